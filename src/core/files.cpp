@@ -1,0 +1,58 @@
+#include "core/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace zep::files {
+
+bool exists(const QString& hostPath) { return !hostPath.isEmpty() && QFileInfo(hostPath).isFile(); }
+
+void clearReadOnly(const QString& hostPath)
+{
+    QFile f(hostPath);
+    if (f.exists())
+        f.setPermissions(f.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
+}
+
+bool remove(const QString& hostPath)
+{
+    if (hostPath.isEmpty() || !QFileInfo::exists(hostPath))
+        return true;
+    clearReadOnly(hostPath);
+    return QFile::remove(hostPath);
+}
+
+bool copyOver(const QString& srcHostPath, const QString& dstHostPath)
+{
+    if (!exists(srcHostPath))
+        return false;
+    const QString tmp = dstHostPath + QStringLiteral(".kopya");
+    remove(tmp);
+    if (!QFile::copy(srcHostPath, tmp))
+        return false;
+    clearReadOnly(tmp);
+    remove(dstHostPath);
+    if (!QFile::rename(tmp, dstHostPath)) {
+        remove(tmp);
+        return false;
+    }
+    return true;
+}
+
+bool rename(const QString& fromHostPath, const QString& toHostPath)
+{
+    if (!QFileInfo::exists(fromHostPath) || QFileInfo::exists(toHostPath))
+        return false;
+    return QFile::rename(fromHostPath, toHostPath);
+}
+
+qint64 size(const QString& hostPath)
+{
+    const QFileInfo fi(hostPath);
+    return fi.isFile() ? fi.size() : -1;
+}
+
+bool makeFolder(const QString& hostPath) { return QDir().mkpath(hostPath); }
+
+}  // namespace zep::files

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QChar>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+namespace zep {
+
+class Settings;
+
+// The program's fixed places, written as the program names them. Rules that
+// look at paths work on these logical paths; toHost() turns one into a file of
+// this machine.
+namespace fixed {
+inline const QString kProgramFolder = QStringLiteral("C:\\CO\\TRN_PROG\\");
+inline const QString kProgramFile = QStringLiteral("C:\\CO\\TRN_PROG\\ZEP.EXE");
+inline const QString kPreviousProgramFile = QStringLiteral("C:\\CO\\TRN_PROG\\ZEP1.EXE");
+inline const QString kClubDatabase = QStringLiteral("C:\\CO\\TRN_PROG\\PLT.MDB");
+inline const QString kRecordsFile = QStringLiteral("C:\\CO\\TRN_PROG\\PLTF.MDB");
+inline const QString kCompanionDatabase = QStringLiteral("C:\\CO\\TRN_PROG\\Vio.MDB");
+inline const QString kAnimationFile = QStringLiteral("C:\\CO\\TRN_PROG\\copy.avi");
+}  // namespace fixed
+
+// Drive letters and the host folders they stand for. On this platform C is the
+// program's own root; other letters come from the settings and from mounted
+// removable volumes.
+class Volumes {
+public:
+    void set(QChar letter, const QString& hostFolder);
+    void remove(QChar letter);
+    QString root(QChar letter) const;  // empty when the letter is not known
+    QList<QChar> letters() const;      // in alphabetical order, upper case
+    bool has(QChar letter) const { return !root(letter).isEmpty(); }
+
+    // C from the given root; letters from the user settings (group "volumes",
+    // key = letter, value = host folder); then every mounted removable volume
+    // gets the next free letter from D on.
+    static Volumes discover(const QString& cRoot, const Settings& userSettings);
+
+    // The default C root: $ZEP_ROOT when set, else below the user's data folder.
+    static QString defaultCRoot();
+
+private:
+    QMap<QChar, QString> roots_;
+};
+
+// The drive letter of a logical path ("C:\..." gives C), or a null char.
+QChar driveLetter(const QString& logical);
+
+// Joins a folder (ending in a backslash or not) and a name with one backslash.
+QString joinLogical(const QString& folder, const QString& name);
+
+// The host path of a logical path: the drive letter selects the volume, the
+// rest is joined below it, each component matched without regard to case as
+// Windows does (an existing entry's own spelling is used). Forward slashes are
+// taken as separators too. Empty when the letter is unknown or a component is
+// "..".
+QString toHost(const QString& logical, const Volumes& volumes);
+
+// The logical path of a host path below one of the volumes, or empty.
+QString toLogical(const QString& hostPath, const Volumes& volumes);
+
+// The folder of the side files (photos, packages, backups) for a database path:
+// "C:\CO\TRN_PROG\" for a path shorter than two characters or one on drive C
+// (compared case-sensitively), else the letter followed by ":\TRN_PROG\".
+QString dataFolder(const QString& databasePath);
+
+}  // namespace zep

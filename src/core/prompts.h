@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace zep {
+
+enum class MessageKind {
+    Plain,    // text and OK
+    Error,    // error symbol
+    Warning,  // warning symbol
+};
+
+// A yes/no question of the confirmation dialog "Uyarı". A caller may relabel
+// the buttons for one question and raise the text for a message of several
+// lines.
+struct Question {
+    QString text;
+    QString yesText = QStringLiteral("Evet");
+    QString noText = QStringLiteral("Hayır");
+    int raisePixels = 0;
+};
+
+struct FileRequest {
+    QString title;
+    QString filter;         // "Fotoğraf (*.jpg, 100x120 pixel)|*.jpg": description|patterns
+    QString defaultSuffix;  // "jpg"
+    QString startFolder;    // host folder; empty for the last one used
+    QString suggestedName;  // save dialogs
+};
+
+// The grade dialog "Giriş": what the caller sets before showing it.
+struct GradeRequest {
+    QString prompt;
+    bool showBelt = false;  // style-adding mode: a belt is chosen in the dialog
+    int firstBeltKey = 0;
+    QString placeCaption = QStringLiteral("Verildiği Yer");
+    bool placeReadOnly = false;
+    QString place;
+    bool showNumber = true;
+    QString number;
+    QString diploma;
+    QString lastCaption = QStringLiteral("Vize Yılı");  // or "Stil"
+    bool showLast = true;
+    bool lastIsStyle = false;
+    QString last;  // visa year or style
+};
+
+struct GradeAnswer {
+    bool confirmed = false;
+    QString belt;
+    qint64 beltKey = 0;
+    QString place;
+    QString date;  // dd.mm.yyyy or empty
+    QString number;
+    QString diploma;
+    QString last;
+};
+
+// The licence dialog "Sporcu Lisans Bilgileri".
+struct LicenceRequest {
+    QString licenceNumber;
+    qint64 clubKey = 0;
+    QString clubName;
+    qint64 regionKey = 0;
+    QString regionName;
+};
+
+struct LicenceAnswer {
+    bool confirmed = false;
+    QString licenceNumber;
+    QString licenceDate;
+    QString visaDate;
+    QString transferDate;
+    QString category;
+    QString note;
+    qint64 clubKey = 0;
+    qint64 regionKey = 0;
+};
+
+// The two report title dialogs "Rapor Başlığı Girişi".
+enum class TitleDialog {
+    GeneralList,  // TBaslik1: upper-case filter
+    Registry,     // TBaslik2: typed as it is
+};
+
+// Every place where a flow waits for the person at the screen. The Qt
+// implementation shows real dialogs; tests play a script.
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+
+    virtual void message(MessageKind kind, const QString& text) = 0;
+    void plain(const QString& text) { message(MessageKind::Plain, text); }
+    void error(const QString& text) { message(MessageKind::Error, text); }
+    void warning(const QString& text) { message(MessageKind::Warning, text); }
+
+    // True only after "Evet" (or the relabelled yes button).
+    virtual bool confirm(const Question& question) = 0;
+    bool ask(const QString& text) { return confirm(Question{text}); }
+
+    // Host paths; empty when cancelled.
+    virtual QString openFileName(const FileRequest& request) = 0;
+    virtual QString saveFileName(const FileRequest& request) = 0;
+    // Opens a file with the program the system associates with it; does not wait.
+    virtual void openWithSystem(const QString& hostPath) = 0;
+
+    virtual GradeAnswer gradeEntry(const GradeRequest& request) = 0;
+    virtual LicenceAnswer licenceEntry(const LicenceRequest& request) = 0;
+    // The typed title; empty means the caller's default title.
+    virtual QString titleEntry(TitleDialog which) = 0;
+};
+
+}  // namespace zep

@@ -1,0 +1,149 @@
+#include "core/ui/qtprompts.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace zep {
+
+namespace {
+// Messages of the description write a line break as "\r".
+QString shown(const QString& text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
+    return t;
+}
+}  // namespace
+
+TForm5::TForm5(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TForm5"));
+    setWindowTitle(QStringLiteral("Uyarı"));
+    setModal(true);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
+    icon->setAlignment(Qt::AlignTop);
+    text_ = new QLabel(this);
+    text_->setObjectName(QStringLiteral("text"));
+    text_->setWordWrap(true);
+    text_->setMinimumWidth(360);
+    yes_ = new QPushButton(QStringLiteral("Evet"), this);
+    yes_->setObjectName(QStringLiteral("yes"));
+    yes_->setDefault(true);
+    no_ = new QPushButton(QStringLiteral("Hayır"), this);
+    no_->setObjectName(QStringLiteral("no"));
+    connect(yes_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(no_, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(icon);
+    top->addWidget(text_, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(yes_);
+    buttons->addWidget(no_);
+    buttons->addStretch();
+    auto* v = new QVBoxLayout(this);
+    v->addLayout(top);
+    v->addLayout(buttons);
+}
+
+bool TForm5::ask(const Question& q)
+{
+    text_->setText(shown(q.text));
+    yes_->setText(q.yesText);
+    no_->setText(q.noText);
+    const QMargins saved = text_->contentsMargins();
+    text_->setContentsMargins(saved.left(), saved.top(), saved.right(), saved.bottom() + q.raisePixels);
+    yes_->setFocus();
+    const bool yes = exec() == QDialog::Accepted;
+    yes_->setText(QStringLiteral("Evet"));
+    no_->setText(QStringLiteral("Hayır"));
+    text_->setContentsMargins(saved);
+    return yes;
+}
+
+QtPrompts::QtPrompts(QWidget* parentWindow) : parent_(parentWindow) {}
+
+void QtPrompts::message(MessageKind kind, const QString& text)
+{
+    QWidget* p = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent_;
+    QMessageBox box(p);
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setText(shown(text));
+    switch (kind) {
+    case MessageKind::Plain:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case MessageKind::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MessageKind::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+bool QtPrompts::confirm(const Question& question)
+{
+    QWidget* p = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent_;
+    if (!confirm_)
+        confirm_ = new TForm5(parent_);
+    confirm_->setParent(p, confirm_->windowFlags());
+    return confirm_->ask(question);
+}
+
+QString qtFileFilter(const QString& filter)
+{
+    const qsizetype bar = filter.indexOf(u'|');
+    if (bar < 0)
+        return filter;
+    QString patterns = filter.mid(bar + 1);
+    patterns.replace(u';', u' ');
+    return filter.left(bar) + QStringLiteral(" (") + patterns + u')';
+}
+
+QString QtPrompts::openFileName(const FileRequest& r)
+{
+    QWidget* p = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent_;
+    return QFileDialog::getOpenFileName(p, r.title, r.startFolder, qtFileFilter(r.filter));
+}
+
+QString QtPrompts::saveFileName(const FileRequest& r)
+{
+    QWidget* p = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent_;
+    QString start = r.startFolder;
+    if (!r.suggestedName.isEmpty())
+        start = start.isEmpty() ? r.suggestedName : start + u'/' + r.suggestedName;
+    QString name = QFileDialog::getSaveFileName(p, r.title, start, qtFileFilter(r.filter));
+    if (!name.isEmpty() && !r.defaultSuffix.isEmpty() && !name.contains(u'.'))
+        name += u'.' + r.defaultSuffix;
+    return name;
+}
+
+void QtPrompts::openWithSystem(const QString& hostPath) { QDesktopServices::openUrl(QUrl::fromLocalFile(hostPath)); }
+
+GradeAnswer QtPrompts::gradeEntry(const GradeRequest& request)
+{
+    return grade_ ? grade_(request) : GradeAnswer{};
+}
+
+LicenceAnswer QtPrompts::licenceEntry(const LicenceRequest& request)
+{
+    return licence_ ? licence_(request) : LicenceAnswer{};
+}
+
+QString QtPrompts::titleEntry(TitleDialog which) { return title_ ? title_(which) : QString(); }
+
+}  // namespace zep

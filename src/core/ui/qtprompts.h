@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/prompts.h"
+
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace zep {
+
+// The confirmation dialog "Uyarı": a warning picture, one message text and the
+// buttons "Evet" (default) and "Hayır" (cancel).
+class TForm5 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm5(QWidget* parent = nullptr);
+    // Shows the question modally; true only after the yes button. Labels and
+    // the text position are restored afterwards.
+    bool ask(const Question& q);
+
+private:
+    QLabel* text_;
+    QPushButton* yes_;
+    QPushButton* no_;
+};
+
+// Real dialogs. The modal entry dialogs belong to other subsystems; the
+// program installs them here once their windows exist.
+class QtPrompts final : public Prompts {
+public:
+    explicit QtPrompts(QWidget* parentWindow = nullptr);
+
+    void setParentWindow(QWidget* w) { parent_ = w; }
+    void setGradeDialog(std::function<GradeAnswer(const GradeRequest&)> f) { grade_ = std::move(f); }
+    void setLicenceDialog(std::function<LicenceAnswer(const LicenceRequest&)> f) { licence_ = std::move(f); }
+    void setTitleDialog(std::function<QString(TitleDialog)> f) { title_ = std::move(f); }
+
+    void message(MessageKind kind, const QString& text) override;
+    bool confirm(const Question& question) override;
+    QString openFileName(const FileRequest& request) override;
+    QString saveFileName(const FileRequest& request) override;
+    void openWithSystem(const QString& hostPath) override;
+    GradeAnswer gradeEntry(const GradeRequest& request) override;
+    LicenceAnswer licenceEntry(const LicenceRequest& request) override;
+    QString titleEntry(TitleDialog which) override;
+
+private:
+    QWidget* parent_;
+    TForm5* confirm_ = nullptr;
+    std::function<GradeAnswer(const GradeRequest&)> grade_;
+    std::function<LicenceAnswer(const LicenceRequest&)> licence_;
+    std::function<QString(TitleDialog)> title_;
+};
+
+// "Fotoğraf (*.jpg)|*.jpg" -> "Fotoğraf (*.jpg) (*.jpg)" as Qt's file dialogs want it.
+QString qtFileFilter(const QString& filter);
+
+}  // namespace zep

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace zep::db {
+
+// A database statement failed. Carries the engine's text; callers that face a
+// person show a message of their own and leave the data as it was (the open
+// transaction rolls back).
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString& what) : std::runtime_error(what.toStdString()), text_(what) {}
+    const QString& text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+using Params = QVariantList;
+using Rows = QList<QSqlRecord>;
+
+enum class OpenMode {
+    ReadWrite,  // the file must exist
+    ReadOnly,   // the file must exist; nothing can be written
+    Create,     // created when missing
+};
+
+// One connection to one database file (SQLite inside, whatever its name).
+// Rollback journal and synchronous FULL: a committed transaction is on disk and
+// a copy of a closed file is whole. Every value goes in as a bound parameter.
+class Connection {
+public:
+    // Throws DbError when the file cannot be opened.
+    static std::unique_ptr<Connection> open(const QString& hostPath, OpenMode mode = OpenMode::ReadWrite);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const QString& path() const { return path_; }
+    bool readOnly() const { return readOnly_; }
+    QSqlDatabase sql() const { return QSqlDatabase::database(name_, false); }
+
+    // A statement without rows; returns the number of rows changed.
+    int exec(const QString& statement, const Params& params = {});
+    // Every row of a query, fetched at once.
+    Rows rows(const QString& query, const Params& params = {});
+    // The first row, if any.
+    std::optional<QSqlRecord> first(const QString& query, const Params& params = {});
+    // The first column of the first row; a null QVariant when there is none.
+    QVariant scalar(const QString& query, const Params& params = {});
+    qint64 count(const QString& query, const Params& params = {});
+
+    // The first row, in the query's order, whose column begins with the given
+    // text (the locate of the forms; exact matches are compared by the caller).
+    std::optional<QSqlRecord> locatePrefix(const QString& query, const Params& params, const QString& column,
+                                           const QString& prefix);
+
+    bool hasTable(const QString& table);
+    QStringList columns(const QString& table);
+
+    // A consistent copy of the live database into a new file (VACUUM INTO),
+    // taken while this connection stays open. An existing target is replaced.
+    void copyTo(const QString& targetHostPath);
+
+    int transactionDepth() const { return depth_; }
+
+private:
+    friend class Transaction;
+    Connection(QString name, QString path, bool readOnly);
+    QString name_;
+    QString path_;
+    bool readOnly_;
+    int depth_ = 0;
+    int savepoints_ = 0;
+};
+
+// Rolls back unless committed. Nests (savepoints), so a routine that needs a
+// transaction takes one whether or not its caller has one open.
+class Transaction {
+public:
+    explicit Transaction(Connection& c);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Connection& c_;
+    QString name_;
+    bool done_ = false;
+};
+
+// Reading columns of a row as the forms do: an empty column reads as empty
+// text or 0.
+QString text(const QSqlRecord& r, const QString& column);
+qint64 integer(const QSqlRecord& r, const QString& column);
+double number(const QSqlRecord& r, const QString& column);
+bool isEmpty(const QSqlRecord& r, const QString& column);
+// A stored date shown as dd.mm.yyyy; empty when null.
+QString date(const QSqlRecord& r, const QString& column);
+
+// A bound value for a text field: the text itself (an empty text stays empty).
+inline QVariant textValue(const QString& s) { return QVariant(s); }
+// A bound value for a date field: ISO text, or NULL for an empty field.
+QVariant dateValue(const QString& ddmmyyyy);
+// A NULL of the given kind.
+QVariant null();
+
+}  // namespace zep::db

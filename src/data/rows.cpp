@@ -1,0 +1,61 @@
+#include "data/rows.h"
+
+#include "data/db.h"
+
+#include <QStringList>
+
+namespace zep::db {
+
+namespace {
+QString checkedColumn(const QStringList& have, const QString& table, const QString& column)
+{
+    for (const QString& h : have)
+        if (h.compare(column, Qt::CaseInsensitive) == 0)
+            return h;
+    throw DbError(QStringLiteral("%1 tablosunda %2 alanı yok").arg(table, column));
+}
+
+QString checkedTable(Connection& c, const QString& table)
+{
+    if (!c.hasTable(table))
+        throw DbError(QStringLiteral("%1 tablosu yok").arg(table));
+    return table;
+}
+}  // namespace
+
+void insertRow(Connection& c, const QString& table, const QVariantMap& values)
+{
+    const QString t = checkedTable(c, table);
+    const QStringList have = c.columns(t);
+    QStringList cols, marks;
+    Params params;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        cols.append(u'"' + checkedColumn(have, t, it.key()) + u'"');
+        marks.append(QStringLiteral("?"));
+        params.append(it.value());
+    }
+    c.exec(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+               .arg(t, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+           params);
+}
+
+int updateRow(Connection& c, const QString& table, const QString& keyColumn, const QVariant& key,
+              const QVariantMap& values)
+{
+    if (values.isEmpty())
+        return 0;
+    const QString t = checkedTable(c, table);
+    const QStringList have = c.columns(t);
+    QStringList sets;
+    Params params;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        sets.append(u'"' + checkedColumn(have, t, it.key()) + QStringLiteral("\" = ?"));
+        params.append(it.value());
+    }
+    params.append(key);
+    return c.exec(QStringLiteral("UPDATE \"%1\" SET %2 WHERE \"%3\" = ?")
+                      .arg(t, sets.join(QStringLiteral(", ")), checkedColumn(have, t, keyColumn)),
+                  params);
+}
+
+}  // namespace zep::db

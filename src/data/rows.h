@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+namespace zep::db {
+
+class Connection;
+
+// Inserts one row; the column names must be columns of the table (checked
+// against the database, so a name can never change the statement), the values
+// are bound. Throws DbError.
+void insertRow(Connection& c, const QString& table, const QVariantMap& values);
+
+// Updates the row whose keyColumn equals key. Returns the number of rows changed.
+int updateRow(Connection& c, const QString& table, const QString& keyColumn, const QVariant& key,
+              const QVariantMap& values);
+
+}  // namespace zep::db

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace zep::db {
+
+class Connection;
+
+struct ColumnDef {
+    const char* name;
+    const char* type;  // SQLite type: INTEGER, TEXT, REAL, DATE (ISO text)
+};
+
+struct TableDef {
+    const char* name;
+    std::vector<ColumnDef> columns;
+    const char* primaryKey;  // the key column, or nullptr
+    QStringList columnNames() const;
+};
+
+namespace schema {
+
+// The club database: every table of the registry with its columns, names
+// exactly as the exchange files carry them.
+const std::vector<TableDef>& clubTables();
+const TableDef* clubTable(const QString& name);
+
+// The companion membership database (Vio.MDB): the tables and columns the
+// program uses.
+const std::vector<TableDef>& companionTables();
+
+// The version written into PRAGMA user_version by the newest upgrade step.
+int currentVersion();
+
+// Creates the schema on an empty database, or upgrades an older one step by
+// step (one transaction each). Throws DbError.
+void ensureClub(Connection& c);
+void createCompanion(Connection& c);
+
+// The columns of the achievements view TURSORGU.
+QStringList tursorguColumns();
+
+}  // namespace schema
+}  // namespace zep::db

@@ -1,0 +1,71 @@
+#include "support/fixture.h"
+
+#include "data/keys.h"
+#include "data/reference.h"
+#include "data/rows.h"
+#include "data/schema.h"
+
+#include <QDir>
+
+namespace zep::test {
+
+ProgramFolder::ProgramFolder() : clock_(QDateTime(QDate(2026, 12, 21), QTime(10, 30)))
+{
+    const QString root = dir_.path();
+    for (const char* d : {"C/CO/TRN_PROG", "A", "D"})
+        QDir().mkpath(root + u'/' + QLatin1String(d));
+    volumes_.set(u'A', root + QStringLiteral("/A"));
+    volumes_.set(u'C', root + QStringLiteral("/C"));
+    volumes_.set(u'D', root + QStringLiteral("/D"));
+    user_ = std::make_unique<Settings>(root + QStringLiteral("/user.ini"));
+    install_ = std::make_unique<Settings>(root + QStringLiteral("/C/CO/TRN_PROG/ZEP.INI"));
+    edition_.regionMode = true;
+    session_.userName = QStringLiteral("YÖNETİCİ");
+    session_.admin = true;
+    session_.loggedIn = true;
+    context_ = std::make_unique<Context>(
+        Context{prompts_, clock_, edition_, session_, volumes_, *user_, *install_});
+}
+
+ProgramFolder::~ProgramFolder() { club_.reset(); }
+
+QString ProgramFolder::drive(QChar letter) const { return volumes_.root(letter); }
+
+QString ProgramFolder::programFile(const QString& name) const
+{
+    return drive(u'C') + QStringLiteral("/CO/TRN_PROG/") + name;
+}
+
+db::Connection& ProgramFolder::createClubDatabase(bool reference, bool clubIdentity)
+{
+    club_.reset();
+    club_ = db::Connection::open(programFile(QStringLiteral("PLT.MDB")), db::OpenMode::Create);
+    db::schema::ensureClub(*club_);
+    if (reference) {
+        db::fillReference(*club_);
+        if (clubIdentity)
+            db::addClub(*club_, QStringLiteral("ZORVAN GENÇLİK SPOR KULÜBÜ"), QStringLiteral("ANKARA"),
+                        QStringLiteral("AHMET YILMAZ"));
+    }
+    return *club_;
+}
+
+qint64 addPerson(db::Connection& c, QVariantMap columns)
+{
+    db::Transaction tx(c);
+    qint64 key = columns.value(QStringLiteral("Musteri_Key")).toLongLong();
+    if (key == 0) {
+        key = db::takeKey(c, db::Counter::Person);
+        columns.insert(QStringLiteral("Musteri_Key"), key);
+    }
+    if (!columns.contains(QStringLiteral("Ad_Soyad"))) {
+        const QString s = columns.value(QStringLiteral("Soyadi")).toString();
+        columns.insert(QStringLiteral("Ad_Soyad"),
+                       columns.value(QStringLiteral("Adi")).toString() + (s.isEmpty() ? QString() : u' ' + s));
+    }
+    db::insertRow(c, QStringLiteral("C_MUSTERI"), columns);
+    tx.commit();
+    return key;
+}
+
+}  // namespace zep::test

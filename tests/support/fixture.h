@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/context.h"
+#include "data/db.h"
+#include "support/scriptedprompts.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+namespace zep::test {
+
+// A program folder of its own for one test: drive C (with C:\CO\TRN_PROG\),
+// drives A and D as further folders, settings files, a fixed clock
+// (21.12.2026 10:30), this edition in region mode, a logged-in admin user and
+// scripted prompts, all reachable through context().
+class ProgramFolder {
+public:
+    ProgramFolder();
+    ~ProgramFolder();
+
+    Context& context() { return *context_; }
+    ScriptedPrompts& prompts() { return prompts_; }
+    Edition& edition() { return edition_; }
+    Session& session() { return session_; }
+    Volumes& volumes() { return volumes_; }
+    FixedClock& clock() { return clock_; }
+    Settings& userSettings() { return *user_; }
+    Settings& installSettings() { return *install_; }
+
+    // Host folder of a drive letter ("C" is the program's root).
+    QString drive(QChar letter) const;
+    QString host(const QString& logical) const { return toHost(logical, volumes_); }
+    // Host path of C:\CO\TRN_PROG\ + name.
+    QString programFile(const QString& name) const;
+
+    // Creates C:\CO\TRN_PROG\PLT.MDB with the schema and, unless told not to,
+    // the reference rows and a club identity record; returns a connection.
+    db::Connection& createClubDatabase(bool reference = true, bool clubIdentity = true);
+    db::Connection& club() { return *club_; }
+
+private:
+    QTemporaryDir dir_;
+    ScriptedPrompts prompts_;
+    FixedClock clock_;
+    Edition edition_;
+    Session session_;
+    Volumes volumes_;
+    std::unique_ptr<Settings> user_;
+    std::unique_ptr<Settings> install_;
+    std::unique_ptr<Context> context_;
+    std::unique_ptr<db::Connection> club_;
+};
+
+// Inserts a person with the given columns (Musteri_Key taken from the counter
+// when not given) and returns its key.
+qint64 addPerson(db::Connection& c, QVariantMap columns);
+
+}  // namespace zep::test

@@ -1,0 +1,101 @@
+#include "support/scriptedprompts.h"
+
+#include <QTest>
+
+namespace zep::test {
+
+namespace {
+void unscripted(const QString& what)
+{
+    const QByteArray msg = (QStringLiteral("unscripted ") + what).toUtf8();
+    QTest::qFail(msg.constData(), __FILE__, __LINE__);
+}
+}  // namespace
+
+QStringList ScriptedPrompts::texts() const
+{
+    QStringList out;
+    for (const Shown& s : shown_)
+        out.append(s.text);
+    return out;
+}
+
+bool ScriptedPrompts::allAnswersUsed() const
+{
+    return confirms_.isEmpty() && files_.isEmpty() && grades_.isEmpty() && licences_.isEmpty() &&
+           titles_.isEmpty();
+}
+
+void ScriptedPrompts::clear()
+{
+    shown_.clear();
+    confirms_.clear();
+    files_.clear();
+    grades_.clear();
+    licences_.clear();
+    titles_.clear();
+    gradeRequests_.clear();
+    licenceRequests_.clear();
+    titleRequests_.clear();
+    fileRequests_.clear();
+    opened_.clear();
+}
+
+void ScriptedPrompts::message(MessageKind kind, const QString& text)
+{
+    shown_.append(Shown{false, kind, text, {}});
+}
+
+bool ScriptedPrompts::confirm(const Question& q)
+{
+    shown_.append(Shown{true, MessageKind::Plain, q.text, q});
+    if (confirms_.isEmpty()) {
+        unscripted(QStringLiteral("question: ") + q.text);
+        return false;
+    }
+    return confirms_.dequeue();
+}
+
+QString ScriptedPrompts::openFileName(const FileRequest& r)
+{
+    fileRequests_.append(r);
+    if (files_.isEmpty()) {
+        unscripted(QStringLiteral("file picker: ") + r.title);
+        return {};
+    }
+    return files_.dequeue();
+}
+
+QString ScriptedPrompts::saveFileName(const FileRequest& r) { return openFileName(r); }
+
+GradeAnswer ScriptedPrompts::gradeEntry(const GradeRequest& r)
+{
+    gradeRequests_.append(r);
+    if (grades_.isEmpty()) {
+        unscripted(QStringLiteral("grade dialog: ") + r.prompt);
+        return {};
+    }
+    return grades_.dequeue();
+}
+
+LicenceAnswer ScriptedPrompts::licenceEntry(const LicenceRequest& r)
+{
+    licenceRequests_.append(r);
+    if (licences_.isEmpty()) {
+        unscripted(QStringLiteral("licence dialog"));
+        return {};
+    }
+    return licences_.dequeue();
+}
+
+QString ScriptedPrompts::titleEntry(TitleDialog which)
+{
+    titleRequests_.append(which);
+    if (titles_.isEmpty()) {
+        unscripted(QStringLiteral("title dialog"));
+        return {};
+    }
+    return titles_.dequeue();
+}
+
+}  // namespace zep::test

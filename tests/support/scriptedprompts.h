@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/prompts.h"
+
+#include <QList>
+#include <QQueue>
+#include <QStringList>
+
+namespace zep::test {
+
+// Records every text the logic shows and plays the answers a test gives, in
+// order. A question, file picker or entry dialog nobody scripted fails the
+// running test (and is answered "no" / cancelled).
+class ScriptedPrompts final : public Prompts {
+public:
+    struct Shown {
+        bool question = false;  // a confirmation rather than a message
+        MessageKind kind = MessageKind::Plain;
+        QString text;
+        Question asked;  // for questions: buttons and raise
+    };
+
+    // Scripting.
+    void answer(bool yes) { confirms_.enqueue(yes); }
+    void answerFile(const QString& hostPath) { files_.enqueue(hostPath); }
+    void answerGrade(const GradeAnswer& a) { grades_.enqueue(a); }
+    void answerLicence(const LicenceAnswer& a) { licences_.enqueue(a); }
+    void answerTitle(const QString& t) { titles_.enqueue(t); }
+
+    // What was shown.
+    const QList<Shown>& shown() const { return shown_; }
+    QStringList texts() const;
+    QString lastText() const { return shown_.isEmpty() ? QString() : shown_.last().text; }
+    MessageKind lastKind() const { return shown_.isEmpty() ? MessageKind::Plain : shown_.last().kind; }
+    bool lastWasQuestion() const { return !shown_.isEmpty() && shown_.last().question; }
+    QList<GradeRequest> gradeRequests() const { return gradeRequests_; }
+    QList<LicenceRequest> licenceRequests() const { return licenceRequests_; }
+    QList<TitleDialog> titleRequests() const { return titleRequests_; }
+    QList<FileRequest> fileRequests() const { return fileRequests_; }
+    QStringList opened() const { return opened_; }
+    // True when every scripted answer was used.
+    bool allAnswersUsed() const;
+    void clear();
+
+    void message(MessageKind kind, const QString& text) override;
+    bool confirm(const Question& question) override;
+    QString openFileName(const FileRequest& request) override;
+    QString saveFileName(const FileRequest& request) override;
+    void openWithSystem(const QString& hostPath) override { opened_.append(hostPath); }
+    GradeAnswer gradeEntry(const GradeRequest& request) override;
+    LicenceAnswer licenceEntry(const LicenceRequest& request) override;
+    QString titleEntry(TitleDialog which) override;
+
+private:
+    QList<Shown> shown_;
+    QQueue<bool> confirms_;
+    QQueue<QString> files_;
+    QQueue<GradeAnswer> grades_;
+    QQueue<LicenceAnswer> licences_;
+    QQueue<QString> titles_;
+    QList<GradeRequest> gradeRequests_;
+    QList<LicenceRequest> licenceRequests_;
+    QList<TitleDialog> titleRequests_;
+    QList<FileRequest> fileRequests_;
+    QStringList opened_;
+};
+
+}  // namespace zep::test

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+namespace zep::test {
+using Factory = std::function<QObject*()>;
+bool registerTest(const char* name, Factory make);
+}  // namespace zep::test
+
+// Registers a Qt Test class of the program's test binary; the build makes one
+// CTest test of each registered class. Write it at the start of a line.
+#define ZEP_TEST(Class) \
+    static const bool zep_registered_##Class = ::zep::test::registerTest(#Class, [] { return new Class; });
