@@ -170,6 +170,27 @@ const std::vector<Step>& steps()
             c.exec(QStringLiteral("INSERT INTO C_SAYI (sayi_uye, Sayiu, sayik, SonSicil, SayiKus, SayiAnt, SayiHak) "
                                   "VALUES (0, 0, 0, '', 0, 0, 0)"));
         },
+        // 1 -> 2: the trigram index of the person list's name search. Connections
+        // run with trusted_schema off, which forbids a virtual table inside a
+        // trigger, so the triggers only note the changed keys in a plain table and
+        // the list applies those notes to the index before it searches
+        // (list/nameindex.h). The index holds upper(Ad_Soyad): SQLite's upper()
+        // and LIKE both fold ASCII only, so the index finds what LIKE finds.
+        [](Connection& c) {
+            c.exec(QStringLiteral("CREATE VIRTUAL TABLE C_MUSTERI_ARAMA USING fts5(Ad_Soyad, "
+                                  "tokenize='trigram case_sensitive 1')"));
+            c.exec(QStringLiteral("CREATE TABLE C_MUSTERI_ARAMA_BEKLEYEN (Musteri_Key INTEGER PRIMARY KEY)"));
+            c.exec(QStringLiteral("CREATE TRIGGER C_MUSTERI_ARAMA_EKLE AFTER INSERT ON C_MUSTERI BEGIN "
+                                  "INSERT OR IGNORE INTO C_MUSTERI_ARAMA_BEKLEYEN VALUES (new.Musteri_Key); END"));
+            c.exec(QStringLiteral("CREATE TRIGGER C_MUSTERI_ARAMA_SIL AFTER DELETE ON C_MUSTERI BEGIN "
+                                  "INSERT OR IGNORE INTO C_MUSTERI_ARAMA_BEKLEYEN VALUES (old.Musteri_Key); END"));
+            c.exec(QStringLiteral("CREATE TRIGGER C_MUSTERI_ARAMA_DEGISTIR AFTER UPDATE OF Ad_Soyad, Musteri_Key "
+                                  "ON C_MUSTERI BEGIN "
+                                  "INSERT OR IGNORE INTO C_MUSTERI_ARAMA_BEKLEYEN VALUES (old.Musteri_Key); "
+                                  "INSERT OR IGNORE INTO C_MUSTERI_ARAMA_BEKLEYEN VALUES (new.Musteri_Key); END"));
+            c.exec(QStringLiteral("INSERT INTO C_MUSTERI_ARAMA (rowid, Ad_Soyad) "
+                                  "SELECT Musteri_Key, upper(Ad_Soyad) FROM C_MUSTERI WHERE Musteri_Key IS NOT NULL"));
+        },
     };
     return s;
 }
