@@ -1,0 +1,207 @@
+#include "person/companion.h"
+
+#include "core/context.h"
+#include "core/dates.h"
+#include "core/files.h"
+#include "core/numbers.h"
+#include "core/paths.h"
+#include "core/text.h"
+#include "data/db.h"
+#include "data/rows.h"
+
+#include <memory>
+
+namespace zep::person {
+
+namespace {
+
+// The companion's logical path: fixed in region mode, else the "vio" data
+// source's path, upper-cased as the data folder rule expects it.
+QString companionPath(const Context& ctx)
+{
+    if (ctx.edition.regionMode)
+        return asciiUpper(fixed::kCompanionDatabase);
+    return asciiUpper(ctx.userSettings.odbcDbq(QStringLiteral("vio")));
+}
+
+// The companion's password stays an installation setting. The files are
+// SQLite databases, which carry no file password, so it is read (a
+// companion installation keeps it) but nothing is opened with it.
+QString companionPassword(const Context& ctx)
+{
+    return ctx.installSettings.value(QStringLiteral("vio/password"));
+}
+
+std::unique_ptr<db::Connection> openCompanion(const Context& ctx)
+{
+    const QString logical = companionPath(ctx);
+    if (logical.isEmpty())
+        return nullptr;
+    const QString host = ctx.host(logical);
+    if (host.isEmpty() || !files::exists(host))
+        return nullptr;
+    (void)companionPassword(ctx);
+    return db::Connection::open(host, db::OpenMode::ReadWrite);
+}
+
+bool hasTables(db::Connection& c, std::initializer_list<const char*> tables)
+{
+    for (const char* t : tables)
+        if (!c.hasTable(QLatin1String(t)))
+            return false;
+    return true;
+}
+
+// "street district" of an address pair; empty when both parts are empty.
+QString addressPart(const QString& street, const QString& district)
+{
+    const QString joined = street + u' ' + district;
+    return joined == QStringLiteral(" ") ? QString() : joined;
+}
+
+QString roleText(const QMap<QString, QString>& f)
+{
+    if (!f.value(QStringLiteral("E51")).isEmpty())
+        return QStringLiteral("HAKEM");
+    if (!f.value(QStringLiteral("E52")).isEmpty())
+        return QStringLiteral("ANTRENÖR");
+    if (!f.value(QStringLiteral("E50")).isEmpty())
+        return QStringLiteral("SPORCU");
+    return f.value(QStringLiteral("E43"));
+}
+
+void reportFailure(Context& ctx, const db::DbError& e)
+{
+    ctx.prompts.warning(QStringLiteral("Üyelik veritabanı güncellenemedi ...!\r") + e.text());
+}
+
+}  // namespace
+
+void AktarmaVio(Context& ctx, qint64 personKey, const QMap<QString, QString>& f)
+{
+    std::unique_ptr<db::Connection> c;
+    try {
+        c = openCompanion(ctx);
+        if (!c)
+            return;
+        if (!hasTables(*c, {"C_MUSTERI", "C_SAYI", "C_UYEKULLANICI", "C_UYELIKTURU"}))
+            return;
+        // A companion that was never set up is left alone.
+        if (c->count(QStringLiteral("select count(*) from C_MUSTERI where Musteri_Key > 1")) == 0 ||
+            c->count(QStringLiteral("select count(*) from C_UYEKULLANICI where Durum_Key > 1")) == 0 ||
+            c->count(QStringLiteral("select count(*) from C_UYELIKTURU")) == 0)
+            return;
+
+        db::Transaction tx(*c);
+        const QString link = QString::number(personKey);
+        const auto found =
+            c->first(QStringLiteral("select Musteri_Key from C_MUSTERI where Sokak = ? order by Musteri_Key"), {link});
+        qint64 memberKey = 0;
+        if (found) {
+            memberKey = db::integer(*found, QStringLiteral("Musteri_Key"));
+        } else {
+            memberKey = c->scalar(QStringLiteral("select sayi from C_SAYI")).toLongLong() + 1;
+            if (c->exec(QStringLiteral("update C_SAYI set sayi = ?"), {memberKey}) == 0)
+                c->exec(QStringLiteral("insert into C_SAYI (sayi) values (?)"), {memberKey});
+
+            const auto kind = c->first(QStringLiteral("select Durum, Tip1, Tip2 from C_UYELIKTURU order by Durum_Key"));
+            QString prefix = db::text(*kind, QStringLiteral("Tip1")) + db::text(*kind, QStringLiteral("Tip2"));
+            if (!prefix.isEmpty())
+                prefix += u'-';
+
+            qint64 number = 1000;
+            const auto holder = c->first(QStringLiteral("select Vergi_Numarasi from C_MUSTERI where Musteri_Key = 1"));
+            if (holder) {
+                // An unreadable holder value counts as empty: numbering starts again at 1001.
+                const QString last = db::text(*holder, QStringLiteral("Vergi_Numarasi"));
+                number = numbers::parseInteger(last).value_or(1000) + 1;
+                c->exec(QStringLiteral("update C_MUSTERI set Vergi_Numarasi = ? where Musteri_Key = 1"),
+                        {QString::number(number)});
+            }
+            const qint64 userKind = c->scalar(QStringLiteral("select Durum_Key from C_UYEKULLANICI where Durum_Key > 1 "
+                                                             "order by Durum_Key"))
+                                        .toLongLong();
+            db::insertRow(*c, QStringLiteral("C_MUSTERI"),
+                          {{QStringLiteral("Musteri_Key"), memberKey},
+                           {QStringLiteral("Vergi_Numarasi"), prefix + QString::number(number)},
+                           {QStringLiteral("No"), QString::number(number)},
+                           {QStringLiteral("Kullanici"), userKind},
+                           {QStringLiteral("Vergi_Dairesi"), db::text(*kind, QStringLiteral("Durum"))}});
+        }
+
+        const QString home = addressPart(f.value(QStringLiteral("Semt")), f.value(QStringLiteral("Cadde")));
+        const QString work = addressPart(f.value(QStringLiteral("Mahalle")), f.value(QStringLiteral("No1")));
+        QString semt = home.isEmpty() ? QString() : home + QStringLiteral(" (EV)");
+        if (!home.isEmpty() && !work.isEmpty())
+            semt += QStringLiteral(", ");
+        if (!work.isEmpty())
+            semt += work + QStringLiteral(" (İŞ)");
+
+        const QDateTime now = ctx.clock.now();
+        const QString user = ctx.session.userName + QStringLiteral(", ") + dates::format(now.date()) +
+                             QStringLiteral(", ") + now.time().toString(QStringLiteral("HH:mm")).left(5);
+        const QString empty;
+        db::updateRow(
+            *c, QStringLiteral("C_MUSTERI"), QStringLiteral("Musteri_Key"), memberKey,
+            {{QStringLiteral("Ad_Soyad"), f.value(QStringLiteral("Ad_Soyad"))},
+             {QStringLiteral("Telefonlar"), f.value(QStringLiteral("Telefonlar"))},
+             {QStringLiteral("Adres"), f.value(QStringLiteral("Adres")) + u' ' + f.value(QStringLiteral("Sokak"))},
+             {QStringLiteral("Semt"), semt},
+             {QStringLiteral("Sokak"), link},
+             {QStringLiteral("Cadde"), empty},
+             {QStringLiteral("Ilce"), empty},
+             {QStringLiteral("Il"), empty},
+             {QStringLiteral("PostaKodu"), empty},
+             {QStringLiteral("E16"), empty},
+             {QStringLiteral("E14"), empty},
+             {QStringLiteral("Mahalle"), empty},
+             {QStringLiteral("M1"), db::null()},
+             {QStringLiteral("M2"), db::null()},
+             {QStringLiteral("R1"), empty},
+             {QStringLiteral("R2"), empty},
+             {QStringLiteral("R3"), empty},
+             {QStringLiteral("E10"), roleText(f)},
+             {QStringLiteral("E19"), f.value(QStringLiteral("E63"))},
+             {QStringLiteral("E17"), f.value(QStringLiteral("E17"))},
+             {QStringLiteral("E15"), f.value(QStringLiteral("E15"))},
+             {QStringLiteral("E18"), f.value(QStringLiteral("E18"))},
+             {QStringLiteral("M3"), db::dateValue(f.value(QStringLiteral("M3")))},
+             {QStringLiteral("User"), user},
+             {QStringLiteral("Tip"), 1},
+             {QStringLiteral("A_S"), 1}});
+        tx.commit();
+    } catch (const db::DbError& e) {
+        reportFailure(ctx, e);
+    }
+}
+
+void ViodanSil(Context& ctx, qint64 personKey)
+{
+    std::unique_ptr<db::Connection> c;
+    try {
+        c = openCompanion(ctx);
+        if (!c || !hasTables(*c, {"C_MUSTERI", "C_SATIS"}))
+            return;
+        const db::Rows members =
+            c->rows(QStringLiteral("select Musteri_Key from C_MUSTERI where Sokak = ?"), {QString::number(personKey)});
+        if (members.size() != 1)
+            return;
+        const qint64 member = db::integer(members.first(), QStringLiteral("Musteri_Key"));
+        if (member <= 0)
+            return;
+        if (c->count(QStringLiteral("select count(*) from C_SATIS where Musteri_Key = ?"), {member}) > 0)
+            return;
+        db::Transaction tx(*c);
+        c->exec(QStringLiteral("delete from C_MUSTERI where Musteri_Key = ?"), {member});
+        tx.commit();
+        c.reset();
+        const QString photo = joinLogical(dataFolder(companionPath(ctx)), QStringLiteral("F%1.jpg").arg(member));
+        const QString host = ctx.host(photo);
+        if (!host.isEmpty())
+            files::remove(host);
+    } catch (const db::DbError& e) {
+        reportFailure(ctx, e);
+    }
+}
+
+}  // namespace zep::person
