@@ -1,0 +1,248 @@
+#include "backup/backup.h"
+
+#include "backup/texts.h"
+#include "core/files.h"
+
+#include <QFile>
+#include <QThread>
+#include <QtDebug>
+
+namespace zep::backup {
+
+Backup::Backup(Context& ctx, db::Connection& club, QObject* parent)
+    : Backup(ctx, ClubConnection([&club] { return &club; }), parent)
+{}
+
+Backup::Backup(Context& ctx, ClubConnection club, QObject* parent)
+    : QObject(parent), ctx_(ctx), club_(std::move(club)), folder_(ctx.dataFolder())
+{}
+
+Backup::~Backup()
+{
+    // The worker writes into this object's result: it must end first.
+    if (worker_) {
+        worker_->wait();
+        delete worker_;
+    }
+}
+
+QString Backup::driveName(QChar letter)
+{
+    return QString(letter.toUpper()) + u':';
+}
+
+void Backup::open()
+{
+    ++opening_;
+    closeCheckArmed_ = true;
+    backupStarted_ = false;
+    written_ = false;
+    archiveHost_.clear();
+    setInstruction(text::kChooseDrive, Tone::Black);
+    setStatus(QString(), Tone::Green);
+    controlsEnabled_ = true;
+    animationRunning_ = false;
+    drives_ = ctx_.volumes.letters();
+    drive_ = !drives_.isEmpty() && drives_.first() == u'A' ? QChar(u'A') : QChar();
+    emit changed();
+}
+
+void Backup::chooseDrive(QChar letter)
+{
+    const QChar d = letter.toUpper();
+    if (!d.isNull() && !drives_.contains(d))
+        return;
+    if (drive_ == d)
+        return;
+    drive_ = d;
+    emit changed();
+}
+
+QString Backup::onDrive(const QString& name) const
+{
+    return ctx_.host(QString(drive_) + QStringLiteral(":\\") + name);
+}
+
+QString Backup::inFolder(const QString& name) const
+{
+    return ctx_.host(joinLogical(folder_, name));
+}
+
+bool Backup::writeProbe(const QString& hostPath) const
+{
+    if (hostPath.isEmpty())
+        return false;
+    files::clearReadOnly(hostPath);
+    QFile probe(hostPath);
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    probe.close();
+    return true;
+}
+
+void Backup::save()
+{
+    if (!controlsEnabled_)
+        return;
+    if (drive_.isNull()) {
+        ctx_.prompts.plain(text::kNoDrive);
+        return;
+    }
+    // An archive of an earlier opening may still be being written (the window
+    // was closed while it ran); this one must not rotate files under it.
+    waitForArchiver();
+
+    // The archiver is built in, so there is no "archiver missing" state.
+    const QString probe = onDrive(text::kProbe);
+    if (!writeProbe(probe)) {
+        setStatus(text::kFailed, Tone::Red);
+        setInstruction(onFloppy() ? text::kNotWritableA : text::kNotWritable, Tone::Red);
+        controlsEnabled_ = false;
+        emit changed();
+        return;
+    }
+
+    animationRunning_ = true;
+    controlsEnabled_ = false;
+    backupStarted_ = true;
+    emit changed();
+
+    // The earlier archive moves aside before the new one is written, so that a
+    // full floppy has the room of Vud_1.zip and a failure still leaves the
+    // earlier archive whole as Vud_1.zip. When it cannot be moved aside it is
+    // kept as Vud.zip (deleting it would lose the only earlier archive); the
+    // new archive then takes its place only once it is whole.
+    archiveHost_ = onDrive(text::kArchive);
+    const QString previous = onDrive(text::kPreviousArchive);
+    files::remove(previous);
+    if (files::exists(archiveHost_) && !files::rename(archiveHost_, previous))
+        qWarning() << "backup: the earlier archive stays as" << archiveHost_;
+    files::remove(probe);
+
+    QString copy;
+    if (!takeCopy(copy)) {
+        conclude(false);
+        return;
+    }
+
+    const QString archive = archiveHost_;
+    workerOpening_ = opening_;
+    QThread* worker = QThread::create([this, archive, copy] { result_ = packFile(archive, text::kCopy, copy); });
+    worker_ = worker;
+    connect(worker, &QThread::finished, this, [this, worker] {
+        if (worker_ == worker)
+            archiverEnded();
+    });
+    worker->start();
+}
+
+bool Backup::takeCopy(QString& copyHostPath)
+{
+    const QString folder = ctx_.host(folder_);
+    db::Connection* club = club_ ? club_() : nullptr;
+    if (folder.isEmpty() || !club)
+        return false;
+    files::makeFolder(folder);
+    copyHostPath = inFolder(text::kCopy);
+    const QString previous = inFolder(text::kPreviousCopy);
+    files::remove(previous);
+    if (files::exists(copyHostPath) && !files::rename(copyHostPath, previous))
+        qWarning() << "backup: the earlier copy is replaced" << copyHostPath;
+
+    // VACUUM INTO gives a whole, consistent copy while the connection stays
+    // open. It cannot run inside a transaction of that connection, and a copy
+    // taken there would carry a change that may still be rolled back, so an
+    // open transaction sends the copy through a reader of the file, which sees
+    // the last committed state.
+    const QString partial = copyHostPath + QStringLiteral(".part");
+    try {
+        if (club->transactionDepth() == 0) {
+            club->copyTo(partial);
+        } else {
+            auto reader = db::Connection::open(club->path(), db::OpenMode::ReadOnly);
+            reader->copyTo(partial);
+        }
+    } catch (const db::DbError& e) {
+        qWarning() << "backup: copy failed:" << e.text();
+        files::remove(partial);
+        return false;
+    }
+    if (!files::remove(copyHostPath) || !files::rename(partial, copyHostPath)) {
+        files::remove(partial);
+        return false;
+    }
+    return true;
+}
+
+void Backup::archiverEnded()
+{
+    if (!worker_)
+        return;
+    worker_->wait();
+    worker_->deleteLater();
+    worker_ = nullptr;
+    if (!result_.ok)
+        qWarning() << "backup: archive not written:" << result_.error;
+    if (workerOpening_ != opening_)
+        return;  // the window was opened again since; its state is its own
+    conclude(result_.ok && files::exists(archiveHost_));
+}
+
+void Backup::conclude(bool written)
+{
+    written_ = written;
+    animationRunning_ = false;
+    if (written) {
+        setStatus(onFloppy() ? text::kDoneStatusA : QString(), Tone::Green);
+        setInstruction(onFloppy() ? text::kDoneA : text::kDone, Tone::Black);
+    } else {
+        setStatus(text::kFailed, Tone::Red);
+        setInstruction(onFloppy() ? text::kMissingA : text::kMissing, Tone::Black);
+    }
+    // One backup per opening of the window.
+    controlsEnabled_ = false;
+    emit changed();
+    emit finished(written);
+}
+
+void Backup::waitForArchiver()
+{
+    if (worker_) {
+        worker_->wait();
+        archiverEnded();
+    }
+}
+
+bool Backup::archiveWritten() const
+{
+    return written_ && files::exists(archiveHost_);
+}
+
+bool Backup::requestClose()
+{
+    if (!backupStarted_ || archiveWritten())
+        return true;
+    setStatus(text::kFailed, Tone::Red);
+    setInstruction(onFloppy() ? text::kMissingAtCloseA : text::kMissingAtClose, Tone::Black);
+    controlsEnabled_ = false;
+    emit changed();
+    if (closeCheckArmed_) {
+        closeCheckArmed_ = false;
+        return false;
+    }
+    return true;
+}
+
+void Backup::setStatus(const QString& text, Tone tone)
+{
+    status_ = text;
+    statusTone_ = tone;
+}
+
+void Backup::setInstruction(const QString& text, Tone tone)
+{
+    instruction_ = text;
+    instructionTone_ = tone;
+}
+
+}  // namespace zep::backup

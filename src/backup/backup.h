@@ -1,0 +1,110 @@
+#pragma once
+
+#include "backup/archive.h"
+#include "core/context.h"
+#include "data/db.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QThread;
+
+namespace zep::backup {
+
+enum class Tone { Black, Red, Green };
+
+// The logic of the backup window "Yedekleme": copies the club database into
+// the backup folder and packs the copy as Vud.zip on the chosen drive, keeping
+// the previous archive as Vud_1.zip and the previous copy as Backup_1.mdb.
+// One backup per opening of the window. The archive is written by the built-in
+// archiver on a thread of its own, so the window keeps painting; finished()
+// tells when it has ended, with the archive or without it.
+class Backup : public QObject {
+    Q_OBJECT
+public:
+    // The shared connection may not exist yet when the window is created at
+    // start-up (the login opens it), so it can be handed in as a getter.
+    using ClubConnection = std::function<db::Connection*()>;
+
+    // Works out the backup folder once, now: before the login region mode is
+    // off, so it follows the per-user database setting.
+    Backup(Context& ctx, db::Connection& club, QObject* parent = nullptr);
+    Backup(Context& ctx, ClubConnection club, QObject* parent = nullptr);
+    ~Backup() override;
+
+    // The backup folder (logical, ending in a backslash), fixed at creation.
+    const QString& backupFolder() const { return folder_; }
+
+    // The opening step, each time the window is shown.
+    void open();
+
+    // The drive list as of the last opening, in order, upper case.
+    const QList<QChar>& drives() const { return drives_; }
+    // How the list shows a drive: "A:".
+    static QString driveName(QChar letter);
+    // A letter of the list, or a null char for none.
+    void chooseDrive(QChar letter);
+    QChar drive() const { return drive_; }
+
+    // "Kaydet".
+    void save();
+    // Closing, any way. False when this close is refused so that the user
+    // reads the failure texts; the next close goes through.
+    bool requestClose();
+
+    const QString& status() const { return status_; }
+    Tone statusTone() const { return statusTone_; }
+    const QString& instruction() const { return instruction_; }
+    Tone instructionTone() const { return instructionTone_; }
+    // "Kaydet" and the drive list.
+    bool controlsEnabled() const { return controlsEnabled_; }
+    bool animationRunning() const { return animationRunning_; }
+    bool backupStarted() const { return backupStarted_; }
+    bool closeCheckArmed() const { return closeCheckArmed_; }
+    // The archiver is still writing.
+    bool busy() const { return worker_ != nullptr; }
+    // This opening's archive was written whole and is on the drive.
+    bool archiveWritten() const;
+
+signals:
+    void changed();
+    void finished(bool archiveWritten);
+
+private:
+    QString onDrive(const QString& name) const;
+    QString inFolder(const QString& name) const;
+    bool writeProbe(const QString& hostPath) const;
+    bool takeCopy(QString& copyHostPath);
+    void archiverEnded();
+    void conclude(bool written);
+    void waitForArchiver();
+    void setStatus(const QString& text, Tone tone);
+    void setInstruction(const QString& text, Tone tone);
+    bool onFloppy() const { return drive_ == u'A'; }
+
+    Context& ctx_;
+    ClubConnection club_;
+    QString folder_;
+
+    QList<QChar> drives_;
+    QChar drive_;
+    QString status_;
+    Tone statusTone_ = Tone::Green;
+    QString instruction_;
+    Tone instructionTone_ = Tone::Black;
+    bool controlsEnabled_ = false;
+    bool animationRunning_ = false;
+    bool backupStarted_ = false;
+    bool closeCheckArmed_ = false;
+    bool written_ = false;
+    QString archiveHost_;  // the Vud.zip of this opening's attempt
+
+    QThread* worker_ = nullptr;
+    ArchiveResult result_;  // written by the worker, read after it has ended
+    int opening_ = 0;       // counts openings, so a late result does not touch a newer one
+    int workerOpening_ = 0;
+};
+
+}  // namespace zep::backup

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+// The texts of the backup window, as its users know them.
+namespace zep::backup::text {
+
+inline const QString kCaption = QStringLiteral("Yedekleme");
+inline const QString kDriveLabel = QStringLiteral("Sürücü :");
+inline const QString kSave = QStringLiteral("Kaydet");
+inline const QString kClose = QStringLiteral("Kapat");
+
+inline const QString kChooseDrive = QStringLiteral("Sürücüye kayıt yapacaksanız, Lütfen aşağıdan sürücüyü seçiniz.");
+inline const QString kNoDrive = QStringLiteral("Lütfen Yedeği Kaydedeceğiniz Sürücüyü Seçiniz ...!");
+inline const QString kFailed = QStringLiteral("KAYIT YAPILAMADI");
+
+inline const QString kNotWritableA =
+    QStringLiteral("Lütfen Disketin Yazım Korumasını Açıp Disket Sürücüye Yerleştirin ...!");
+inline const QString kNotWritable =
+    QStringLiteral("Lütfen Seçtiğiniz Sürücüye Kayıt Yapılabildiğinden Emin Olunuz ...!");
+
+inline const QString kDoneStatusA = QStringLiteral("Disket Sürücüyü Takip Ediniz");
+inline const QString kDoneA = QStringLiteral("Lütfen Sürücü Çalışırken Çıkmayınız ..!");
+inline const QString kDone = QStringLiteral("Lütfen Kaydet'e Bastıktan Hemen Sonra Çıkmayınız ..!");
+
+inline const QString kMissingA = QStringLiteral("Disketin Dolu Olmadığından Emin Olunuz ..!");
+inline const QString kMissing =
+    QStringLiteral("Diskin Dolu Olmadığından Emin Olunuz. Kaydet'e Bastıktan Hemen Sonra Çıkmayınız ..!");
+
+inline const QString kMissingAtCloseA =
+    QStringLiteral("Disketin Dolu veya Dosyanın Çok Büyük Olmadığından Emin Olunuz ...!");
+inline const QString kMissingAtClose =
+    QStringLiteral("Disk Dolu Olabilir veya Kaydet'e Bastıktan Hemen Sonra Çıkmış Olabilirsiniz!");
+
+// Files on the chosen drive and in the backup folder.
+inline const QString kArchive = QStringLiteral("Vud.zip");
+inline const QString kPreviousArchive = QStringLiteral("Vud_1.zip");
+inline const QString kProbe = QStringLiteral("RecLog.dat");
+inline const QString kCopy = QStringLiteral("Backup.mdb");
+inline const QString kPreviousCopy = QStringLiteral("Backup_1.mdb");
+
+}  // namespace zep::backup::text

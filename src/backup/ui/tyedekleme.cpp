@@ -1,0 +1,150 @@
+#include "backup/ui/tyedekleme.h"
+
+#include "backup/texts.h"
+#include "backup/ui/busyanimation.h"
+#include "core/files.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace zep::backup {
+
+namespace {
+QString colourOf(Tone tone)
+{
+    switch (tone) {
+        case Tone::Red:
+            return QStringLiteral("color: red;");
+        case Tone::Green:
+            return QStringLiteral("color: green;");
+        case Tone::Black:
+            break;
+    }
+    return QStringLiteral("color: black;");
+}
+}  // namespace
+
+TYedekleme::TYedekleme(Context& ctx, Backup::ClubConnection club, QWidget* parent)
+    : QDialog(parent), logic_(new Backup(ctx, std::move(club), this))
+{
+    build(ctx);
+}
+
+TYedekleme::TYedekleme(Context& ctx, db::Connection& club, QWidget* parent)
+    : QDialog(parent), logic_(new Backup(ctx, club, this))
+{
+    build(ctx);
+}
+
+void TYedekleme::build(Context& ctx)
+{
+    setObjectName(QStringLiteral("Yedekleme"));
+    setWindowTitle(text::kCaption);
+    setModal(true);
+
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("lblDurum"));
+    status_->setAlignment(Qt::AlignCenter);
+    QFont bold = status_->font();
+    bold.setBold(true);
+    status_->setFont(bold);
+
+    instruction_ = new QLabel(this);
+    instruction_->setObjectName(QStringLiteral("lblAciklama"));
+    instruction_->setWordWrap(true);
+    instruction_->setAlignment(Qt::AlignCenter);
+
+    auto* driveLabel = new QLabel(text::kDriveLabel, this);
+    driveLabel->setObjectName(QStringLiteral("Label1"));
+    drives_ = new QComboBox(this);
+    drives_->setObjectName(QStringLiteral("DriveComboBox1"));
+    driveLabel->setBuddy(drives_);
+
+    save_ = new QPushButton(text::kSave, this);
+    save_->setObjectName(QStringLiteral("BitBtn1"));
+    save_->setDefault(true);
+    close_ = new QPushButton(text::kClose, this);
+    close_->setObjectName(QStringLiteral("BitBtn2"));
+    close_->setAutoDefault(false);
+
+    animation_ = new BusyAnimation(this);
+    animation_->setObjectName(QStringLiteral("Animate1"));
+    animation_->setMinimumSize(64, 64);
+    const QString file = ctx.host(fixed::kAnimationFile);
+    if (files::exists(file))
+        animation_->loadFile(file);  // a format Qt cannot read leaves our own animation
+    animation_->hide();
+
+    auto* driveRow = new QHBoxLayout;
+    driveRow->addWidget(driveLabel);
+    driveRow->addWidget(drives_, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(save_);
+    buttons->addWidget(close_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(animation_, 0, Qt::AlignHCenter);
+    layout->addWidget(status_);
+    layout->addWidget(instruction_);
+    layout->addLayout(driveRow);
+    layout->addLayout(buttons);
+    setMinimumWidth(420);
+
+    connect(save_, &QPushButton::clicked, logic_, &Backup::save);
+    connect(close_, &QPushButton::clicked, this, &QDialog::close);
+    connect(drives_, &QComboBox::activated, this,
+            [this](int index) { logic_->chooseDrive(index >= 0 ? drives_->itemData(index).toChar() : QChar()); });
+    connect(logic_, &Backup::changed, this, &TYedekleme::refresh);
+}
+
+void TYedekleme::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // A window restored from a minimised state is not opened again.
+    if (event->spontaneous())
+        return;
+    logic_->open();
+    fillDrives();
+    refresh();
+}
+
+void TYedekleme::fillDrives()
+{
+    QSignalBlocker block(drives_);
+    drives_->clear();
+    for (QChar l : logic_->drives())
+        drives_->addItem(Backup::driveName(l), QVariant::fromValue(l));
+}
+
+void TYedekleme::refresh()
+{
+    status_->setText(logic_->status());
+    status_->setStyleSheet(colourOf(logic_->statusTone()));
+    instruction_->setText(logic_->instruction());
+    instruction_->setStyleSheet(colourOf(logic_->instructionTone()));
+    save_->setEnabled(logic_->controlsEnabled());
+    drives_->setEnabled(logic_->controlsEnabled());
+    {
+        QSignalBlocker block(drives_);
+        drives_->setCurrentIndex(logic_->drive().isNull() ? -1 : logic_->drives().indexOf(logic_->drive()));
+    }
+    if (logic_->animationRunning()) {
+        animation_->show();
+        animation_->start();
+    } else {
+        animation_->stop();
+        animation_->hide();
+    }
+}
+
+void TYedekleme::reject()
+{
+    if (logic_->requestClose())
+        QDialog::reject();
+}
+
+}  // namespace zep::backup

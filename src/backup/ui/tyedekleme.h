@@ -1,0 +1,49 @@
+#pragma once
+
+#include "backup/backup.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace zep::backup {
+
+class BusyAnimation;
+
+// The backup window "Yedekleme". The widget only shows the state of its logic
+// (Backup) and forwards the user's actions to it.
+class TYedekleme : public QDialog {
+    Q_OBJECT
+public:
+    // Created once at start-up, before the login: the backup folder is worked
+    // out now, the shared connection is fetched when a backup is made.
+    TYedekleme(Context& ctx, Backup::ClubConnection club, QWidget* parent = nullptr);
+    TYedekleme(Context& ctx, db::Connection& club, QWidget* parent = nullptr);
+
+    Backup& logic() { return *logic_; }
+
+public slots:
+    // Every way of closing (the "Kapat" button, the title bar, Escape) comes
+    // here, so the close check sees each of them.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void build(Context& ctx);
+    void refresh();
+    void fillDrives();
+
+    Backup* logic_;
+    QLabel* status_;
+    QLabel* instruction_;
+    QComboBox* drives_;
+    QPushButton* save_;
+    QPushButton* close_;
+    BusyAnimation* animation_;
+};
+
+}  // namespace zep::backup
