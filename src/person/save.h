@@ -1,0 +1,30 @@
+#pragma once
+
+#include "person/formstate.h"
+
+namespace zep {
+struct Context;
+namespace db {
+class Connection;
+}
+}  // namespace zep
+
+namespace zep::person {
+
+// Writes the person shown on the form (after the checks have passed): the
+// person row, its counters, the summaries built from detail rows, a new
+// person's pending detail rows and, in import mode, the imported belt and gym
+// rows, all in one transaction; then the companion member row. On a database
+// error nothing of the save stays, the form state is as it was before, and
+// the error is shown; the result is then false.
+bool savePerson(Context& ctx, db::Connection& c, FormState& s, FormView& view);
+
+// Both together, as "Kaydet" runs them.
+bool checkAndSave(Context& ctx, db::Connection& c, FormState& s, FormView& view);
+
+// The person columns the form shows, in the order they are copied; the date
+// columns are M1 to M9.
+const QStringList& personTextColumns();
+bool isDateColumn(const QString& column);
+
+}  // namespace zep::person
