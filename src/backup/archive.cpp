@@ -16,6 +16,16 @@ namespace zep::backup {
 
 namespace {
 
+// libzip takes file names as UTF-8 on Windows and as the local encoding elsewhere.
+QByteArray fileName(const QString& hostPath)
+{
+#ifdef _WIN32
+    return hostPath.toUtf8();
+#else
+    return QFile::encodeName(hostPath);
+#endif
+}
+
 QString zipErrorText(zip_error_t* e)
 {
     return QString::fromLocal8Bit(zip_error_strerror(e));
@@ -60,7 +70,7 @@ ArchiveResult packFile(const QString& targetHostPath, const QString& entryName, 
         return ArchiveResult{false, QStringLiteral("missing ") + sourceHostPath};
 
     int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(partial).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* za = zip_open(fileName(partial).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!za) {
         zip_error_t e;
         zip_error_init_with_code(&e, code);
@@ -68,7 +78,7 @@ ArchiveResult packFile(const QString& targetHostPath, const QString& entryName, 
         zip_error_fini(&e);
         return failed(partial, text);
     }
-    zip_source_t* src = zip_source_file(za, QFile::encodeName(sourceHostPath).constData(), 0, -1);
+    zip_source_t* src = zip_source_file(za, fileName(sourceHostPath).constData(), 0, -1);
     if (!src || zip_file_add(za, entryName.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
         const QString text = zipErrorText(zip_get_error(za));
         if (src)

@@ -1,0 +1,220 @@
+#include "backup/texts.h"
+#include "backup/ui/busyanimation.h"
+#include "backup/ui/tyedekleme.h"
+#include "backupfixture.h"
+#include "support/testmain.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace zep;
+using backup::Backup;
+using backup::BusyAnimation;
+using backup::TYedekleme;
+namespace text = backup::text;
+
+namespace {
+
+struct Window {
+    explicit Window(test::BackupFolder& f) : w(f.pf.context(), *f.club)
+    {
+        drives = w.findChild<QComboBox*>(QStringLiteral("DriveComboBox1"));
+        save = w.findChild<QPushButton*>(QStringLiteral("BitBtn1"));
+        close = w.findChild<QPushButton*>(QStringLiteral("BitBtn2"));
+        status = w.findChild<QLabel*>(QStringLiteral("lblDurum"));
+        instruction = w.findChild<QLabel*>(QStringLiteral("lblAciklama"));
+        animation = w.findChild<BusyAnimation*>(QStringLiteral("Animate1"));
+    }
+    QStringList items() const
+    {
+        QStringList out;
+        for (int i = 0; i < drives->count(); ++i)
+            out << drives->itemText(i);
+        return out;
+    }
+    void choose(const QString& name)
+    {
+        const int i = drives->findText(name);
+        drives->setCurrentIndex(i);
+        emit drives->activated(i);
+    }
+    // Presses "Kaydet" and lets the archiver end.
+    bool pressSave()
+    {
+        QSignalSpy done(&w.logic(), &Backup::finished);
+        QTest::mouseClick(save, Qt::LeftButton);
+        return w.logic().busy() ? done.wait(30000) : !done.isEmpty();
+    }
+
+    TYedekleme w;
+    QComboBox* drives;
+    QPushButton* save;
+    QPushButton* close;
+    QLabel* status;
+    QLabel* instruction;
+    BusyAnimation* animation;
+};
+
+}  // namespace
+
+class TYedeklemeWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void driveList_data()
+    {
+        QTest::addColumn<QString>("letters");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QString>("current");
+        QTest::newRow("with floppy") << "ACD" << QStringList{"A:", "C:", "D:"} << "A:";
+        QTest::newRow("no floppy") << "CDE" << QStringList{"C:", "D:", "E:"} << "";
+        QTest::newRow("lower-case letter") << "cdb" << QStringList{"B:", "C:", "D:"} << "";
+    }
+    void driveList()
+    {
+        QFETCH(QString, letters);
+        QFETCH(QStringList, items);
+        QFETCH(QString, current);
+        test::BackupFolder f;
+        for (QChar l : f.pf.volumes().letters())
+            if (l != u'C')
+                f.pf.volumes().remove(l);
+        for (QChar l : letters)
+            if (l.toUpper() != u'C')
+                f.addDrive(l);
+        Window win(f);
+        QVERIFY(win.drives && win.save && win.close && win.status && win.instruction && win.animation);
+        win.w.show();
+        QCOMPARE(win.w.windowTitle(), text::kCaption);
+        QCOMPARE(win.w.findChild<QLabel*>(QStringLiteral("Label1"))->text(), text::kDriveLabel);
+        QCOMPARE(win.save->text(), text::kSave);
+        QCOMPARE(win.close->text(), text::kClose);
+        QCOMPARE(win.items(), items);
+        QCOMPARE(win.drives->currentText(), current);
+        QCOMPARE(win.instruction->text(), text::kChooseDrive);
+        QVERIFY(win.instruction->styleSheet().contains(QLatin1String("black")));
+        QCOMPARE(win.status->text(), QString());
+        QVERIFY(win.save->isEnabled());
+        QVERIFY(win.drives->isEnabled());
+        QVERIFY(win.animation->isHidden());
+        // A choice in the list is the logic's drive.
+        win.choose(QStringLiteral("D:"));
+        QCOMPARE(win.w.logic().drive(), QChar(u'D'));
+        win.w.close();
+    }
+
+    void noDriveAsksForOne()
+    {
+        test::BackupFolder f;
+        f.pf.volumes().remove(u'A');
+        Window win(f);
+        win.w.show();
+        QTest::mouseClick(win.save, Qt::LeftButton);
+        QCOMPARE(f.pf.prompts().texts(), QStringList{text::kNoDrive});
+        QVERIFY(win.save->isEnabled());
+        QVERIFY(win.w.close());
+    }
+
+    // While the archiver writes, the animation runs and "Kaydet" is off; at
+    // the end the window shows the result and closes at once.
+    void successfulBackup()
+    {
+        test::BackupFolder f;
+        Window win(f);
+        win.w.show();
+        QSignalSpy done(&win.w.logic(), &Backup::finished);
+        QTest::mouseClick(win.save, Qt::LeftButton);
+        QVERIFY(win.w.logic().busy());
+        QVERIFY(win.animation->isVisible());
+        QVERIFY(win.animation->running());
+        QVERIFY(!win.save->isEnabled());
+        QVERIFY(!win.drives->isEnabled());
+        QVERIFY(done.wait(30000));
+        QVERIFY(win.animation->isHidden());
+        QVERIFY(!win.animation->running());
+        QCOMPARE(win.status->text(), text::kDoneStatusA);
+        QVERIFY(win.status->styleSheet().contains(QLatin1String("green")));
+        QCOMPARE(win.instruction->text(), text::kDoneA);
+        QVERIFY(!win.save->isEnabled());
+        QVERIFY(QFile::exists(f.onDrive(u'A', QStringLiteral("Vud.zip"))));
+        QTest::mouseClick(win.close, Qt::LeftButton);
+        QVERIFY(!win.w.isVisible());
+        // The next opening is ready again.
+        win.w.show();
+        QVERIFY(win.save->isEnabled());
+        QCOMPARE(win.status->text(), QString());
+        QCOMPARE(win.instruction->text(), text::kChooseDrive);
+        win.w.close();
+    }
+
+    // Every way of closing meets the close check: refused once right after a
+    // failure, allowed the second time.
+    void closeRefusedOnceAfterFailure_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Kapat") << "button";
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("title bar") << "close";
+    }
+    void closeRefusedOnceAfterFailure()
+    {
+        QFETCH(QString, how);
+        test::BackupFolder f;
+        // The backup folder is on a drive that is not there: no copy, no archive.
+        f.pf.userSettings().setOdbcDbq(QStringLiteral("vud"), QStringLiteral("M:\\PLT.MDB"));
+        Window win(f);
+        win.w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+        win.choose(QStringLiteral("D:"));
+        QVERIFY(win.pressSave());
+        QCOMPARE(win.status->text(), text::kFailed);
+        QVERIFY(win.status->styleSheet().contains(QLatin1String("red")));
+        QCOMPARE(win.instruction->text(), text::kMissing);
+        QVERIFY(!win.save->isEnabled());
+
+        auto closeOnce = [&] {
+            if (how == QLatin1String("button"))
+                QTest::mouseClick(win.close, Qt::LeftButton);
+            else if (how == QLatin1String("escape"))
+                QTest::keyClick(&win.w, Qt::Key_Escape);
+            else
+                win.w.close();
+        };
+        closeOnce();
+        QVERIFY(win.w.isVisible());
+        QCOMPARE(win.status->text(), text::kFailed);
+        QCOMPARE(win.instruction->text(), text::kMissingAtClose);
+        QVERIFY(win.instruction->styleSheet().contains(QLatin1String("black")));
+        QVERIFY(!win.save->isEnabled());
+        QVERIFY(!win.drives->isEnabled());
+        closeOnce();
+        QVERIFY(!win.w.isVisible());
+    }
+
+    // Qt reads no AVI: a copy.avi in the program folder leaves our own animation.
+    void animationFileQtCannotRead()
+    {
+        test::BackupFolder f;
+        QFile avi(f.pf.programFile(QStringLiteral("copy.avi")));
+        QVERIFY(avi.open(QIODevice::WriteOnly));
+        avi.write(QByteArray("RIFF\x24\x00\x00\x00"
+                             "AVI LIST",
+                             16) +
+                  QByteArray(64, '\0'));
+        avi.close();
+        Window win(f);
+        QVERIFY(!win.animation->usesFile());
+        win.w.show();
+        QSignalSpy done(&win.w.logic(), &Backup::finished);
+        QTest::mouseClick(win.save, Qt::LeftButton);
+        QVERIFY(win.animation->running());
+        QVERIFY(done.wait(30000));
+        win.w.close();
+    }
+};
+
+ZEP_TEST(TYedeklemeWindow)
+#include "tst_window.moc"
