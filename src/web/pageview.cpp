@@ -1,0 +1,261 @@
+#include "web/pageview.h"
+
+#include "core/text.h"
+
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace zep::web {
+
+namespace {
+
+QString decodeEntities(const QString& s)
+{
+    if (!s.contains(u'&'))
+        return s;
+    static const QRegularExpression entity(QStringLiteral("&(#[0-9]+|#[xX][0-9a-fA-F]+|[a-zA-Z]+);"));
+    QString out;
+    qsizetype last = 0;
+    auto it = entity.globalMatch(s);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += QStringView(s).mid(last, m.capturedStart() - last);
+        const QString name = m.captured(1);
+        QString rep;
+        if (name.startsWith(u'#')) {
+            bool ok = false;
+            const uint code = (name.size() > 1 && (name[1] == u'x' || name[1] == u'X')) ? name.mid(2).toUInt(&ok, 16)
+                                                                                        : name.mid(1).toUInt(&ok, 10);
+            if (ok && code > 0 && code <= 0x10FFFF) {
+                const char32_t c = code;
+                rep = QString::fromUcs4(&c, 1);
+            }
+        } else {
+            static const QHash<QString, QString> named = {
+                {QStringLiteral("amp"), QStringLiteral("&")},  {QStringLiteral("lt"), QStringLiteral("<")},
+                {QStringLiteral("gt"), QStringLiteral(">")},   {QStringLiteral("quot"), QStringLiteral("\"")},
+                {QStringLiteral("apos"), QStringLiteral("'")}, {QStringLiteral("nbsp"), QStringLiteral(" ")},
+            };
+            rep = named.value(name.toLower());
+        }
+        out += rep.isNull() ? m.captured(0) : rep;
+        last = m.capturedEnd();
+    }
+    out += QStringView(s).mid(last);
+    return out;
+}
+
+QString charsetOf(const QByteArray& contentType)
+{
+    static const QRegularExpression cs(QStringLiteral("charset\\s*=\\s*[\"']?([A-Za-z0-9_\\-:.]+)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = cs.match(QString::fromLatin1(contentType));
+    return m.hasMatch() ? m.captured(1).toLower() : QString();
+}
+
+}  // namespace
+
+PageView::PageView(QObject* parent) : QObject(parent), net_(new QNetworkAccessManager(this))
+{
+    // No page cache at all: the federation's answers change from one request to the next.
+    net_->setCache(nullptr);
+    net_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+PageView::~PageView()
+{
+    if (reply_) {
+        reply_->disconnect(this);
+        reply_->abort();
+    }
+}
+
+void PageView::clear()
+{
+    title_.clear();
+    text_.clear();
+    html_.clear();
+    error_.clear();
+    status_ = 0;
+}
+
+void PageView::navigate(const QString& address, int flags, const QByteArray& postData, const QByteArray& extraHeaders)
+{
+    // A new navigation replaces the page being loaded: the old answer is dropped unseen.
+    if (reply_) {
+        reply_->disconnect(this);
+        reply_->abort();
+        reply_->deleteLater();
+        reply_ = nullptr;
+    }
+    const quint64 generation = ++generation_;
+    clear();
+    address_ = QUrl(address);
+    if (address.compare(QLatin1String("about:blank"), Qt::CaseInsensitive) == 0) {
+        ready_ = Complete;
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation] {
+                if (generation != generation_)
+                    return;
+                emit pageComplete();
+                emit navigationComplete(true);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    ready_ = Loading;
+
+    QNetworkRequest request(address_);
+    if (flags & NoReadFromCache) {
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        request.setRawHeader("Cache-Control", "no-cache");
+        request.setRawHeader("Pragma", "no-cache");
+    }
+    if (flags & NoWriteToCache)
+        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+
+    bool hasContentType = false;
+    for (QByteArray line : extraHeaders.split('\n')) {
+        line = line.trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (line.isEmpty() || colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name.compare("Content-Type", Qt::CaseInsensitive) == 0)
+            hasContentType = true;
+        request.setRawHeader(name, value);
+    }
+
+    QNetworkReply* reply;
+    if (postData.isEmpty()) {
+        reply = net_->get(request);
+    } else {
+        if (!hasContentType)
+            request.setHeader(QNetworkRequest::ContentTypeHeader,
+                              QByteArrayLiteral("application/x-www-form-urlencoded"));
+        reply = net_->post(request, postData);
+    }
+    reply_ = reply;
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (reply == reply_ && ready_ < Interactive)
+            ready_ = Interactive;
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
+}
+
+void PageView::finished(QNetworkReply* reply)
+{
+    reply->deleteLater();
+    if (reply != reply_)
+        return;
+    reply_ = nullptr;
+    status_ = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool gotPage = status_ > 0;
+    if (reply->error() != QNetworkReply::NoError)
+        error_ = reply->errorString();
+    if (gotPage) {
+        const QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        const QByteArray body = reply->readAll();
+        const QString page = decode(body, type);
+        if (type.toLower().startsWith("text/plain")) {
+            html_ = page;
+            text_ = page;
+            text_.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            text_.replace(u'\r', u'\n');
+        } else {
+            html_ = page;
+            title_ = titleOf(page);
+            text_ = textOf(page);
+        }
+    }
+    ready_ = Complete;
+    if (gotPage)
+        emit pageComplete();
+    emit navigationComplete(gotPage);
+}
+
+QString PageView::titleOf(const QString& html)
+{
+    static const QRegularExpression t(
+        QStringLiteral("<title[^>]*>(.*?)</title\\s*>"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const auto m = t.match(html);
+    if (!m.hasMatch())
+        return {};
+    // As a browser gives document.title: blanks at the ends stripped, runs of white space one blank.
+    return decodeEntities(m.captured(1)).simplified();
+}
+
+QString PageView::textOf(const QString& html)
+{
+    static const QRegularExpression body(
+        QStringLiteral("<body[^>]*>(.*?)(</body\\s*>|$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression head(
+        QStringLiteral("<head[^>]*>.*?</head\\s*>"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression hidden(
+        QStringLiteral("<!--.*?-->|<(script|style|title)[^>]*>.*?</\\1\\s*>|<!DOCTYPE[^>]*>"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression br(QStringLiteral("<br\\s*/?>[ \\t]*(\\r\\n|\\n|\\r)?"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+
+    QString s;
+    const auto m = body.match(html);
+    if (m.hasMatch())
+        s = m.captured(1);
+    else
+        s = QString(html).remove(head);
+    s.remove(hidden);
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(u'\r', u'\n');
+    // A <br> and the source line break after it are one line break.
+    s.replace(br, QStringLiteral("\n"));
+    s.remove(tag);
+    s = decodeEntities(s);
+    // No empty lines before the first line of text or after the last.
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == u'\n')
+            start = i + 1;
+        else if (!s[i].isSpace())
+            break;
+    }
+    s = s.mid(start);
+    while (!s.isEmpty() && s.back().isSpace())
+        s.chop(1);
+    return s;
+}
+
+QString PageView::decode(const QByteArray& body, const QByteArray& contentType)
+{
+    QString cs = charsetOf(contentType);
+    if (cs.isEmpty()) {
+        static const QRegularExpression meta(QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?([A-Za-z0-9_\\-:.]+)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        const auto m = meta.match(QString::fromLatin1(body.left(4096)));
+        if (m.hasMatch())
+            cs = m.captured(1).toLower();
+    }
+    if (cs == QLatin1String("windows-1254") || cs == QLatin1String("cp1254") || cs == QLatin1String("iso-8859-9"))
+        return fromCp1254(body);
+    if (!cs.isEmpty()) {
+        QStringDecoder d(cs.toLatin1().constData());
+        if (d.isValid())
+            return d.decode(body);
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString s = utf8.decode(body);
+    if (!utf8.hasError())
+        return s;
+    return fromCp1254(body);
+}
+
+}  // namespace zep::web
