@@ -440,6 +440,7 @@ private slots:
         const QString target = dir.path() + QStringLiteral("/Vud.zip");
         writeFile(source, QByteArray(100000, 'x'));
         writeFile(target, "older");
+        writeFile(backup::partialName(target), "left over from an interrupted run");
         QVERIFY(backup::packFile(target, QStringLiteral("Backup.mdb"), source).ok);
         QCOMPARE(test::zipEntries(target), QStringList{QStringLiteral("Backup.mdb")});
         QTemporaryDir out;
@@ -535,6 +536,41 @@ private slots:
         QVERIFY(!b.controlsEnabled());
         QVERIFY(b.requestClose());
         QVERIFY(b.requestClose());
+    }
+
+    // Closing right after "Kaydet", while the archiver still writes: the close
+    // is refused once with its texts; the archiver then finishes on its own,
+    // and the next opening's backup waits for it before moving files, so both
+    // archives come out whole.
+    void closeWhileArchiving()
+    {
+        test::BackupFolder f;
+        const qint64 persons = f.club->count(QStringLiteral("SELECT COUNT(*) FROM C_MUSTERI"));
+        Backup b(f.pf.context(), *f.club);
+        b.open();
+        b.chooseDrive(u'D');
+        b.save();
+        // The result comes through the event loop, so the archiver counts as
+        // running until then.
+        QVERIFY(b.busy());
+        QVERIFY(b.animationRunning());
+        QVERIFY(!b.requestClose());
+        QCOMPARE(b.status(), text::kFailed);
+        QCOMPARE(b.instruction(), text::kMissingAtClose);
+        QVERIFY(b.requestClose());
+
+        addOne(*f.club, QStringLiteral("SONRA"));
+        b.open();
+        QVERIFY(b.controlsEnabled());
+        b.chooseDrive(u'D');
+        QVERIFY(test::runBackup(b));
+        QCOMPARE(b.instruction(), text::kDone);
+        QCOMPARE(test::personsInArchive(f.onDrive(u'D', QStringLiteral("Vud_1.zip"))), persons);
+        QCOMPARE(test::personsInArchive(f.onDrive(u'D', QStringLiteral("Vud.zip"))), persons + 1);
+        // A result of the earlier opening arriving late changes nothing.
+        QTest::qWait(50);
+        QCOMPARE(b.instruction(), text::kDone);
+        QVERIFY(b.archiveWritten());
     }
 
     // After a refused close, the next opening arms the check again.
