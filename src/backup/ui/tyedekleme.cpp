@@ -74,6 +74,10 @@ void TYedekleme::build(Context& ctx)
     animation_ = new BusyAnimation(this);
     animation_->setObjectName(QStringLiteral("Animate1"));
     animation_->setMinimumSize(64, 64);
+    // The window keeps its layout when the animation comes and goes.
+    QSizePolicy keep = animation_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    animation_->setSizePolicy(keep);
     const QString file = ctx.host(fixed::kAnimationFile);
     if (files::exists(file))
         animation_->loadFile(file);  // a format Qt cannot read leaves our own animation
