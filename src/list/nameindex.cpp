@@ -1,0 +1,37 @@
+#include "list/nameindex.h"
+
+#include "data/db.h"
+
+namespace zep::list {
+
+bool hasNameIndex(db::Connection& c)
+{
+    return c.hasTable(QStringLiteral("C_MUSTERI_ARAMA")) && c.hasTable(QStringLiteral("C_MUSTERI_ARAMA_BEKLEYEN"));
+}
+
+bool refreshNameIndex(db::Connection& c)
+{
+    try {
+        if (!hasNameIndex(c))
+            return false;
+        if (c.count(QStringLiteral("select count(*) from (select 1 from C_MUSTERI_ARAMA_BEKLEYEN limit 1)")) == 0)
+            return true;
+        if (c.readOnly())
+            return false;
+        db::Transaction tx(c);
+        c.exec(
+            QStringLiteral("DELETE FROM C_MUSTERI_ARAMA WHERE rowid IN "
+                           "(SELECT Musteri_Key FROM C_MUSTERI_ARAMA_BEKLEYEN)"));
+        c.exec(
+            QStringLiteral("INSERT INTO C_MUSTERI_ARAMA (rowid, Ad_Soyad) "
+                           "SELECT m.Musteri_Key, upper(m.Ad_Soyad) FROM C_MUSTERI_ARAMA_BEKLEYEN b "
+                           "JOIN C_MUSTERI m ON m.Musteri_Key = b.Musteri_Key"));
+        c.exec(QStringLiteral("DELETE FROM C_MUSTERI_ARAMA_BEKLEYEN"));
+        tx.commit();
+        return true;
+    } catch (const db::DbError&) {
+        return false;
+    }
+}
+
+}  // namespace zep::list

@@ -1,0 +1,280 @@
+#include "list/personlist.h"
+
+#include "core/context.h"
+#include "core/dates.h"
+#include "core/files.h"
+#include "list/nameindex.h"
+#include "list/texts.h"
+#include "person/companion.h"
+
+#include <algorithm>
+
+namespace zep::list {
+
+namespace {
+const QString kMarked = QStringLiteral("ş");
+const QString kUnmarked = QStringLiteral("o");
+
+// The person's detail rows, removed in this order before the person; the
+// licence rows (F_LNC) are kept.
+const char* const kDetailTables[] = {"F_SEM", "F_DER", "F_GOR", "F_KUSAK", "F_ANT", "F_HAKEM"};
+}  // namespace
+
+PersonList::PersonList(Context& ctx, db::Connection& c, ListHooks hooks, QObject* parent)
+    : QObject(parent), ctx_(ctx), c_(c), hooks_(std::move(hooks)), model_(c)
+{
+    model_.setErrorHandler([this](const QString& text) { ctx_.prompts.error(texts::kSearchFailed + text); });
+}
+
+void PersonList::open()
+{
+    photoFolder_ = ctx_.dataFolder();
+    criteria_ = {};
+    allChecked_ = false;
+    // In club mode the column holds the second title of the person, which a
+    // reset would wipe out; the marks are a region-mode affair.
+    if (ctx_.edition.regionMode) {
+        try {
+            c_.exec(QStringLiteral("UPDATE C_MUSTERI SET Klup_Yetkilisi = ? WHERE Klup_Yetkilisi IS NOT ?"),
+                    {kUnmarked, kUnmarked});
+        } catch (const db::DbError& e) {
+            ctx_.prompts.error(texts::kMarkFailed + e.text());
+        }
+    }
+    search();
+}
+
+void PersonList::search()
+{
+    research(0);
+}
+
+void PersonList::research(qint64 keepKey)
+{
+    const int previousRow = current_;
+    // A re-search after a change keeps the rows read so far, so a grid scrolled
+    // down stays where it was.
+    const int loaded = keepKey != 0 ? model_.rowCount() : 0;
+    const bool indexed = useNameIndex_ && nameCanUseIndex(criteria_.name) && refreshNameIndex(c_);
+    const Condition cond = searchCondition(criteria_, indexed);
+    markedKeys_.clear();
+    current_ = -1;
+    try {
+        model_.setQuery(cond.sql, cond.params, loaded);
+    } catch (const db::DbError& e) {
+        emit resultChanged();
+        ctx_.prompts.error(texts::kSearchFailed + e.text());
+        return;
+    }
+    if (model_.rowCount() > 0) {
+        current_ = 0;
+        if (keepKey != 0) {
+            const int row = model_.rowOfKey(keepKey);
+            current_ = row >= 0 ? row : std::clamp(previousRow, 0, model_.rowCount() - 1);
+        }
+    }
+    emit resultChanged();
+}
+
+void PersonList::close()
+{
+    model_.close();
+    current_ = -1;
+    markedKeys_.clear();
+    emit resultChanged();
+}
+
+QString PersonList::countText() const
+{
+    return isOpen() ? texts::kCountPrefix + QString::number(count()) : QString();
+}
+
+void PersonList::setCurrentRow(int row)
+{
+    if (row >= 0 && row < model_.rowCount())
+        current_ = row;
+}
+
+void PersonList::openPerson(int row)
+{
+    if (row < 0 || row >= model_.rowCount())
+        return;
+    current_ = row;
+    const qint64 key = model_.keyAt(row);
+    if (hooks_.openPerson && hooks_.openPerson(key))
+        research(key);
+}
+
+void PersonList::newPerson()
+{
+    const qint64 keep = currentKey();
+    if (hooks_.openPerson && hooks_.openPerson(0)) {
+        if (keep != 0)
+            research(keep);
+        else
+            search();
+    }
+}
+
+void PersonList::toggleMark(int row)
+{
+    if (!isOpen() || count() == 0 || row < 0 || row >= model_.rowCount())
+        return;
+    current_ = row;
+    const qint64 key = model_.keyAt(row);
+    try {
+        db::Transaction tx(c_);
+        const db::Rows found =
+            c_.rows(QStringLiteral("SELECT Klup_Yetkilisi FROM C_MUSTERI WHERE Musteri_Key = ?"), {key});
+        if (found.size() == 1) {
+            const QString mark = db::text(found.first(), QStringLiteral("Klup_Yetkilisi"));
+            c_.exec(QStringLiteral("UPDATE C_MUSTERI SET Klup_Yetkilisi = ? WHERE Musteri_Key = ?"),
+                    {mark == kUnmarked ? kMarked : kUnmarked, key});
+        }
+        tx.commit();
+    } catch (const db::DbError& e) {
+        ctx_.prompts.error(texts::kMarkFailed + e.text());
+        return;
+    }
+    research(key);
+}
+
+bool PersonList::setAllMarks(bool checked)
+{
+    if (!isOpen() || count() == 0)
+        return false;
+    const Condition cond = searchCondition(criteria_, false);
+    db::Params params{checked ? kMarked : kUnmarked};
+    params << cond.params;
+    try {
+        db::Transaction tx(c_);
+        c_.exec(QStringLiteral("UPDATE C_MUSTERI SET Klup_Yetkilisi = ?") +
+                    (cond.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + cond.sql),
+                params);
+        tx.commit();
+    } catch (const db::DbError& e) {
+        ctx_.prompts.error(texts::kMarkFailed + e.text());
+        return false;
+    }
+    allChecked_ = checked;
+    research(currentKey());
+    return true;
+}
+
+QString PersonList::selectAllCaption() const
+{
+    return allChecked_ ? texts::kClearAll : texts::kSelectAll;
+}
+
+QString PersonList::UretKey_Hesapla()
+{
+    markedKeys_.clear();
+    if (!isOpen())
+        return markedKeys_;
+    const bool indexed = useNameIndex_ && nameCanUseIndex(criteria_.name) && refreshNameIndex(c_);
+    const Condition cond = searchCondition(criteria_, indexed);
+    QString sql = QStringLiteral("SELECT Musteri_Key FROM C_MUSTERI WHERE ");
+    if (!cond.sql.isEmpty())
+        sql += u'(' + cond.sql + QStringLiteral(") AND ");
+    sql += QStringLiteral("Klup_Yetkilisi = ? ORDER BY Ad_Soyad, Musteri_Key");
+    db::Params params = cond.params;
+    params << kMarked;
+    try {
+        QStringList keys;
+        for (const QSqlRecord& r : c_.rows(sql, params))
+            keys << QString::number(r.value(0).toLongLong());
+        markedKeys_ = keys.join(u',');
+    } catch (const db::DbError& e) {
+        ctx_.prompts.error(texts::kSearchFailed + e.text());
+    }
+    return markedKeys_;
+}
+
+bool PersonList::checkLaunch(const QString& notOpenText)
+{
+    if (!isOpen()) {
+        ctx_.prompts.plain(notOpenText);
+        return false;
+    }
+    if (count() == 0 || current_ < 0) {
+        ctx_.prompts.plain(texts::kNobodyListed);
+        return false;
+    }
+    return true;
+}
+
+QString PersonList::today() const
+{
+    return dates::format(ctx_.clock.today());
+}
+
+void PersonList::KayitSil()
+{
+    if (!checkLaunch(texts::kSearchFirstDelete))
+        return;
+    const qint64 key = currentKey();
+    const QString name = model_.textAt(current_, PersonResultModel::AdSoyad);
+    if (!ctx_.prompts.confirm(Question{name.left(35) + texts::kDeleteQuestionTail}))
+        return;
+    try {
+        db::Transaction tx(c_);
+        for (const char* table : kDetailTables)
+            c_.exec(QStringLiteral("DELETE FROM %1 WHERE Musteri_Key = ?").arg(QLatin1String(table)), {key});
+        c_.exec(QStringLiteral("DELETE FROM C_MUSTERI WHERE Musteri_Key = ?"), {key});
+        tx.commit();
+    } catch (const db::DbError& e) {
+        ctx_.prompts.error(texts::kDeleteFailed + e.text());
+        return;
+    }
+    try {
+        person::ViodanSil(ctx_, key);
+    } catch (const db::DbError& e) {
+        ctx_.prompts.warning(texts::kCompanionFailed + e.text());
+    }
+    const QString photo = ctx_.host(joinLogical(photoFolder_, QStringLiteral("R%1.jpg").arg(key)));
+    if (!photo.isEmpty())
+        files::remove(photo);
+    research(key);
+    ctx_.prompts.plain(texts::kDeleted);
+}
+
+void PersonList::registryReport()
+{
+    if (!checkLaunch(texts::kSearchFirst))
+        return;
+    UretKey_Hesapla();
+    QString title = ctx_.prompts.titleEntry(TitleDialog::Registry);
+    if (title.isEmpty())
+        title = ctx_.edition.sportName + texts::kRegistryTitleTail;
+    if (hooks_.registryReport)
+        hooks_.registryReport(personSet(), title, today());
+}
+
+void PersonList::generalReport()
+{
+    if (!checkLaunch(texts::kSearchFirst))
+        return;
+    UretKey_Hesapla();
+    QString title = ctx_.prompts.titleEntry(TitleDialog::GeneralList);
+    if (ctx_.edition.clubMode())
+        return;  // club installations print no general list
+    if (title.isEmpty())
+        title = ctx_.edition.sportName + texts::kGeneralTitleTail;
+    if (hooks_.generalReport)
+        hooks_.generalReport(personSet(), title, today());
+}
+
+void PersonList::exam()
+{
+    if (!checkLaunch(texts::kSearchFirstExam))
+        return;
+    if (UretKey_Hesapla().isEmpty()) {
+        ctx_.prompts.plain(texts::kNobodyMarked);
+        return;
+    }
+    const db::PersonSet candidates = personSet();
+    if (hooks_.exam)
+        hooks_.exam(candidates, candidates);
+}
+
+}  // namespace zep::list

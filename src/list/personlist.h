@@ -1,0 +1,116 @@
+#pragma once
+
+#include "data/personset.h"
+#include "list/resultmodel.h"
+#include "list/search.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+namespace zep {
+struct Context;
+}
+
+namespace zep::list {
+
+// What the person list opens, wired in by the program: the windows behind
+// these belong to other subsystems.
+struct ListHooks {
+    // The person record form for a key (0: a new person), shown modally;
+    // returns whether it saved anything.
+    std::function<bool(qint64 key)> openPerson;
+    // The registry document's preview for the persons, with its title and date.
+    std::function<void(const db::PersonSet& set, const QString& title, const QString& date)> registryReport;
+    // The general list's preview; the report restarts its row numbering.
+    std::function<void(const db::PersonSet& set, const QString& title, const QString& date)> generalReport;
+    // The exam screen: candidates (search conditions and the marked keys) and
+    // the persons of the exam result list document.
+    std::function<void(const db::PersonSet& candidates, const db::PersonSet& persons)> exam;
+};
+
+// The logic of the person list window TMusteriGiris1: search, marks, deletion
+// and the launches of the reports and the exam screen.
+class PersonList : public QObject {
+    Q_OBJECT
+public:
+    PersonList(Context& ctx, db::Connection& c, ListHooks hooks = {}, QObject* parent = nullptr);
+
+    void setHooks(ListHooks hooks) { hooks_ = std::move(hooks); }
+    const ListHooks& hooks() const { return hooks_; }
+
+    // The trigram index is used for names of three characters or more; off,
+    // every name search scans (the benchmark compares the two).
+    void setUseNameIndex(bool on) { useNameIndex_ = on; }
+
+    const Criteria& criteria() const { return criteria_; }
+    void setNameCriterion(const QString& text) { criteria_.name = text; }
+    void setNumberCriterion(const QString& text) { criteria_.number = text; }
+
+    // The opening steps: photo folder, criteria emptied, select-all box
+    // cleared, every mark cleared, all persons listed.
+    void open();
+    // "Kayıt Bul": replaces the result with the persons of the criteria.
+    void search();
+    // "Kapat": the result is closed and the count label emptied.
+    void close();
+
+    bool isOpen() const { return model_.isOpen(); }
+    qint64 count() const { return model_.totalCount(); }
+    // "Kayıt Sayısı : " and the count; empty while no result is open.
+    QString countText() const;
+    PersonResultModel& model() { return model_; }
+    const QString& photoFolder() const { return photoFolder_; }
+
+    int currentRow() const { return current_; }
+    void setCurrentRow(int row);
+    qint64 currentKey() const { return model_.keyAt(current_); }
+
+    // Double click on a row (not in the "Seç" column) and "Yeni Kayıt".
+    void openPerson(int row);
+    void newPerson();
+
+    // A click on the "Seç" cell of a row.
+    void toggleMark(int row);
+    // The select-all box was clicked into the given state. False when nothing
+    // was done (no result or nobody listed): the box keeps its last state.
+    bool setAllMarks(bool checked);
+    bool allMarksChecked() const { return allChecked_; }
+    QString selectAllCaption() const;
+
+    // Rebuilds the marked-key list from the current search and returns it.
+    QString UretKey_Hesapla();
+    const QString& markedKeys() const { return markedKeys_; }
+
+    // The person set of the launches: the search and the marked keys.
+    db::PersonSet personSet() const { return list::personSet(criteria_, markedKeys_); }
+
+    // "Kayıt Sil" on the current row.
+    void KayitSil();
+    // "Sicil Raporu", "Genel Rapor" and the exam button.
+    void registryReport();
+    void generalReport();
+    void exam();
+
+signals:
+    // The result, the count or the current row changed.
+    void resultChanged();
+
+private:
+    bool checkLaunch(const QString& notOpenText);
+    void research(qint64 keepKey);
+    QString today() const;
+
+    Context& ctx_;
+    db::Connection& c_;
+    ListHooks hooks_;
+    PersonResultModel model_;
+    Criteria criteria_;
+    QString markedKeys_;
+    QString photoFolder_;
+    int current_ = -1;
+    bool allChecked_ = false;
+    bool useNameIndex_ = true;
+};
+
+}  // namespace zep::list

@@ -1,0 +1,272 @@
+#include "list/resultmodel.h"
+
+#include "core/dates.h"
+
+#include <QColor>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace zep::list {
+
+namespace {
+
+struct ColumnInfo {
+    const char* name;
+    const char* title;
+    int width;  // 0: hidden
+};
+
+const ColumnInfo kColumns[PersonResultModel::ColumnCount] = {
+    {"E51", "Hakemlik Durumu", 0},   {"Klup_Yetkilisi", "Seç", 27},
+    {"Ad_Soyad", "Ad Soyad", 217},   {"Vergi_Numarasi", "Sicil Numarası", 106},
+    {"E26", "Lisans Numarası", 106}, {"E23", "Baba Adı", 118},
+    {"M3", "Doğum Tarihi", 106},     {"E42", "T.C. Kimlik No", 106},
+    {"Vergi_Dairesi", "Bölge", 0},   {"E52", "Antrenörlük Durumu", 0},
+    {"E50", "Sporculuk Durumu", 0},  {"E16", "Klüp", 0},
+    {"E48", "Antrenörü", 189},
+};
+
+const QString kMarked = QStringLiteral("ş");
+
+QString selectList()
+{
+    QString s = QStringLiteral("SELECT Musteri_Key");
+    for (const ColumnInfo& c : kColumns)
+        s += QStringLiteral(", ") + QString::fromLatin1(c.name);
+    return s;
+}
+
+QSqlQuery run(db::Connection& c, const QString& sql, const db::Params& params)
+{
+    QSqlQuery q(c.sql());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw db::DbError(q.lastError().text() + QStringLiteral(" [") + sql + u']');
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, params[i]);
+    if (!q.exec())
+        throw db::DbError(q.lastError().text() + QStringLiteral(" [") + sql + u']');
+    return q;
+}
+
+}  // namespace
+
+QString PersonResultModel::columnName(int column)
+{
+    return column >= 0 && column < ColumnCount ? QString::fromLatin1(kColumns[column].name) : QString();
+}
+
+QString PersonResultModel::title(int column)
+{
+    return column >= 0 && column < ColumnCount ? QString::fromUtf8(kColumns[column].title) : QString();
+}
+
+int PersonResultModel::width(int column)
+{
+    return column >= 0 && column < ColumnCount ? kColumns[column].width : 0;
+}
+
+bool PersonResultModel::shown(int column)
+{
+    return width(column) > 0;
+}
+
+PersonResultModel::PersonResultModel(db::Connection& c, QObject* parent) : QAbstractTableModel(parent), c_(c) {}
+
+void PersonResultModel::setQuery(const QString& condition, const db::Params& params, int minRows)
+{
+    beginResetModel();
+    rows_.clear();
+    byKey_.clear();
+    open_ = false;
+    atEnd_ = true;
+    total_ = 0;
+    condition_ = condition;
+    params_ = params;
+    try {
+        QString count = QStringLiteral("SELECT count(*) FROM C_MUSTERI");
+        if (!condition_.isEmpty())
+            count += QStringLiteral(" WHERE ") + condition_;
+        QSqlQuery q = run(c_, count, params_);
+        total_ = q.next() ? q.value(0).toLongLong() : 0;
+        q.finish();
+        open_ = true;
+        atEnd_ = false;
+        const int limit = std::max(kPageSize, minRows);
+        append(readPage(limit), limit);
+    } catch (const db::DbError&) {
+        rows_.clear();
+        byKey_.clear();
+        open_ = false;
+        atEnd_ = true;
+        total_ = 0;
+        endResetModel();
+        throw;
+    }
+    endResetModel();
+}
+
+void PersonResultModel::close()
+{
+    beginResetModel();
+    rows_.clear();
+    byKey_.clear();
+    open_ = false;
+    atEnd_ = true;
+    total_ = 0;
+    condition_.clear();
+    params_.clear();
+    endResetModel();
+}
+
+QList<PersonResultModel::Row> PersonResultModel::readPage(int limit) const
+{
+    QString sql = selectList() + QStringLiteral(" FROM C_MUSTERI");
+    QStringList where;
+    db::Params params;
+    if (!condition_.isEmpty()) {
+        where << u'(' + condition_ + u')';
+        params << params_;
+    }
+    if (!rows_.isEmpty()) {
+        // Continue after the last row read, in the order (Ad_Soyad, Musteri_Key);
+        // nulls come first in that order.
+        const Row& last = rows_.last();
+        if (last.name.isNull()) {
+            where << QStringLiteral("((Ad_Soyad IS NULL AND Musteri_Key > ?) OR Ad_Soyad IS NOT NULL)");
+            params << last.key;
+        } else {
+            where << QStringLiteral("(Ad_Soyad, Musteri_Key) > (?, ?)");
+            params << last.name << last.key;
+        }
+    }
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY Ad_Soyad, Musteri_Key LIMIT ?");
+    params << limit;
+
+    QSqlQuery q = run(c_, sql, params);
+    QList<Row> page;
+    page.reserve(limit);
+    while (q.next()) {
+        Row r;
+        r.key = q.value(0).toLongLong();
+        r.name = q.value(1 + AdSoyad);
+        r.values.reserve(ColumnCount);
+        for (int i = 0; i < ColumnCount; ++i) {
+            const QVariant v = q.value(i + 1);
+            r.values << (i == DogumTarihi ? dates::fromStored(v) : (v.isNull() ? QString() : v.toString()));
+        }
+        page.append(std::move(r));
+    }
+    q.finish();
+    return page;
+}
+
+void PersonResultModel::append(QList<Row> page, int limit)
+{
+    if (page.size() < limit)
+        atEnd_ = true;
+    for (Row& r : page) {
+        byKey_.insert(r.key, int(rows_.size()));
+        rows_.append(std::move(r));
+    }
+    if (rows_.size() >= total_)
+        atEnd_ = true;
+}
+
+qint64 PersonResultModel::keyAt(int row) const
+{
+    return row >= 0 && row < rows_.size() ? rows_[row].key : 0;
+}
+
+QString PersonResultModel::textAt(int row, int column) const
+{
+    if (row < 0 || row >= rows_.size() || column < 0 || column >= ColumnCount)
+        return {};
+    return rows_[row].values[column];
+}
+
+void PersonResultModel::fetchAll()
+{
+    while (canFetchMore())
+        fetchMore();
+}
+
+int PersonResultModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int PersonResultModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant PersonResultModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows_.size() || index.column() >= ColumnCount)
+        return {};
+    const Row& r = rows_[index.row()];
+    switch (role) {
+        case Qt::DisplayRole:
+            return r.values[index.column()];
+        case MarkedRole:
+            return r.values[Sec] == kMarked;
+        case KeyRole:
+            return r.key;
+        case Qt::TextAlignmentRole:
+            if (index.column() == Sec || index.column() == DogumTarihi)
+                return int(Qt::AlignCenter);
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        case Qt::BackgroundRole:
+            if (index.column() == Sec)
+                return QColor(Qt::white);
+            return {};
+        default:
+            return {};
+    }
+}
+
+QVariant PersonResultModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return title(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags PersonResultModel::flags(const QModelIndex& index) const
+{
+    // Read-only: the marks change through the list's own commands.
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+bool PersonResultModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && open_ && !atEnd_;
+}
+
+void PersonResultModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    QList<Row> page;
+    try {
+        page = readPage(kPageSize);
+    } catch (const db::DbError& e) {
+        atEnd_ = true;
+        if (onError_)
+            onError_(e.text());
+        return;
+    }
+    if (page.isEmpty()) {
+        atEnd_ = true;
+        return;
+    }
+    const int first = int(rows_.size());
+    beginInsertRows({}, first, first + int(page.size()) - 1);
+    append(std::move(page), kPageSize);
+    endInsertRows();
+}
+
+}  // namespace zep::list

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "data/db.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QStringList>
+#include <functional>
+
+namespace zep::list {
+
+// The person list's grid: the rows of C_MUSTERI that satisfy the search, in
+// name order, read a page at a time as the grid scrolls. Each page is its own
+// finished statement that continues after the last row read (keyset paging),
+// so no statement stays open on the shared connection between events, and
+// only the grid's columns are read.
+class PersonResultModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // The grid's columns, in order; the hidden ones are part of the grid too.
+    enum Column {
+        HakemlikDurumu,  // E51, hidden
+        Sec,             // Klup_Yetkilisi: the selection mark
+        AdSoyad,
+        SicilNumarasi,      // Vergi_Numarasi
+        LisansNumarasi,     // E26
+        BabaAdi,            // E23
+        DogumTarihi,        // M3
+        TcKimlikNo,         // E42
+        Bolge,              // Vergi_Dairesi, hidden
+        AntrenorlukDurumu,  // E52, hidden
+        SporculukDurumu,    // E50, hidden
+        Klup,               // E16, hidden
+        Antrenoru,          // E48
+        ColumnCount
+    };
+
+    // True when the stored mark is the "marked" value.
+    static constexpr int MarkedRole = Qt::UserRole + 1;
+    // The person's key of a row.
+    static constexpr int KeyRole = Qt::UserRole + 2;
+
+    static constexpr int kPageSize = 100;
+
+    static QString columnName(int column);  // the C_MUSTERI column
+    static QString title(int column);
+    static int width(int column);  // 0 for the hidden columns
+    static bool shown(int column);
+
+    explicit PersonResultModel(db::Connection& c, QObject* parent = nullptr);
+
+    // Runs the search: counts the persons and reads the first page (at least
+    // minRows rows, so a grid scrolled down keeps its rows). Throws DbError;
+    // the model is then closed.
+    void setQuery(const QString& condition, const db::Params& params, int minRows = 0);
+    // No result: the grid is empty and the count unknown.
+    void close();
+    bool isOpen() const { return open_; }
+    qint64 totalCount() const { return total_; }
+
+    qint64 keyAt(int row) const;
+    QString textAt(int row, int column) const;
+    // The row of a person among the rows read so far, -1 when not there.
+    int rowOfKey(qint64 key) const { return byKey_.value(key, -1); }
+    // Reads every remaining row.
+    void fetchAll();
+
+    // Called when a page cannot be read while the grid scrolls.
+    void setErrorHandler(std::function<void(const QString&)> f) { onError_ = std::move(f); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool canFetchMore(const QModelIndex& parent = {}) const override;
+    void fetchMore(const QModelIndex& parent = {}) override;
+
+private:
+    struct Row {
+        qint64 key = 0;
+        QVariant name;  // Ad_Soyad as stored (may be null): the keyset position
+        QStringList values;
+    };
+    QList<Row> readPage(int limit) const;
+    void append(QList<Row> page, int limit);
+
+    db::Connection& c_;
+    QString condition_;
+    db::Params params_;
+    QList<Row> rows_;
+    QHash<qint64, int> byKey_;
+    qint64 total_ = 0;
+    bool open_ = false;
+    bool atEnd_ = true;
+    std::function<void(const QString&)> onError_;
+};
+
+}  // namespace zep::list

@@ -1,0 +1,83 @@
+#include "list/search.h"
+
+#include "core/text.h"
+
+#include <QStringList>
+
+namespace zep::list {
+
+QString containsPattern(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 4);
+    for (const QChar ch : text) {
+        if (ch == u'\\' || ch == u'%' || ch == u'_')
+            escaped += u'\\';
+        escaped += ch;
+    }
+    return u'%' + escaped + u'%';
+}
+
+QString ftsPhrase(const QString& text)
+{
+    QString inner = text;
+    inner.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + inner + u'"';
+}
+
+bool nameCanUseIndex(const QString& name)
+{
+    return name.toUcs4().size() >= kIndexedNameLength;
+}
+
+Condition searchCondition(const Criteria& criteria, bool useNameIndex)
+{
+    QStringList parts;
+    Condition c;
+    if (!criteria.name.isEmpty()) {
+        if (useNameIndex && nameCanUseIndex(criteria.name)) {
+            // The index holds upper(Ad_Soyad), which folds ASCII only, as LIKE does.
+            parts << QStringLiteral("Musteri_Key IN (SELECT rowid FROM C_MUSTERI_ARAMA WHERE C_MUSTERI_ARAMA MATCH ?)");
+            c.params << ftsPhrase(asciiUpper(criteria.name));
+        }
+        parts << QStringLiteral("Ad_Soyad LIKE ? ESCAPE '\\'");
+        c.params << containsPattern(criteria.name);
+    }
+    if (!criteria.number.isEmpty()) {
+        parts << QStringLiteral("Vergi_Numarasi LIKE ? ESCAPE '\\'");
+        c.params << containsPattern(criteria.number);
+    }
+    c.sql = parts.join(QStringLiteral(" AND "));
+    return c;
+}
+
+db::PersonSet personSet(const Criteria& criteria, const QString& markedKeys)
+{
+    const Condition search = searchCondition(criteria, false);
+    db::PersonSet set;
+    set.condition = search.sql;
+    set.params = search.params;
+    if (markedKeys.isEmpty())
+        return set;
+
+    const QStringList keys = markedKeys.split(u',', Qt::SkipEmptyParts);
+    QString inList;
+    if (keys.size() <= kMaxKeyParams) {
+        QStringList marks;
+        for (const QString& k : keys) {
+            marks << QStringLiteral("?");
+            set.params << k.toLongLong();
+        }
+        inList = QStringLiteral("Musteri_Key IN (") + marks.join(u',') + u')';
+    } else {
+        inList = QStringLiteral("Musteri_Key IN (SELECT value FROM json_each(?))");
+        QStringList numbers;
+        for (const QString& k : keys)
+            numbers << QString::number(k.toLongLong());
+        set.params << (u'[' + numbers.join(u',') + u']');
+    }
+    set.condition = set.condition.isEmpty() ? inList : u'(' + set.condition + QStringLiteral(") AND ") + inList;
+    return set;
+}
+
+}  // namespace zep::list

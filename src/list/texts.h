@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+// The person list's own texts, as the users know them.
+namespace zep::list::texts {
+
+inline const QString kCaption = QStringLiteral("Sporcu Listesi");
+inline const QString kCountPrefix = QStringLiteral("Kayıt Sayısı : ");
+inline const QString kSelectAll = QStringLiteral("Hepsini Seç");
+inline const QString kClearAll = QStringLiteral("Seçimi Kaldır");
+inline const QString kExamGip = QStringLiteral("GIP İmtihanı");
+inline const QString kExamBelt = QStringLiteral("Kuşak İmtihanı");
+
+inline const QString kSearchFirst = QStringLiteral("Lütfen 'Kayıt Bul' Düğmesine Basarak Sporcuları Listeleyiniz ...!");
+inline const QString kSearchFirstExam = QStringLiteral(
+    "Lütfen 'Kayıt Bul' Düğmesine Basarak Listelenen Sporcular İçinden GIP İmtihanına Girenleri Seçiniz ...!");
+inline const QString kSearchFirstDelete = QStringLiteral(
+    "Lütfen 'Kayıt Bul' Düğmesine Basarak Sporcuları Listeleyiniz. Sonra Silecek Olduğunuz Sporcuyu Seçiniz ...!");
+inline const QString kNobodyListed = QStringLiteral("Liste Alanında Herhangibir Sporcu Bulunmamaktadır ...!");
+inline const QString kNobodyMarked =
+    QStringLiteral("Lütfen 'Seç' Kısmından İmtihan Listesinde Bulunacak Sporcuları Seçiniz ...!");
+inline const QString kDeleteQuestionTail = QStringLiteral(" Kaydı Silinecektir. Eminmisiniz ...?");
+inline const QString kDeleted = QStringLiteral("Kayıt Silindi ...!");
+
+inline const QString kRegistryTitleTail = QStringLiteral(" SPORCU SİCİL BİLGİLERİ");
+inline const QString kGeneralTitleTail = QStringLiteral(" SPORCU LİSTESİ");
+
+// Failures of our own making (the database refused a statement).
+inline const QString kSearchFailed = QStringLiteral("Sporcu listesi okunamadı.\r");
+inline const QString kMarkFailed = QStringLiteral("Seçim işareti kaydedilemedi; hiçbir kayıt değişmedi.\r");
+inline const QString kDeleteFailed = QStringLiteral("Kayıt silinemedi; hiçbir kayıt değişmedi.\r");
+inline const QString kCompanionFailed = QStringLiteral("Sporcu silindi, fakat üye veritabanındaki kaydı silinemedi.\r");
+
+}  // namespace zep::list::texts

@@ -1,0 +1,276 @@
+#include "list/ui/tmusterigiris1.h"
+
+#include "core/text.h"
+#include "list/texts.h"
+#include "list/ui/markdelegate.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace zep::list {
+
+namespace {
+QPushButton* button(QWidget* parent, QHBoxLayout* row, const char* name, const QString& caption)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    row->addWidget(b);
+    return b;
+}
+
+// Keeps the report previews from letting the list be used under them.
+struct Disabled {
+    explicit Disabled(QWidget* w) : w_(w) { w_->setEnabled(false); }
+    ~Disabled() { w_->setEnabled(true); }
+    QWidget* w_;
+};
+}  // namespace
+
+TMusteriGiris1::TMusteriGiris1(Context& ctx, db::Connection& c, QWidget* parent) : QDialog(parent), logic_(ctx, c)
+{
+    setObjectName(QStringLiteral("TMusteriGiris1"));
+    setWindowTitle(texts::kCaption);
+    resize(1100, 640);
+
+    auto* top = new QHBoxLayout;
+    nameLabel_ = new QLabel(QStringLiteral("Ad Soyad"), this);
+    nameLabel_->setObjectName(QStringLiteral("nameLabel"));
+    nameEdit_ = new QLineEdit(this);
+    nameEdit_->setObjectName(QStringLiteral("nameEdit"));
+    nameEdit_->setMinimumWidth(220);
+    numberLabel_ = new QLabel(QStringLiteral("Sicil No"), this);
+    numberLabel_->setObjectName(QStringLiteral("numberLabel"));
+    numberEdit_ = new QLineEdit(this);
+    numberEdit_->setObjectName(QStringLiteral("numberEdit"));
+    countLabel_ = new QLabel(this);
+    countLabel_->setObjectName(QStringLiteral("countLabel"));
+    top->addWidget(nameLabel_);
+    top->addWidget(nameEdit_);
+    top->addSpacing(16);
+    top->addWidget(numberLabel_);
+    top->addWidget(numberEdit_);
+    top->addStretch();
+    top->addWidget(countLabel_);
+
+    auto* buttons = new QHBoxLayout;
+    QPushButton* find = button(this, buttons, "searchButton", QStringLiteral("Kayıt Bul"));
+    QPushButton* add = button(this, buttons, "newButton", QStringLiteral("Yeni Kayıt"));
+    QPushButton* general = button(this, buttons, "generalButton", QStringLiteral("Genel Rapor"));
+    QPushButton* registry = button(this, buttons, "registryButton", QStringLiteral("Sicil Raporu"));
+    QPushButton* remove = button(this, buttons, "deleteButton", QStringLiteral("Kayıt Sil"));
+    examButton_ = button(this, buttons, "examButton", texts::kExamGip);
+    QPushButton* closer = button(this, buttons, "closeButton", QStringLiteral("Kapat"));
+    buttons->addStretch();
+
+    selectAll_ = new QCheckBox(texts::kSelectAll, this);
+    selectAll_->setObjectName(QStringLiteral("selectAllBox"));
+
+    grid_ = new QTableView(this);
+    grid_->setObjectName(QStringLiteral("grid"));
+    grid_->setModel(&logic_.model());
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setItemDelegateForColumn(PersonResultModel::Sec, new MarkDelegate(grid_));
+    grid_->verticalHeader()->setDefaultSectionSize(20);
+    for (int col = 0; col < PersonResultModel::ColumnCount; ++col) {
+        if (PersonResultModel::shown(col))
+            grid_->setColumnWidth(col, PersonResultModel::width(col));
+        else
+            grid_->setColumnHidden(col, true);
+    }
+    grid_->viewport()->installEventFilter(this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(buttons);
+    layout->addWidget(selectAll_);
+    layout->addWidget(grid_, 1);
+
+    for (QLineEdit* edit : {nameEdit_, numberEdit_}) {
+        edit->installEventFilter(this);
+        connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString& t) { criterionEdited(edit, t); });
+    }
+    connect(nameEdit_, &QLineEdit::textChanged, this, [this](const QString& t) { paintLabel(nameLabel_, t); });
+    connect(numberEdit_, &QLineEdit::textChanged, this, [this](const QString& t) { paintLabel(numberLabel_, t); });
+    nameLabel_->installEventFilter(this);
+    numberLabel_->installEventFilter(this);
+    paintLabel(nameLabel_, {});
+    paintLabel(numberLabel_, {});
+
+    connect(find, &QPushButton::clicked, this, &TMusteriGiris1::runSearch);
+    connect(add, &QPushButton::clicked, this, [this] { logic_.newPerson(); });
+    connect(general, &QPushButton::clicked, this, [this] { logic_.generalReport(); });
+    connect(registry, &QPushButton::clicked, this, [this] { logic_.registryReport(); });
+    connect(remove, &QPushButton::clicked, this, [this] { logic_.KayitSil(); });
+    connect(examButton_, &QPushButton::clicked, this, [this] { logic_.exam(); });
+    connect(closer, &QPushButton::clicked, this, &QDialog::reject);
+    connect(selectAll_, &QCheckBox::clicked, this, &TMusteriGiris1::selectAllClicked);
+
+    connect(&logic_, &PersonList::resultChanged, this, &TMusteriGiris1::showResult);
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        if (!syncing_ && current.isValid())
+            logic_.setCurrentRow(current.row());
+    });
+    connect(grid_, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && index.column() == PersonResultModel::Sec)
+            logic_.toggleMark(index.row());
+    });
+    connect(grid_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && index.column() != PersonResultModel::Sec)
+            logic_.openPerson(index.row());
+    });
+}
+
+void TMusteriGiris1::setHooks(ListHooks hooks)
+{
+    auto shielded = [this](auto report) -> decltype(report) {
+        if (!report)
+            return report;
+        return [this, report](const db::PersonSet& set, const QString& title, const QString& date) {
+            Disabled off(this);
+            report(set, title, date);
+        };
+    };
+    hooks.registryReport = shielded(hooks.registryReport);
+    hooks.generalReport = shielded(hooks.generalReport);
+    logic_.setHooks(std::move(hooks));
+}
+
+void TMusteriGiris1::setExamCaption(const QString& caption)
+{
+    examButton_->setText(caption);
+}
+
+void TMusteriGiris1::setExamEnabled(bool enabled)
+{
+    examButton_->setEnabled(enabled);
+}
+
+void TMusteriGiris1::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;  // the window system showing it again, not an opening
+    nameEdit_->clear();
+    numberEdit_->clear();
+    selectAll_->setChecked(false);
+    logic_.open();
+    selectAll_->setText(logic_.selectAllCaption());
+    nameEdit_->setFocus();
+}
+
+void TMusteriGiris1::done(int r)
+{
+    logic_.close();
+    QDialog::done(r);
+}
+
+void TMusteriGiris1::runSearch()
+{
+    logic_.setNameCriterion(nameEdit_->text());
+    logic_.setNumberCriterion(numberEdit_->text());
+    logic_.search();
+}
+
+void TMusteriGiris1::criterionEdited(QLineEdit* edit, const QString& text)
+{
+    // Pasted text passes the same filter as typed keys.
+    const QString upper = turkishUpper(text);
+    if (upper != text) {
+        const int pos = edit->cursorPosition();
+        edit->setText(upper);
+        edit->setCursorPosition(pos);
+    }
+    if (upper.isEmpty())
+        runSearch();
+}
+
+void TMusteriGiris1::emptyByLabel(QLineEdit* edit)
+{
+    if (edit->text().isEmpty())
+        return;
+    edit->clear();
+    runSearch();
+}
+
+void TMusteriGiris1::paintLabel(QLabel* label, const QString& text)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, text.isEmpty() ? QColor(Qt::black) : QColor(Qt::red));
+    label->setPalette(p);
+}
+
+void TMusteriGiris1::showResult()
+{
+    countLabel_->setText(logic_.countText());
+    const int row = logic_.currentRow();
+    syncing_ = true;
+    if (row >= 0) {
+        const QModelIndex at = logic_.model().index(row, PersonResultModel::AdSoyad);
+        grid_->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        grid_->scrollTo(at);
+    } else {
+        grid_->selectionModel()->clear();
+    }
+    syncing_ = false;
+}
+
+void TMusteriGiris1::selectAllClicked(bool checked)
+{
+    logic_.setAllMarks(checked);
+    // A box clicked over an empty list keeps its last state.
+    selectAll_->setChecked(logic_.allMarksChecked());
+    selectAll_->setText(logic_.selectAllCaption());
+}
+
+bool TMusteriGiris1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == nameEdit_ || watched == numberEdit_)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* edit = static_cast<QLineEdit*>(watched);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            runSearch();  // here Enter searches instead of moving on
+            return true;
+        }
+        const QString typed = key->text();
+        if (typed.size() == 1 && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            const QChar upper = turkishUpperKey(typed.at(0));
+            if (upper != typed.at(0)) {
+                edit->insert(QString(upper));
+                emit edit->textEdited(edit->text());
+                return true;
+            }
+        }
+    }
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (watched == nameLabel_) {
+            emptyByLabel(nameEdit_);
+            return true;
+        }
+        if (watched == numberLabel_) {
+            emptyByLabel(numberEdit_);
+            return true;
+        }
+    }
+    if (event->type() == QEvent::MouseButtonDblClick && watched == grid_->viewport()) {
+        // The first click of a double click in "Seç" toggled the mark; the
+        // second must not toggle it back.
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (grid_->indexAt(mouse->position().toPoint()).column() == PersonResultModel::Sec)
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace zep::list

@@ -1,0 +1,362 @@
+#include "core/files.h"
+#include "list/texts.h"
+#include "listfixture.h"
+#include "support/testmain.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace zep;
+using test::ListFixture;
+
+namespace {
+const QString kMarked = QStringLiteral("ş");
+
+const char* const kDetailTables[] = {"F_SEM", "F_DER", "F_GOR", "F_KUSAK", "F_ANT", "F_HAKEM", "F_LNC"};
+
+// One row in every detail table of the person.
+void addDetails(db::Connection& c, qint64 person, qint64 firstKey)
+{
+    qint64 k = firstKey;
+    c.exec(QStringLiteral("INSERT INTO F_SEM (Sem_Key, Musteri_Key, Seminer) VALUES (?, ?, 'S')"), {k++, person});
+    c.exec(QStringLiteral("INSERT INTO F_DER (Der_Key, Musteri_Key, Turnuva_Key) VALUES (?, ?, 1)"), {k++, person});
+    c.exec(QStringLiteral("INSERT INTO F_GOR (Gor_Key, Musteri_Key, Gorev) VALUES (?, ?, 'G')"), {k++, person});
+    c.exec(QStringLiteral("INSERT INTO F_KUSAK (Kus_Key, Musteri_Key, Kusak_Key) VALUES (?, ?, 10)"), {k++, person});
+    c.exec(QStringLiteral("INSERT INTO F_ANT (Ant_Key, Musteri_Key, Durum_Key) VALUES (?, ?, 1)"), {k++, person});
+    c.exec(QStringLiteral("INSERT INTO F_HAKEM (Hak_Key, Musteri_Key, Durum_Key) VALUES (?, ?, 1)"), {k++, person});
+    c.exec(QStringLiteral("INSERT INTO F_LNC (Lnc_Key, Musteri_Key, Lnc_No) VALUES (?, ?, 'L')"), {k++, person});
+}
+
+qint64 rowsOf(db::Connection& c, const char* table, qint64 person)
+{
+    return c.count(QStringLiteral("select count(*) from %1 where Musteri_Key = ?").arg(QLatin1String(table)), {person});
+}
+
+void writePhoto(const QString& path)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("jpg");
+    f.close();
+    // Read-only, as photos copied from a CD are.
+    QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+}
+}  // namespace
+
+class DeleteTest : public QObject {
+    Q_OBJECT
+private slots:
+    void removesPersonDetailsAndPhotoKeepsLicence()
+    {
+        ListFixture f;
+        const QString longName = QStringLiteral("MUHAMMED ABDURRAHMAN KARAMUSTAFAOĞULLARI");
+        const qint64 gone = f.person(longName);
+        const qint64 other = f.person(QStringLiteral("CAN DEMİR"));
+        addDetails(f.c, gone, 100);
+        addDetails(f.c, other, 200);
+        const QString photo = f.pf.programFile(QStringLiteral("R%1.jpg").arg(gone));
+        const QString otherPhoto = f.pf.programFile(QStringLiteral("R%1.jpg").arg(other));
+        writePhoto(photo);
+        writePhoto(otherPhoto);
+        f.list->open();
+        f.list->setCurrentRow(f.rowOf(gone));
+        f.pf.prompts().answer(true);
+        f.list->KayitSil();
+
+        const auto& shown = f.pf.prompts().shown();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown[0].question);
+        QCOMPARE(shown[0].text, longName.left(35) + QStringLiteral(" Kaydı Silinecektir. Eminmisiniz ...?"));
+        QCOMPARE(shown[0].asked.yesText, QStringLiteral("Evet"));
+        QCOMPARE(shown[1].text, QStringLiteral("Kayıt Silindi ...!"));
+        QCOMPARE(shown[1].kind, MessageKind::Plain);
+
+        QCOMPARE(f.c.count(QStringLiteral("select count(*) from C_MUSTERI where Musteri_Key = ?"), {gone}), 0);
+        for (const char* t : {"F_SEM", "F_DER", "F_GOR", "F_KUSAK", "F_ANT", "F_HAKEM"})
+            QVERIFY2(rowsOf(f.c, t, gone) == 0, t);
+        QCOMPARE(rowsOf(f.c, "F_LNC", gone), 1);
+        for (const char* t : kDetailTables)
+            QVERIFY2(rowsOf(f.c, t, other) == 1, t);
+        QVERIFY(!QFile::exists(photo));
+        QVERIFY(QFile::exists(otherPhoto));
+        // The list was read again.
+        QCOMPARE(f.list->count(), 1);
+        QCOMPARE(f.list->currentKey(), other);
+    }
+
+    void refusedQuestionKeepsEverything()
+    {
+        ListFixture f;
+        const qint64 key = f.person(QStringLiteral("ALİ VELİ"));
+        addDetails(f.c, key, 100);
+        const QString photo = f.pf.programFile(QStringLiteral("R%1.jpg").arg(key));
+        writePhoto(photo);
+        f.list->open();
+        f.pf.prompts().answer(false);
+        f.list->KayitSil();
+        QCOMPARE(f.pf.prompts().shown().size(), 1);
+        QCOMPARE(f.c.count(QStringLiteral("select count(*) from C_MUSTERI")), 1);
+        for (const char* t : kDetailTables)
+            QCOMPARE(rowsOf(f.c, t, key), 1);
+        QVERIFY(QFile::exists(photo));
+    }
+
+    // The person and its rows go together or not at all.
+    void failureRollsBackEveryRow()
+    {
+        ListFixture f;
+        const qint64 key = f.person(QStringLiteral("ALİ VELİ"));
+        addDetails(f.c, key, 100);
+        const QString photo = f.pf.programFile(QStringLiteral("R%1.jpg").arg(key));
+        writePhoto(photo);
+        f.c.exec(
+            QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON C_MUSTERI BEGIN "
+                           "SELECT RAISE(ABORT, 'refused'); END"));
+        f.list->open();
+        f.pf.prompts().answer(true);
+        f.list->KayitSil();
+        QCOMPARE(f.pf.prompts().lastKind(), MessageKind::Error);
+        QVERIFY(f.pf.prompts().lastText().startsWith(list::texts::kDeleteFailed));
+        QCOMPARE(f.c.count(QStringLiteral("select count(*) from C_MUSTERI")), 1);
+        for (const char* t : kDetailTables)
+            QVERIFY2(rowsOf(f.c, t, key) == 1, t);
+        QVERIFY(QFile::exists(photo));
+        QCOMPARE(f.c.transactionDepth(), 0);
+    }
+
+    void needsAListedPerson()
+    {
+        ListFixture f;
+        f.person(QStringLiteral("ALİ VELİ"));
+        f.list->KayitSil();
+        QCOMPARE(f.pf.prompts().lastText(),
+                 QStringLiteral("Lütfen 'Kayıt Bul' Düğmesine Basarak Sporcuları Listeleyiniz. Sonra Silecek "
+                                "Olduğunuz Sporcuyu Seçiniz ...!"));
+        f.list->open();
+        f.list->setNameCriterion(QStringLiteral("YOK"));
+        f.list->search();
+        f.list->KayitSil();
+        QCOMPARE(f.pf.prompts().lastText(), QStringLiteral("Liste Alanında Herhangibir Sporcu Bulunmamaktadır ...!"));
+        QCOMPARE(f.pf.prompts().shown().size(), 2);
+        QCOMPARE(f.c.count(QStringLiteral("select count(*) from C_MUSTERI")), 1);
+    }
+};
+
+class LaunchTest : public QObject {
+    Q_OBJECT
+    struct Calls {
+        int registry = 0, general = 0, exam = 0;
+        db::PersonSet set, candidates;
+        QString title, date;
+    };
+    static list::ListHooks recording(Calls& calls)
+    {
+        list::ListHooks h;
+        h.registryReport = [&calls](const db::PersonSet& s, const QString& t, const QString& d) {
+            ++calls.registry;
+            calls.set = s;
+            calls.title = t;
+            calls.date = d;
+        };
+        h.generalReport = [&calls](const db::PersonSet& s, const QString& t, const QString& d) {
+            ++calls.general;
+            calls.set = s;
+            calls.title = t;
+            calls.date = d;
+        };
+        h.exam = [&calls](const db::PersonSet& candidates, const db::PersonSet& persons) {
+            ++calls.exam;
+            calls.candidates = candidates;
+            calls.set = persons;
+        };
+        return h;
+    }
+    static QStringList namesOf(db::Connection& c, const db::PersonSet& s)
+    {
+        QStringList out;
+        for (const QSqlRecord& r : c.rows(s.select(), s.params))
+            out << db::text(r, QStringLiteral("Ad_Soyad"));
+        return out;
+    }
+    static void launch(list::PersonList& l, const QString& which)
+    {
+        if (which == QLatin1String("registry"))
+            l.registryReport();
+        else if (which == QLatin1String("general"))
+            l.generalReport();
+        else
+            l.exam();
+    }
+
+private slots:
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("notOpen");
+        QTest::newRow("registry") << "registry" << list::texts::kSearchFirst;
+        QTest::newRow("general") << "general" << list::texts::kSearchFirst;
+        QTest::newRow("exam") << "exam"
+                              << QStringLiteral(
+                                     "Lütfen 'Kayıt Bul' Düğmesine Basarak Listelenen Sporcular İçinden "
+                                     "GIP İmtihanına Girenleri Seçiniz ...!");
+    }
+
+    // Before a search, after an empty search, and (exam) with nobody marked:
+    // a plain message each, no title dialog, nothing opened.
+    void refusals()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, notOpen);
+        ListFixture f;
+        Calls calls;
+        f.list->setHooks(recording(calls));
+        f.person(QStringLiteral("ALİ VELİ"));
+        launch(*f.list, which);
+        QCOMPARE(f.pf.prompts().lastText(), notOpen);
+        f.list->open();
+        f.list->setNameCriterion(QStringLiteral("YOK"));
+        f.list->search();
+        QCOMPARE(f.list->countText(), QStringLiteral("Kayıt Sayısı : 0"));
+        launch(*f.list, which);
+        QCOMPARE(f.pf.prompts().lastText(), QStringLiteral("Liste Alanında Herhangibir Sporcu Bulunmamaktadır ...!"));
+        QCOMPARE(f.pf.prompts().lastKind(), MessageKind::Plain);
+        f.list->close();
+        QCOMPARE(f.list->countText(), QString());
+        launch(*f.list, which);
+        QCOMPARE(f.pf.prompts().lastText(), notOpen);
+        QCOMPARE(f.pf.prompts().shown().size(), 3);
+        QVERIFY(f.pf.prompts().titleRequests().isEmpty());
+        QCOMPARE(calls.registry + calls.general + calls.exam, 0);
+    }
+
+    void examWithNobodyMarked()
+    {
+        ListFixture f;
+        Calls calls;
+        f.list->setHooks(recording(calls));
+        f.person(QStringLiteral("ALİ VELİ"));
+        f.list->open();
+        f.list->exam();
+        QCOMPARE(f.pf.prompts().lastText(),
+                 QStringLiteral("Lütfen 'Seç' Kısmından İmtihan Listesinde Bulunacak Sporcuları Seçiniz ...!"));
+        QCOMPARE(calls.exam, 0);
+    }
+
+    void registryReport()
+    {
+        ListFixture f;
+        Calls calls;
+        f.list->setHooks(recording(calls));
+        const qint64 ali = f.person(QStringLiteral("ALİ VELİ"));
+        f.person(QStringLiteral("MEHMET ALKAN"));
+        const qint64 kal = f.person(QStringLiteral("VEYSEL KAL"));
+        f.person(QStringLiteral("CAN DEMİR"));
+        f.list->open();
+        f.list->setNameCriterion(QStringLiteral("AL"));
+        f.list->search();
+        // Nobody marked: every person of the result, the default title.
+        f.pf.prompts().answerTitle(QString());
+        f.list->registryReport();
+        QCOMPARE(calls.registry, 1);
+        QCOMPARE(f.pf.prompts().titleRequests(), QList<TitleDialog>{TitleDialog::Registry});
+        QCOMPARE(calls.title, QStringLiteral("ZORVAN SPORCU SİCİL BİLGİLERİ"));
+        QCOMPARE(calls.date, QStringLiteral("21.12.2026"));
+        QCOMPARE(namesOf(f.c, calls.set), (QStringList{"ALİ VELİ", "MEHMET ALKAN", "VEYSEL KAL"}));
+        // Two marked: only those two; a typed title is used as it is.
+        f.list->toggleMark(f.rowOf(kal));
+        f.list->toggleMark(f.rowOf(ali));
+        f.pf.prompts().answerTitle(QStringLiteral("Kulüp Sporcuları"));
+        f.list->registryReport();
+        QCOMPARE(calls.title, QStringLiteral("Kulüp Sporcuları"));
+        QCOMPARE(namesOf(f.c, calls.set), (QStringList{"ALİ VELİ", "VEYSEL KAL"}));
+        // The marks and the criteria stay as they were.
+        QCOMPARE(f.list->criteria().name, QStringLiteral("AL"));
+        QCOMPARE(f.mark(ali), kMarked);
+    }
+
+    void generalReport()
+    {
+        ListFixture f;
+        Calls calls;
+        f.list->setHooks(recording(calls));
+        f.person(QStringLiteral("ALİ VELİ"));
+        f.person(QStringLiteral("CAN DEMİR"));
+        f.list->open();
+        f.pf.prompts().answerTitle(QString());
+        f.list->generalReport();
+        QCOMPARE(calls.general, 1);
+        QCOMPARE(f.pf.prompts().titleRequests(), QList<TitleDialog>{TitleDialog::GeneralList});
+        QCOMPARE(calls.title, QStringLiteral("ZORVAN SPORCU LİSTESİ"));
+        QCOMPARE(namesOf(f.c, calls.set), (QStringList{"ALİ VELİ", "CAN DEMİR"}));
+        // A club installation asks for the title and prints nothing.
+        f.pf.edition().regionMode = false;
+        f.pf.prompts().answerTitle(QStringLiteral("X"));
+        f.list->generalReport();
+        QCOMPARE(calls.general, 1);
+        QVERIFY(f.pf.prompts().allAnswersUsed());
+    }
+
+    void examCandidates()
+    {
+        ListFixture f;
+        Calls calls;
+        f.list->setHooks(recording(calls));
+        const qint64 ali = f.person(QStringLiteral("ALİ VELİ"), QStringLiteral("06-1"));
+        const qint64 alkan = f.person(QStringLiteral("MEHMET ALKAN"), QStringLiteral("06-2"));
+        f.person(QStringLiteral("VEYSEL KAL"), QStringLiteral("06-3"));
+        const qint64 can = f.person(QStringLiteral("CAN DEMİR"), QStringLiteral("06-4"));
+        f.list->open();
+        for (qint64 k : {ali, alkan, can})
+            f.list->toggleMark(f.rowOf(k));
+        f.list->setNameCriterion(QStringLiteral("AL"));
+        f.list->search();
+        f.list->exam();
+        QCOMPARE(calls.exam, 1);
+        QCOMPARE(namesOf(f.c, calls.candidates), (QStringList{"ALİ VELİ", "MEHMET ALKAN"}));
+        QCOMPARE(namesOf(f.c, calls.set), (QStringList{"ALİ VELİ", "MEHMET ALKAN"}));
+        QCOMPARE(calls.candidates.orderBy, QStringLiteral("Ad_Soyad"));
+        QVERIFY(f.pf.prompts().shown().isEmpty());
+    }
+};
+
+class OpenPersonTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Only a save on the record form leads to a new search.
+    void searchAgainOnlyWhenSaved()
+    {
+        ListFixture f;
+        f.person(QStringLiteral("ALİ VELİ"));
+        const qint64 can = f.person(QStringLiteral("CAN DEMİR"));
+        QList<qint64> opened;
+        bool save = false;
+        list::ListHooks h;
+        h.openPerson = [&](qint64 key) {
+            opened << key;
+            f.person(QStringLiteral("EMRE KAYA %1").arg(opened.size()));
+            return save;
+        };
+        f.list->setHooks(h);
+        f.list->open();
+        f.list->newPerson();
+        QCOMPARE(opened, QList<qint64>{0});
+        QCOMPARE(f.list->count(), 2);
+        save = true;
+        f.list->newPerson();
+        QCOMPARE(f.list->count(), 4);
+        save = false;
+        f.list->openPerson(f.rowOf(can));
+        QCOMPARE(opened.last(), can);
+        QCOMPARE(f.list->count(), 4);
+        save = true;
+        f.list->openPerson(f.rowOf(can));
+        QCOMPARE(f.list->count(), 6);
+        QCOMPARE(f.list->currentKey(), can);
+    }
+};
+
+ZEP_TEST(DeleteTest)
+ZEP_TEST(LaunchTest)
+ZEP_TEST(OpenPersonTest)
+
+#include "tst_commands.moc"

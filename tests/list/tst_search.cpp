@@ -1,0 +1,157 @@
+#include "list/nameindex.h"
+#include "list/search.h"
+#include "listfixture.h"
+#include "support/testmain.h"
+
+#include <QTest>
+
+using namespace zep;
+using test::ListFixture;
+
+// The search, run both ways: through the trigram index and by a plain scan.
+// Both must list exactly the same persons.
+class SearchTest : public QObject {
+    Q_OBJECT
+private slots:
+    void nameCriterion_data()
+    {
+        QTest::addColumn<QString>("criterion");
+        QTest::addColumn<QStringList>("expected");
+        // Two letters: at the start, in the middle and at the end of the name.
+        QTest::newRow("two letters") << QStringLiteral("AL") << QStringList{"ALİ VELİ", "MEHMET ALKAN", "VEYSEL KAL"};
+        QTest::newRow("three letters") << QStringLiteral("ALİ") << QStringList{"ALİ VELİ"};
+        QTest::newRow("dotted capital") << QStringLiteral("VELİ") << QStringList{"ALİ VELİ"};
+        QTest::newRow("dotless and dotted differ") << QStringLiteral("YIL") << QStringList{"OSMAN YILDIZ"};
+        QTest::newRow("apostrophe alone") << QStringLiteral("'") << QStringList{"AYŞE O'NEİL"};
+        QTest::newRow("apostrophe in a word") << QStringLiteral("O'NE") << QStringList{"AYŞE O'NEİL"};
+        QTest::newRow("underscore is a letter") << QStringLiteral("A_B") << QStringList{"A_B"};
+        QTest::newRow("underscore alone") << QStringLiteral("_") << QStringList{"A_B"};
+        QTest::newRow("percent is a letter") << QStringLiteral("%5") << QStringList{"YÜZDE %50"};
+        QTest::newRow("backslash") << QStringLiteral("C\\D") << QStringList{"C\\D"};
+        QTest::newRow("quote") << QStringLiteral("\"K\"") << QStringList{"\"KAPTAN\" \"K\""};
+        QTest::newRow("nobody") << QStringLiteral("ZZZ") << QStringList{};
+        QTest::newRow("empty lists all") << QString() << QStringList{"\"KAPTAN\" \"K\"", "ALİ VELİ",     "AXB",
+                                                                     "AYŞE O'NEİL",      "A_B",          "C\\D",
+                                                                     "MEHMET ALKAN",     "OSMAN YILDIZ", "VEYSEL KAL",
+                                                                     "YÜZDE %50"};
+    }
+
+    void nameCriterion()
+    {
+        QFETCH(QString, criterion);
+        QFETCH(QStringList, expected);
+        ListFixture f;
+        for (const char* n : {"OSMAN YILDIZ", "VEYSEL KAL", "MEHMET ALKAN", "ALİ VELİ", "AYŞE O'NEİL", "A_B", "AXB",
+                              "YÜZDE %50", "C\\D", "\"KAPTAN\" \"K\""})
+            f.person(QString::fromUtf8(n));
+        for (bool indexed : {true, false}) {
+            f.list->setUseNameIndex(indexed);
+            QCOMPARE(f.search(criterion), expected);
+            QCOMPARE(f.list->count(), expected.size());
+            QCOMPARE(f.list->countText(), QStringLiteral("Kayıt Sayısı : %1").arg(expected.size()));
+        }
+    }
+
+    void bothCriteria()
+    {
+        ListFixture f;
+        f.person(QStringLiteral("ALİ VELİ"), QStringLiteral("06-100"));
+        f.person(QStringLiteral("ALİ KAYA"), QStringLiteral("34-200"));
+        f.person(QStringLiteral("VELİ ALİOĞLU"), QStringLiteral("06-300"));
+        f.person(QStringLiteral("OSMAN KAYA"), QStringLiteral("06-400"));
+        for (bool indexed : {true, false}) {
+            f.list->setUseNameIndex(indexed);
+            QCOMPARE(f.search(QStringLiteral("ALİ"), QStringLiteral("06")), (QStringList{"ALİ VELİ", "VELİ ALİOĞLU"}));
+            QCOMPARE(f.search({}, QStringLiteral("06")), (QStringList{"ALİ VELİ", "OSMAN KAYA", "VELİ ALİOĞLU"}));
+            QCOMPARE(f.search(QStringLiteral("KA"), QStringLiteral("-2")), (QStringList{"ALİ KAYA"}));
+            // An apostrophe in the registry number is searched as typed, too.
+            QCOMPARE(f.search(QStringLiteral("ALİ"), QStringLiteral("'")), QStringList{});
+        }
+    }
+
+    // SQLite's LIKE folds ASCII letters; the index holds upper(Ad_Soyad) so the
+    // indexed search finds a name stored in small letters just as the scan does.
+    void smallLettersFoundBothWays()
+    {
+        ListFixture f;
+        f.person(QStringLiteral("mehmet kaya"));
+        f.person(QStringLiteral("MEHMET KAYA"));
+        for (bool indexed : {true, false}) {
+            f.list->setUseNameIndex(indexed);
+            QCOMPARE(f.search(QStringLiteral("MEHMET")).size(), 2);
+        }
+    }
+
+    // The triggers note every change; the search applies the notes first.
+    void indexKeptInStep()
+    {
+        ListFixture f;
+        const qint64 ali = f.person(QStringLiteral("ALİ VELİ"));
+        const qint64 can = f.person(QStringLiteral("CAN DEMİR"));
+        QCOMPARE(f.search(QStringLiteral("DEMİR")), QStringList{"CAN DEMİR"});
+        f.c.exec(QStringLiteral("UPDATE C_MUSTERI SET Ad_Soyad = 'CAN ÇELİK' WHERE Musteri_Key = ?"), {can});
+        f.c.exec(QStringLiteral("DELETE FROM C_MUSTERI WHERE Musteri_Key = ?"), {ali});
+        f.person(QStringLiteral("EMRE DEMİRCİ"));
+        QCOMPARE(f.search(QStringLiteral("DEMİR")), QStringList{"EMRE DEMİRCİ"});
+        QCOMPARE(f.search(QStringLiteral("ÇELİK")), QStringList{"CAN ÇELİK"});
+        QCOMPARE(f.search(QStringLiteral("VELİ")), QStringList{});
+        QCOMPARE(f.c.count(QStringLiteral("select count(*) from C_MUSTERI_ARAMA_BEKLEYEN")), 0);
+        QCOMPARE(f.c.count(QStringLiteral("select count(*) from C_MUSTERI_ARAMA")), 2);
+        // The indexed form really goes through the index.
+        QVERIFY(list::refreshNameIndex(f.c));
+        const list::Condition cond = list::searchCondition({QStringLiteral("DEMİR"), {}}, true);
+        QVERIFY(cond.sql.contains(QStringLiteral("MATCH")));
+        QVERIFY(!list::searchCondition({QStringLiteral("DE"), {}}, true).sql.contains(QStringLiteral("MATCH")));
+    }
+
+    // A database whose index cannot be brought in step (read only) is searched
+    // by a scan, and still finds the persons added since.
+    void readOnlyFileScans()
+    {
+        ListFixture f;
+        f.person(QStringLiteral("CAN DEMİR"));
+        auto ro = db::Connection::open(f.c.path(), db::OpenMode::ReadOnly);
+        QVERIFY(!list::refreshNameIndex(*ro));
+        list::PersonList l(f.pf.context(), *ro);
+        l.setNameCriterion(QStringLiteral("DEMİR"));
+        l.search();
+        QCOMPARE(l.count(), 1);
+        QVERIFY(f.pf.prompts().shown().isEmpty());
+    }
+
+    // The grid reads a page at a time; every person comes exactly once, in
+    // name order, also across pages of equal names and names left empty.
+    void pagesReadEveryPersonOnce()
+    {
+        ListFixture f;
+        QList<qint64> expected;  // in insertion order, which is the list's order here
+        db::Transaction tx(f.c);
+        for (int i = 0; i < 105; ++i)  // a page ends among the names left null
+            expected << f.person(QStringLiteral("-"));
+        f.c.exec(QStringLiteral("UPDATE C_MUSTERI SET Ad_Soyad = NULL WHERE Ad_Soyad = '-'"));
+        for (int i = 0; i < 2; ++i)
+            expected << f.person(QStringLiteral(""));
+        for (int i = 0; i < 150; ++i)
+            expected << f.person(QStringLiteral("AYNI AD"));
+        for (int i = 0; i < 60; ++i)
+            expected << f.person(QStringLiteral("BAŞKA %1").arg(i, 3, 10, QChar(u'0')));
+        tx.commit();
+        f.list->search();
+        auto& m = f.list->model();
+        QCOMPARE(f.list->count(), 317);
+        QCOMPARE(m.rowCount(), list::PersonResultModel::kPageSize);
+        QVERIFY(m.canFetchMore());
+        m.fetchMore();
+        QCOMPARE(m.rowCount(), 2 * list::PersonResultModel::kPageSize);
+        m.fetchAll();
+        QVERIFY(!m.canFetchMore());
+        QList<qint64> keys;
+        for (int r = 0; r < m.rowCount(); ++r)
+            keys << m.keyAt(r);
+        QCOMPARE(keys, expected);
+    }
+};
+
+ZEP_TEST(SearchTest)
+
+#include "tst_search.moc"
