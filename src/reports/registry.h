@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/context.h"
+#include "data/db.h"
+#include "data/personset.h"
+#include "reports/band.h"
+#include "reports/captions.h"
+
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+
+namespace zep::reports {
+
+// The two layouts of the registry document.
+enum class RegistryLayout {
+    Second,  // TPrintMenu1S1: region mode, this edition
+    First,   // TPrintMenu1S: club mode, with the person's detail lists
+};
+
+struct RegistryInputs {
+    QString title;  // empty: the default title
+    QString date;   // page footer, right
+    db::PersonSet persons;
+    RegistryLayout layout = RegistryLayout::Second;
+    // First layout: the captions of the profession and health lines as the
+    // person record form hands them over (a blank, then its own captions).
+    QString professionCaption = QStringLiteral(" Mesleği");
+    QString healthCaption = QStringLiteral(" Sağlık Bilgileri");
+};
+
+// The registry document: one person band per person of the set, with the
+// first layout's detail lists after each band.
+class RegistryDocument {
+public:
+    RegistryDocument(Context& context, db::Connection& connection);
+
+    // Reads the person set and builds the report. Throws db::DbError.
+    Report build(const RegistryInputs& inputs);
+
+private:
+    void addSecondLayout(Report& report, const QSqlRecord& person);
+    void addFirstLayout(Report& report, const QSqlRecord& person, const RegistryInputs& inputs);
+    void addDetailLists(Report& report, qint64 personKey);
+    QImage photo(qint64 personKey) const;
+
+    Context& ctx_;
+    db::Connection& db_;
+    ReportCaptions captions_;
+};
+
+// The title the person list gives the registry document when the title
+// dialog was left empty; the person record form in club mode says less.
+QString registryDefaultTitle(const Edition& edition, bool recordFormInClubMode = false);
+// The general list's default title.
+QString generalListDefaultTitle(const Edition& edition);
+// The typed title, or the default when it is empty.
+QString titleOrDefault(const QString& typed, const QString& fallback);
+
+// A joined line: every part that is not empty, separated by ", ".
+QString joinedLine(const QStringList& parts);
+// A line that always starts with its first part (even when empty), followed
+// by ", " and each further part that is not empty.
+QString leadingLine(const QString& first, const QStringList& rest);
+
+// The lines of one person worked out before the band prints.
+struct PersonLines {
+    QString postal, work, home, gym, poomse;
+    QString belt, coach, referee;
+    QString clubRegion;
+};
+PersonLines personLines(const QSqlRecord& person, const Edition& edition);
+
+// The first layout's captions of the profession and health lines: in edition
+// "038" a club (E43 "KLUP", "KLÜP", "KULUP", "KULÜP", "İPTAL KULÜP") shows its
+// registration and branch dates there.
+QPair<QString, QString> professionHealthCaptions(const QString& title, const Edition& edition,
+                                                 const QString& profession, const QString& health);
+
+}  // namespace zep::reports

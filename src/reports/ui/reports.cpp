@@ -1,0 +1,94 @@
+#include "reports/ui/reports.h"
+
+#include "reports/ui/preview.h"
+#include "reports/ui/titledialogs.h"
+
+namespace zep::reports {
+
+namespace {
+
+void failed(Context& ctx, const db::DbError& e)
+{
+    ctx.prompts.error(QStringLiteral("Rapor hazırlanamadı.\r%1").arg(e.text()));
+}
+
+}  // namespace
+
+void previewReport(Context& context, const Report& report, QWidget* parent)
+{
+    ReportPreview preview(context, report, parent);
+    preview.exec();
+}
+
+void previewRegistryDocument(Context& context, db::Connection& connection, const db::PersonSet& persons,
+                             const QString& title, const QString& date, RegistryLayout layout,
+                             const QString& professionCaption, const QString& healthCaption, QWidget* parent)
+{
+    RegistryInputs in;
+    in.title = title;
+    in.date = date;
+    in.persons = persons;
+    in.layout = layout;
+    if (!professionCaption.isEmpty())
+        in.professionCaption = professionCaption;
+    if (!healthCaption.isEmpty())
+        in.healthCaption = healthCaption;
+    Report report;
+    try {
+        report = RegistryDocument(context, connection).build(in);
+    } catch (const db::DbError& e) {
+        failed(context, e);
+        return;
+    }
+    previewReport(context, report, parent);
+}
+
+void previewGeneralList(Context& context, db::Connection& connection, const db::PersonSet& persons,
+                        const QString& title, const QString& date, QWidget* parent)
+{
+    GeneralList list;
+    list.setTitle(titleOrDefault(title, generalListDefaultTitle(context.edition)));
+    list.setDate(date);
+    list.setPersons(persons);
+    list.restartNumbering();
+    Report report;
+    try {
+        report = list.build(connection);
+    } catch (const db::DbError& e) {
+        failed(context, e);
+        return;
+    }
+    previewReport(context, report, parent);
+}
+
+void previewExamResultList(Context& context, db::Connection& connection, const db::PersonSet& candidates,
+                           const ExamDetails& details, const ExamBands& bands, QWidget* parent)
+{
+    ExamResultList doc(context.edition);
+    doc.setCandidates(candidates);
+    doc.setDetails(details);
+    doc.setBands(bands);
+    doc.restartNumbering();
+    Report report;
+    try {
+        report = doc.build(connection);
+    } catch (const db::DbError& e) {
+        failed(context, e);
+        return;
+    }
+    previewReport(context, report, parent);
+}
+
+QString showTitleDialog(TitleDialog which, QWidget* parent)
+{
+    if (which == TitleDialog::GeneralList) {
+        TBaslik1 d(parent);
+        d.exec();
+        return d.text();
+    }
+    TBaslik2 d(parent);
+    d.exec();
+    return d.text();
+}
+
+}  // namespace zep::reports

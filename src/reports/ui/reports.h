@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/context.h"
+#include "data/db.h"
+#include "data/personset.h"
+#include "reports/band.h"
+#include "reports/lists.h"
+#include "reports/registry.h"
+
+#include <QString>
+
+class QWidget;
+
+// The reports as the other windows call them. Each builds its document from
+// the database, shows it modally in "Rapor Önizleme" and returns when the
+// preview closes. A database failure is shown as an error box and nothing is
+// previewed.
+namespace zep::reports {
+
+// Shows a built report in the preview window, modally.
+void previewReport(Context& context, const Report& report, QWidget* parent);
+
+// The registry document. An empty title gives the default title; empty
+// captions give " Mesleği" and " Sağlık Bilgileri".
+void previewRegistryDocument(Context& context, db::Connection& connection, const db::PersonSet& persons,
+                             const QString& title, const QString& date, RegistryLayout layout,
+                             const QString& professionCaption, const QString& healthCaption, QWidget* parent);
+
+// The general list TPrintMenu41, its numbering restarted. An empty title gives
+// the default title.
+void previewGeneralList(Context& context, db::Connection& connection, const db::PersonSet& persons,
+                        const QString& title, const QString& date, QWidget* parent);
+
+// The exam result list TGenelBelge for the candidates, with the exam details
+// and the band switches (ExamBands::forDetails gives the exam screen's rule),
+// its numbering restarted.
+void previewExamResultList(Context& context, db::Connection& connection, const db::PersonSet& candidates,
+                           const ExamDetails& details, const ExamBands& bands, QWidget* parent);
+
+// The title dialogs TBaslik1 / TBaslik2 for QtPrompts::setTitleDialog. The
+// text is kept between uses; empty means the caller's default title.
+QString showTitleDialog(TitleDialog which, QWidget* parent);
+
+}  // namespace zep::reports
