@@ -72,11 +72,11 @@ bool Checker::firstName()
     if (a.isEmpty())
         return stop(K::Error, S("Adını Girmediniz ...!"), "Adi");
     if (a.startsWith(u' '))
-        return stop(K::Plain, S("Adını Hatalı Girdiniz. Başta Boşluk var ...!"), "Adi");
+        return stop(K::Plain, S("Adını Hatalı Girdiniz. Başta Boşluk var ...!"));
     if (a.contains(QStringLiteral("  ")))
-        return stop(K::Plain, S("Adını Hatalı Girdiniz. Ad İçerisinde Çift Boşluk Kullanılmış ...!"), "Adi");
+        return stop(K::Plain, S("Adını Hatalı Girdiniz. Ad İçerisinde Çift Boşluk Kullanılmış ...!"));
     if (a.endsWith(u' ') && !is("038"))
-        return stop(K::Plain, S("Adını Hatalı Girdiniz. Sonda Boşluk var ...!"), "Adi");
+        return stop(K::Plain, S("Adını Hatalı Girdiniz. Sonda Boşluk var ...!"));
     return true;
 }
 
@@ -87,7 +87,7 @@ bool Checker::belts()
     if (newBelt.isEmpty())
         return stop(K::Error, S("Yeni Kuşağını Grimediniz ...!"), "E25");
     if (oldBelt.isEmpty())
-        return stop(K::Error, S("Eski Kuşağını Girmediniz ...!"), "E75");
+        return stop(K::Error, S("Eski Kuşağını Girmediniz ...!"));
     if (newBelt == oldBelt || is("038"))
         return true;
     const db::Rows grades = c.rows(QStringLiteral("select Kusak_Key, Kusak_Adi from KUSAK order by Kusak_Key"));
