@@ -1,0 +1,562 @@
+#include "reports/export.h"
+#include "reports/registry.h"
+#include "reporttools.h"
+#include "support/fixture.h"
+#include "support/testmain.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QTest>
+
+using namespace zep;
+using namespace zep::reports;
+
+namespace {
+
+QVariantMap fullPerson()
+{
+    return {
+        {"Ad_Soyad", QStringLiteral("ŞÜKRÜ ÖĞÜTÇÜ")},
+        {"Klup_Yetkilisi", QStringLiteral("HOCA")},
+        {"Vergi_Numarasi", QStringLiteral("1234567")},
+        {"Tip", 1},
+        {"E26", QStringLiteral("LS-889")},
+        {"Ferdi", 1},
+        {"E67", 2026},
+        {"E75", QStringLiteral("SARI KUŞAK")},
+        {"E25", QStringLiteral("YEŞİL KUŞAK")},
+        {"E58", QStringLiteral("ANKARA")},
+        {"M7", QStringLiteral("2026-06-15")},
+        {"Stil", QStringLiteral("KLASİK")},
+        {"E48", QStringLiteral("HASAN USTA")},
+        {"E49", QStringLiteral("MERKEZ SALONU")},
+        {"E16", QStringLiteral("ZORVAN GENÇLİK SPOR KULÜBÜ")},
+        {"Vergi_Dairesi", QStringLiteral("ANKARA")},
+        {"Telefonlar", QStringLiteral("0312 111 22 33")},
+        {"E10", QStringLiteral("0312 444 55 66")},
+        {"E61", QStringLiteral("0312 777 88 99")},
+        {"E62", QStringLiteral("0532 000 11 22")},
+        {"Fax", QStringLiteral("0312 999 00 00")},
+        {"Adres", QStringLiteral("ATATÜRK BULVARI 12")},
+        {"Sokak", QStringLiteral("KIZILAY")},
+        {"Mahalle", QStringLiteral("İŞ HANI")},
+        {"No1", QStringLiteral("KAT 3")},
+        {"Semt", QStringLiteral("ÇANKAYA")},
+        {"Cadde", QStringLiteral("GÜL SOKAK 4")},
+        {"E59", QStringLiteral("SPOR SALONU")},
+        {"E60", QStringLiteral("ULUS")},
+        {"E63", QStringLiteral("sukru@example.org")},
+        {"E14", QStringLiteral("LİSE")},
+        {"E33", QStringLiteral("İNGİLİZCE")},
+        {"E70", QStringLiteral("ÖĞRETMEN")},
+        {"E72", QStringLiteral("SAĞLIKLI")},
+        {"E71", QStringLiteral("ÇALIŞKAN")},
+        {"E73", QStringLiteral("YOK")},
+        {"E37", QStringLiteral("180")},
+        {"E38", QStringLiteral("75")},
+        {"E34", QStringLiteral("L")},
+        {"E35", QStringLiteral("52")},
+        {"E36", QStringLiteral("43")},
+        {"E64", QStringLiteral("170")},
+        {"E65", QStringLiteral("42")},
+        {"E66", QStringLiteral("43")},
+        {"E23", QStringLiteral("MEHMET")},
+        {"E18", QStringLiteral("BEKAR")},
+        {"E19", QStringLiteral("YENİLEME")},
+        {"E22", QStringLiteral("FATMA")},
+        {"E27", QStringLiteral("ANKARA")},
+        {"E41", QStringLiteral("ÇANKAYA")},
+        {"E17", QStringLiteral("SİVAS")},
+        {"E28", QStringLiteral("ÇANKAYA")},
+        {"M4", QStringLiteral("2015-05-20")},
+        {"M3", QStringLiteral("1990-02-01")},
+        {"E29", QStringLiteral("KIZILAY")},
+        {"E21", QStringLiteral("A01 123456")},
+        {"E39", QStringLiteral("0 RH+")},
+        {"E40", QStringLiteral("-")},
+        {"E42", QStringLiteral("10000000146")},
+        {"E44", QStringLiteral("İSLAM")},
+        {"E31", QStringLiteral("12")},
+        {"E24", QStringLiteral("U1234")},
+        {"E15", QStringLiteral("ERKEK")},
+        {"E30", QStringLiteral("34")},
+        {"E47", QStringLiteral("-")},
+        {"E32", QStringLiteral("56")},
+    };
+}
+
+QString lineOf(const Band& band, const QString& caption)
+{
+    // The value printed right of a caption: the next text on the same line.
+    const QStringList t = band.textsInOrder();
+    const int i = t.indexOf(caption);
+    return i >= 0 && i + 1 < t.size() ? t[i + 1] : QStringLiteral("<missing>");
+}
+
+void writePhoto(const QString& hostPath)
+{
+    QImage img(50, 60, QImage::Format_RGB32);
+    img.fill(QColor(90, 120, 200));
+    QPainter p(&img);
+    p.setBrush(QColor(240, 200, 170));
+    p.drawEllipse(QRectF(13, 8, 24, 28));
+    p.end();
+    QVERIFY(img.save(hostPath, "JPG"));
+}
+
+Report build(test::ProgramFolder& pf, RegistryLayout layout, const db::PersonSet& set = {})
+{
+    RegistryInputs in;
+    in.date = QStringLiteral("21.12.2026");
+    in.persons = set;
+    in.layout = layout;
+    return RegistryDocument(pf.context(), pf.club()).build(in);
+}
+
+}  // namespace
+
+class RegistryTest : public QObject {
+    Q_OBJECT
+private slots:
+    void secondLayoutPrintsEveryCaptionAndValue()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        const qint64 key = test::addPerson(c, fullPerson());
+        writePhoto(pf.programFile(QStringLiteral("R%1.jpg").arg(key)));
+        const Report r = build(pf, RegistryLayout::Second);
+        QCOMPARE(r.name, QStringLiteral("TPrintMenu1S1"));
+        QCOMPARE(r.bands.size(), 1);
+        const Band& b = r.bands[0];
+        QCOMPARE(b.textsInOrder().first(), QStringLiteral("ZORVAN GENÇLİK SPOR KULÜBÜ / ANKARA"));
+        const QList<QPair<const char*, const char*>> expected = {
+            {" ADI SOYADI", "ŞÜKRÜ ÖĞÜTÇÜ"},
+            {" Federasyon Sicil No", "1234567"},
+            {" Lisans Numarası", "LS-889"},
+            {" Lisans Vize Yılı", "2026"},
+            {" Eski Kuşağı", "SARI KUŞAK"},
+            {" Yeni Kuşağı", "YEŞİL KUŞAK"},
+            {" Antrenörü", "HASAN USTA"},
+            {" Salonu", "MERKEZ SALONU"},
+            {" İrtibat Telefonu", "0312 111 22 33"},
+            {" İş Telefonu", "0312 444 55 66"},
+            {" Ev Telefonu", "0312 777 88 99"},
+            {" Cep Telefonu", "0532 000 11 22"},
+            {" Fax Numarası", "0312 999 00 00"},
+            {" Posta Adresi", "ATATÜRK BULVARI 12, KIZILAY"},
+            {" İş Adresi", "İŞ HANI, KAT 3"},
+            {" Ev Adresi", "ÇANKAYA, GÜL SOKAK 4"},
+            {" Salon Adresi", "SPOR SALONU, ULUS"},
+            {" e-mail Adresi", "sukru@example.org"},
+            {" Eğitim Durumu", "LİSE"},
+            {" Bildiği Yabancı Diller", "İNGİLİZCE"},
+            {" Mesleği", "ÖĞRETMEN"},
+            {" Sağlık Bilgileri", "SAĞLIKLI"},
+            {" Düşünceler", "ÇALIŞKAN"},
+            {" Ceza Durumu", "YOK"},
+            {" Boy", "180"},
+            {" Kilo", "75"},
+            {" Beden", "L"},
+            {" Elbise Ölçüsü", "52"},
+            {" Ayakkabı Numarası", "43"},
+            {" Zorvan Beden No", "170"},
+            {" Zorvan Ayakkabı No", "42"},
+            {" Spor Ayakkabı No", "43"},
+            {" Baba Adı", "MEHMET"},
+            {" Medeni Hali", "BEKAR"},
+            {" Veriliş Nedeni", "YENİLEME"},
+            {" Ana Adı", "FATMA"},
+            {" İl", "ANKARA"},
+            {" Verildiği Yer", "ÇANKAYA"},
+            {" Doğum Yeri", "SİVAS"},
+            {" İlçe", "ÇANKAYA"},
+            {" Verildiği Tarih", "20.05.2015"},
+            {" Doğum Tarihi", "01.02.1990"},
+            {" Mahalle", "KIZILAY"},
+            {" N.C. Seri No", "A01 123456"},
+            {" Kan Grubu", "0 RH+"},
+            {" Köy", "-"},
+            {" T.C. Kimlik No", "10000000146"},
+            {" Dini", "İSLAM"},
+            {" Cilt No", "12"},
+            {" Pasaport No", "U1234"},
+            {" Cinsiyeti", "ERKEK"},
+            {" Hane No", "34"},
+            {" Kızlık Soyadı", "-"},
+            {" Sıra No", "56"},
+        };
+        for (const auto& [caption, value] : expected)
+            QCOMPARE(lineOf(b, QString::fromUtf8(caption)), QString::fromUtf8(value));
+        QVERIFY(b.textsInOrder().contains(QStringLiteral("FERDİ SPORCU")));
+        QVERIFY(b.textsInOrder().contains(QStringLiteral(" FİZİKSEL DURUM ")));
+        QVERIFY(b.textsInOrder().contains(QStringLiteral(" NÜFUS BİLGİLERİ ")));
+        // The photo at the top right, stretched into 100 by 120 pixels.
+        QCOMPARE(b.images.size(), 1);
+        QCOMPARE(b.images[0].rect, QRectF(page::kContentWidth - 75, 0, 75, 90));
+        // The second layout's footer holds the date and no page number.
+        QCOMPARE(r.pageFooter.textsInOrder(), QStringList{QStringLiteral("21.12.2026")});
+        QCOMPARE(r.pageHeader.textsInOrder(), QStringList{QStringLiteral("ZORVAN SPORCU SİCİL BİLGİLERİ")});
+
+        bool ok = false;
+        const QString pdf = test::pdfText(r, &ok, QStringLiteral("registry-second"));
+        QVERIFY2(ok, "pdftotext (poppler-utils) must be installed");
+        const QStringList lines = test::squeezedLines(pdf);
+        QVERIFY(lines.contains(QStringLiteral("ZORVAN SPORCU SİCİL BİLGİLERİ")));
+        QVERIFY(lines.contains(QStringLiteral("ADI SOYADI ŞÜKRÜ ÖĞÜTÇÜ")));
+        QVERIFY(lines.contains(QStringLiteral("Posta Adresi ATATÜRK BULVARI 12, KIZILAY")));
+        QVERIFY(lines.contains(QStringLiteral("Baba Adı MEHMET Medeni Hali BEKAR Veriliş Nedeni YENİLEME")));
+        QVERIFY(pf.prompts().shown().isEmpty());
+    }
+
+    // The joined lines leave out empty parts and their separators.
+    void joinedLines_data()
+    {
+        QTest::addColumn<QString>("adres");
+        QTest::addColumn<QString>("sokak");
+        QTest::addColumn<QString>("postal");
+        QTest::newRow("both") << "ATATÜRK BULVARI"
+                              << "KIZILAY"
+                              << "ATATÜRK BULVARI, KIZILAY";
+        QTest::newRow("Sokak alone") << ""
+                                     << "KIZILAY"
+                                     << "KIZILAY";
+        QTest::newRow("Adres alone") << "ATATÜRK BULVARI"
+                                     << ""
+                                     << "ATATÜRK BULVARI";
+        QTest::newRow("neither") << ""
+                                 << ""
+                                 << "";
+    }
+    void joinedLines()
+    {
+        QFETCH(QString, adres);
+        QFETCH(QString, sokak);
+        QFETCH(QString, postal);
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        test::addPerson(c, {{"Ad_Soyad", QStringLiteral("A")}, {"Adres", adres}, {"Sokak", sokak}});
+        for (RegistryLayout layout : {RegistryLayout::Second, RegistryLayout::First}) {
+            const Report r = build(pf, layout);
+            QCOMPARE(lineOf(r.bands[0], QStringLiteral(" Posta Adresi")), postal);
+        }
+        bool ok = false;
+        const QStringList lines = test::squeezedLines(test::pdfText(build(pf, RegistryLayout::Second), &ok));
+        QVERIFY(ok);
+        QVERIFY(lines.contains((QStringLiteral("Posta Adresi ") + postal).trimmed()));
+    }
+
+    // The belt, coach and referee lines always start with their first part.
+    void leadingLines_data()
+    {
+        QTest::addColumn<QString>("sportCode");
+        QTest::addColumn<QVariantMap>("columns");
+        QTest::addColumn<QString>("belt");
+        QTest::addColumn<QString>("coach");
+        QTest::addColumn<QString>("referee");
+        QTest::newRow("belt without grade")
+            << "049" << QVariantMap{{"E58", "ANKARA"}, {"M7", "2026-06-15"}} << ", ANKARA, 15.06.2026"
+            << ""
+            << "";
+        QTest::newRow("full lines") << "049"
+                                    << QVariantMap{{"E25", "1.DAN"},     {"E58", "ANKARA"}, {"Stil", "KLASİK"},
+                                                   {"E52", "ANTRENÖR"},  {"E56", "İZMİR"},  {"M5", "2020-01-02"},
+                                                   {"E51", "İL HAKEMİ"}, {"E57", "BURSA"},  {"M6", "2021-03-04"}}
+                                    << "1.DAN, ANKARA, KLASİK"
+                                    << "ANTRENÖR, İZMİR, 02.01.2020"
+                                    << "İL HAKEMİ, BURSA, 04.03.2021";
+        QTest::newRow("edition 052 keeps the first parts only")
+            << "052" << QVariantMap{{"E52", "ANTRENÖR"},  {"E56", "İZMİR"}, {"M5", "2020-01-02"},
+                                    {"E51", "İL HAKEMİ"}, {"E57", "BURSA"}, {"M6", "2021-03-04"}}
+            << ""
+            << "ANTRENÖR"
+            << "İL HAKEMİ";
+        QTest::newRow("coach place without grade") << "049" << QVariantMap{{"E56", "İZMİR"}} << ""
+                                                   << ", İZMİR"
+                                                   << "";
+    }
+    void leadingLines()
+    {
+        QFETCH(QString, sportCode);
+        QFETCH(QVariantMap, columns);
+        QFETCH(QString, belt);
+        QFETCH(QString, coach);
+        QFETCH(QString, referee);
+        test::ProgramFolder pf;
+        pf.edition().sportCode = sportCode;
+        pf.edition().regionMode = false;
+        db::Connection& c = pf.createClubDatabase();
+        columns.insert(QStringLiteral("Ad_Soyad"), QStringLiteral("A"));
+        test::addPerson(c, columns);
+        const Report r = build(pf, RegistryLayout::First);
+        QCOMPARE(r.name, QStringLiteral("TPrintMenu1S"));
+        QCOMPARE(lineOf(r.bands[0], QStringLiteral(" Kuşak")), belt);
+        QCOMPARE(lineOf(r.bands[0], QStringLiteral(" Antrenörlük Durumu")), coach);
+        QCOMPARE(lineOf(r.bands[0], QStringLiteral(" Hakemlik Durumu")), referee);
+        if (belt.startsWith(QStringLiteral(", "))) {
+            bool ok = false;
+            const QStringList lines = test::squeezedLines(test::pdfText(r, &ok));
+            QVERIFY(ok);
+            QVERIFY(std::any_of(lines.begin(), lines.end(),
+                                [&](const QString& l) { return l.startsWith(QStringLiteral("Kuşak ") + belt); }));
+        }
+    }
+
+    void clubRegionLineAlwaysHasItsSlash()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        test::addPerson(c, {{"Ad_Soyad", QStringLiteral("A")}});
+        QCOMPARE(build(pf, RegistryLayout::Second).bands[0].textsInOrder().first(), QStringLiteral(" / "));
+    }
+
+    // No photo file, or a file that is no picture: the band prints without a
+    // picture and nothing is said.
+    void photoLeftOutSilently_data()
+    {
+        QTest::addColumn<QByteArray>("content");  // empty: no file
+        QTest::newRow("no file") << QByteArray();
+        QTest::newRow("not a picture") << QByteArray("this is not a jpeg");
+    }
+    void photoLeftOutSilently()
+    {
+        QFETCH(QByteArray, content);
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        const qint64 key = test::addPerson(c, fullPerson());
+        if (!content.isEmpty()) {
+            QFile f(pf.programFile(QStringLiteral("R%1.jpg").arg(key)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        for (RegistryLayout layout : {RegistryLayout::Second, RegistryLayout::First}) {
+            const Report r = build(pf, layout);
+            QVERIFY(r.bands[0].images.isEmpty());
+            bool ok = false;
+            QVERIFY(test::pdfText(r, &ok).contains(QStringLiteral("ŞÜKRÜ ÖĞÜTÇÜ")));
+            QVERIFY(ok);
+        }
+        QVERIFY(pf.prompts().shown().isEmpty());
+    }
+
+    // Photos follow the data folder rule: in club mode with the database on
+    // drive D they come from D:\TRN_PROG\.
+    void photoFromTheDataFolder()
+    {
+        test::ProgramFolder pf;
+        pf.edition().regionMode = false;
+        db::Connection& c = pf.createClubDatabase();
+        const qint64 key = test::addPerson(c, fullPerson());
+        pf.userSettings().setOdbcDbq(QStringLiteral("vud"), QStringLiteral("d:\\trn_prog\\plt.mdb"));
+        QVERIFY(QDir().mkpath(pf.drive(u'D') + QStringLiteral("/TRN_PROG")));
+        writePhoto(pf.programFile(QStringLiteral("R%1.jpg").arg(key)));
+        QVERIFY(build(pf, RegistryLayout::First).bands[0].images.isEmpty());
+        writePhoto(pf.drive(u'D') + QStringLiteral("/TRN_PROG/R%1.jpg").arg(key));
+        QCOMPARE(build(pf, RegistryLayout::First).bands[0].images.size(), 1);
+    }
+
+    void firstLayoutCaptions()
+    {
+        test::ProgramFolder pf;
+        pf.edition().regionMode = false;
+        db::Connection& c = pf.createClubDatabase();
+        QVariantMap p = fullPerson();
+        p.insert("Tip", 0);
+        p.insert("E74", QStringLiteral("KORYO"));
+        p.insert("M9", QStringLiteral("2024-09-09"));
+        p.insert("DosyaNo", QStringLiteral("D-12"));
+        p.insert("E68", QStringLiteral("2025"));
+        p.insert("M8", QStringLiteral("2026-01-10"));
+        test::addPerson(c, p);
+        const Report r = build(pf, RegistryLayout::First);
+        const Band& b = r.bands[0];
+        QCOMPARE(lineOf(b, QStringLiteral(" Diğer Ad/Unvan")), QStringLiteral("HOCA"));
+        QCOMPARE(lineOf(b, QStringLiteral(" Federasyon Sicil No")), QStringLiteral("1234567"));
+        QCOMPARE(lineOf(b, QStringLiteral("1234567")), QStringLiteral("FAAL DEĞİL"));
+        QCOMPARE(lineOf(b, QStringLiteral("LS-889")), QStringLiteral("FERDİ SPORCU"));
+        QCOMPARE(lineOf(b, QStringLiteral(" Poomse/Mil")), QStringLiteral("KORYO, 09.09.2024"));
+        QCOMPARE(lineOf(b, QStringLiteral(" Dosya No")), QStringLiteral("D-12"));
+        QCOMPARE(lineOf(b, QStringLiteral(" Son Ald.Seminer Tar.")), QStringLiteral("10.01.2026"));
+        QCOMPARE(lineOf(b, QStringLiteral(" Hakemlik Vize Yılı")), QStringLiteral("2025"));
+        QCOMPARE(lineOf(b, QStringLiteral(" Kulübü")), QStringLiteral("ZORVAN GENÇLİK SPOR KULÜBÜ"));
+        QCOMPARE(lineOf(b, QStringLiteral(" Zorvan Beden No")), QStringLiteral("170"));
+        QCOMPARE(lineOf(b, QStringLiteral(" Zorvan Ayakkabı No")), QStringLiteral("42"));
+        QCOMPARE(lineOf(b, QStringLiteral(" Mesleği")), QStringLiteral("ÖĞRETMEN"));
+        // The first layout numbers its pages.
+        QCOMPARE(r.pageFooter.texts.size(), 2);
+        QVERIFY(std::any_of(r.pageFooter.texts.begin(), r.pageFooter.texts.end(),
+                            [](const TextItem& t) { return t.field == Field::PageNumber; }));
+    }
+
+    // Edition 038 prints a club's registration and branch dates in the
+    // profession and health lines.
+    void clubTitleCaptions_data()
+    {
+        QTest::addColumn<QString>("sportCode");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("profession");
+        QTest::addColumn<QString>("health");
+        QTest::newRow("038 KULÜP") << "038"
+                                   << "KULÜP"
+                                   << " Kulüp Tescil Tarihi"
+                                   << " Branş Ekleme Tarihi";
+        QTest::newRow("038 KLUP") << "038"
+                                  << "KLUP"
+                                  << " Kulüp Tescil Tarihi"
+                                  << " Branş Ekleme Tarihi";
+        QTest::newRow("038 KLÜP") << "038"
+                                  << "KLÜP"
+                                  << " Kulüp Tescil Tarihi"
+                                  << " Branş Ekleme Tarihi";
+        QTest::newRow("038 KULUP") << "038"
+                                   << "KULUP"
+                                   << " Kulüp Tescil Tarihi"
+                                   << " Branş Ekleme Tarihi";
+        QTest::newRow("038 İPTAL KULÜP") << "038"
+                                         << "İPTAL KULÜP"
+                                         << " Kulüp Tescil Tarihi"
+                                         << " Branş Ekleme Tarihi";
+        QTest::newRow("038 athlete") << "038"
+                                     << "SPORCU"
+                                     << " Meslek Bilgisi"
+                                     << " Sağlık Durumu";
+        QTest::newRow("049 KULÜP") << "049"
+                                   << "KULÜP"
+                                   << " Meslek Bilgisi"
+                                   << " Sağlık Durumu";
+    }
+    void clubTitleCaptions()
+    {
+        QFETCH(QString, sportCode);
+        QFETCH(QString, title);
+        QFETCH(QString, profession);
+        QFETCH(QString, health);
+        test::ProgramFolder pf;
+        pf.edition().sportCode = sportCode;
+        db::Connection& c = pf.createClubDatabase();
+        QVariantMap p = fullPerson();
+        p.insert("E43", title);
+        test::addPerson(c, p);
+        RegistryInputs in;
+        in.layout = RegistryLayout::First;
+        // The texts the person record form hands over.
+        in.professionCaption = QStringLiteral(" Meslek Bilgisi");
+        in.healthCaption = QStringLiteral(" Sağlık Durumu");
+        const Report r = RegistryDocument(pf.context(), c).build(in);
+        QCOMPARE(lineOf(r.bands[0], profession), QStringLiteral("ÖĞRETMEN"));
+        QCOMPARE(lineOf(r.bands[0], health), QStringLiteral("SAĞLIKLI"));
+    }
+
+    // Each person band is followed by its own detail lists; a list without
+    // rows prints no header.
+    void twoPersonsWithTheirOwnDetailLists()
+    {
+        test::ProgramFolder pf;
+        pf.edition().regionMode = false;
+        db::Connection& c = pf.createClubDatabase();
+        const qint64 a = test::addPerson(c, {{"Ad_Soyad", QStringLiteral("AHMET ARSLAN")}});
+        const qint64 b = test::addPerson(c, {{"Ad_Soyad", QStringLiteral("BERNA BOZ")}});
+        // Ahmet: two belts (stored out of date order) and a seminar; Berna: a
+        // coach grade, a licence and a national result, no seminar.
+        c.exec(
+            "INSERT INTO F_KUSAK (Kus_Key, Musteri_Key, Kusak_Key, Tarih, Yer, KarNo) VALUES "
+            "(100, ?, 30, '2024-05-01', 'İZMİR', 'K2'), (101, ?, 20, '2023-04-01', 'ANKARA', 'K1')",
+            {a, a});
+        c.exec(
+            "INSERT INTO F_SEM (Sem_Key, Musteri_Key, Seminer, Tarih, Yer) VALUES "
+            "(102, ?, 'HAKEM SEMİNERİ', '2025-02-02', 'BURSA')",
+            {a});
+        c.exec(
+            "INSERT INTO F_ANT (Ant_Key, Musteri_Key, Durum_Key, Tarih, Yer, KarNo) VALUES "
+            "(103, ?, 12, '2022-02-02', 'SİVAS', 'A9')",
+            {b});
+        c.exec(
+            "INSERT INTO F_LNC (Lnc_Key, Musteri_Key, Klup_Key, Bolge_Key, L_Tarih, V_Tarih) VALUES "
+            "(104, ?, 2, 6, '2020-01-01', '2026-01-01')",
+            {b});
+        c.exec(
+            "INSERT INTO F_DER (Der_Key, Musteri_Key, Turnuva_Key, Durum_Key, Derece, Tarih, Odul, Gorev) "
+            "VALUES (105, ?, 2, NULL, 1, '2025-03-15', 'ALTIN', 'SPORCU')",
+            {b});
+        const Report r = build(pf, RegistryLayout::First);
+        QStringList order;
+        for (const Band& band : r.bands)
+            if (band.name != QLatin1String("gap"))
+                order.append(band.name == QLatin1String("person") ? band.textsInOrder().at(1) : band.name);
+        QCOMPARE(order, (QStringList{QStringLiteral("AHMET ARSLAN"), "list:belts", "row:belts", "row:belts",
+                                     "list:seminars", "row:seminars", QStringLiteral("BERNA BOZ"), "list:coach",
+                                     "row:coach", "list:licences", "row:licences", "list:national", "row:national"}));
+        const QList<const Band*> belts = r.bandsNamed(QStringLiteral("row:belts"));
+        // Ordered by date: the yellow belt of 2023 first.
+        QCOMPARE(belts[0]->textsInOrder(),
+                 (QStringList{QStringLiteral("SARI KUŞAK"), QStringLiteral("ANKARA"), "01.04.2023", "K1"}));
+        QCOMPARE(r.bandsNamed(QStringLiteral("row:coach")).first()->textsInOrder(),
+                 (QStringList{QStringLiteral("KIDEMLİ ANTRENÖR"), QStringLiteral("SİVAS"), "02.02.2022", "A9"}));
+        QCOMPARE(r.bandsNamed(QStringLiteral("row:licences")).first()->textsInOrder(),
+                 (QStringList{QStringLiteral("ZORVAN GENÇLİK SPOR KULÜBÜ"), QStringLiteral("ANKARA"), "01.01.2020",
+                              "01.01.2026", ""}));
+        QCOMPARE(r.bandsNamed(QStringLiteral("row:national")).first()->textsInOrder(),
+                 (QStringList{QStringLiteral("TÜRKİYE ŞAMPİYONASI"), "", "1", "15.03.2025", "SPORCU", "ALTIN"}));
+        QCOMPARE(r.bandsNamed(QStringLiteral("list:seminars")).first()->textsInOrder(),
+                 (QStringList{QStringLiteral(" Katıldığı Seminerler "), QStringLiteral(" Seminer Adı"), "Tarih",
+                              QStringLiteral(" Verildiği Yer")}));
+
+        bool ok = false;
+        const QString pdf = test::pdfText(r, &ok, QStringLiteral("registry-first"));
+        QVERIFY(ok);
+        // In print: Ahmet's seminar header before Berna's name, and only once.
+        QCOMPARE(pdf.count(QStringLiteral("Katıldığı Seminerler")), 1);
+        QVERIFY(pdf.indexOf(QStringLiteral("Katıldığı Seminerler")) < pdf.indexOf(QStringLiteral("BERNA BOZ")));
+        QVERIFY(pdf.indexOf(QStringLiteral("Antrenörlük Kariyeri")) > pdf.indexOf(QStringLiteral("BERNA BOZ")));
+        QVERIFY(!pdf.contains(QStringLiteral("Hakemlik Kariyeri")));
+        QVERIFY(!pdf.contains(QStringLiteral("Uluslar Arası Faaliyet")));
+    }
+
+    void personSetBindsItsValues()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        test::addPerson(c, {{"Ad_Soyad", QStringLiteral("O'NEIL")}});
+        test::addPerson(c, {{"Ad_Soyad", QStringLiteral("BAŞKA")}});
+        db::PersonSet set;
+        set.condition = QStringLiteral("Ad_Soyad = ?");
+        set.params = {QStringLiteral("O'NEIL")};
+        const Report r = build(pf, RegistryLayout::Second, set);
+        QCOMPARE(r.bands.size(), 1);
+        QCOMPARE(lineOf(r.bands[0], QStringLiteral(" ADI SOYADI")), QStringLiteral("O'NEIL"));
+    }
+
+    // The exports carry the same data: CSV with a byte-order mark, "," and
+    // quotes around a value holding a comma; HTML escaped and bold kept.
+    void exports()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        test::addPerson(c, fullPerson());
+        const Report r = build(pf, RegistryLayout::Second);
+        const QByteArray csv = exportBytes(r, ExportFormat::Csv);
+        QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
+        const QString csvText = QString::fromUtf8(csv.mid(3));
+        QVERIFY(csvText.contains(QStringLiteral(" Posta Adresi,\"ATATÜRK BULVARI 12, KIZILAY\"\r\n")));
+        QVERIFY(csvText.contains(QStringLiteral(" ADI SOYADI,ŞÜKRÜ ÖĞÜTÇÜ\r\n")));
+        QVERIFY(csvText.startsWith(QStringLiteral("ZORVAN SPORCU SİCİL BİLGİLERİ\r\n")));
+        QVERIFY(csvText.endsWith(QStringLiteral("21.12.2026\r\n")));
+        const QByteArray text = exportBytes(r, ExportFormat::Text);
+        QVERIFY(!text.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(QString::fromUtf8(text).contains(QStringLiteral(" Baba Adı\tMEHMET\t Medeni Hali\tBEKAR")));
+        const QString html = QString::fromUtf8(exportBytes(r, ExportFormat::Html));
+        QVERIFY(html.contains(QStringLiteral("<meta charset=\"utf-8\">")));
+        QVERIFY(html.contains(QStringLiteral("<td><b>ŞÜKRÜ ÖĞÜTÇÜ</b></td>")));
+        QVERIFY(html.contains(QStringLiteral("<td>0 RH+</td>")));
+
+        QTemporaryDir dir;
+        QVERIFY(writeExport(r, ExportFormat::Csv, dir.filePath(QStringLiteral("a.csv"))));
+        QFile f(dir.filePath(QStringLiteral("a.csv")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), csv);
+        QVERIFY(!writeExport(r, ExportFormat::Csv, dir.filePath(QStringLiteral("missing/a.csv"))));
+    }
+};
+
+ZEP_TEST(RegistryTest)
+
+#include "tst_registry.moc"
