@@ -1,0 +1,107 @@
+#include "login/login.h"
+
+#include "core/context.h"
+#include "core/password.h"
+#include "data/schema.h"
+#include "login/passwords.h"
+#include "login/provinces.h"
+#include "login/texts.h"
+
+#include <QFileInfo>
+
+namespace zep::login {
+
+Login::Login(Context& context) : ctx_(context) {}
+
+Login::~Login() = default;
+
+Login::Opened Login::open()
+{
+    state_ = LoginState::NotLoggedIn;
+    ctx_.session.admin = false;
+    users_.clear();
+    rows_.clear();
+
+    const QString file = ctx_.host(fixed::kClubDatabase);
+    if (file.isEmpty() || !QFileInfo(file).isFile()) {
+        ctx_.prompts.message(MessageKind::Plain, texts::kDatabaseMissing);
+        state_ = LoginState::DatabaseMissing;
+        return Opened::DatabaseMissing;
+    }
+
+    try {
+        auto c = db::Connection::open(file, db::OpenMode::ReadWrite);
+        db::schema::ensureClub(*c);
+        hashClearPasswords(*c);
+        connection_ = std::move(c);
+    } catch (const db::DbError& e) {
+        // Each upgrade step is its own transaction: a failure leaves the file
+        // as the last finished step left it, never half-written.
+        connection_.reset();
+        ctx_.prompts.error(texts::kDatabaseUnusable + u'\r' + e.text());
+        return Opened::Unusable;
+    }
+
+    try {
+        migrateProvinceNames(*connection_, ctx_.prompts);
+    } catch (const db::DbError& e) {
+        ctx_.prompts.error(texts::kMigrationFailed + u'\r' + e.text());
+        return Opened::MigrationFailed;
+    }
+
+    try {
+        for (const QSqlRecord& r :
+             connection_->rows(QStringLiteral("SELECT Key_No, Ad, Sifre FROM C_SIFRE ORDER BY Key_No"))) {
+            const Row row{db::integer(r, QStringLiteral("Key_No")), db::text(r, QStringLiteral("Ad")),
+                          db::text(r, QStringLiteral("Sifre"))};
+            rows_.append(row);
+            users_.append(User{row.keyNo, row.name});
+        }
+        newClub_ = connection_->count(QStringLiteral("SELECT count(*) FROM C_UYELIKSURESI WHERE Durum_Key > 1")) == 0;
+    } catch (const db::DbError& e) {
+        users_.clear();
+        rows_.clear();
+        ctx_.prompts.error(texts::kDatabaseUnusable + u'\r' + e.text());
+        return Opened::Unusable;
+    }
+    return Opened::Ready;
+}
+
+Login::Attempt Login::enter(const QString& chosenName, const QString& typedPassword)
+{
+    // A club installation keeps club mode; everywhere else the login switches region mode on.
+    ctx_.edition.regionMode = !ctx_.installSettings.flag(QStringLiteral("role/clubMode"));
+
+    if (users_.isEmpty() || chosenName.isEmpty()) {
+        ctx_.prompts.plain(texts::kChooseUser);
+        return Attempt::NoUser;
+    }
+    // Two users of the same name: the one with the lower Key_No is meant.
+    const Row* row = nullptr;
+    for (const Row& r : rows_)
+        if (r.name == chosenName) {
+            row = &r;
+            break;
+        }
+    if (!row) {
+        ctx_.prompts.plain(texts::kChooseUser);
+        return Attempt::NoUser;
+    }
+    if (!password::verify(row->hash, typedPassword)) {
+        ctx_.prompts.plain(texts::kWrongPassword);
+        return Attempt::WrongPassword;
+    }
+    state_ = LoginState::LoggedIn;
+    ctx_.session.admin = row->keyNo == 1;
+    ctx_.session.userName = row->name;
+    ctx_.session.loggedIn = true;
+    return Attempt::LoggedIn;
+}
+
+void Login::exit()
+{
+    rows_.clear();
+    newClub_ = false;
+}
+
+}  // namespace zep::login

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+// The login window's and the club identity window's own texts.
+namespace zep::login::texts {
+
+inline const QString kLoginTitle = QStringLiteral("Programa Giriş");
+inline const QString kNotice =
+    QStringLiteral("Bu Yazılımı Sadece Türkiye Zorvan Federasyonuna Bağlı Yer ve Kulüpler Kullanabilir.");
+inline const QString kWrongFolder = QStringLiteral("PROGRAMI KENDİ ADI VE KLASÖRÜ DIŞINDA ÇALIŞTIRMAYINIZ...!");
+inline const QString kDatabaseMissing = QStringLiteral("VERİTABANI DOSYASI BULUNAMADI ...!");
+inline const QString kDatabaseUnusable = QStringLiteral("VERİTABANI DOSYASI AÇILAMADI ...!");
+inline const QString kMigrationFailed =
+    QStringLiteral("İL ADI GÜNCELLEMESİ YAPILAMADI. VERİTABANINDA HİÇBİR DEĞİŞİKLİK YAPILMADI ...!");
+inline const QString kChooseUser = QStringLiteral("Lütfen Kullanıcı Seçiniz ...!");
+inline const QString kWrongPassword = QStringLiteral("Hatalı Şifre Girdiniz ...");
+inline const QString kProvincesRenamed = QStringLiteral("Sisteminizde İl Adı Güncellemesi Yapılmıştır.");
+
+inline const QString kClubTitle = QStringLiteral("Kulüp Bilgileri Girişi");
+inline const QString kNoClubName = QStringLiteral("Kulüp Adını Girmediniz ...!");
+inline const QString kLeadingBlank =
+    QStringLiteral("Kulüp Adını Hatalı Girdiniz. Adın Başında Boşluk Olmamalıdır. ...");
+inline const QString kTrailingBlank =
+    QStringLiteral("Kulüp Adını Hatalı Girdiniz. Adın Sonunda Boşluk Olmamalıdır. ...");
+inline const QString kShortName = QStringLiteral("Kulüp Adını Kısa Girdiniz. Lütfen Tam Adını Yazınız ...!");
+inline const QString kSlashes = QStringLiteral("Lütfen Kulüp Adı İçinde \\ ve / Karakterleri Kullanmayınız ...!");
+inline const QString kNoRegion = QStringLiteral("Bölgesini Seçmediniz ...!");
+inline const QString kLookupNoRegion = QStringLiteral("Bölgenizi Seçmediniz ...!");
+inline const QString kRegistered = QStringLiteral(" Kayıtlı Bulunmaktadır ...!");
+inline const QString kPersonRegistered = QStringLiteral(" Kayıtlı Bulunmaktadır.");
+inline const QString kContinue = QStringLiteral("Devam Etmek İstiyormusunuz ...?");
+inline const QString kSaved = QStringLiteral(
+    "BİLGİLER KAYDEDİLDİ.\rBİR HATA OLUP OLMADIĞINI BİR KERE DAHA KONTROL EDİNİZ. HATA VARSA DÜZELTİP KAYDET "
+    "DÜĞMESİNE TEKRAR BASINIZ. HATA YOKSA KAPAT DÜĞMESİNE BASIP PROGRAMA GİRİNİZ ...!");
+inline const QString kSaveFailed =
+    QStringLiteral("BİLGİLER KAYDEDİLEMEDİ. VERİTABANINDA HİÇBİR DEĞİŞİKLİK YAPILMADI ...!");
+inline const QString kSaveFirst =
+    QStringLiteral("Lütfen Kulüp Adını, Bölgesini ve Diğer Bilgileri Doğru Olarak Girip KAYDET Düğmesine Basınız ...!");
+inline const QString kClubNotice = QStringLiteral(
+    " Ö N E M L İ  :\n"
+    " BU EKRAN SADECE PROGRAM İLK ÇALIŞTIRILDIĞINDA GELMEKTEDİR. BU\n"
+    " SEBEPTEN KULÜP ADI, BÖLGESİ VE DİĞER BİLGİLERİ DOĞRU YAZDIKTAN\n"
+    " SONRA KAYDET DÜĞMESİNE BASIP PROGRAMA GİRMELİSİNİZ. HATALI\n"
+    " YAZDIĞINIZ TAKTİRDE DEĞİŞTİRMEZSİNİZ.");
+
+}  // namespace zep::login::texts

@@ -1,0 +1,83 @@
+#include "login/ui/widgets.h"
+
+#include "core/text.h"
+
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace zep::login {
+
+void useTurkishUpper(QLineEdit* edit)
+{
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+        const QString upper = turkishUpper(text);
+        if (upper == text)
+            return;
+        const int cursor = edit->cursorPosition();
+        edit->setText(upper);
+        edit->setCursorPosition(cursor);
+    });
+}
+
+QPixmap federationEmblem(int size)
+{
+    const qreal dpr = 2.0;
+    QPixmap pm(QSize(size, size) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(1, 1, size - 2, size - 2);
+    QRadialGradient g(r.center(), size / 2.0, r.center() - QPointF(size / 6.0, size / 6.0));
+    g.setColorAt(0, QColor(0xe8, 0x3a, 0x3a));
+    g.setColorAt(1, QColor(0xa3, 0x0f, 0x14));
+    p.setPen(QPen(QColor(0xf2, 0xc9, 0x4c), size / 24.0));
+    p.setBrush(g);
+    p.drawEllipse(r);
+    // Crescent and star.
+    const qreal cr = size * 0.22;
+    const QPointF c(size * 0.44, size * 0.40);
+    QPainterPath moon;
+    moon.addEllipse(c, cr, cr);
+    QPainterPath cut;
+    cut.addEllipse(c + QPointF(cr * 0.38, 0), cr * 0.8, cr * 0.8);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPath(moon.subtracted(cut));
+    QPainterPath star;
+    const QPointF sc(size * 0.66, size * 0.40);
+    const qreal outer = size * 0.09, inner = outer * 0.4;
+    for (int i = 0; i < 10; ++i) {
+        const qreal a = -M_PI / 2 + i * M_PI / 5;
+        const qreal rr = i % 2 ? inner : outer;
+        const QPointF pt(sc.x() + rr * std::cos(a), sc.y() + rr * std::sin(a));
+        i == 0 ? star.moveTo(pt) : star.lineTo(pt);
+    }
+    star.closeSubpath();
+    p.drawPath(star);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setBold(true);
+    f.setPixelSize(qMax(6, size / 6));
+    p.setFont(f);
+    p.setPen(QColor(0xf2, 0xc9, 0x4c));
+    p.drawText(QRectF(0, size * 0.62, size, size * 0.25), Qt::AlignCenter, QStringLiteral("TZF"));
+    return pm;
+}
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        emit clicked();
+    QLabel::mouseReleaseEvent(e);
+}
+
+void ClickLabel::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        emit doubleClicked();
+    QLabel::mouseDoubleClickEvent(e);
+}
+
+}  // namespace zep::login

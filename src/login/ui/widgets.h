@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QLabel>
+#include <QPixmap>
+
+class QLineEdit;
+
+namespace zep::login {
+
+// Every typed letter of the field becomes its Turkish capital (i -> İ, ...)
+// as it is typed or pasted; the cursor stays where it was.
+void useTurkishUpper(QLineEdit* edit);
+
+// The federation's emblem, drawn: a round badge with the star and crescent
+// and the letters TZF, for the login, the splash and the main window.
+QPixmap federationEmblem(int size);
+
+// A label that reports a click and a double click.
+class ClickLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+signals:
+    void clicked();
+    void doubleClicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+};
+
+}  // namespace zep::login
