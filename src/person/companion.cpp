@@ -77,8 +77,12 @@ void reportFailure(Context& ctx, const db::DbError& e)
 
 }  // namespace
 
-void AktarmaVio(Context& ctx, qint64 personKey, const QMap<QString, QString>& f)
+void AktarmaVio(Context& ctx, qint64 personKey, const QMap<QString, QString>& fields)
 {
+    QMap<QString, QString> f = fields;
+    for (auto it = f.begin(); it != f.end(); ++it)
+        if (it.value().isNull())
+            it.value() = QString::fromLatin1("");
     std::unique_ptr<db::Connection> c;
     try {
         c = openCompanion(ctx);
@@ -140,7 +144,7 @@ void AktarmaVio(Context& ctx, qint64 personKey, const QMap<QString, QString>& f)
         const QDateTime now = ctx.clock.now();
         const QString user = ctx.session.userName + QStringLiteral(", ") + dates::format(now.date()) +
                              QStringLiteral(", ") + now.time().toString(QStringLiteral("HH:mm")).left(5);
-        const QString empty;
+        const QString empty = QString::fromLatin1("");  // empty text, not NULL
         db::updateRow(
             *c, QStringLiteral("C_MUSTERI"), QStringLiteral("Musteri_Key"), memberKey,
             {{QStringLiteral("Ad_Soyad"), f.value(QStringLiteral("Ad_Soyad"))},

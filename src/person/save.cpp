@@ -21,6 +21,13 @@ QString L(const char* s)
     return QString::fromLatin1(s);
 }
 
+// An empty field is stored as empty text, not as NULL, so that the tests on
+// "<> ''" treat it as the forms do.
+QString nonNull(const QString& text)
+{
+    return text.isNull() ? QString::fromLatin1("") : text;
+}
+
 // One save; the database work runs inside the caller's transaction and
 // leaves what must wait for the commit (screen updates) in `after`.
 class Saver {
@@ -38,7 +45,7 @@ private:
     bool isNew = false;
 
     bool region() const { return ctx.edition.regionMode; }
-    QString f(const char* column) const { return s.field(L(column)); }
+    QString f(const char* column) const { return nonNull(s.field(L(column))); }
     void copy(std::initializer_list<const char*> columns)
     {
         for (const char* col : columns)
@@ -164,8 +171,8 @@ void Saver::pendingDetailRows()
                        {QStringLiteral("Tarih"), db::dateValue(f("M7"))},
                        {QStringLiteral("Yer"), f("E58")},
                        {QStringLiteral("Stil"), f("Stil")},
-                       {QStringLiteral("KarNo"), s.beltCertificate.number},
-                       {QStringLiteral("Dip_No_Tar"), s.beltCertificate.diploma}});
+                       {QStringLiteral("KarNo"), nonNull(s.beltCertificate.number)},
+                       {QStringLiteral("Dip_No_Tar"), nonNull(s.beltCertificate.diploma)}});
     }
     if (!f("E52").isEmpty()) {
         const qint64 key = db::takeKey(c, db::Counter::Detail);
@@ -177,8 +184,8 @@ void Saver::pendingDetailRows()
                        {QStringLiteral("Durum_Key"), grade},
                        {QStringLiteral("Tarih"), db::dateValue(f("M5"))},
                        {QStringLiteral("Yer"), f("E56")},
-                       {QStringLiteral("KarNo"), s.coachCertificate.number},
-                       {QStringLiteral("Dip_No_Tar"), s.coachCertificate.diploma}});
+                       {QStringLiteral("KarNo"), nonNull(s.coachCertificate.number)},
+                       {QStringLiteral("Dip_No_Tar"), nonNull(s.coachCertificate.diploma)}});
     }
     if (!f("E51").isEmpty()) {
         const qint64 key = db::takeKey(c, db::Counter::Detail);
@@ -190,8 +197,8 @@ void Saver::pendingDetailRows()
                        {QStringLiteral("Durum_Key"), grade},
                        {QStringLiteral("Tarih"), db::dateValue(f("M6"))},
                        {QStringLiteral("Yer"), f("E57")},
-                       {QStringLiteral("KarNo"), s.refereeCertificate.number},
-                       {QStringLiteral("Dip_No_Tar"), s.refereeCertificate.diploma}});
+                       {QStringLiteral("KarNo"), nonNull(s.refereeCertificate.number)},
+                       {QStringLiteral("Dip_No_Tar"), nonNull(s.refereeCertificate.diploma)}});
     }
     if (s.licence.complete()) {
         const PendingLicence& l = s.licence;
@@ -201,12 +208,12 @@ void Saver::pendingDetailRows()
                        {QStringLiteral("Musteri_Key"), s.personKey},
                        {QStringLiteral("Klup_Key"), l.clubKey},
                        {QStringLiteral("Bolge_Key"), l.regionKey},
-                       {QStringLiteral("Lnc_No"), l.licenceNumber},
+                       {QStringLiteral("Lnc_No"), nonNull(l.licenceNumber)},
                        {QStringLiteral("L_Tarih"), db::dateValue(l.licenceDate)},
                        {QStringLiteral("V_Tarih"), db::dateValue(l.visaDate)},
                        {QStringLiteral("T_Tarih"), db::dateValue(l.transferDate)},
-                       {QStringLiteral("Kategori"), l.category},
-                       {QStringLiteral("Ack"), l.note}});
+                       {QStringLiteral("Kategori"), nonNull(l.category)},
+                       {QStringLiteral("Ack"), nonNull(l.note)}});
         if (c.count(QStringLiteral("select count(*) from C_MUSTERI where Musteri_Key = ?"), {s.personKey}) == 1)
             c.exec(QStringLiteral("update C_MUSTERI set E26 = ?, E67 = ? where Musteri_Key = ?"),
                    {f("E26"), f("E67"), s.personKey});
@@ -229,7 +236,7 @@ void Saver::importRows()
                    {QStringLiteral("Tarih"), db::dateValue(f("M7"))},
                    {QStringLiteral("Yer"), f("E58")},
                    {QStringLiteral("Stil"), f("Stil")},
-                   {QStringLiteral("KarNo"), QString()}});
+                   {QStringLiteral("KarNo"), nonNull(QString())}});
 
     const db::Rows gyms =
         c.rows(QStringLiteral("select Gor_Key, Antrenor from F_GOR where Musteri_Key = ? and Gorev = ? "
