@@ -75,7 +75,9 @@ bool TitleDialogWindow::eventFilter(QObject* watched, QEvent* event)
 void TitleDialogWindow::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
+    // The kept title comes back selected, so typing replaces it.
     edit_->setFocus();
+    edit_->selectAll();
 }
 
 void TitleDialogWindow::done(int r)

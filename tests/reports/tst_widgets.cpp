@@ -1,0 +1,280 @@
+#include "reports/lists.h"
+#include "reports/ui/imtrapor.h"
+#include "reports/ui/preview.h"
+#include "reports/ui/reports.h"
+#include "reports/ui/titledialogs.h"
+#include "reporttools.h"
+#include "support/fixture.h"
+#include "support/testmain.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPrintPreviewWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+
+using namespace zep;
+using namespace zep::reports;
+
+namespace {
+
+// Types a text key by key, Turkish letters included (QTest::keyClicks takes
+// only ASCII).
+void typeText(QWidget* w, const QString& text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+}  // namespace
+
+class TitleDialogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        TBaslik1::entry().clearText();
+        TBaslik2::entry().clearText();
+    }
+
+    void typedKeys_data()
+    {
+        QTest::addColumn<bool>("generalList");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("TBaslik1 upper-cases") << true << "istanbul ılgaz"
+                                              << "İSTANBUL ILGAZ";
+        QTest::newRow("TBaslik1 keeps capitals") << true << "ANKARA 2026"
+                                                 << "ANKARA 2026";
+        QTest::newRow("TBaslik2 as typed") << false << "istanbul ılgaz"
+                                           << "istanbul ılgaz";
+    }
+    void typedKeys()
+    {
+        QFETCH(bool, generalList);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        std::unique_ptr<TitleDialogWindow> d;
+        if (generalList)
+            d = std::make_unique<TBaslik1>();
+        else
+            d = std::make_unique<TBaslik2>();
+        QCOMPARE(d->windowTitle(), QStringLiteral("Rapor Başlığı Girişi"));
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        QCOMPARE(d->focusWidget(), d->edit());
+        typeText(d->edit(), typed);
+        QCOMPARE(d->edit()->text(), shown);
+        // Enter moves on to "Tamam" and does not close the dialog.
+        QTest::keyClick(d->edit(), Qt::Key_Return);
+        QCOMPARE(d->focusWidget(), d->okButton());
+        QVERIFY(d->isVisible());
+        QTest::mouseClick(d->okButton(), Qt::LeftButton);
+        QVERIFY(!d->isVisible());
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+        QCOMPARE(d->text(), shown);
+    }
+
+    void textIsKeptAndCaptionEmptiesIt()
+    {
+        {
+            TBaslik2 d;
+            d.show();
+            typeText(d.edit(), QStringLiteral("Kış Dönemi"));
+            QTest::mouseClick(d.okButton(), Qt::LeftButton);
+        }
+        TBaslik2 again;
+        QCOMPARE(again.edit()->text(), QStringLiteral("Kış Dönemi"));
+        // The other dialog keeps its own text.
+        QCOMPARE(TBaslik1().edit()->text(), QString());
+        again.show();
+        QTest::mouseClick(again.caption(), Qt::LeftButton);
+        QCOMPARE(again.edit()->text(), QString());
+        QTest::mouseClick(again.okButton(), Qt::LeftButton);
+        QCOMPARE(again.text(), QString());
+        QCOMPARE(TBaslik2::entry().text(), QString());
+    }
+
+    // The hook for the prompts seam: shows the dialog modally and gives its text.
+    void showTitleDialogGivesTheText()
+    {
+        auto typeAndConfirm = [](const QString& keys) {
+            QTimer::singleShot(0, [keys] {
+                auto* d = qobject_cast<TitleDialogWindow*>(QApplication::activeModalWidget());
+                QVERIFY(d);
+                typeText(d->edit(), keys);
+                QTest::keyClick(d->edit(), Qt::Key_Enter);
+                QTest::mouseClick(d->okButton(), Qt::LeftButton);
+            });
+        };
+        typeAndConfirm(QStringLiteral("izmir"));
+        QCOMPARE(showTitleDialog(TitleDialog::GeneralList, nullptr), QStringLiteral("İZMİR"));
+        // The kept text comes back selected: confirming keeps it, typing replaces it.
+        typeAndConfirm(QString());
+        QCOMPARE(showTitleDialog(TitleDialog::GeneralList, nullptr), QStringLiteral("İZMİR"));
+        typeAndConfirm(QStringLiteral("bursa"));
+        QCOMPARE(showTitleDialog(TitleDialog::GeneralList, nullptr), QStringLiteral("BURSA"));
+        typeAndConfirm(QStringLiteral("izmir"));
+        QCOMPARE(showTitleDialog(TitleDialog::Registry, nullptr), QStringLiteral("izmir"));
+    }
+};
+
+class StatusWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void showsTheLogic()
+    {
+        test::ScriptedPrompts prompts;
+        TImtRapor w(prompts);
+        QCOMPARE(w.windowTitle(), QStringLiteral("Rapor"));
+        w.show();
+        StatusReport& s = w.report();
+        s.setImportRunning(true);
+        QVERIFY(w.smsButton()->isHidden());
+        s.append(QStringLiteral("BAŞLIK"), StatusColour::Navy);
+        s.append(QStringLiteral("kayıt tamam"), StatusColour::DarkGreen);
+        s.append(QStringLiteral("kayıt hatalı"), StatusColour::Red);
+        s.setProgress(40);
+        QCOMPARE(w.progressBar()->value(), 40);
+        QVERIFY(w.list()->isReadOnly());
+        QCOMPARE(w.list()->toPlainText(), QStringLiteral("BAŞLIK\nkayıt tamam\nkayıt hatalı"));
+        QList<QColor> colours;
+        for (QTextBlock b = w.list()->document()->begin(); b.isValid(); b = b.next())
+            colours.append(b.begin().fragment().charFormat().foreground().color());
+        QCOMPARE(colours, (QList<QColor>{QColor(0, 0, 128), QColor(0, 111, 0), QColor(255, 0, 0)}));
+
+        QTemporaryDir dir;
+        s.setFileName(dir.filePath(QStringLiteral("Rapor3.rtf")));
+        QTest::mouseClick(w.errorListButton(), Qt::LeftButton);
+        QCOMPARE(prompts.opened(), QStringList{dir.filePath(QStringLiteral("Rapor3.rtf"))});
+
+        int closed = 0;
+        connect(&s, &StatusReport::closed, this, [&] { ++closed; });
+        QTest::mouseClick(w.closeButton(), Qt::LeftButton);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(closed, 1);
+        QVERIFY(!w.smsButton()->isHidden());
+        s.clear();
+        QCOMPARE(w.list()->toPlainText(), QString());
+    }
+};
+
+class PreviewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void navigationAndSaving()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        for (int i = 0; i < 70; ++i)
+            test::addPerson(c, {{"Ad_Soyad", QStringLiteral("SPORCU %1").arg(i, 2, 10, QChar(u'0'))},
+                                {"Vergi_Numarasi", QString::number(3000000 + i)}});
+        GeneralList list;
+        list.setTitle(QStringLiteral("ÖNİZLEME"));
+        list.setDate(QStringLiteral("21.12.2026"));
+        list.restartNumbering();
+        const Report r = list.build(c);
+        const int pages = paginate(r).size();
+        QVERIFY(pages >= 2);
+
+        ReportPreview p(pf.context(), r);
+        QCOMPARE(p.windowTitle(), QStringLiteral("Rapor Önizleme"));
+        p.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QCOMPARE(p.pageCount(), pages);
+        QCOMPARE(p.currentPage(), 1);
+        p.nextPage();
+        QCOMPARE(p.currentPage(), 2);
+        p.lastPage();
+        QCOMPARE(p.currentPage(), pages);
+        p.nextPage();
+        QCOMPARE(p.currentPage(), pages);
+        p.firstPage();
+        p.previousPage();
+        QCOMPARE(p.currentPage(), 1);
+        const qreal zoom = p.view()->zoomFactor();
+        p.zoomIn();
+        QVERIFY(p.view()->zoomFactor() > zoom);
+
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("liste.csv"));
+        pf.prompts().answerFile(csv);
+        QVERIFY(p.saveExport(ExportFormat::Csv));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(QString::fromUtf8(bytes).contains(QStringLiteral("\r\n70,SPORCU 69,3000069,,,,\r\n")));
+        QCOMPARE(pf.prompts().fileRequests().last().defaultSuffix, QStringLiteral("csv"));
+
+        const QString pdf = dir.filePath(QStringLiteral("liste.pdf"));
+        pf.prompts().answerFile(pdf);
+        QVERIFY(p.savePdf());
+        bool ok = false;
+        const QString text =
+            test::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}, &ok);
+        QVERIFY(ok);
+        QCOMPARE(text.count(QStringLiteral("ÖNİZLEME")), pages);
+
+        // A file that cannot be written is reported.
+        pf.prompts().answerFile(dir.filePath(QStringLiteral("no/such/liste.html")));
+        QVERIFY(!p.saveExport(ExportFormat::Html));
+        QCOMPARE(pf.prompts().lastKind(), MessageKind::Error);
+        QVERIFY(pf.prompts().lastText().startsWith(QStringLiteral("Rapor dosyaya yazılamadı:")));
+        // Cancelled: nothing happens.
+        pf.prompts().answerFile(QString());
+        QVERIFY(!p.saveExport(ExportFormat::Text));
+    }
+
+    // The hook the person list calls: an empty title gives the default title,
+    // the numbering starts from 1 on each call.
+    void generalListHook()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        test::addPerson(c, {{"Ad_Soyad", QStringLiteral("AHMET")}});
+        test::addPerson(c, {{"Ad_Soyad", QStringLiteral("BEKİR")}});
+        for (int round = 0; round < 2; ++round) {
+            QStringList seen;
+            QTimer::singleShot(0, [&seen] {
+                auto* p = qobject_cast<ReportPreview*>(QApplication::activeModalWidget());
+                QVERIFY(p);
+                for (const Band& b : p->report().bands)
+                    seen.append(b.textsInOrder().mid(0, 2).join(u' '));
+                seen.prepend(p->report().pageHeader.textsInOrder().first());
+                p->accept();
+            });
+            previewGeneralList(pf.context(), c, {}, QString(), QStringLiteral("21.12.2026"), nullptr);
+            QCOMPARE(seen, (QStringList{QStringLiteral("ZORVAN SPORCU LİSTESİ"), QStringLiteral("1 AHMET"),
+                                        QStringLiteral("2 BEKİR")}));
+        }
+    }
+
+    void databaseFailureIsShown()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        db::PersonSet broken;
+        broken.orderBy = QStringLiteral("NoSuchColumn");
+        previewRegistryDocument(pf.context(), c, broken, QString(), QStringLiteral("21.12.2026"),
+                                RegistryLayout::Second, QString(), QString(), nullptr);
+        QCOMPARE(pf.prompts().lastKind(), MessageKind::Error);
+        QVERIFY(pf.prompts().lastText().startsWith(QStringLiteral("Rapor hazırlanamadı.")));
+    }
+};
+
+ZEP_TEST(TitleDialogTest)
+ZEP_TEST(StatusWindowTest)
+ZEP_TEST(PreviewTest)
+
+#include "tst_widgets.moc"
