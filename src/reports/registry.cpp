@@ -81,6 +81,16 @@ private:
     double x_, w_, cw_, y_;
 };
 
+// The photo stretched into its place, with a thin frame like a pasted picture.
+void framedPhoto(Band& band, const QRectF& r, const QImage& pic)
+{
+    band.image(r.left(), r.top(), r.width(), r.height(), pic);
+    band.line(r.left(), r.top(), r.right(), r.top(), 0.6);
+    band.line(r.right(), r.top(), r.right(), r.bottom(), 0.6);
+    band.line(r.right(), r.bottom(), r.left(), r.bottom(), 0.6);
+    band.line(r.left(), r.bottom(), r.left(), r.top(), 0.6);
+}
+
 void civilSection(Band& band, const QSqlRecord& p, double y)
 {
     const double W = page::kContentWidth;
@@ -254,7 +264,7 @@ void RegistryDocument::addSecondLayout(Report& report, const QSqlRecord& p)
     const double photoW = page::pixels(100), photoH = page::pixels(120);
     const QImage pic = photo(db::integer(p, QStringLiteral("Musteri_Key")));
     if (!pic.isNull())
-        b.image(W - photoW, 0, photoW, photoH, pic);
+        framedPhoto(b, QRectF(W - photoW, 0, photoW, photoH), pic);
 
     b.text(0, 0, W - photoW - 8, 16, l.clubRegion, 10, true);
     Column c(b, 0, W - photoW - 8, 128, 22);
@@ -312,10 +322,10 @@ void RegistryDocument::addFirstLayout(Report& report, const QSqlRecord& p, const
     const double photoW = page::pixels(100), photoH = page::pixels(120);
     const QImage pic = photo(db::integer(p, QStringLiteral("Musteri_Key")));
     if (!pic.isNull())
-        b.image(W - photoW, 0, photoW, photoH, pic);
+        framedPhoto(b, QRectF(W - photoW, 0, photoW, photoH), pic);
 
-    const double leftW = W * 0.6;
-    Column c(b, 0, leftW, 112, 0);
+    const double leftW = W * 0.62;
+    Column c(b, 0, leftW, 100, 0);
     c.field(QStringLiteral(" ADI SOYADI"), v(p, "Ad_Soyad"), true);
     c.field(QStringLiteral(" Diğer Ad/Unvan"), v(p, "Klup_Yetkilisi"));
     c.fieldWithMark(QStringLiteral(" Federasyon Sicil No"), v(p, "Vergi_Numarasi"),

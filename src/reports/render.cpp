@@ -59,15 +59,23 @@ void drawBand(QPainter& p, const Band& band, double top, int pageNumber, int pag
             s = QString::number(pageNumber);
         if (s.isEmpty())
             continue;
-        const QFont f = reportFont(t.size, t.bold);
-        p.setFont(f);
+        QFont f = reportFont(t.size, t.bold);
         p.setPen(t.colour);
         const QRectF r = scaled(t.rect, k, dx, top);
         if (t.wrap) {
+            p.setFont(f);
             p.drawText(r, int(qtAlign(t.align) | Qt::AlignTop | Qt::TextWordWrap), s);
         } else {
+            // A value longer than its place is printed smaller, down to two
+            // thirds of its size, before it is cut short.
+            double size = t.size;
+            while (QFontMetricsF(f, p.device()).horizontalAdvance(s) > r.width() && size > t.size * 0.67) {
+                size -= 0.25;
+                f.setPointSizeF(size);
+            }
             const QFontMetricsF fm(f, p.device());
             s = fm.elidedText(s, Qt::ElideRight, r.width());
+            p.setFont(f);
             p.drawText(r, int(qtAlign(t.align) | Qt::AlignVCenter | Qt::TextSingleLine), s);
         }
     }

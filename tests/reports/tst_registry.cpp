@@ -366,9 +366,12 @@ private slots:
         p.insert("DosyaNo", QStringLiteral("D-12"));
         p.insert("E68", QStringLiteral("2025"));
         p.insert("M8", QStringLiteral("2026-01-10"));
-        test::addPerson(c, p);
+        const qint64 key = test::addPerson(c, p);
+        writePhoto(pf.programFile(QStringLiteral("R%1.jpg").arg(key)));
         const Report r = build(pf, RegistryLayout::First);
         const Band& b = r.bands[0];
+        QCOMPARE(b.images.size(), 1);
+        QCOMPARE(b.images[0].rect, QRectF(page::kContentWidth - 75, 0, 75, 90));
         QCOMPARE(lineOf(b, QStringLiteral(" Diğer Ad/Unvan")), QStringLiteral("HOCA"));
         QCOMPARE(lineOf(b, QStringLiteral(" Federasyon Sicil No")), QStringLiteral("1234567"));
         QCOMPARE(lineOf(b, QStringLiteral("1234567")), QStringLiteral("FAAL DEĞİL"));
@@ -381,6 +384,13 @@ private slots:
         QCOMPARE(lineOf(b, QStringLiteral(" Zorvan Beden No")), QStringLiteral("170"));
         QCOMPARE(lineOf(b, QStringLiteral(" Zorvan Ayakkabı No")), QStringLiteral("42"));
         QCOMPARE(lineOf(b, QStringLiteral(" Mesleği")), QStringLiteral("ÖĞRETMEN"));
+        bool ok = false;
+        const QStringList lines = test::squeezedLines(test::pdfText(r, &ok, QStringLiteral("registry-first-full")));
+        QVERIFY(ok);
+        QVERIFY(lines.contains(QStringLiteral("Federasyon Sicil No 1234567 FAAL DEĞİL")));
+        QVERIFY(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
+            return l.startsWith(QStringLiteral("Kuşak YEŞİL KUŞAK, ANKARA, 15.06.2026, KLASİK"));
+        }));
         // The first layout numbers its pages.
         QCOMPARE(r.pageFooter.texts.size(), 2);
         QVERIFY(std::any_of(r.pageFooter.texts.begin(), r.pageFooter.texts.end(),
