@@ -79,7 +79,8 @@ private slots:
         QTest::keyClick(d->edit(), Qt::Key_Return);
         QCOMPARE(d->focusWidget(), d->okButton());
         QVERIFY(d->isVisible());
-        QTest::mouseClick(d->okButton(), Qt::LeftButton);
+        // Enter again presses "Tamam".
+        QTest::keyClick(d->okButton(), Qt::Key_Return);
         QVERIFY(!d->isVisible());
         QCOMPARE(d->result(), int(QDialog::Accepted));
         QCOMPARE(d->text(), shown);

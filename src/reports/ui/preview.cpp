@@ -157,7 +157,8 @@ void ReportPreview::print()
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    renderReport(report_, printer);
+    if (renderReport(report_, printer) == 0)
+        ctx_.prompts.error(QStringLiteral("Rapor yazıcıya gönderilemedi."));
 }
 
 bool ReportPreview::savePdf()

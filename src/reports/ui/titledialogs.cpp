@@ -27,7 +27,8 @@ TitleDialogWindow::TitleDialogWindow(TitleEntry& entry, QWidget* parent) : QDial
     edit_->setText(entry_.text());
     ok_ = new QPushButton(QStringLiteral("Tamam"), this);
     ok_->setObjectName(QStringLiteral("okButton"));
-    ok_->setAutoDefault(false);
+    // Enter on the focused "Tamam" presses it; Enter in the edit only moves here.
+    ok_->setAutoDefault(true);
 
     auto* row = new QHBoxLayout;
     row->addWidget(caption_);
