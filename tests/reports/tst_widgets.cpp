@@ -203,6 +203,8 @@ private slots:
         p.firstPage();
         p.previousPage();
         QCOMPARE(p.currentPage(), 1);
+        if (const QString keep = qEnvironmentVariable("ZEP_KEEP_REPORTS"); !keep.isEmpty())
+            p.grab().save(QDir(keep).filePath(QStringLiteral("preview.png")));
         const qreal zoom = p.view()->zoomFactor();
         p.zoomIn();
         QVERIFY(p.view()->zoomFactor() > zoom);
