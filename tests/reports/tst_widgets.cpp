@@ -263,6 +263,48 @@ private slots:
         }
     }
 
+    // The person record form's hook: the one person, in the layout of the role.
+    void personRegistryHook_data()
+    {
+        QTest::addColumn<bool>("regionMode");
+        QTest::addColumn<QString>("document");
+        QTest::newRow("region mode") << true << "TPrintMenu1S1";
+        QTest::newRow("club mode") << false << "TPrintMenu1S";
+    }
+    void personRegistryHook()
+    {
+        QFETCH(bool, regionMode);
+        QFETCH(QString, document);
+        test::ProgramFolder pf;
+        pf.edition().regionMode = regionMode;
+        db::Connection& c = pf.createClubDatabase();
+        test::addPerson(c, {{"Ad_Soyad", QStringLiteral("AHMET")}});
+        const qint64 key =
+            test::addPerson(c, {{"Ad_Soyad", QStringLiteral("BEKİR")}, {"E70", QStringLiteral("MEMUR")}});
+        QString name;
+        QStringList texts;
+        QTimer::singleShot(0, [&] {
+            auto* p = qobject_cast<ReportPreview*>(QApplication::activeModalWidget());
+            QVERIFY(p);
+            name = p->report().name;
+            for (const Band& b : p->report().bands)
+                texts += b.textsInOrder();
+            texts.prepend(p->report().pageHeader.textsInOrder().first());
+            p->accept();
+        });
+        previewPersonRegistry(pf.context(), c, key, QStringLiteral("ZORVAN SİCİL BİLGİLERİ"),
+                              QStringLiteral("21.12.2026"), QStringLiteral(" Meslek"), QStringLiteral(" Sağlık"),
+                              nullptr);
+        QCOMPARE(name, document);
+        QCOMPARE(texts.first(), QStringLiteral("ZORVAN SİCİL BİLGİLERİ"));
+        QVERIFY(texts.contains(QStringLiteral("BEKİR")));
+        QVERIFY(!texts.contains(QStringLiteral("AHMET")));
+        // Only the first layout takes the form's captions.
+        QCOMPARE(texts.contains(QStringLiteral(" Meslek")), !regionMode);
+        QCOMPARE(texts.at(texts.indexOf(regionMode ? QStringLiteral(" Mesleği") : QStringLiteral(" Meslek")) + 1),
+                 QStringLiteral("MEMUR"));
+    }
+
     void databaseFailureIsShown()
     {
         test::ProgramFolder pf;

@@ -43,6 +43,18 @@ void previewRegistryDocument(Context& context, db::Connection& connection, const
     previewReport(context, report, parent);
 }
 
+void previewPersonRegistry(Context& context, db::Connection& connection, qint64 personKey, const QString& title,
+                           const QString& date, const QString& professionCaption, const QString& healthCaption,
+                           QWidget* parent)
+{
+    db::PersonSet one;
+    one.condition = QStringLiteral("Musteri_Key = ?");
+    one.params = {personKey};
+    previewRegistryDocument(context, connection, one, title, date,
+                            context.edition.regionMode ? RegistryLayout::Second : RegistryLayout::First,
+                            professionCaption, healthCaption, parent);
+}
+
 void previewGeneralList(Context& context, db::Connection& connection, const db::PersonSet& persons,
                         const QString& title, const QString& date, QWidget* parent)
 {

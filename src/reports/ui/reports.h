@@ -26,6 +26,12 @@ void previewRegistryDocument(Context& context, db::Connection& connection, const
                              const QString& title, const QString& date, RegistryLayout layout,
                              const QString& professionCaption, const QString& healthCaption, QWidget* parent);
 
+// The registry document of the one person being edited on the person record
+// form (second layout in region mode, first layout in club mode).
+void previewPersonRegistry(Context& context, db::Connection& connection, qint64 personKey, const QString& title,
+                           const QString& date, const QString& professionCaption, const QString& healthCaption,
+                           QWidget* parent);
+
 // The general list TPrintMenu41, its numbering restarted. An empty title gives
 // the default title.
 void previewGeneralList(Context& context, db::Connection& connection, const db::PersonSet& persons,
