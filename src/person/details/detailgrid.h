@@ -62,6 +62,8 @@ public:
     // Closes; an edit not yet stored is dropped.
     void close();
     bool isOpen() const { return open_; }
+    // The person whose rows are shown (0 when closed).
+    qint64 personKey() const { return open_ ? personKey_ : 0; }
     // Open, and for the licence grid the admin right.
     bool editable() const;
     // Rereads the rows (and the drop-down lists). An edit not yet stored is dropped.

@@ -52,7 +52,8 @@ int DetailGrids::attach(QWidget* form)
             layout->setContentsMargins(0, 0, 0, 0);
         }
         layout->addWidget(w);
-        w->setCaptionShown(!qobject_cast<QGroupBox*>(container));
+        const bool boxed = qobject_cast<QGroupBox*>(container) || qobject_cast<QGroupBox*>(container->parentWidget());
+        w->setCaptionShown(!boxed);
         ++placed;
     }
     return placed;
@@ -83,6 +84,19 @@ void DetailGrids::close()
 void DetailGrids::reload(const QString& table)
 {
     if (DetailGridWidget* w = grid(table))
+        w->reload();
+}
+
+void DetailGrids::show(const QString& table, qint64 personKey)
+{
+    DetailGridWidget* w = grid(table);
+    if (!w)
+        return;
+    if (personKey == 0)
+        w->close();
+    else if (!w->logic().isOpen() || w->logic().personKey() != personKey)
+        w->open(personKey);
+    else
         w->reload();
 }
 

@@ -11,13 +11,14 @@ namespace zep::person::ui {
 // hosts. The form leaves an empty container widget for each grid, named
 // "gridBelts", "gridCoach", "gridReferee", "gridSeminars", "gridAchievements",
 // "gridGymCoach" and "gridLicences"; attach() puts each grid into its
-// container (a caption label is added when the container is not a group box).
+// container (a caption label is added unless the container sits in a group box).
 //
 // The form's part of the contract:
 // - after loading a person: open(personKey) (0 closes the grids, as for a
 //   new person); after the first save: open(new key); on closing: close();
 // - its FormView::reloadGrid(table) calls reload(table), so rows that the
 //   grade and licence reactions write show at once;
+//   (or, for a form whose hook hands the person key too, show(table, key));
 // - the button "Stil Ekle" calls addStyle();
 // - FormView::fieldsChanged() shows the fields the grids refresh: "Seminer
 //   Tar" M8, "Ceza Durumu" E73, "Salonu"/"Antrenörü" E49/E48, licence number
@@ -43,6 +44,10 @@ public:
     void open(qint64 personKey);
     void close();
     void reload(const QString& table);
+    // The form's reload hook: the rows of one table changed, or the form now
+    // shows another person (0: a new person, the grid closes). Opens the grid
+    // for that person when it shows another one, else rereads it.
+    void show(const QString& table, qint64 personKey);
     // "Stil Ekle".
     void addStyle();
 
