@@ -1,0 +1,212 @@
+#include "person/ui/fieldset.h"
+
+#include "core/dates.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolButton>
+
+namespace zep::person::ui {
+
+namespace {
+
+// The entry limits of the person columns.
+int entryLimit(const QString& column)
+{
+    static const QMap<QString, int> limits = {
+        {"Adi", 40},
+        {"Soyadi", 20},
+        {"Klup_Yetkilisi", 30},
+        {"Vergi_Numarasi", 30},
+        {"E26", 20},
+        {"E67", 9},
+        {"E68", 255},
+        {"E77", 4},
+        {"E78", 4},
+        {"E69", 255},
+        {"E79", 4},
+        {"E80", 4},
+        {"E81", 4},
+        {"E50", 40},
+        {"E43", 40},
+        {"E52", 255},
+        {"E56", 30},
+        {"E51", 255},
+        {"E57", 30},
+        {"E25", 30},
+        {"E58", 30},
+        {"E75", 60},
+        {"Stil", 30},
+        {"E74", 30},
+        {"E53", 40},
+        {"E54", 40},
+        {"E55", 40},
+        {"E38", 8},
+        {"E16", 50},
+        {"E49", 40},
+        {"E48", 40},
+        {"E73", 100},
+        {"DosyaNo", 20},
+        {"E42", 20},
+        {"E24", 20},
+        {"E21", 20},
+        {"E23", 20},
+        {"E22", 20},
+        {"E17", 20},
+        {"E39", 10},
+        {"E44", 10},
+        {"E18", 10},
+        {"E15", 20},
+        {"E47", 20},
+        {"E27", 20},
+        {"E28", 20},
+        {"E29", 20},
+        {"E40", 20},
+        {"E31", 8},
+        {"E30", 8},
+        {"E32", 8},
+        {"E19", 10},
+        {"E41", 12},
+        {"Vergi_Dairesi", 30},
+        {"Adres", 100},
+        {"Sokak", 50},
+        {"Mahalle", 100},
+        {"No1", 50},
+        {"Semt", 100},
+        {"Cadde", 50},
+        {"E59", 100},
+        {"E60", 50},
+        {"Telefonlar", 20},
+        {"E10", 20},
+        {"E61", 20},
+        {"E62", 20},
+        {"Fax", 20},
+        {"E63", 40},
+        {"E70", 30},
+        {"E72", 100},
+        {"E71", 100},
+        {"E33", 30},
+        {"E14", 50},
+        {"E37", 10},
+        {"E34", 10},
+        {"E35", 8},
+        {"E36", 8},
+        {"E64", 10},
+        {"E65", 8},
+        {"E66", 8},
+    };
+    return limits.value(column, 255);
+}
+
+}  // namespace
+
+QColor requiredCaptionColour()
+{
+    const quint32 colorref = 1190053;  // 0x00BBGGRR
+    return QColor(int(colorref & 0xFF), int((colorref >> 8) & 0xFF), int((colorref >> 16) & 0xFF));
+}
+
+ClickLabel::ClickLabel(const QString& text, QWidget* parent) : QLabel(text, parent), caption_(text) {}
+
+void ClickLabel::mousePressEvent(QMouseEvent* event)
+{
+    QLabel::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit clicked();
+}
+
+QString dateText(const QLineEdit* edit)
+{
+    const QString shown = edit->displayText();
+    QString digits = shown;
+    digits.remove(u'.').remove(u' ');
+    return digits.isEmpty() ? dates::kEmptyMask : shown;
+}
+
+QWidget* FieldSet::row(const QString& captionText, const QList<Field>& fields, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new ClickLabel(captionText, row);
+    label->setMinimumWidth(110);
+    layout->addWidget(label);
+    for (const Field& f : fields) {
+        auto* edit = new QLineEdit(row);
+        edit->setObjectName(f.column);
+        if (f.kind == Kind::Date) {
+            edit->setInputMask(QStringLiteral("00.00.0000; "));
+            edit->setMaximumWidth(90);
+            QObject::connect(edit, &QLineEdit::textEdited, edit, [this, edit, col = f.column] {
+                if (onEdited)
+                    onEdited(col, dateText(edit));
+            });
+        } else {
+            edit->setMaxLength(entryLimit(f.column));
+            edit->installEventFilter(filter_);
+            QObject::connect(edit, &QLineEdit::textEdited, edit, [this, col = f.column](const QString& text) {
+                if (onEdited)
+                    onEdited(col, text);
+            });
+        }
+        layout->addWidget(edit, f.kind == Kind::Date ? 0 : 1);
+        if (f.kind == Kind::Pick) {
+            edit->setReadOnly(true);
+            auto* button = new QToolButton(row);
+            button->setObjectName(QStringLiteral("pick_") + f.column);
+            button->setText(QStringLiteral("▾"));
+            button->setPopupMode(QToolButton::InstantPopup);
+            button->setMenu(new QMenu(button));
+            button->setFocusPolicy(Qt::NoFocus);
+            layout->addWidget(button);
+            buttons_.insert(f.column, button);
+        }
+        edits_.insert(f.column, edit);
+        captions_.insert(f.column, label);
+        rows_.insert(f.column, row);
+    }
+    label->setObjectName(QStringLiteral("cap_") + (fields.isEmpty() ? captionText : fields.first().column));
+    row->setObjectName(QStringLiteral("row_") + (fields.isEmpty() ? captionText : fields.first().column));
+    QObject::connect(label, &ClickLabel::clicked, label, [this, label] {
+        if (onCaptionClicked)
+            onCaptionClicked(label->defaultCaption());
+    });
+    return row;
+}
+
+void FieldSet::setEntries(const QString& column, const QList<PickEntry>& entries)
+{
+    entries_.insert(column, entries);
+    QToolButton* button = buttons_.value(column);
+    if (!button)
+        return;
+    QMenu* menu = button->menu();
+    menu->clear();
+    for (const PickEntry& e : entries) {
+        QAction* a = menu->addAction(e.name);
+        QObject::connect(a, &QAction::triggered, button, [this, column, e] {
+            if (onPicked)
+                onPicked(column, e);
+        });
+    }
+}
+
+void FieldSet::show(const FormState& s)
+{
+    for (auto it = edits_.begin(); it != edits_.end(); ++it) {
+        QLineEdit* e = it.value();
+        QString value = s.field(it.key());
+        if (!e->inputMask().isEmpty()) {
+            if (dateText(e) == (dates::isEmpty(value) ? dates::kEmptyMask : value))
+                continue;
+            e->setText(dates::isEmpty(value) ? QString() : value);
+            continue;
+        }
+        if (e->text() != value)
+            e->setText(value);
+    }
+}
+
+}  // namespace zep::person::ui

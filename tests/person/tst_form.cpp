@@ -1,0 +1,347 @@
+#include "data/db.h"
+#include "data/reference.h"
+#include "person/personform.h"
+#include "person/ui/tmusterigiris2.h"
+#include "personfixture.h"
+#include "support/fixture.h"
+#include "support/testmain.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace zep;
+
+namespace {
+
+QLineEdit* edit(QWidget& w, const char* column)
+{
+    auto* e = w.findChild<QLineEdit*>(QLatin1String(column));
+    if (!e)
+        qFatal("no edit %s", column);
+    return e;
+}
+
+// Types the text key by key as a keyboard does (Qt Test's own key clicks know
+// only ASCII, and Turkish letters must pass the key filter too).
+void type(QWidget& w, const char* column, const QString& text)
+{
+    QLineEdit* e = edit(w, column);
+    e->setFocus();
+    e->selectAll();
+    for (QChar ch : text) {
+        const int key = ch.unicode() < 128 ? QChar(ch).toUpper().unicode() : 0;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(e, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(e, &release);
+    }
+}
+
+bool pick(QWidget& w, const char* column, const QString& entry)
+{
+    auto* b = w.findChild<QToolButton*>(QStringLiteral("pick_") + QLatin1String(column));
+    if (!b || !b->menu())
+        return false;
+    for (QAction* a : b->menu()->actions())
+        if (a->text() == entry) {
+            a->trigger();
+            return true;
+        }
+    return false;
+}
+
+void click(QWidget& w, const char* button)
+{
+    QTest::mouseClick(w.findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
+}
+
+}  // namespace
+
+class FormTest : public QObject {
+    Q_OBJECT
+private slots:
+    // A new person in region mode, typed and picked as a user does, saved with "Kaydet".
+    void newPersonInRegionMode()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        person::TMusteriGiris2 w(pf.context(), c);
+        w.setPersonKey(0);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Bilgi Giriş"));
+
+        // The region layout: the club's region and name, hidden club-mode fields and tabs.
+        QCOMPARE(w.logic().state().field("Vergi_Dairesi"), QStringLiteral("ANKARA"));
+        QCOMPARE(w.findChild<QLabel*>("clubName")->text(), QStringLiteral("ZORVAN GENÇLİK SPOR KULÜBÜ"));
+        QCOMPARE(edit(w, "E49")->text(), QStringLiteral("ZORVAN GENÇLİK SPOR KULÜBÜ"));
+        QVERIFY(!edit(w, "E43")->isVisibleTo(&w));
+        QVERIFY(!w.findChild<QWidget*>("visaGroup")->isVisibleTo(&w));
+        QVERIFY(edit(w, "E75")->isVisibleTo(&w));
+        auto* tabs = w.findChild<QTabWidget*>("tabs");
+        QVERIFY(!tabs->isTabVisible(1) && !tabs->isTabVisible(2) && !tabs->isTabVisible(3));
+        QCOMPARE(w.findChild<QLabel*>("cap_E25")->text(), QStringLiteral("Yeni Kuşağı"));
+        QCOMPARE(w.findChild<QLabel*>("cap_Adi")->palette().color(QPalette::WindowText), QColor(0xA5, 0x28, 0x12));
+        QVERIFY(edit(w, "Adi")->hasFocus());
+
+        // The upper-case filter: a small dotted i becomes İ, a dotless ı a plain I.
+        type(w, "Adi", QStringLiteral("ali"));
+        QCOMPARE(edit(w, "Adi")->text(), QStringLiteral("ALİ"));
+        type(w, "Soyadi", QStringLiteral("yılmaz"));
+        QCOMPARE(edit(w, "Soyadi")->text(), QStringLiteral("YILMAZ"));
+        QCOMPARE(w.logic().state().field("Ad_Soyad"), QStringLiteral("ALİ YILMAZ"));
+
+        // Enter moves on from the surname and is swallowed.
+        edit(w, "Soyadi")->setFocus();
+        QTest::keyClick(edit(w, "Soyadi"), Qt::Key_Return);
+        QVERIFY(!edit(w, "Soyadi")->hasFocus());
+        QCOMPARE(edit(w, "Soyadi")->text(), QStringLiteral("YILMAZ"));
+
+        QVERIFY(pick(w, "E75", QStringLiteral("BEYAZ KUŞAK")));
+        QVERIFY(pick(w, "E25", QStringLiteral("SARI KUŞAK")));
+        QCOMPARE(edit(w, "E25")->text(), QStringLiteral("SARI KUŞAK"));
+        QVERIFY(edit(w, "E25")->isReadOnly());
+        QVERIFY(pick(w, "E15", QStringLiteral("ERKEK")));
+        QVERIFY(pick(w, "E18", QStringLiteral("BEKAR")));
+        const QList<QPair<const char*, QString>> typed = {
+            {"E38", "40"},
+            {"Adres", "atatürk cad. 5"},
+            {"Sokak", "çankaya/ankara"},
+            {"E48", "mehmet demir"},
+            {"E62", "05321234567"},
+            {"E23", "veli"},
+            {"E22", "ayşe"},
+            {"E17", "ankara"},
+            {"M3", "01012020"},
+            {"E39", "a rh+"},
+            {"E27", "ankara"},
+            {"E28", "çankaya"},
+            {"E29", "kızılay"},
+            {"E31", "12"},
+            {"E30", "34"},
+            {"E32", "56"},
+            {"E42", db::identityNumberFrom("123456789")},
+        };
+        for (const auto& [column, text] : typed)
+            type(w, column, text);
+        QCOMPARE(w.logic().state().field("M3"), QStringLiteral("01.01.2020"));
+        QVERIFY(w.logic().state().changed);
+
+        click(w, "Kaydet");
+        QCOMPARE(pf.prompts().lastText(), QStringLiteral("Bilgiler Kaydedildi ...!"));
+        QCOMPARE(pf.prompts().lastKind(), MessageKind::Plain);
+        QVERIFY(w.saved());
+        QVERIFY(w.findChild<QPushButton*>("Kapat")->hasFocus());
+        const auto row = c.first(QStringLiteral("select * from C_MUSTERI"));
+        QVERIFY(row);
+        QCOMPARE(db::text(*row, "Ad_Soyad"), QStringLiteral("ALİ YILMAZ"));
+        QCOMPARE(db::text(*row, "Sokak"), QStringLiteral("ÇANKAYA/ANKARA"));
+        QCOMPARE(db::text(*row, "E62"), QStringLiteral("0532 123 45 67"));
+        QCOMPARE(edit(w, "E62")->text(), QStringLiteral("0532 123 45 67"));
+        QCOMPARE(db::text(*row, "E16"), QStringLiteral("ZORVAN GENÇLİK SPOR KULÜBÜ"));
+        QCOMPARE(db::text(*row, "Klup_Yetkilisi"), QStringLiteral("o"));
+
+        // Nothing changed since the save: closing asks nothing.
+        pf.prompts().clear();
+        click(w, "Kapat");
+        QVERIFY(!w.isVisible());
+        QVERIFY(pf.prompts().shown().isEmpty());
+    }
+
+    void closingWithChangesAsks()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        person::TMusteriGiris2 w(pf.context(), c);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        type(w, "Adi", QStringLiteral("x"));
+        pf.prompts().answer(false);
+        click(w, "Kapat");
+        QCOMPARE(pf.prompts().lastText(),
+                 QStringLiteral("DEĞİŞİKLİKLERİ KAYDETMEDİNİZ. ÇIKMAK İSTEDİĞİNİZDEN EMİNMİSİNİZ ...?"));
+        QVERIFY(w.isVisible());
+        pf.prompts().answer(true);
+        click(w, "Kapat");
+        QVERIFY(!w.isVisible());
+        QVERIFY(!w.saved());
+    }
+
+    // A saved person in club mode: fields filled from the row, captions that
+    // clear, the photo and the report with its default title.
+    void savedPersonInClubMode()
+    {
+        test::ProgramFolder pf;
+        pf.edition().regionMode = false;
+        db::Connection& c = pf.createClubDatabase();
+        const qint64 key = test::addPerson(c, {{"Adi", "AHMET"},
+                                               {"Soyadi", "KAYA"},
+                                               {"E43", "BAŞKAN"},
+                                               {"E52", "ANTRENÖR"},
+                                               {"E56", "İZMİR"},
+                                               {"M5", "2020-03-04"},
+                                               {"Tip", 0},
+                                               {"Kullanici", 2},
+                                               {"Vergi_Numarasi", "0000007"}});
+        person::TMusteriGiris2 w(pf.context(), c);
+        w.setPersonKey(key);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(edit(w, "Adi")->text(), QStringLiteral("AHMET"));
+        QCOMPARE(edit(w, "M5")->displayText(), QStringLiteral("04.03.2020"));
+        QVERIFY(edit(w, "Vergi_Numarasi")->isReadOnly());
+        QVERIFY(w.findChild<QCheckBox*>("Tip")->isChecked());
+        QCOMPARE(w.findChild<QLabel*>("cap_E43")->palette().color(QPalette::WindowText), QColor(Qt::blue));
+        QVERIFY(!w.logic().state().changed);
+
+        // "Antrenör" clears the grade with its place and date.
+        QTest::mouseClick(w.findChild<QLabel*>("cap_E52"), Qt::LeftButton);
+        QCOMPARE(edit(w, "E52")->text(), QString());
+        QCOMPARE(edit(w, "E56")->text(), QString());
+        QCOMPARE(w.logic().state().field("M5"), QStringLiteral("  .  .    "));
+        QVERIFY(w.logic().state().changed);
+
+        // The photo: refused when too large, copied in place otherwise.
+        const QString big = pf.drive('D') + QStringLiteral("/big.jpg");
+        const QString small = pf.drive('D') + QStringLiteral("/small.jpg");
+        {
+            QFile f(big);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(100000, 'x'));
+            QFile g(small);
+            QVERIFY(g.open(QIODevice::WriteOnly));
+            g.write(QByteArray(99999, 'x'));
+        }
+        pf.prompts().answerFile(big);
+        click(w, "Ekle");
+        QCOMPARE(pf.prompts().lastText(), QStringLiteral("Fotoğraf boyutu 100 KB'dan büyük olmamalıdır...!"));
+        QCOMPARE(pf.prompts().fileRequests().last().title, QStringLiteral("Lütfen Fotoğraf Seçiniz."));
+        pf.prompts().answerFile(small);
+        click(w, "Ekle");
+        const QString photo = pf.programFile(QStringLiteral("R%1.jpg").arg(key));
+        QCOMPARE(QFile(photo).size(), 99999);
+        pf.prompts().answer(true);
+        click(w, "Sil");
+        QCOMPARE(pf.prompts().lastText(), QStringLiteral("Fotoğraf Silinecektir. Eminmisiniz ...?"));
+        QVERIFY(!QFile::exists(photo));
+
+        // The report: the empty title gives the default one.
+        qint64 reportedKey = 0;
+        QString reportedTitle, reportedDate;
+        w.onRegistryReport = [&](qint64 k, const QString& t, const QString& d) {
+            reportedKey = k;
+            reportedTitle = t;
+            reportedDate = d;
+        };
+        pf.prompts().answerTitle(QString());
+        click(w, "Rapor");
+        QCOMPARE(reportedKey, key);
+        QCOMPARE(reportedTitle, QStringLiteral("ZORVAN SİCİL BİLGİLERİ"));
+        QCOMPARE(reportedDate, QStringLiteral("21.12.2026"));
+        QCOMPARE(pf.prompts().titleRequests().last(), TitleDialog::Registry);
+        pf.prompts().answer(true);
+        w.reject();
+    }
+
+    // Logic without a window: the report and the photo need a saved person.
+    void unsavedPersonReportAndPhoto()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        test::RecordingView view;
+        person::PersonForm form(pf.context(), c, view);
+        form.load();
+        bool called = false;
+        form.onRegistryReport = [&](qint64, const QString&, const QString&) { called = true; };
+        form.report();
+        QCOMPARE(pf.prompts().lastText(),
+                 QStringLiteral("Yazıcı Dökümü Alabilmek için Bilgileri Kaydetmeniz Gerekmektedir ...!"));
+        QVERIFY(!called);
+        QVERIFY(!form.addPhoto());
+        QCOMPARE(pf.prompts().lastText(),
+                 QStringLiteral("Fotoğraf Eklemek için Önce Bilgileri Kaydetmeniz Gerekmektedir ...!"));
+        // A new person starts with today's dates and the presets of the region layout.
+        QCOMPARE(form.state().field("M1"), QStringLiteral("21.12.2026"));
+        QCOMPARE(form.state().field("M2"), QStringLiteral("21.12.2026"));
+        QCOMPARE(form.state().field("M3"), QStringLiteral("  .  .    "));
+        QCOMPARE(form.state().field("E50"), QStringLiteral("SPORCU"));
+        QCOMPARE(form.state().field("E53"), QStringLiteral("BAYANLAR +61 KG"));
+        QCOMPARE(form.state().field("E58"), QStringLiteral("ANKARA"));
+        QVERIFY(form.state().loaded && !form.state().changed);
+
+        // The region title of the report.
+        const qint64 key = test::addPerson(c, {{"Adi", "ALİ"}});
+        form.setPersonKey(key);
+        form.load();
+        pf.prompts().answerTitle(QString());
+        form.report();
+        QVERIFY(called);
+        QVERIFY(form.state().reportShown);
+        // Coming back from the preview does not reload the form.
+        form.edit("Adi", "VELİ");
+        form.activated();
+        QCOMPARE(form.state().field("Adi"), QStringLiteral("VELİ"));
+        form.activated();
+        QCOMPARE(form.state().field("Adi"), QStringLiteral("ALİ"));
+    }
+
+    // Picks with rules: 028 refuses an old belt that is not white or a dan;
+    // 052 guards the branch picks with the birth date.
+    void picksWithRules()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        c.exec(QStringLiteral("insert into KUSAK (Kusak_Key, Kusak_Adi) values (5, 'BEYAZ')"));
+        test::RecordingView view;
+        person::PersonForm form(pf.context(), c, view);
+        pf.edition().sportCode = "028";
+        form.load();
+        QVERIFY(!form.pick("E75", {30, "YEŞİL KUŞAK", {}}));
+        QVERIFY(pf.prompts().lastText().startsWith(
+            QStringLiteral("Yeni sporcu kaydında Eski Kuşağın BEYAZ seçilmesi gerekmektedir.\r")));
+        QCOMPARE(pf.prompts().lastKind(), MessageKind::Warning);
+        QCOMPARE(form.state().field("E75"), QString());
+        QVERIFY(form.pick("E75", {5, "BEYAZ", {}}));
+        QVERIFY(form.pick("E75", {80, "1.DAN", {}}));
+        QCOMPARE(form.state().field("E75"), QStringLiteral("1.DAN"));
+
+        pf.edition().sportCode = "052";
+        pf.edition().regionMode = false;
+        pf.prompts().clear();
+        form.load();
+        QVERIFY(!form.pick("E54", {1, "KATA", {}}));
+        QCOMPARE(pf.prompts().lastText(), QStringLiteral("Lütfen Kişinin Sporculuk Bilgisi Seçiniz ...!"));
+        QVERIFY(form.pick("E50", {2, "SPORCU", {}}));
+        QCOMPARE(form.state().field("E53"), QStringLiteral("BAYANLAR +61 KG"));  // the first branch by name
+        QVERIFY(!form.pick("E54", {11, "YILDIZLAR KUMITE", {}}));
+        QCOMPARE(pf.prompts().lastText(),
+                 QStringLiteral("Boş veya Hatalı Doğum Tarihi Girdiniz. Lütfen Düzeltiniz....!"));
+        QCOMPARE(pf.prompts().lastKind(), MessageKind::Error);
+        QCOMPARE(form.state().field("E54"), QString());
+        form.edit("M3", "5.6.2015");
+        QVERIFY(form.pick("E54", {11, "YILDIZLAR KUMITE", {}}));
+        QCOMPARE(form.state().field("M3"), QStringLiteral("05.06.2015"));
+        QCOMPARE(form.state().field("E54"), QStringLiteral("YILDIZLAR KUMITE"));
+        QCOMPARE(view.lastFocus(), QStringLiteral("E54"));
+
+        // 038 club-title captions.
+        pf.edition().sportCode = "038";
+        form.pick("E43", {0, "KULÜP", {}});
+        QCOMPARE(form.captionOf("Mesleği"), QStringLiteral("Tescil Tarihi"));
+        QCOMPARE(form.captionOf("Sağlık Bilgileri"), QStringLiteral("Branş Ekleme"));
+        form.captionClicked("Unvan");
+        QCOMPARE(form.captionOf("Mesleği"), QStringLiteral("Mesleği"));
+    }
+};
+ZEP_TEST(FormTest)
+
+#include "tst_form.moc"
