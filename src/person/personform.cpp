@@ -174,6 +174,16 @@ void PersonForm::regionLayout()
 
 void PersonForm::load()
 {
+    try {
+        loadRows();
+    } catch (const db::DbError& e) {
+        s_.loading = false;
+        ctx_.prompts.error(QStringLiteral("Kişi bilgileri okunamadı ...!\r") + e.text());
+    }
+}
+
+void PersonForm::loadRows()
+{
     const qint64 key = s_.personKey;
     const bool importMode = s_.importMode;
     s_ = FormState{};
@@ -181,6 +191,7 @@ void PersonForm::load()
     s_.importMode = importMode;
     photoShown_ = false;
     oldBeltEnabled_ = true;
+    offeredBranches_.clear();
     s_.loading = true;
 
     if (key != 0) {
@@ -188,7 +199,7 @@ void PersonForm::load()
             view_.focusField(QStringLiteral("Adi"));
         readPerson();
         view_.showTab(kPersonalTab);
-        reactions::birthDateLeft(ctx_, c_, s_, view_);
+        offeredBranches_ = reactions::birthDateLeft(ctx_, c_, s_, view_);
         for (const char* t : {"F_KUSAK", "F_ANT", "F_HAKEM", "F_SEM", "F_DER", "F_GOR", "F_LNC"})
             view_.reloadGrid(QLatin1String(t));
         photoShown_ = files::exists(photoFile());
@@ -385,9 +396,9 @@ bool PersonForm::captionClicked(const QString& caption)
 
 QStringList PersonForm::birthDateLeft()
 {
-    const QStringList offered = reactions::birthDateLeft(ctx_, c_, s_, view_);
+    offeredBranches_ = reactions::birthDateLeft(ctx_, c_, s_, view_);
     view_.fieldsChanged();
-    return offered;
+    return offeredBranches_;
 }
 
 bool PersonForm::save()

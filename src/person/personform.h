@@ -91,8 +91,12 @@ public:
     bool captionMarked(const QString& caption) const;        // shown in colour while filled or ticked
     bool oldBeltEnabled() const { return oldBeltEnabled_; }
     QString photoLabel() const;  // "Resim No : " + key
+    // Under "052" the branch names the birth-date rule offers after the
+    // load; empty when the lists stay whole.
+    const QStringList& offeredBranches() const { return offeredBranches_; }
 
 private:
+    void loadRows();
     void emptyFields();
     void readPerson();
     void regionLayout();
@@ -105,6 +109,7 @@ private:
     FormState s_;
     bool photoShown_ = false;
     bool oldBeltEnabled_ = true;
+    QStringList offeredBranches_;
 };
 
 // The columns whose fields hold dates (dd.mm.yyyy or the empty mask).

@@ -405,8 +405,13 @@ bool savePerson(Context& ctx, db::Connection& c, FormState& s, FormView& view)
 bool checkAndSave(Context& ctx, db::Connection& c, FormState& s, FormView& view)
 {
     s.saveSucceeded = false;
-    if (!checkPerson(ctx, c, s, view))
+    try {
+        if (!checkPerson(ctx, c, s, view))
+            return false;
+    } catch (const db::DbError& e) {
+        ctx.prompts.error(QStringLiteral("Bilgiler kaydedilemedi ...!\r") + e.text());
         return false;
+    }
     return savePerson(ctx, c, s, view);
 }
 

@@ -305,6 +305,20 @@ private slots:
         QCOMPARE(c.scalar(QStringLiteral("select E62 from C_MUSTERI")).toString(), QString());
     }
 
+    // A database fault during the checks is reported, not thrown at the window.
+    void databaseErrorDuringChecks()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        c.exec(QStringLiteral("drop table KUSAK"));
+        FormState s = test::regionPerson();
+        test::RecordingView view;
+        QVERIFY(!person::checkAndSave(pf.context(), c, s, view));
+        QVERIFY(pf.prompts().lastText().startsWith(QStringLiteral("Bilgiler kaydedilemedi ...!\r")));
+        QCOMPARE(pf.prompts().lastKind(), MessageKind::Error);
+        QCOMPARE(c.count(QStringLiteral("select count(*) from C_MUSTERI")), 0);
+    }
+
     void mobileRule_data()
     {
         QTest::addColumn<QString>("typed");

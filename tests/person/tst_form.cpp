@@ -294,6 +294,64 @@ private slots:
         QCOMPARE(form.state().field("Adi"), QStringLiteral("ALİ"));
     }
 
+    // Region mode shows the club's region and name even when the stored
+    // values differ, and the next save stores the club's values.
+    void regionLoadTakesClubValues()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        const qint64 key = test::addPerson(c, {{"Adi", "ALİ"},
+                                               {"Vergi_Dairesi", "İZMİR"},
+                                               {"E58", "İZMİR"},
+                                               {"E16", "ESKİ KULÜP"},
+                                               {"E49", "ESKİ SALON"},
+                                               {"E50", ""},
+                                               {"Klup_Yetkilisi", "ş"}});
+        test::RecordingView view;
+        person::PersonForm form(pf.context(), c, view);
+        form.setPersonKey(key);
+        form.load();
+        QCOMPARE(form.state().field("Vergi_Dairesi"), QStringLiteral("ANKARA"));
+        QCOMPARE(form.state().field("E58"), QStringLiteral("ANKARA"));
+        QCOMPARE(form.state().field("E16"), QStringLiteral("ZORVAN GENÇLİK SPOR KULÜBÜ"));
+        QCOMPARE(form.state().field("E49"), QStringLiteral("ESKİ SALON"));  // only a new person gets the club as gym
+        QCOMPARE(form.state().field("E50"), QStringLiteral("SPORCU"));
+        QVERIFY(!form.state().changed);
+        QCOMPARE(view.focused, QStringList{QStringLiteral("Adi")});
+
+        test::apply(form.state(), {{"Soyadi", "KAYA"}});
+        person::FormState full = test::regionPerson();
+        for (auto it = full.fields.begin(); it != full.fields.end(); ++it)
+            if (form.state().field(it.key()).isEmpty() || dates::isEmpty(form.state().field(it.key())))
+                form.state().set(it.key(), it.value());
+        QVERIFY2(form.save(), qPrintable(pf.prompts().texts().join(u'|')));
+        const auto row = c.first(QStringLiteral("select Vergi_Dairesi, E16, Client_Key, Klup_Yetkilisi from C_MUSTERI "
+                                                "where Musteri_Key = ?"),
+                                 {key});
+        QCOMPARE(db::text(*row, "Vergi_Dairesi"), QStringLiteral("ANKARA"));
+        QCOMPARE(db::text(*row, "E16"), QStringLiteral("ZORVAN GENÇLİK SPOR KULÜBÜ"));
+        QCOMPARE(db::integer(*row, "Client_Key"), 2);
+        QCOMPARE(db::text(*row, "Klup_Yetkilisi"), QStringLiteral("ş"));  // the mark stays
+    }
+
+    void arrowKeysMoveBetweenFields()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        person::TMusteriGiris2 w(pf.context(), c);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        edit(w, "Soyadi")->setFocus();
+        QTest::keyClick(edit(w, "Soyadi"), Qt::Key_Up);
+        QVERIFY(edit(w, "Adi")->hasFocus());
+        QTest::keyClick(edit(w, "Adi"), Qt::Key_Down);
+        QVERIFY(edit(w, "Soyadi")->hasFocus());
+        // A grid's own keys are left to it.
+        w.logic().state().gridFocus = true;
+        QTest::keyClick(edit(w, "Soyadi"), Qt::Key_Up);
+        QVERIFY(edit(w, "Soyadi")->hasFocus());
+    }
+
     // Picks with rules: 028 refuses an old belt that is not white or a dan;
     // 052 guards the branch picks with the birth date.
     void picksWithRules()

@@ -175,7 +175,11 @@ void TMusteriGiris2::wire()
         refresh();
     };
     fields_.onPicked = [this](const QString& column, const PickEntry& entry) {
-        logic_->pick(column, entry, tabs_->currentWidget() && tabs_->currentWidget()->objectName() == "tabLicence");
+        try {
+            logic_->pick(column, entry, tabs_->currentWidget() && tabs_->currentWidget()->objectName() == "tabLicence");
+        } catch (const db::DbError& e) {
+            ctx_.prompts.error(QStringLiteral("Bilgiler okunamadı ...!\r") + e.text());
+        }
         refresh();
     };
     fields_.onCaptionClicked = [this](const QString& caption) {
@@ -201,17 +205,8 @@ void TMusteriGiris2::wire()
     // Leaving the birth date narrows the branch lists under 052.
     if (QLineEdit* birth = fields_.edit(QStringLiteral("M3")))
         connect(birth, &QLineEdit::editingFinished, this, [this] {
-            const QStringList offered = logic_->birthDateLeft();
-            if (offered.isEmpty())
-                return;
-            QMap<QString, qint64> keys;
-            for (const PickEntry& e : logic_->branches())
-                keys.insert(e.name, e.key);
-            QList<PickEntry> narrowed;
-            for (const QString& name : offered)
-                narrowed.append({keys.value(name), name, {}});
-            for (const char* col : {"E53", "E54", "E55"})
-                fields_.setEntries(QLatin1String(col), narrowed);
+            logic_->birthDateLeft();
+            fillBranchLists();
         });
 
     auto button = [this](const char* name) { return findChild<QPushButton*>(QLatin1String(name)); };
@@ -272,9 +267,7 @@ void TMusteriGiris2::fillPickLists()
     fields_.setEntries(QStringLiteral("E50"), logic_->kinds(QStringLiteral("S")));
     fields_.setEntries(QStringLiteral("E25"), logic_->belts());
     fields_.setEntries(QStringLiteral("E75"), logic_->belts());
-    const QList<PickEntry> branches = logic_->branches();
-    for (const char* col : {"E53", "E54", "E55"})
-        fields_.setEntries(QLatin1String(col), branches);
+    fillBranchLists();
     QList<PickEntry> sexes, marital;
     for (const QString& s : PersonForm::sexes())
         sexes.append({0, s, {}});
@@ -289,6 +282,22 @@ void TMusteriGiris2::fillPickLists()
         fields_.pickButton(QStringLiteral("Stil"))->setVisible(styles);
         addStyle_->setVisible(styles);
     }
+}
+
+void TMusteriGiris2::fillBranchLists()
+{
+    const QList<PickEntry> all = logic_->branches();
+    QList<PickEntry> offered = all;
+    if (!logic_->offeredBranches().isEmpty()) {
+        QMap<QString, qint64> keys;
+        for (const PickEntry& e : all)
+            keys.insert(e.name, e.key);
+        offered.clear();
+        for (const QString& name : logic_->offeredBranches())
+            offered.append({keys.value(name), name, {}});
+    }
+    for (const char* col : {"E53", "E54", "E55"})
+        fields_.setEntries(QLatin1String(col), offered);
 }
 
 void TMusteriGiris2::applyMode()
@@ -418,6 +427,7 @@ void TMusteriGiris2::refresh()
     individual_->setChecked(s.individual);
     styleSummary_->setText(s.field(QStringLiteral("Stiller")));
     clubName_->setText(s.field(QStringLiteral("E16")));
+    photoNumber_->setText(logic_->photoLabel());
     applyCaptionColours();
     fields_.edit(QStringLiteral("E75"))->setEnabled(logic_->oldBeltEnabled());
     refreshing_ = false;
@@ -426,10 +436,14 @@ void TMusteriGiris2::refresh()
 void TMusteriGiris2::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    fillPickLists();
     refreshing_ = true;
     logic_->activated();
     refreshing_ = false;
+    try {
+        fillPickLists();
+    } catch (const db::DbError& e) {
+        ctx_.prompts.error(QStringLiteral("Seçim listeleri okunamadı ...!\r") + e.text());
+    }
     applyMode();
     refresh();
     showPhoto();

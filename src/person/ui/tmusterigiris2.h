@@ -73,6 +73,7 @@ private:
     void build();
     void wire();
     void fillPickLists();
+    void fillBranchLists();
     void applyMode();
     void applyCaptionColours();
     void showPhoto();
