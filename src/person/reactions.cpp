@@ -176,7 +176,8 @@ void gradeChanged(Context& ctx, db::Connection& c, FormState& s, FormView& view,
     s.*g.pending = PendingCertificate{number, a.diploma};
     view.fieldsChanged();
 
-    if (s.personKey == 0)
+    // A grade that is not in the list has no key to store.
+    if (s.personKey == 0 || gradeKey == 0)
         return;
     details::CertificateRow row;
     row.number = number;
@@ -187,9 +188,7 @@ void gradeChanged(Context& ctx, db::Connection& c, FormState& s, FormView& view,
     details::writeCertificate(ctx, c, s, view, g.certificate, row);
 }
 
-}  // namespace
-
-void beltChanged(Context& ctx, db::Connection& c, FormState& s, FormView& view)
+void beltChangedNow(Context& ctx, db::Connection& c, FormState& s, FormView& view)
 {
     const bool is028 = ctx.edition.is("028");
     const bool is052 = ctx.edition.is("052");
@@ -255,11 +254,12 @@ void beltChanged(Context& ctx, db::Connection& c, FormState& s, FormView& view)
         view.fieldsChanged();
     }
 
-    if (s.personKey == 0)
+    const qint64 rowBelt = s.styleAdding ? a.beltKey : beltKey;
+    if (s.personKey == 0 || rowBelt == 0)
         return;
     details::CertificateRow row;
     row.number = a.number;
-    row.gradeKey = s.styleAdding ? a.beltKey : beltKey;
+    row.gradeKey = rowBelt;
     row.date = a.date;
     row.place = a.place;
     row.diploma = a.diploma;
@@ -267,18 +267,8 @@ void beltChanged(Context& ctx, db::Connection& c, FormState& s, FormView& view)
     details::writeCertificate(ctx, c, s, view, details::Certificate::Belt, row);
 }
 
-void coachGradeChanged(Context& ctx, db::Connection& c, FormState& s, FormView& view)
-{
-    gradeChanged(ctx, c, s, view, kCoach);
-}
-
-void refereeGradeChanged(Context& ctx, db::Connection& c, FormState& s, FormView& view)
-{
-    gradeChanged(ctx, c, s, view, kReferee);
-}
-
-void clubPicked(Context& ctx, db::Connection& c, FormState& s, FormView& view, qint64 clubKey, const QString& clubName,
-                const QString& clubRegion, bool licenceTabShown)
+void clubPickedNow(Context& ctx, db::Connection& c, FormState& s, FormView& view, qint64 clubKey,
+                   const QString& clubName, const QString& clubRegion, bool licenceTabShown)
 {
     const QString region = s.field(QStringLiteral("Vergi_Dairesi"));
     if (region.isEmpty()) {
@@ -350,7 +340,7 @@ void clubPicked(Context& ctx, db::Connection& c, FormState& s, FormView& view, q
     view.showTab(kLicenceTab);
 }
 
-QStringList birthDateLeft(Context& ctx, db::Connection& c, FormState& s, FormView& view)
+QStringList birthDateLeftNow(Context& ctx, db::Connection& c, FormState& s, FormView& view)
 {
     if (!ctx.edition.is("052"))
         return {};
@@ -402,6 +392,47 @@ QStringList birthDateLeft(Context& ctx, db::Connection& c, FormState& s, FormVie
          c.rows(QStringLiteral("SELECT Durum FROM C_BRANS WHERE ") + where + QStringLiteral(" ORDER BY Durum"), params))
         branches.append(db::text(r, QStringLiteral("Durum")));
     return branches;
+}
+
+// A database that fails while a reaction reads or writes: the person is told,
+// and the open transaction has already rolled back.
+template <class F>
+auto guarded(Context& ctx, F f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const db::DbError& e) {
+        showDbError(ctx, e);
+    }
+    return decltype(f())();
+}
+
+}  // namespace
+
+void beltChanged(Context& ctx, db::Connection& c, FormState& s, FormView& view)
+{
+    guarded(ctx, [&] { beltChangedNow(ctx, c, s, view); });
+}
+
+void coachGradeChanged(Context& ctx, db::Connection& c, FormState& s, FormView& view)
+{
+    guarded(ctx, [&] { gradeChanged(ctx, c, s, view, kCoach); });
+}
+
+void refereeGradeChanged(Context& ctx, db::Connection& c, FormState& s, FormView& view)
+{
+    guarded(ctx, [&] { gradeChanged(ctx, c, s, view, kReferee); });
+}
+
+void clubPicked(Context& ctx, db::Connection& c, FormState& s, FormView& view, qint64 clubKey, const QString& clubName,
+                const QString& clubRegion, bool licenceTabShown)
+{
+    guarded(ctx, [&] { clubPickedNow(ctx, c, s, view, clubKey, clubName, clubRegion, licenceTabShown); });
+}
+
+QStringList birthDateLeft(Context& ctx, db::Connection& c, FormState& s, FormView& view)
+{
+    return guarded(ctx, [&] { return birthDateLeftNow(ctx, c, s, view); });
 }
 
 }  // namespace zep::person::reactions

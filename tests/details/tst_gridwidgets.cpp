@@ -154,6 +154,20 @@ private slots:
         QCOMPARE(w.grid->logic().editRow(), 1);
     }
 
+    void escapeCancelsNewRow()
+    {
+        GridWindow w(Grid::GymCoach);
+        QVERIFY(QTest::qWaitForWindowActive(&w.host));
+        w.grid->open(w.p.s.personKey);
+        w.grid->table()->setFocus();
+        w.grid->newRow();
+        QCOMPARE(w.grid->logic().rowCount(), 1);
+        QTest::keyClick(w.grid->table(), Qt::Key_Escape);
+        QCOMPARE(w.grid->logic().rowCount(), 0);
+        QCOMPARE(w.grid->logic().editRow(), -1);
+        QVERIFY(w.host.keysSeen.isEmpty());
+    }
+
     void deleteOnEmptyInsertRow()
     {
         GridWindow w(Grid::Seminars);

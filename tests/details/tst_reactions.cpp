@@ -347,6 +347,38 @@ private slots:
         QCOMPARE(p.count(QStringLiteral("F_KUSAK")), 0);
     }
 
+    void partner052()
+    {
+        test::ClubPerson p;
+        p.pf.edition().sportCode = QStringLiteral("052");
+        test::addPerson(*p.c, {{QStringLiteral("Adi"), QStringLiteral("AYŞE")},
+                               {QStringLiteral("Soyadi"), QStringLiteral("ER")},
+                               {QStringLiteral("Vergi_Numarasi"), QStringLiteral("0000007")},
+                               {QStringLiteral("Vergi_Dairesi"), QStringLiteral("İZMİR")},
+                               {QStringLiteral("M3"), QStringLiteral("2010-04-05")},
+                               {QStringLiteral("E16"), QStringLiteral("BAŞKA KULÜP")},
+                               {QStringLiteral("E15"), QStringLiteral("ERKEK")}});
+        p.s.previousBelt = QStringLiteral("ESKİ PARTNER");
+        p.s.set(QStringLiteral("E25"), QStringLiteral("AYŞE ER"));
+        p.s.set(QStringLiteral("E58"), QStringLiteral("0000007"));
+        p.s.set(QStringLiteral("E16"), QStringLiteral("ZORVAN GENÇLİK SPOR KULÜBÜ"));
+        p.s.set(QStringLiteral("E15"), QStringLiteral("ERKEK"));
+        p.prompts().answerGrade(GradeAnswer{});
+        reactions::beltChanged(p.ctx(), *p.c, p.s, p.view);
+        QCOMPARE(p.prompts().texts(),
+                 (QStringList{QStringLiteral("UYARI...! Seçilen partnerin Kulübü farklıdır ...!"),
+                              QStringLiteral("UYARI...! Seçilen partnerin cinsiyeti aynıdır ...!")}));
+        const GradeRequest r = p.prompts().gradeRequests().value(0);
+        QCOMPARE(r.placeCaption, QStringLiteral("Sicil No"));
+        QVERIFY(r.placeReadOnly);
+        QCOMPARE(r.place, QStringLiteral("0000007"));
+        QCOMPARE(r.prompt, QStringLiteral("Partner Adı Soyadı: AYŞE ER\rBölgesi: İZMİR, Doğum Tarihi: 05.04.2010\r"
+                                          "Lütfen DOĞRU SPORCUYU seçtiğinizden emin olunuz"));
+        // Cancelled under 052: the previous partner comes back.
+        QCOMPARE(p.s.field(QStringLiteral("E25")), QStringLiteral("ESKİ PARTNER"));
+        QCOMPARE(p.count(QStringLiteral("F_KUSAK")), 0);
+    }
+
     void beltCertificateNumber028()
     {
         DanStep p(QStringLiteral("1.DAN"), QStringLiteral("01.01.2010"), QStringLiteral("2.DAN"));

@@ -236,9 +236,15 @@ void DetailGrid::open(qint64 personKey)
     personKey_ = personKey;
     const bool regionGrid = grid_ == Grid::Seminars || grid_ == Grid::GymCoach;
     open_ = personKey != 0 && (ctx_.edition.clubMode() || regionGrid);
-    if (open_)
-        readChoices();
-    readRows();
+    try {
+        if (open_)
+            readChoices();
+        readRows();
+    } catch (const db::DbError& e) {
+        ctx_.prompts.error(databaseErrorText(e.text()));
+        open_ = false;
+        rows_.clear();
+    }
 }
 
 void DetailGrid::close()
@@ -261,9 +267,7 @@ void DetailGrid::reload()
 {
     if (editingNewRow() && grid_ == Grid::Achievements)
         s_.newAchievement = false;
-    if (open_)
-        readChoices();
-    readRows();
+    open(personKey_);
 }
 
 QVariant DetailGrid::value(int row, const QString& field) const
@@ -516,6 +520,17 @@ bool DetailGrid::post()
 {
     if (editRow_ < 0)
         return true;
+    try {
+        return postNow();
+    } catch (const db::DbError& e) {
+        // A failing read before the write: the row stays in edit.
+        ctx_.prompts.error(databaseErrorText(e.text()));
+        return false;
+    }
+}
+
+bool DetailGrid::postNow()
+{
     QVariantMap row = rows_[editRow_];
     if (!test(row))
         return false;
@@ -530,8 +545,7 @@ bool DetailGrid::post()
         s_.newAchievement = false;
     editRow_ = -1;
     editNew_ = false;
-    readRows();
-    refresh();
+    reread();
     return true;
 }
 
@@ -572,8 +586,7 @@ bool DetailGrid::remove(int row)
         ctx_.prompts.error(databaseErrorText(e.text()));
         return false;
     }
-    readRows();
-    refresh();
+    reread();
     return true;
 }
 
@@ -581,6 +594,16 @@ void DetailGrid::cellClicked()
 {
     if (grid_ == Grid::Belts && s_.loaded)
         s_.changed = true;
+}
+
+void DetailGrid::reread()
+{
+    try {
+        readRows();
+        refresh();
+    } catch (const db::DbError& e) {
+        ctx_.prompts.error(databaseErrorText(e.text()));
+    }
 }
 
 void DetailGrid::refresh()

@@ -109,6 +109,8 @@ private:
     void readRows();
     bool test(QVariantMap& row);
     void refresh();
+    void reread();
+    bool postNow();
     void fillPartner(QVariantMap& row);
     bool store(const QVariantMap& row, bool isNew);
 

@@ -217,6 +217,11 @@ void DetailTableView::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
+    if (k == Qt::Key_Escape && state() != EditingState) {
+        emit cancelRequested();
+        e->accept();
+        return;
+    }
     if (k == Qt::Key_Down && e->modifiers() == Qt::NoModifier && current.isValid() &&
         current.row() == model()->rowCount() - 1 && state() != EditingState) {
         emit newRowAtEnd();
@@ -293,6 +298,7 @@ DetailGridWidget::DetailGridWidget(Context& ctx, db::Connection& c, FormState& s
 
     connect(table_, &QWidget::customContextMenuRequested, this, &DetailGridWidget::showMenu);
     connect(table_, &DetailTableView::newRowAtEnd, this, &DetailGridWidget::newRow);
+    connect(table_, &DetailTableView::cancelRequested, this, &DetailGridWidget::cancelEdit);
     connect(table_, &QAbstractItemView::clicked, this, [this] { logic_.cellClicked(); });
     connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this, &DetailGridWidget::rowLeft);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
@@ -360,6 +366,14 @@ bool DetailGridWidget::postEdit()
     model_->refresh();
     posting_ = false;
     return ok;
+}
+
+void DetailGridWidget::cancelEdit()
+{
+    const QModelIndex current = table_->currentIndex();
+    logic_.cancel();
+    model_->refresh();
+    moveTo(current.row(), current.column());
 }
 
 void DetailGridWidget::rowLeft(const QModelIndex& current, const QModelIndex&)

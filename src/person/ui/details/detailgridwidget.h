@@ -63,6 +63,8 @@ public:
 
 signals:
     void newRowAtEnd();
+    // Escape outside a cell editor: the row being edited goes back.
+    void cancelRequested();
 
 protected:
     bool event(QEvent* e) override;
@@ -96,6 +98,8 @@ public:
     void deleteRow();
     // Stores the row in edit (as leaving the row does); false when refused.
     bool postEdit();
+    // Drops the edit of the row (a new row disappears).
+    void cancelEdit();
 
 private:
     void rowLeft(const QModelIndex& current, const QModelIndex& previous);
