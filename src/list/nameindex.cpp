@@ -1,8 +1,13 @@
 #include "list/nameindex.h"
 
 #include "data/db.h"
+#include "list/search.h"
 
 namespace zep::list {
+
+namespace {
+constexpr qint64 kMergeAfterNotes = 1000;
+}  // namespace
 
 bool hasNameIndex(db::Connection& c)
 {
@@ -18,6 +23,7 @@ bool refreshNameIndex(db::Connection& c)
             return true;
         if (c.readOnly())
             return false;
+        const qint64 notes = c.count(QStringLiteral("select count(*) from C_MUSTERI_ARAMA_BEKLEYEN"));
         db::Transaction tx(c);
         c.exec(
             QStringLiteral("DELETE FROM C_MUSTERI_ARAMA WHERE rowid IN "
@@ -27,11 +33,36 @@ bool refreshNameIndex(db::Connection& c)
                            "SELECT m.Musteri_Key, upper(m.Ad_Soyad) FROM C_MUSTERI_ARAMA_BEKLEYEN b "
                            "JOIN C_MUSTERI m ON m.Musteri_Key = b.Musteri_Key"));
         c.exec(QStringLiteral("DELETE FROM C_MUSTERI_ARAMA_BEKLEYEN"));
+        // After a bulk change (a records merge, an import) the index is left in
+        // many small segments, each of which every search reads; merging them
+        // once keeps the searches quick.
+        if (notes >= kMergeAfterNotes)
+            c.exec(QStringLiteral("INSERT INTO C_MUSTERI_ARAMA (C_MUSTERI_ARAMA) VALUES ('optimize')"));
         tx.commit();
         return true;
     } catch (const db::DbError&) {
         return false;
     }
+}
+
+}  // namespace zep::list
+
+namespace zep::list {
+
+QStringList indexMatchStatements()
+{
+    return {QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS zep_liste_bulunan (Musteri_Key INTEGER PRIMARY KEY)"),
+            QStringLiteral("DELETE FROM temp.zep_liste_bulunan"),
+            QStringLiteral("INSERT INTO temp.zep_liste_bulunan SELECT rowid FROM C_MUSTERI_ARAMA "
+                           "WHERE C_MUSTERI_ARAMA MATCH CAST(? AS TEXT)")};
+}
+
+qint64 gatherIndexMatches(db::Connection& c, const QString& name)
+{
+    const QStringList s = indexMatchStatements();
+    c.exec(s[0]);
+    c.exec(s[1]);
+    return c.exec(s[2], {indexMatchValue(name)});
 }
 
 }  // namespace zep::list

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 namespace zep::db {
 class Connection;
 }
@@ -16,5 +19,13 @@ bool hasNameIndex(db::Connection& c);
 // Brings the index in step with C_MUSTERI. False when it cannot be used (no
 // index, or the file cannot be written to apply the notes); searches then scan.
 bool refreshNameIndex(db::Connection& c);
+
+// Gathers the persons whose names hold the name (three characters or more) in
+// the connection's temporary table temp.zep_liste_bulunan, which the index
+// paths of the search read; returns their number. The index is read once for
+// a search, not again for every page. Call refreshNameIndex() first.
+qint64 gatherIndexMatches(db::Connection& c, const QString& name);
+// Its statements: create, empty, fill (one bound value: indexMatchValue()).
+QStringList indexMatchStatements();
 
 }  // namespace zep::list

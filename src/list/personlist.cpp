@@ -20,10 +20,23 @@ const QString kUnmarked = QStringLiteral("o");
 const char* const kDetailTables[] = {"F_SEM", "F_DER", "F_GOR", "F_KUSAK", "F_ANT", "F_HAKEM"};
 }  // namespace
 
+void ensureCache(db::Connection& c)
+{
+    try {
+        const qint64 v = c.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
+        const qint64 bytes = v < 0 ? -v * 1024 : v * c.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+        if (bytes < kCacheKiB * 1024)
+            c.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kCacheKiB));
+    } catch (const db::DbError&) {
+        // a smaller cache only makes the list slower
+    }
+}
+
 PersonList::PersonList(Context& ctx, db::Connection& c, ListHooks hooks, QObject* parent)
     : QObject(parent), ctx_(ctx), c_(c), hooks_(std::move(hooks)), model_(c)
 {
     model_.setErrorHandler([this](const QString& text) { ctx_.prompts.error(texts::kSearchFailed + text); });
+    ensureCache(c_);
 }
 
 void PersonList::open()
@@ -49,18 +62,39 @@ void PersonList::search()
     research(0);
 }
 
+PersonList::Plan PersonList::plan()
+{
+    Plan p;
+    if (useNameIndex_ && nameCanUseIndex(criteria_.name) && refreshNameIndex(c_)) {
+        try {
+            const qint64 matches = gatherIndexMatches(c_, criteria_.name);
+            p.page = searchCondition(criteria_, indexPathFor(matches));
+            p.whole = searchCondition(criteria_, NamePath::IndexSorted);
+            if (criteria_.number.isEmpty())
+                p.knownCount = matches;  // the index is in step: its matches are the persons
+            return p;
+        } catch (const db::DbError&) {
+            // an index that cannot be read: scan
+        }
+    }
+    p.page = searchCondition(criteria_, NamePath::Scan);
+    p.whole = p.page;
+    return p;
+}
+
 void PersonList::research(qint64 keepKey)
 {
     const int previousRow = current_;
     // A re-search after a change keeps the rows read so far, so a grid scrolled
     // down stays where it was.
     const int loaded = keepKey != 0 ? model_.rowCount() : 0;
-    const bool indexed = useNameIndex_ && nameCanUseIndex(criteria_.name) && refreshNameIndex(c_);
-    const Condition cond = searchCondition(criteria_, indexed);
     markedKeys_.clear();
     current_ = -1;
     try {
-        model_.setQuery(cond.sql, cond.params, loaded);
+        const Plan p = plan();
+        const qint64 total =
+            p.knownCount >= 0 ? p.knownCount : c_.count(PersonResultModel::countStatement(p.whole.sql), p.whole.params);
+        model_.setQuery(p.page.sql, p.page.params, total, loaded);
     } catch (const db::DbError& e) {
         emit resultChanged();
         ctx_.prompts.error(texts::kSearchFailed + e.text());
@@ -143,7 +177,7 @@ bool PersonList::setAllMarks(bool checked)
 {
     if (!isOpen() || count() == 0)
         return false;
-    const Condition cond = searchCondition(criteria_, false);
+    const Condition cond = searchCondition(criteria_, NamePath::Scan);
     db::Params params{checked ? kMarked : kUnmarked};
     params << cond.params;
     try {
@@ -171,8 +205,7 @@ QString PersonList::UretKey_Hesapla()
     markedKeys_.clear();
     if (!isOpen())
         return markedKeys_;
-    const bool indexed = useNameIndex_ && nameCanUseIndex(criteria_.name) && refreshNameIndex(c_);
-    const Condition cond = searchCondition(criteria_, indexed);
+    const Condition cond = plan().whole;
     QString sql = QStringLiteral("SELECT Musteri_Key FROM C_MUSTERI WHERE ");
     if (!cond.sql.isEmpty())
         sql += u'(' + cond.sql + QStringLiteral(") AND ");

@@ -14,6 +14,13 @@ struct Context;
 
 namespace zep::list {
 
+// The person list looks persons up by key all over the file (the sorted
+// index path, the grid's pages); SQLite's default page cache of 2 MB holds a
+// small part of a registry of 100,000 persons (some 50 MB), so the list gives
+// the connection a cache that holds such a registry. Only ever raised.
+constexpr qint64 kCacheKiB = 64 * 1024;
+void ensureCache(db::Connection& c);
+
 // What the person list opens, wired in by the program: the windows behind
 // these belong to other subsystems.
 struct ListHooks {
@@ -97,6 +104,15 @@ signals:
     void resultChanged();
 
 private:
+    // The conditions of the current criteria: one for the grid's pages, one
+    // for counting and for reading the keys, and the count when the index
+    // alone gives it.
+    struct Plan {
+        Condition page;
+        Condition whole;
+        qint64 knownCount = -1;
+    };
+    Plan plan();
     bool checkLaunch(const QString& notOpenText);
     void research(qint64 keepKey);
     QString today() const;

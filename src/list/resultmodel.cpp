@@ -73,23 +73,17 @@ bool PersonResultModel::shown(int column)
 
 PersonResultModel::PersonResultModel(db::Connection& c, QObject* parent) : QAbstractTableModel(parent), c_(c) {}
 
-void PersonResultModel::setQuery(const QString& condition, const db::Params& params, int minRows)
+void PersonResultModel::setQuery(const QString& condition, const db::Params& params, qint64 total, int minRows)
 {
     beginResetModel();
     rows_.clear();
     byKey_.clear();
     open_ = false;
     atEnd_ = true;
-    total_ = 0;
+    total_ = total;
     condition_ = condition;
     params_ = params;
     try {
-        QString count = QStringLiteral("SELECT count(*) FROM C_MUSTERI");
-        if (!condition_.isEmpty())
-            count += QStringLiteral(" WHERE ") + condition_;
-        QSqlQuery q = run(c_, count, params_);
-        total_ = q.next() ? q.value(0).toLongLong() : 0;
-        q.finish();
         open_ = true;
         atEnd_ = false;
         const int limit = std::max(kPageSize, minRows);
@@ -119,31 +113,47 @@ void PersonResultModel::close()
     endResetModel();
 }
 
-QList<PersonResultModel::Row> PersonResultModel::readPage(int limit) const
+QString PersonResultModel::countStatement(const QString& condition)
+{
+    QString sql = QStringLiteral("SELECT count(*) FROM C_MUSTERI");
+    if (!condition.isEmpty())
+        sql += QStringLiteral(" WHERE ") + condition;
+    return sql;
+}
+
+QString PersonResultModel::pageStatement(const QString& condition, PageStart start)
 {
     QString sql = selectList() + QStringLiteral(" FROM C_MUSTERI");
     QStringList where;
-    db::Params params;
-    if (!condition_.isEmpty()) {
-        where << u'(' + condition_ + u')';
-        params << params_;
-    }
-    if (!rows_.isEmpty()) {
-        // Continue after the last row read, in the order (Ad_Soyad, Musteri_Key);
-        // nulls come first in that order.
-        const Row& last = rows_.last();
-        if (last.name.isNull()) {
-            where << QStringLiteral("((Ad_Soyad IS NULL AND Musteri_Key > ?) OR Ad_Soyad IS NOT NULL)");
-            params << last.key;
-        } else {
-            where << QStringLiteral("(Ad_Soyad, Musteri_Key) > (?, ?)");
-            params << last.name << last.key;
-        }
-    }
+    if (!condition.isEmpty())
+        where << u'(' + condition + u')';
+    // Continue after the last row read, in the order (Ad_Soyad, Musteri_Key);
+    // nulls come first in that order.
+    if (start == PageStart::AfterNull)
+        where << QStringLiteral("((Ad_Soyad IS NULL AND Musteri_Key > ?) OR Ad_Soyad IS NOT NULL)");
+    else if (start == PageStart::AfterName)
+        where << QStringLiteral("(Ad_Soyad, Musteri_Key) > (?, ?)");
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY Ad_Soyad, Musteri_Key LIMIT ?");
+    return sql + QStringLiteral(" ORDER BY Ad_Soyad, Musteri_Key LIMIT ?");
+}
+
+QList<PersonResultModel::Row> PersonResultModel::readPage(int limit) const
+{
+    db::Params params = params_;
+    PageStart start = PageStart::First;
+    if (!rows_.isEmpty()) {
+        const Row& last = rows_.last();
+        if (last.name.isNull()) {
+            start = PageStart::AfterNull;
+        } else {
+            start = PageStart::AfterName;
+            params << last.name;
+        }
+        params << last.key;
+    }
     params << limit;
+    const QString sql = pageStatement(condition_, start);
 
     QSqlQuery q = run(c_, sql, params);
     QList<Row> page;
@@ -155,7 +165,7 @@ QList<PersonResultModel::Row> PersonResultModel::readPage(int limit) const
         r.values.reserve(ColumnCount);
         for (int i = 0; i < ColumnCount; ++i) {
             const QVariant v = q.value(i + 1);
-            r.values << (i == DogumTarihi ? dates::fromStored(v) : (v.isNull() ? QString() : v.toString()));
+            r.values << (v.isNull() ? QString() : v.toString());
         }
         page.append(std::move(r));
     }
@@ -184,7 +194,10 @@ QString PersonResultModel::textAt(int row, int column) const
 {
     if (row < 0 || row >= rows_.size() || column < 0 || column >= ColumnCount)
         return {};
-    return rows_[row].values[column];
+    // The birth date is stored as ISO text and shown as dd.mm.yyyy; it is
+    // turned when shown, not for every row read.
+    const QString& v = rows_[row].values[column];
+    return column == DogumTarihi ? dates::fromStored(v.isEmpty() ? QVariant() : QVariant(v)) : v;
 }
 
 void PersonResultModel::fetchAll()
@@ -210,7 +223,7 @@ QVariant PersonResultModel::data(const QModelIndex& index, int role) const
     const Row& r = rows_[index.row()];
     switch (role) {
         case Qt::DisplayRole:
-            return r.values[index.column()];
+            return textAt(index.row(), index.column());
         case MarkedRole:
             return r.values[Sec] == kMarked;
         case KeyRole:

@@ -47,12 +47,21 @@ public:
     static int width(int column);  // 0 for the hidden columns
     static bool shown(int column);
 
+    // The statements the model runs, for the benchmark that compares them with
+    // the bare engine. A page's values: the condition's, then (AfterName) the
+    // last row's Ad_Soyad and Musteri_Key or (AfterNull) its Musteri_Key, then
+    // the row limit. Columns: Musteri_Key, then the grid's columns in order.
+    enum class PageStart { First, AfterName, AfterNull };
+    static QString countStatement(const QString& condition);
+    static QString pageStatement(const QString& condition, PageStart start);
+
     explicit PersonResultModel(db::Connection& c, QObject* parent = nullptr);
 
-    // Runs the search: counts the persons and reads the first page (at least
-    // minRows rows, so a grid scrolled down keeps its rows). Throws DbError;
-    // the model is then closed.
-    void setQuery(const QString& condition, const db::Params& params, int minRows = 0);
+    // Runs the search: takes the number of persons found (counted by the
+    // caller, who may know a cheaper way; countStatement() otherwise) and
+    // reads the first page (at least minRows rows, so a grid scrolled down
+    // keeps its rows). Throws DbError; the model is then closed.
+    void setQuery(const QString& condition, const db::Params& params, qint64 total, int minRows = 0);
     // No result: the grid is empty and the count unknown.
     void close();
     bool isOpen() const { return open_; }

@@ -30,21 +30,35 @@ bool nameCanUseIndex(const QString& name)
     return name.toUcs4().size() >= kIndexedNameLength;
 }
 
-Condition searchCondition(const Criteria& criteria, bool useNameIndex)
+NamePath indexPathFor(qint64 matches)
+{
+    return matches <= kSortedPathLimit ? NamePath::IndexSorted : NamePath::IndexOrdered;
+}
+
+QVariant indexMatchValue(const QString& name)
+{
+    return ftsPhrase(asciiUpper(name));
+}
+
+// Values are cast to text in the statement: the Qt driver binds UTF-16, and a
+// UTF-16 pattern would be converted again for every row LIKE looks at.
+Condition searchCondition(const Criteria& criteria, NamePath path)
 {
     QStringList parts;
     Condition c;
     if (!criteria.name.isEmpty()) {
-        if (useNameIndex && nameCanUseIndex(criteria.name)) {
-            // The index holds upper(Ad_Soyad), which folds ASCII only, as LIKE does.
-            parts << QStringLiteral("Musteri_Key IN (SELECT rowid FROM C_MUSTERI_ARAMA WHERE C_MUSTERI_ARAMA MATCH ?)");
-            c.params << ftsPhrase(asciiUpper(criteria.name));
+        if (path != NamePath::Scan && nameCanUseIndex(criteria.name)) {
+            // "+" keeps the planner from looking the matches up one by one, so
+            // it walks the name order instead.
+            parts << (path == NamePath::IndexOrdered ? QStringLiteral("+") : QString()) +
+                         QStringLiteral("Musteri_Key IN (SELECT Musteri_Key FROM temp.zep_liste_bulunan)");
+        } else {
+            parts << QStringLiteral("Ad_Soyad LIKE CAST(? AS TEXT) ESCAPE '\\'");
+            c.params << containsPattern(criteria.name);
         }
-        parts << QStringLiteral("Ad_Soyad LIKE ? ESCAPE '\\'");
-        c.params << containsPattern(criteria.name);
     }
     if (!criteria.number.isEmpty()) {
-        parts << QStringLiteral("Vergi_Numarasi LIKE ? ESCAPE '\\'");
+        parts << QStringLiteral("Vergi_Numarasi LIKE CAST(? AS TEXT) ESCAPE '\\'");
         c.params << containsPattern(criteria.number);
     }
     c.sql = parts.join(QStringLiteral(" AND "));
@@ -53,7 +67,7 @@ Condition searchCondition(const Criteria& criteria, bool useNameIndex)
 
 db::PersonSet personSet(const Criteria& criteria, const QString& markedKeys)
 {
-    const Condition search = searchCondition(criteria, false);
+    const Condition search = searchCondition(criteria, NamePath::Scan);
     db::PersonSet set;
     set.condition = search.sql;
     set.params = search.params;

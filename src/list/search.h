@@ -30,10 +30,26 @@ QString ftsPhrase(const QString& text);
 constexpr int kIndexedNameLength = 3;
 bool nameCanUseIndex(const QString& name);
 
-// The search conditions. With useNameIndex the name criterion first narrows
-// the persons through the trigram index; the LIKE stays, so both forms find
-// exactly the same persons.
-Condition searchCondition(const Criteria& criteria, bool useNameIndex = false);
+// How the name criterion is searched. Scan: LIKE over every name. With the
+// trigram index, the persons whose names hold the criterion come from the
+// index, and the grid's page is found either by sorting those persons
+// (IndexSorted: few of them) or by walking the name order and keeping those
+// persons (IndexOrdered: so many that a page is soon full). The index holds
+// upper(Ad_Soyad) and is searched with the criterion's ASCII capitals, which
+// is exactly what LIKE (folding ASCII only) matches, so every path lists the
+// same persons.
+enum class NamePath { Scan, IndexSorted, IndexOrdered };
+
+// Up to this many index matches the sorted path is taken.
+constexpr qint64 kSortedPathLimit = 2000;
+NamePath indexPathFor(qint64 matches);
+
+// The bound value that finds the name in the index.
+QVariant indexMatchValue(const QString& name);
+
+// The search conditions. The index paths need a name that can use the index
+// and read the persons gathered by gatherIndexMatches() (list/nameindex.h).
+Condition searchCondition(const Criteria& criteria, NamePath path = NamePath::Scan);
 
 // Up to this many marked keys become one bound value each; beyond it the
 // list goes in as one bound JSON array (SQLite caps the bound values of a

@@ -50,6 +50,20 @@ private slots:
             QCOMPARE(f.list->count(), expected.size());
             QCOMPARE(f.list->countText(), QStringLiteral("Kayıt Sayısı : %1").arg(expected.size()));
         }
+        // Every way of searching the name lists the same persons (the window
+        // picks the index paths by the number of matches).
+        QVERIFY(list::refreshNameIndex(f.c));
+        if (list::nameCanUseIndex(criterion))
+            QCOMPARE(list::gatherIndexMatches(f.c, criterion), expected.size());
+        for (auto path : {list::NamePath::Scan, list::NamePath::IndexSorted, list::NamePath::IndexOrdered}) {
+            const list::Condition cond = list::searchCondition({criterion, {}}, path);
+            QStringList names;
+            for (const QSqlRecord& r :
+                 f.c.rows(list::PersonResultModel::pageStatement(cond.sql, list::PersonResultModel::PageStart::First),
+                          cond.params + db::Params{100}))
+                names << db::text(r, QStringLiteral("Ad_Soyad"));
+            QCOMPARE(names, expected);
+        }
     }
 
     void bothCriteria()
@@ -99,9 +113,10 @@ private slots:
         QCOMPARE(f.c.count(QStringLiteral("select count(*) from C_MUSTERI_ARAMA")), 2);
         // The indexed form really goes through the index.
         QVERIFY(list::refreshNameIndex(f.c));
-        const list::Condition cond = list::searchCondition({QStringLiteral("DEMİR"), {}}, true);
-        QVERIFY(cond.sql.contains(QStringLiteral("MATCH")));
-        QVERIFY(!list::searchCondition({QStringLiteral("DE"), {}}, true).sql.contains(QStringLiteral("MATCH")));
+        const list::Condition cond = list::searchCondition({QStringLiteral("DEMİR"), {}}, list::NamePath::IndexSorted);
+        QVERIFY(cond.sql.contains(QStringLiteral("zep_liste_bulunan")));
+        QVERIFY(!list::searchCondition({QStringLiteral("DE"), {}}, list::NamePath::IndexOrdered)
+                     .sql.contains(QStringLiteral("zep_liste_bulunan")));
     }
 
     // A database whose index cannot be brought in step (read only) is searched

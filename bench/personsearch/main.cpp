@@ -1,0 +1,388 @@
+// The person list's name search on a generated registry of 100,000 persons:
+//  1. the search as the window runs it (count and the grid's first page, and
+//     the whole result read page by page) against the same statements stepped
+//     through the bare sqlite3 API on the same file;
+//  2. the trigram path against the plain LIKE scan for names of three letters
+//     or more.
+// Usage: bench_personsearch [persons] [folder]
+
+#include "core/context.h"
+#include "data/db.h"
+#include "data/schema.h"
+#include "list/nameindex.h"
+#include "list/personlist.h"
+#include "list/resultmodel.h"
+#include "list/search.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+using namespace zep;
+
+namespace {
+
+class SilentPrompts final : public Prompts {
+public:
+    void message(MessageKind, const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    bool confirm(const Question&) override { return false; }
+    QString openFileName(const FileRequest&) override { return {}; }
+    QString saveFileName(const FileRequest&) override { return {}; }
+    void openWithSystem(const QString&) override {}
+    GradeAnswer gradeEntry(const GradeRequest&) override { return {}; }
+    LicenceAnswer licenceEntry(const LicenceRequest&) override { return {}; }
+    QString titleEntry(TitleDialog) override { return {}; }
+};
+
+const char* const kFirstNames[] = {
+    "AHMET", "MEHMET",  "MUSTAFA", "ALİ",      "HÜSEYİN",  "HASAN",  "İBRAHİM", "İSMAİL", "OSMAN",  "YUSUF",  "MURAT",
+    "ÖMER",  "RAMAZAN", "HALİL",   "SÜLEYMAN", "ABDULLAH", "MAHMUT", "RECEP",   "SALİH",  "FATİH",  "KADİR",  "EMRE",
+    "HAKAN", "ADEM",    "KEMAL",   "YAŞAR",    "BEKİR",    "MUSA",   "METİN",   "SERKAN", "ORHAN",  "BURAK",  "FURKAN",
+    "EMİR",  "YİĞİT",   "EFE",     "ARDA",     "KEREM",    "BERAT",  "ENES",    "ÇAĞAN",  "TOLGA",  "UĞUR",   "VOLKAN",
+    "ERKAN", "GÖKHAN",  "OĞUZ",    "FATMA",    "AYŞE",     "EMİNE",  "HATİCE",  "ZEYNEP", "ELİF",   "MERYEM", "ŞERİFE",
+    "ZEHRA", "SULTAN",  "HANİFE",  "MERVE",    "HAVVA",    "ZELİHA", "ESRA",    "FADİME", "ÖZLEM",  "HÜLYA",  "YASEMİN",
+    "KÜBRA", "EBRU",    "DERYA",   "BÜŞRA",    "ECRİN",    "DEFNE",  "ASEL",    "NİSA",   "DURU",   "ELA",    "İREM",
+    "GİZEM", "SEDA",    "TUĞBA",   "PINAR",    "NAZLI",    "IŞIL",   "ILGIN",   "CANSU",  "BERFİN", "DİLARA", "GÜL",
+    "SEVGİ", "AYLİN",   "BİLGE",   "CEREN",    "DAMLA",    "EYLÜL",  "FEYZA"};
+
+const char* const kSurnames[] = {
+    "YILMAZ",  "KAYA",     "DEMİR",    "ŞAHİN",     "ÇELİK",   "YILDIZ",   "YILDIRIM", "ÖZTÜRK",   "AYDIN",   "ÖZDEMİR",
+    "ARSLAN",  "DOĞAN",    "KILIÇ",    "ASLAN",     "ÇETİN",   "KARA",     "KOÇ",      "KURT",     "ÖZKAN",   "ŞİMŞEK",
+    "POLAT",   "ÖZCAN",    "KORKMAZ",  "ÇAKIR",     "ERDOĞAN", "YAVUZ",    "CAN",      "ACAR",     "ŞEN",     "AKTAŞ",
+    "GÜLER",   "YALÇIN",   "GÜNEŞ",    "BOZKURT",   "BULUT",   "KESKİN",   "ÜNAL",     "TURAN",    "GÜL",     "ÖZER",
+    "IŞIK",    "KAPLAN",   "AVCI",     "SARI",      "TEKİN",   "TAŞ",      "KÖSE",     "YÜKSEL",   "ATEŞ",    "AKSOY",
+    "ÇİFTÇİ",  "KARAKAYA", "SOYLU",    "ERDEM",     "ORHAN",   "KOCA",     "ÖZGÜR",    "ÇALIŞKAN", "KARACA",  "TAŞKIN",
+    "AKIN",    "AKBULUT",  "UYSAL",    "DURMAZ",    "SEVİM",   "GÜNDOĞDU", "BAYRAM",   "KARATAŞ",  "ALTUN",   "EROL",
+    "BAŞARAN", "ÇOBAN",    "ALTINTAŞ", "KAHRAMAN",  "DİNÇ",    "OKUR",     "DEMİRCİ",  "GÜNDÜZ",   "ÖZBEK",   "BİLGİN",
+    "TOPRAK",  "ERTÜRK",   "KARAGÖZ",  "SAVAŞ",     "TUNÇ",    "ÇINAR",    "AKGÜL",    "AKYÜZ",    "DURAN",   "ŞAHİNER",
+    "KÜÇÜK",   "BÜYÜK",    "TOPAL",    "ERGÜN",     "TÜRKMEN", "UZUN",     "OKTAY",    "SEZER",    "ÖZEN",    "ALKAN",
+    "DEMİREL", "ÇAKMAK",   "GÖK",      "YAMAN",     "KOÇAK",   "İNCE",     "ARI",      "TUNA",     "SÖNMEZ",  "EKİCİ",
+    "AKDAĞ",   "BAYSAL",   "ERBAŞ",    "KARABULUT", "ÖZKAYA",  "YAZICI",   "TOSUN",    "DÖNMEZ",   "ŞENTÜRK", "YEŞİL",
+    "BAL",     "EKER",     "ÇİÇEK",    "AKAR",      "AYHAN",   "SEVER",    "GEZER",    "KORKUT",   "MUTLU",   "GENÇ",
+    "TEMEL",   "YURT",     "BOZ",      "BAŞ",       "TAN",     "ARAS",     "ÖNAL",     "ÇELEBİ",   "KANDEMİR"};
+
+const char* const kRegions[] = {"ANKARA", "İSTANBUL", "İZMİR", "BURSA", "ANTALYA", "KONYA", "ADANA", "TRABZON"};
+
+template <size_t N>
+QString pick(std::mt19937& rng, const char* const (&list)[N])
+{
+    return QString::fromUtf8(list[std::uniform_int_distribution<size_t>(0, N - 1)(rng)]);
+}
+
+void generate(db::Connection& c, int persons)
+{
+    std::mt19937 rng(20261221);
+    db::Transaction tx(c);
+    QSqlQuery q(c.sql());
+    q.prepare(QStringLiteral(
+        "INSERT INTO C_MUSTERI (Musteri_Key, Adi, Soyadi, Ad_Soyad, Klup_Yetkilisi, Vergi_Numarasi, E26, E23, M3, "
+        "E42, Vergi_Dairesi, E52, E50, E51, E16, E48, E25, Telefonlar) "
+        "VALUES (?, ?, ?, ?, 'o', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    std::uniform_int_distribution<int> day(0, 365 * 50), pct(0, 99), number(0, 999999);
+    for (int k = 1; k <= persons; ++k) {
+        QString first = pick(rng, kFirstNames);
+        if (pct(rng) < 20)
+            first += u' ' + pick(rng, kFirstNames);
+        const QString last = pick(rng, kSurnames);
+        const QString region = pick(rng, kRegions);
+        q.addBindValue(k);
+        q.addBindValue(first);
+        q.addBindValue(last);
+        q.addBindValue(first + u' ' + last);
+        q.addBindValue(QStringLiteral("%1-%2").arg(k % 81 + 1, 2, 10, QChar(u'0')).arg(number(rng)));
+        q.addBindValue(QStringLiteral("L%1").arg(number(rng)));
+        q.addBindValue(pick(rng, kFirstNames));
+        q.addBindValue(QDate(1960, 1, 1).addDays(day(rng)).toString(Qt::ISODate));
+        q.addBindValue(
+            QStringLiteral("1%1").arg(qint64(number(rng)) * 10000 + number(rng) % 10000, 10, 10, QChar(u'0')));
+        q.addBindValue(region);
+        q.addBindValue(pct(rng) < 10 ? QStringLiteral("1. KADEME ANTRENÖR") : QString());
+        q.addBindValue(QStringLiteral("FAAL SPORCU"));
+        q.addBindValue(pct(rng) < 5 ? QStringLiteral("İL HAKEMİ") : QString());
+        q.addBindValue(region + QStringLiteral(" GENÇLİK SPOR KULÜBÜ"));
+        q.addBindValue(pick(rng, kFirstNames) + u' ' + pick(rng, kSurnames));
+        q.addBindValue(QStringLiteral("1.DAN"));
+        q.addBindValue(QStringLiteral("0532 %1").arg(number(rng)));
+        if (!q.exec()) {
+            std::fprintf(stderr, "insert failed\n");
+            std::exit(1);
+        }
+    }
+    tx.commit();
+}
+
+// The same statements through the bare engine.
+class Raw {
+public:
+    explicit Raw(const QString& path)
+    {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "raw open failed\n");
+            std::exit(1);
+        }
+    }
+
+    // The same page cache as the window's connection, so that both read the
+    // file alike.
+    void setCache(qint64 kib)
+    {
+        sqlite3_exec(db_, QStringLiteral("PRAGMA cache_size = -%1").arg(kib).toUtf8().constData(), nullptr, nullptr,
+                     nullptr);
+    }
+    ~Raw() { sqlite3_close(db_); }
+
+    sqlite3_stmt* prepare(const QString& sql, const db::Params& params)
+    {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "raw prepare failed: %s\n", sqlite3_errmsg(db_));
+            std::exit(1);
+        }
+        for (int i = 0; i < params.size(); ++i) {
+            const QVariant& v = params[i];
+            if (v.typeId() == QMetaType::QString) {
+                const QByteArray b = v.toString().toUtf8();
+                sqlite3_bind_text(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            } else {
+                sqlite3_bind_int64(st, i + 1, v.toLongLong());
+            }
+        }
+        return st;
+    }
+
+    qint64 count(const QString& sql, const db::Params& params)
+    {
+        sqlite3_stmt* st = prepare(sql, params);
+        qint64 n = 0;
+        if (sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return n;
+    }
+
+    // The window's statements for a name: the count (by the index when the
+    // name can use it), then pages of the grid until the wanted number of
+    // rows (all: -1).
+    qint64 search(const QString& name, int wanted, qint64* rowsRead)
+    {
+        list::Condition cond;
+        qint64 total = 0;
+        if (list::nameCanUseIndex(name)) {
+            const QStringList gather = list::indexMatchStatements();
+            sqlite3_exec(db_, gather[0].toUtf8().constData(), nullptr, nullptr, nullptr);
+            sqlite3_exec(db_, gather[1].toUtf8().constData(), nullptr, nullptr, nullptr);
+            sqlite3_stmt* fill = prepare(gather[2], {list::indexMatchValue(name)});
+            sqlite3_step(fill);
+            sqlite3_finalize(fill);
+            total = sqlite3_changes(db_);
+            cond = list::searchCondition({name, {}}, list::indexPathFor(total));
+        } else {
+            cond = list::searchCondition({name, {}}, list::NamePath::Scan);
+            total = count(list::PersonResultModel::countStatement(cond.sql), cond.params);
+        }
+        sqlite3_stmt* st = nullptr;
+        using Start = list::PersonResultModel::PageStart;
+        const int page = list::PersonResultModel::kPageSize;
+        qint64 read = 0;
+        QByteArray lastName;
+        qint64 lastKey = 0;
+        bool lastNull = false;
+        for (;;) {
+            db::Params params = cond.params;
+            Start start = Start::First;
+            if (read > 0) {
+                start = lastNull ? Start::AfterNull : Start::AfterName;
+                if (!lastNull)
+                    params << QString::fromUtf8(lastName);
+                params << lastKey;
+            }
+            params << page;
+            st = prepare(list::PersonResultModel::pageStatement(cond.sql, start), params);
+            int got = 0;
+            volatile size_t bytes = 0;
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                ++got;
+                lastKey = sqlite3_column_int64(st, 0);
+                for (int i = 1; i <= list::PersonResultModel::ColumnCount; ++i) {
+                    const unsigned char* t = sqlite3_column_text(st, i);
+                    bytes = bytes + size_t(sqlite3_column_bytes(st, i)) + (t ? 1 : 0);
+                }
+                const int name = 1 + list::PersonResultModel::AdSoyad;
+                lastNull = sqlite3_column_type(st, name) == SQLITE_NULL;
+                lastName = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, name)),
+                                      sqlite3_column_bytes(st, name));
+            }
+            sqlite3_finalize(st);
+            read += got;
+            if (got < page || read >= total || (wanted >= 0 && read >= wanted))
+                break;
+        }
+        *rowsRead = read;
+        return total;
+    }
+
+    void plan(const QString& sql, const db::Params& params)
+    {
+        sqlite3_stmt* st = prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, params);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            std::printf("      plan: %s\n", reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+        sqlite3_finalize(st);
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// The median of several runs, in milliseconds.
+template <typename F>
+double median(int runs, F f)
+{
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        f();
+        t.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int persons = argc > 1 ? std::atoi(argv[1]) : 100000;
+    QTemporaryDir tmp(argc > 2 ? QString::fromLocal8Bit(argv[2]) + QStringLiteral("/zepbench-XXXXXX")
+                               : QDir::tempPath() + QStringLiteral("/zepbench-XXXXXX"));
+    if (qEnvironmentVariableIsSet("ZEP_BENCH_KEEP"))
+        tmp.setAutoRemove(false);
+    const QString path = tmp.path() + QStringLiteral("/PLT.MDB");
+    std::printf("file: %s\n", qPrintable(path));
+
+    auto conn = db::Connection::open(path, db::OpenMode::Create);
+    db::schema::ensureClub(*conn);
+    QElapsedTimer gen;
+    gen.start();
+    generate(*conn, persons);
+    const double generateMs = double(gen.elapsed());
+    gen.restart();
+    list::refreshNameIndex(*conn);  // the first search after a bulk load applies the notes
+    std::printf("registry: %d persons generated in %.0f ms, trigram notes applied in %lld ms\n", persons, generateMs,
+                gen.elapsed());
+
+    SilentPrompts prompts;
+    SystemClock clock;
+    Edition edition;
+    edition.regionMode = true;
+    Session session;
+    Volumes volumes;
+    Settings user(tmp.path() + QStringLiteral("/user.ini"));
+    Settings install(tmp.path() + QStringLiteral("/install.ini"));
+    Context ctx{prompts, clock, edition, session, volumes, user, install};
+    list::PersonList window(ctx, *conn);
+    Raw raw(path);
+    raw.setCache(list::kCacheKiB);
+
+    const int runs = 21;
+    const QStringList criteria{QString(),
+                               QStringLiteral("AY"),
+                               QStringLiteral("Zİ"),
+                               QStringLiteral("KOÇ"),
+                               QStringLiteral("KAYA"),
+                               QStringLiteral("YILDIZ"),
+                               QStringLiteral("ELİF DEMİR"),
+                               QStringLiteral("XQW")};
+
+    std::printf("\n1. window search against the bare engine (median of %d runs)\n", runs);
+    std::printf("   %-14s %8s | %-26s | %-26s\n", "criterion", "found", "first screen: window/raw ms",
+                "whole result: window/raw ms");
+    double worstFirst = 0, worstWhole = 0;
+    for (const QString& name : criteria) {
+        window.setUseNameIndex(true);
+        window.setNameCriterion(name);
+        qint64 read = 0, total = 0;
+        // Warm both sides once.
+        window.search();
+        raw.search(name, list::PersonResultModel::kPageSize, &read);
+
+        const double wFirst = median(runs, [&] { window.search(); });
+        const double rFirst =
+            median(runs, [&] { total = raw.search(name, list::PersonResultModel::kPageSize, &read); });
+        const double wWhole = median(5, [&] {
+            window.search();
+            window.model().fetchAll();
+        });
+        const double rWhole = median(5, [&] { raw.search(name, -1, &read); });
+        if (window.count() != total || window.model().rowCount() != read) {
+            std::fprintf(stderr, "mismatch for %s: window %lld/%d raw %lld/%lld\n", qPrintable(name), window.count(),
+                         window.model().rowCount(), total, read);
+            return 1;
+        }
+        worstFirst = std::max(worstFirst, wFirst / rFirst);
+        worstWhole = std::max(worstWhole, wWhole / rWhole);
+        std::printf("   %-14s %8lld | %7.2f / %7.2f = %5.2f   | %7.2f / %7.2f = %5.2f\n",
+                    qPrintable(name.isEmpty() ? QStringLiteral("(none)") : u'"' + name + u'"'), total, wFirst, rFirst,
+                    wFirst / rFirst, wWhole, rWhole, wWhole / rWhole);
+    }
+    std::printf("   worst ratio: first screen %.2f (target <= 1.3), whole result %.2f\n", worstFirst, worstWhole);
+
+    std::printf("\n2. trigram index against the plain LIKE scan, window search (median of %d runs)\n", runs);
+    std::printf("   %-14s %8s | %9s %9s | %6s\n", "criterion", "found", "index ms", "scan ms", "ratio");
+    double worstIndex = 0;
+    for (const QString& name : criteria) {
+        if (!list::nameCanUseIndex(name))
+            continue;
+        window.setNameCriterion(name);
+        window.setUseNameIndex(true);
+        window.search();
+        const double withIndex = median(runs, [&] { window.search(); });
+        const qint64 found = window.count();
+        window.setUseNameIndex(false);
+        window.search();
+        const double scan = median(runs, [&] { window.search(); });
+        if (window.count() != found) {
+            std::fprintf(stderr, "index and scan disagree for %s\n", qPrintable(name));
+            return 1;
+        }
+        worstIndex = std::max(worstIndex, withIndex / scan);
+        std::printf("   %-14s %8lld | %9.2f %9.2f | %6.3f\n", qPrintable(u'"' + name + u'"'), found, withIndex, scan,
+                    withIndex / scan);
+    }
+    std::printf("   worst ratio %.3f (target <= 0.1)\n", worstIndex);
+
+    if (qEnvironmentVariableIsSet("ZEP_BENCH_PLAN")) {
+        std::printf("\nquery plans\n");
+        for (const QString& name : {QStringLiteral("AY"), QStringLiteral("KAYA"), QStringLiteral("YILDIZ")}) {
+            qint64 ignored = 0;
+            raw.search(name, 1, &ignored);  // gathers the matches on the raw connection
+            for (auto path : {list::NamePath::Scan, list::NamePath::IndexSorted, list::NamePath::IndexOrdered}) {
+                const list::Condition cond = list::searchCondition({name, {}}, path);
+                db::Params p = cond.params;
+                p << 100;
+                std::printf("   \"%s\" path %d, first page\n", qPrintable(name), int(path));
+                raw.plan(list::PersonResultModel::pageStatement(cond.sql, list::PersonResultModel::PageStart::First),
+                         p);
+                p = cond.params;
+                p << QStringLiteral("M") << 1 << 100;
+                std::printf("   \"%s\" path %d, next page\n", qPrintable(name), int(path));
+                raw.plan(
+                    list::PersonResultModel::pageStatement(cond.sql, list::PersonResultModel::PageStart::AfterName), p);
+            }
+        }
+    }
+    return 0;
+}
