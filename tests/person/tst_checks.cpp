@@ -151,6 +151,9 @@ private slots:
         row("club main branch sex", C, "049", false,
             {{"E50", "SPORCU"}, {"E53", "ERKEKLER -60 KG"}, {"E15", "BAYAN"}, {"E38", "50"}}, 0, "",
             "BAYAN Sporcu ERKEKLER -60 KG Branşında Yarışamaz. Lütfen Düzeltiniz ...!", E, "E53");
+        // A branch typed as a prefix is warned about and tested as the branch found.
+        row("branch 1 by prefix", R, "049", false, {{"E54", "BAYANLAR"}}, 0, "",
+            "ERKEK Sporcu BAYANLAR +61 KG Branşında Yarışamaz. Lütfen Düzeltiniz ...!", E, "E54");
         row("region main branch untested", R, "049", false, {{"E53", "BAYANLAR -50 KG"}}, 0, "", none, P, none);
         row("weight outside branch 1, no", R, "049", false, {{"E54", "ERKEKLER -60 KG"}, {"E38", "70"}}, 0, "n",
             "Sporcunun Kilosu Branş 1'in Kilo Limitleri Arasında Değildir.\rBilgiler Kaydedilsinmi ...?", P, "E54");
@@ -222,6 +225,15 @@ private slots:
             "Olunuz.",
             E, "E26");
         row("seven years, no licence", R, "049", false, {{"M3", "01.06.2019"}}, 0, "", none, P, none);
+        // Ages count days from 30.12.1899: on the eighth birthday the count
+        // still gives 7, one day later 8.
+        row("eighth birthday today", R, "049", false, {{"M3", "21.12.2018"}}, 0, "", none, P, none);
+        row("eighth birthday yesterday", R, "049", false, {{"M3", "20.12.2018"}}, 0, "",
+            "Lisans Numarasını Girmediniz ...!\rLütfen Lisans Numarasını Tam Uzunlukta ve Doğru Girdiğinizden Emin "
+            "Olunuz.",
+            E, "E26");
+        row("028 needs no visa year", R, "028", false, {{"M3", "01.06.2018"}, {"E26", "1234567"}}, 0, "", none, P,
+            none);
         row("licence short", R, "049", false, {{"M3", "01.06.2018"}, {"E26", "12345"}}, 0, "",
             "Lütfen Lisans Numarasını Tam Uzunlukta ve Doğru Girdiğinizden Emin Olunuz.", E, "E26");
         row("licence leading blank", R, "049", false, {{"M3", "01.06.2018"}, {"E26", " 1234567"}}, 0, "",

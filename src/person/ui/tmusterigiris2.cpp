@@ -280,6 +280,7 @@ void TMusteriGiris2::fillPickLists()
         const bool styles = logic_->hasStyles();
         fields_.setEntries(QStringLiteral("Stil"), styles ? logic_->styles() : QList<PickEntry>{});
         fields_.pickButton(QStringLiteral("Stil"))->setVisible(styles);
+        fields_.edit(QStringLiteral("Stil"))->setVisible(styles);
         addStyle_->setVisible(styles);
     }
 }
