@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "data/db.h"
 #include "data/rows.h"
+#include "data/schema.h"
 
 #include <memory>
 
@@ -44,11 +45,21 @@ std::unique_ptr<db::Connection> openCompanion(const Context& ctx)
     return db::Connection::open(host, db::OpenMode::ReadWrite);
 }
 
-bool hasTables(db::Connection& c, std::initializer_list<const char*> tables)
+// The companion carries every table and column the program uses (one list,
+// kept with the schema); a file without them is not a prepared companion.
+bool prepared(db::Connection& c)
 {
-    for (const char* t : tables)
-        if (!c.hasTable(QLatin1String(t)))
+    for (const db::TableDef& t : db::schema::companionTables()) {
+        const QString name = QLatin1String(t.name);
+        if (!c.hasTable(name))
             return false;
+        QStringList have = c.columns(name);
+        for (QString& h : have)
+            h = h.toUpper();
+        for (const QString& col : t.columnNames())
+            if (!have.contains(col.toUpper()))
+                return false;
+    }
     return true;
 }
 
@@ -88,7 +99,7 @@ void AktarmaVio(Context& ctx, qint64 personKey, const QMap<QString, QString>& fi
         c = openCompanion(ctx);
         if (!c)
             return;
-        if (!hasTables(*c, {"C_MUSTERI", "C_SAYI", "C_UYEKULLANICI", "C_UYELIKTURU"}))
+        if (!prepared(*c))
             return;
         // A companion that was never set up is left alone.
         if (c->count(QStringLiteral("select count(*) from C_MUSTERI where Musteri_Key > 1")) == 0 ||
@@ -184,7 +195,7 @@ void ViodanSil(Context& ctx, qint64 personKey)
     std::unique_ptr<db::Connection> c;
     try {
         c = openCompanion(ctx);
-        if (!c || !hasTables(*c, {"C_MUSTERI", "C_SATIS"}))
+        if (!c || !prepared(*c))
             return;
         const db::Rows members =
             c->rows(QStringLiteral("select Musteri_Key from C_MUSTERI where Sokak = ?"), {QString::number(personKey)});

@@ -492,8 +492,15 @@ private slots:
         auto vio = db::Connection::open(pf.programFile("Vio.MDB"));
         QCOMPARE(vio->count(QStringLiteral("select count(*) from C_MUSTERI")), 2);
 
-        // A member with sales rows is kept when the person is deleted.
+        // A companion without the sales table is not prepared either: nothing is written.
         vio->exec(QStringLiteral("insert into C_UYEKULLANICI (Durum_Key, Durum) values (2, 'ÜYE')"));
+        vio->exec(QStringLiteral("alter table C_SATIS rename to C_SATIS_ESKI"));
+        person::AktarmaVio(pf.context(), s.personKey, s.fields);
+        QCOMPARE(vio->count(QStringLiteral("select count(*) from C_MUSTERI")), 2);
+        vio->exec(QStringLiteral("alter table C_SATIS_ESKI rename to C_SATIS"));
+        QCOMPARE(pf.prompts().texts(), QStringList{QStringLiteral("Bilgiler Kaydedildi ...!")});
+
+        // A member with sales rows is kept when the person is deleted.
         vio->exec(QStringLiteral("update C_SAYI set sayi = 2"));
         person::AktarmaVio(pf.context(), s.personKey, s.fields);
         const qint64 member = vio->scalar(QStringLiteral("select Musteri_Key from C_MUSTERI where Sokak = ?"),
