@@ -202,6 +202,13 @@ private slots:
         QVERIFY(w.findChild<QCheckBox*>("Tip")->isChecked());
         QCOMPARE(w.findChild<QLabel*>("cap_E43")->palette().color(QPalette::WindowText), QColor(Qt::blue));
         QVERIFY(!w.logic().state().changed);
+        // The places of the detail grids, and the photo label.
+        for (const char* name : {"gridBelts", "gridCoach", "gridReferee", "gridSeminars", "gridAchievements",
+                                 "gridGymCoach", "gridLicences"})
+            QVERIFY2(w.gridPlace(QLatin1String(name)), name);
+        QVERIFY(w.addStyleButton());
+        QCOMPARE(w.findChild<QLabel*>("photoNumber")->text(), QStringLiteral("Resim No : %1").arg(key));
+        QCOMPARE(w.findChild<QCheckBox*>("Tip")->palette().color(QPalette::WindowText), QColor(Qt::red));
 
         // "Antrenör" clears the grade with its place and date.
         QTest::mouseClick(w.findChild<QLabel*>("cap_E52"), Qt::LeftButton);
