@@ -5,6 +5,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "data/db.h"
+#include "person/save.h"
 #include "person/tckimlik.h"
 
 namespace zep::person {
@@ -356,7 +357,7 @@ bool Checker::requiredFields()
         if (r.only038 && !is("038"))
             return true;
         const QString v = f(r.column);
-        const bool empty = QByteArray(r.column).startsWith('M') ? dates::isEmpty(v) : v.isEmpty();
+        const bool empty = isDateColumn(QLatin1String(r.column)) ? dates::isEmpty(v) : v.isEmpty();
         if ((r.atLeast <= 1 && empty) || (r.atLeast > 1 && v.size() < r.atLeast))
             return stop(K::Error, S(r.message), r.column);
         return true;
