@@ -64,6 +64,7 @@ private slots:
         // Under 038 the trailing blank passes; the next stop is the home address 038 requires.
         row("name trailing blank 038", R, "038", false, {{"Adi", "ALİ "}}, 0, "", "Ev Adresini Girmediniz ...!", E,
             "Semt");
+        row("import mode stops without focus", R, "049", true, {{"Adi", ""}}, 0, "", "Adını Girmediniz ...!", E, "Adi");
         row("club name empty", C, "049", false, {{"Adi", ""}}, 0, "", "Adını Girmediniz ...!", E, "Adi");
 
         // 2. belts (region)

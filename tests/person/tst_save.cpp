@@ -399,6 +399,19 @@ private slots:
         QCOMPARE(db::text(r, "E68"), QStringLiteral("BÖLGE HAKEMİ(B7)"));
         QCOMPARE(s.field("E51"), QStringLiteral("BÖLGE HAKEMİ,ULUSAL HAKEM"));
         QCOMPARE(db::text(r, "E52"), QString());
+
+        // A new person shows its grade with the pending number; the column
+        // gets the summary at the next save.
+        db::setCounter(c, db::Counter::Detail, 10);
+        FormState n = test::clubPerson();
+        test::apply(n, {{"E51", "İL HAKEMİ"}});
+        n.pickedRefereeKey = 21;
+        n.refereeCertificate = {"77", ""};
+        QVERIFY2(person::checkAndSave(pf.context(), c, n, view), qPrintable(pf.prompts().lastText()));
+        QCOMPARE(n.field("E68"), QStringLiteral("İL HAKEMİ(77)"));
+        QCOMPARE(db::text(personRow(c, n.personKey), "E68"), QString());
+        QVERIFY(person::checkAndSave(pf.context(), c, n, view));
+        QCOMPARE(db::text(personRow(c, n.personKey), "E68"), QStringLiteral("İL HAKEMİ(77)"));
     }
 
     void companionMemberRow_data()
