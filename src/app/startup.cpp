@@ -1,5 +1,9 @@
 #include "app/startup.h"
 
+#include "app/formats.h"
+#include "app/ui/splash.h"
+#include "app/ui/tmain.h"
+#include "app/windows.h"
 #include "core/clock.h"
 #include "core/context.h"
 #include "core/paths.h"
@@ -8,15 +12,40 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QLabel>
-#include <QMainWindow>
+#include <QLibraryInfo>
+#include <QTimer>
+#include <QTranslator>
 
 namespace zep::app {
+
+namespace {
+
+// Qt's own dialogs and buttons (file dialogs, message box buttons) in Turkish.
+void loadQtTranslations(QApplication& app)
+{
+    auto* qt = new QTranslator(&app);
+    if (qt->load(QLocale(QLocale::Turkish, QLocale::Turkey), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(qt);
+    else
+        delete qt;
+}
+
+}  // namespace
 
 int run(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zep"));
+
+    applyProgramFormats();
+    loadQtTranslations(app);
+
+    Splash splash;
+    splash.show();
+    splash.repaint();
+    QApplication::processEvents();
+
     QApplication::setApplicationDisplayName(QStringLiteral("VUD"));
 
     QCommandLineParser args;
@@ -34,16 +63,17 @@ int run(int argc, char** argv)
     Session session;
     QtPrompts prompts;
     Context context{prompts, clock, edition, session, volumes, user, install};
-    Q_UNUSED(context);
 
-    QMainWindow main;
-    main.setObjectName(QStringLiteral("TMain"));
-    main.setWindowTitle(QStringLiteral("VUD"));
-    main.setCentralWidget(new QLabel(QStringLiteral("Zorvan Federasyonu"), &main));
-    main.resize(900, 600);
-    prompts.setParentWindow(&main);
-    main.show();
-    return QApplication::exec();
+    Windows windows = createWindows(context, prompts, QCoreApplication::applicationFilePath());
+
+    splash.close();
+
+    // The main window's show step (with the modal login) runs once the event
+    // loop does, so that pages can arrive while the login is open.
+    QTimer::singleShot(0, windows.main, &TMain::start);
+    const int rc = QApplication::exec();
+    delete windows.main;
+    return rc;
 }
 
 }  // namespace zep::app

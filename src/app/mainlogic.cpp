@@ -1,0 +1,98 @@
+#include "app/mainlogic.h"
+
+#include "app/formats.h"
+#include "app/programfile.h"
+#include "core/context.h"
+#include "data/db.h"
+#include "web/clubwebname.h"
+#include "web/site.h"
+
+#include <QFileInfo>
+
+namespace zep::app {
+
+MainLogic::MainLogic(Context& context, QObject* parent) : QObject(parent), ctx_(context)
+{
+    connect(&clubList_, &web::PageView::pageComplete, this, [this] { exchange_.clubListPageArrived(clubList_); });
+    connect(&update_, &web::PageView::pageComplete, this, [this] {
+        if (handlers.update)
+            handlers.update(update_);
+    });
+    connect(&records_, &web::PageView::pageComplete, this, [this] {
+        if (handlers.records)
+            handlers.records(records_);
+    });
+    connect(&results_, &web::PageView::pageComplete, this, [this] {
+        if (handlers.results)
+            handlers.results(results_);
+    });
+}
+
+QString MainLogic::address(const QString& path, const web::Query& query) const
+{
+    return web::pageAddress(ctx_.federationSite(), path, query);
+}
+
+bool MainLogic::creationStep(const QString& runningBinary)
+{
+    exchange_.wrongFolder = !runsFromProgramFile(runningBinary, ctx_.volumes);
+    if (exchange_.wrongFolder)
+        return false;
+    update_.navigate(address(web::pages::kUpdate), web::kExchangeFlags);
+    clubList_.navigate(address(web::pages::kClubList), web::kExchangeFlags);
+    exchange_.newClub = false;
+    exchange_.updateRunning = false;
+    exchange_.recordsMergeStarted = false;
+    exchange_.resultsBusy = false;
+    return true;
+}
+
+void MainLogic::readClubValues()
+{
+    const QString file = ctx_.host(fixed::kClubDatabase);
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return;
+    try {
+        // A private connection for this step only: the shared one belongs to the login.
+        auto c = db::Connection::open(file, db::OpenMode::ReadOnly);
+        const db::Rows rows =
+            c->rows(QStringLiteral("SELECT Durum_Key, Durum, E2, E1, E4, E3 FROM C_UYELIKSURESI ORDER BY Durum_Key "
+                                   "LIMIT 2"));
+        if (!rows.isEmpty()) {
+            exchange_.recordsStamp = db::text(rows[0], QStringLiteral("E4"));
+            exchange_.federationClubKey = db::text(rows[0], QStringLiteral("E3"));
+            exchange_.accessCode = db::text(rows[0], QStringLiteral("E2"));
+        }
+        if (rows.size() > 1) {
+            exchange_.region = db::text(rows[1], QStringLiteral("E1"));
+            exchange_.clubName = db::text(rows[1], QStringLiteral("Durum"));
+            if (!exchange_.clubName.isEmpty())
+                records_.navigate(address(web::pages::records(
+                                      web::clubWebName(exchange_.clubName, exchange_.region, exchange_.accessCode))),
+                                  web::kExchangeFlags);
+        }
+    } catch (const db::DbError&) {
+        // The exchanges are silent: an unreadable file is the login's to report.
+        return;
+    }
+    if (requestResults)
+        requestResults();
+}
+
+void MainLogic::beforeLogin()
+{
+    exchange_.federationClubKey.clear();
+    readClubValues();
+    exchange_.checkClubName(exchange_.clubName, exchange_.region);
+    if (applyEditionCaptions)
+        applyEditionCaptions(EditionCaptions::of(ctx_.edition));
+}
+
+QString MainLogic::afterLogin()
+{
+    exchange_.sportName = ctx_.edition.sportName;
+    exchange_.sportCode = ctx_.edition.sportCode;
+    return dateLine(ctx_.clock.today());
+}
+
+}  // namespace zep::app

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app/editioncaptions.h"
+#include "web/exchange.h"
+#include "web/pageview.h"
+#include "web/site.h"
+
+#include <QObject>
+#include <functional>
+
+namespace zep {
+struct Context;
+}
+
+namespace zep::app {
+
+// The main window's logic: its start-up steps and its exchanges with the
+// federation site. It holds the four exchange browsers (update page, records
+// page, club list page, results view) and hands each arriving page to its
+// handler. The club list page is handled here; the handlers of the other
+// three pages are set by the subsystems that own them.
+class MainLogic : public QObject {
+    Q_OBJECT
+public:
+    explicit MainLogic(Context& context, QObject* parent = nullptr);
+
+    web::Exchange& exchange() { return exchange_; }
+    web::PageView& updatePage() { return update_; }
+    web::PageView& recordsPage() { return records_; }
+    web::PageView& clubListPage() { return clubList_; }
+    web::PageView& resultsView() { return results_; }
+
+    // What each page's arrival runs. Empty handlers leave the page unread.
+    struct PageHandlers {
+        std::function<void(web::PageView&)> update;   // program update
+        std::function<void(web::PageView&)> records;  // federation records merge
+        std::function<void(web::PageView&)> results;  // exam results and club key
+    } handlers;
+
+    // The results request (results page, or the club key page while the
+    // federation club key is unknown); set by the results subsystem.
+    std::function<void()> requestResults;
+
+    // Writes the edition's captions into the other subsystems' windows; set by
+    // the program once those windows exist.
+    std::function<void(const EditionCaptions&)> applyEditionCaptions;
+
+    // Creation step: the wrong-folder check against the installed program
+    // file, then the update and club list page requests and the marks cleared.
+    // Returns false in the wrong folder (nothing is requested then).
+    bool creationStep(const QString& runningBinary);
+
+    // Show step before the login: the federation link row and the club
+    // identity record read over a private connection, the records page and the
+    // results request, the club-name check, the edition captions.
+    void beforeLogin();
+
+    // Show step after the login: the sport values. Returns the date line.
+    QString afterLogin();
+
+    // A page address of the edition's federation site.
+    QString address(const QString& path, const web::Query& query = {}) const;
+
+private:
+    void readClubValues();
+
+    Context& ctx_;
+    web::Exchange exchange_;
+    web::PageView update_;
+    web::PageView records_;
+    web::PageView clubList_;
+    web::PageView results_;
+};
+
+}  // namespace zep::app

@@ -1,0 +1,341 @@
+#include "app/ui/tmain.h"
+
+#include "app/ui/busyanimation.h"
+#include "app/ui/splash.h"
+#include "core/context.h"
+#include "login/ui/tklupgiris2.h"
+#include "login/ui/tsifre.h"
+#include "login/ui/widgets.h"
+#include "web/ui/pagebrowser.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace zep::app {
+
+namespace {
+
+constexpr int kPanelWidth = 310;
+
+// The window's backdrop: a quiet gradient with the emblem as a watermark.
+class Backdrop : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QLinearGradient g(0, 0, 0, height());
+        g.setColorAt(0, QColor(0xf4, 0xf7, 0xfb));
+        g.setColorAt(1, QColor(0xd9, 0xe3, 0xf0));
+        p.fillRect(rect(), g);
+        const int size = qMin(width() - kPanelWidth, height()) * 2 / 5;
+        if (size > 40) {
+            p.setOpacity(0.16);
+            const QPixmap emblem = zep::login::federationEmblem(size);
+            p.drawPixmap(kPanelWidth + (width() - kPanelWidth - size) / 2, (height() - size) / 2 + 30, emblem);
+        }
+    }
+};
+
+const char* kPanelStyle =
+    "QFrame#menuPanel { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #123a73, stop:1 #0a2348);"
+    " border-right: 2px solid #f2c94c; }"
+    "QPushButton { color: white; background: transparent; border: none; text-align: left;"
+    " font-size: 15px; font-weight: bold; padding: 10px 4px; }"
+    "QPushButton:hover { background: rgba(255, 255, 255, 40); }"
+    "QPushButton:pressed { background: rgba(242, 201, 76, 90); }"
+    "QLabel#menuHeading { color: #f2c94c; font-size: 13px; font-weight: bold; padding: 4px; }";
+
+}  // namespace
+
+TMain::TMain(Context& context, QWidget* parent) : QMainWindow(parent), ctx_(context), logic_(context)
+{
+    setObjectName(QStringLiteral("TMain"));
+    setWindowTitle(QStringLiteral("VUD"));
+    setContextMenuPolicy(Qt::NoContextMenu);
+    buildWindow();
+    connect(&logic_.exchange(), &web::Exchange::noticeChanged, this, &TMain::showNotice);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) {
+        if (w == focusNow_)
+            return;
+        focusBefore_ = focusNow_;
+        focusNow_ = w;
+    });
+    resize(1024, 680);
+}
+
+TMain::~TMain()
+{
+    if (hintsRouted_)
+        qApp->removeEventFilter(this);
+}
+
+void TMain::buildWindow()
+{
+    auto* bar = addToolBar(QStringLiteral("Araçlar"));
+    bar->setObjectName(QStringLiteral("toolBar"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->setIconSize(QSize(22, 22));
+    bar->toggleViewAction()->setVisible(false);
+    exit_ = bar->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Çıkış"));
+    exit_->setObjectName(QStringLiteral("exit"));
+    exit_->setStatusTip(QStringLiteral("Programdan Çıkış"));
+    exit_->setToolTip(QStringLiteral("Programdan Çıkış"));
+    connect(exit_, &QAction::triggered, this, &QWidget::close);
+
+    area_ = new Backdrop(this);
+    area_->setObjectName(QStringLiteral("area"));
+    setCentralWidget(area_);
+
+    menuPanel_ = new QFrame(area_);
+    menuPanel_->setObjectName(QStringLiteral("menuPanel"));
+    menuPanel_->setStyleSheet(QString::fromLatin1(kPanelStyle));
+    menuPanel_->setAutoFillBackground(true);
+    auto* heading = new QLabel(QStringLiteral("  İŞLEMLER"), menuPanel_);
+    heading->setObjectName(QStringLiteral("menuHeading"));
+    personEntry_ = new QPushButton(QStringLiteral("  Sporcu Kaydı ve Sicil İşlemleri               "), menuPanel_);
+    personEntry_->setObjectName(QStringLiteral("personEntry"));
+    personEntry_->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    personEntry_->setStatusTip(QStringLiteral("Sporcu, antrenör ve hakem kayıtları"));
+    personEntry_->setCursor(Qt::PointingHandCursor);
+    backupEntry_ = new QPushButton(QStringLiteral("  Bilgilerin Yedeklenmesi"), menuPanel_);
+    backupEntry_->setObjectName(QStringLiteral("backupEntry"));
+    backupEntry_->setIcon(style()->standardIcon(QStyle::SP_DriveFDIcon));
+    backupEntry_->setStatusTip(QStringLiteral("Veritabanının yedeğini alır"));
+    backupEntry_->setCursor(Qt::PointingHandCursor);
+    auto* panelLayout = new QVBoxLayout(menuPanel_);
+    panelLayout->setContentsMargins(10, 18, 10, 10);
+    panelLayout->setSpacing(6);
+    panelLayout->addWidget(heading);
+    panelLayout->addWidget(personEntry_);
+    panelLayout->addWidget(backupEntry_);
+    panelLayout->addStretch();
+    connect(personEntry_, &QPushButton::clicked, this, [this] {
+        if (openPersonList)
+            openPersonList();
+    });
+    connect(backupEntry_, &QPushButton::clicked, this, [this] {
+        if (openBackup)
+            openBackup();
+    });
+
+    results_ = new web::PageBrowser(logic_.resultsView(), area_);
+    results_->setObjectName(QStringLiteral("resultsView"));
+
+    clubLabel_ = new login::ClickLabel(QStringLiteral("     "), area_);
+    clubLabel_->setObjectName(QStringLiteral("clubIdentityLabel"));
+    connect(clubLabel_, &login::ClickLabel::doubleClicked, this, &TMain::openClubIdentityToEdit);
+
+    dateBox_ = new QLabel(area_);
+    dateBox_->setObjectName(QStringLiteral("dateBox"));
+    dateBox_->setFrameShape(QFrame::StyledPanel);
+    dateBox_->setAlignment(Qt::AlignCenter);
+    dateBox_->setStyleSheet(
+        QStringLiteral("QLabel { background: white; border: 1px solid #9fb3cc; border-radius: 4px;"
+                       " padding: 4px 10px; font-size: 14px; font-weight: bold; color: #123a73; }"));
+
+    federation_ = new QLabel(QStringLiteral("Zorvan Federasyonu"), area_);
+    federation_->setObjectName(QStringLiteral("federationLabel"));
+    federation_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    federation_->setStyleSheet(QStringLiteral("font-size: 30px; font-weight: bold; color: #a30f14;"));
+    title_ = new QLabel(kProgramTitle, area_);
+    title_->setObjectName(QStringLiteral("titleLabel"));
+    title_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    title_->setStyleSheet(QStringLiteral("font-size: 18px; color: #123a73;"));
+
+    notice_ = new QFrame(area_);
+    notice_->setObjectName(QStringLiteral("clubNameNotice"));
+    notice_->setStyleSheet(
+        QStringLiteral("QFrame#clubNameNotice { background: #fff4f4; border: 2px solid #c0392b;"
+                       " border-radius: 6px; }"));
+    noticeText_ = new QLabel(notice_);
+    noticeText_->setObjectName(QStringLiteral("noticeText"));
+    noticeText_->setWordWrap(true);
+    noticeText_->setStyleSheet(QStringLiteral("color: #a30f14; font-weight: bold; font-size: 13px;"));
+    noticeLink_ = new QPushButton(QStringLiteral("Kulüp adını değişitmek için Tıklayınız"), notice_);
+    noticeLink_->setObjectName(QStringLiteral("noticeLink"));
+    noticeLink_->setFlat(true);
+    noticeLink_->setCursor(Qt::PointingHandCursor);
+    noticeLink_->setStyleSheet(
+        QStringLiteral("QPushButton { color: blue; text-decoration: underline; border: none;"
+                       " text-align: left; font-weight: bold; }"));
+    connect(noticeLink_, &QPushButton::clicked, this, &TMain::openClubIdentityToEdit);
+    auto* noticeLayout = new QVBoxLayout(notice_);
+    noticeLayout->addWidget(noticeText_);
+    noticeLayout->addWidget(noticeLink_, 0, Qt::AlignLeft);
+    notice_->hide();
+
+    animation_ = new BusyAnimation(area_);
+    animation_->hide();
+
+    version_ = new QLabel(QStringLiteral("V.2.0"), this);
+    version_->setObjectName(QStringLiteral("versionLabel"));
+    version_->setStyleSheet(QStringLiteral("color: #123a73; font-weight: bold; padding: 0 8px;"));
+    statusBar()->setObjectName(QStringLiteral("statusLine"));
+    statusBar()->addPermanentWidget(version_);
+    statusBar()->setSizeGripEnabled(false);
+
+    // Before the creation step the results view already sits behind the panel.
+    results_->stackUnder(menuPanel_);
+}
+
+void TMain::setClubIdentity(login::TKlupGiris2* w)
+{
+    clubIdentity_ = w;
+    if (w)
+        w->cancelProgram = [this] { endProgram(); };
+}
+
+void TMain::layoutArea()
+{
+    const int w = area_->width();
+    const int h = area_->height();
+    menuPanel_->setGeometry(0, 0, kPanelWidth, h);
+    // The lower part of the panel: what the results view covers when it comes forward.
+    results_->setGeometry(0, h * 2 / 5, kPanelWidth, h - h * 2 / 5);
+    clubLabel_->setGeometry(kPanelWidth + 4, 4, 48, 22);
+    const int right = w - 24;
+    dateBox_->adjustSize();
+    dateBox_->move(right - dateBox_->width(), 16);
+    federation_->setGeometry(kPanelWidth + 20, 60, right - kPanelWidth - 20, 44);
+    title_->setGeometry(kPanelWidth + 20, 104, right - kPanelWidth - 20, 28);
+    animation_->setGeometry(kPanelWidth + (w - kPanelWidth - 260) / 2, 8, 260, 48);
+    const int noticeWidth = qMin(560, w - kPanelWidth - 40);
+    notice_->setGeometry(kPanelWidth + (w - kPanelWidth - noticeWidth) / 2, h - 130, noticeWidth, 110);
+}
+
+void TMain::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    layoutArea();
+}
+
+void TMain::creationStep(const QString& runningBinary)
+{
+    if (!logic_.creationStep(runningBinary))
+        return;
+    results_->stackUnder(menuPanel_);
+    resultsInFront_ = false;
+    clubLabel_->move(menuPanel_->width() + 4, clubLabel_->y());
+    animation_->loadFile(ctx_.host(fixed::kAnimationFile));
+}
+
+void TMain::start()
+{
+    if (!login_) {
+        endProgram();
+        return;
+    }
+    web::Exchange& ex = logic_.exchange();
+    if (ex.wrongFolder) {
+        login_->setWrongFolder();
+        login_->run();
+        endProgram();
+        return;
+    }
+    logic_.beforeLogin();
+    if (login_->run() != login::LoginState::LoggedIn || !login_->logic().connection()) {
+        endProgram();
+        return;
+    }
+    ex.newClub = login_->logic().newClub();
+    if (clubIdentity_)
+        clubIdentity_->attach(*login_->logic().connection());
+    if (loggedIn)
+        loggedIn(*login_->logic().connection());
+    dateBox_->setText(logic_.afterLogin());
+    layoutArea();
+
+    foregroundPending_ = true;
+    show();
+    raise();
+    activateWindow();
+}
+
+bool TMain::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate && !ended_) {
+        // The foreground step runs when the focus comes to this window from a
+        // window of the program that was not modal (and the first time after
+        // the login); a modal window or message box closing over it does not run it.
+        const QWindow* before = focusBefore_;
+        const bool fromNonModal = before && before != windowHandle() && before->modality() == Qt::NonModal &&
+                                  (before->type() == Qt::Window || before->type() == Qt::Dialog);
+        if (foregroundPending_ || fromNonModal) {
+            foregroundPending_ = false;
+            QTimer::singleShot(0, this, &TMain::foregroundStep);
+        }
+    }
+    return QMainWindow::event(e);
+}
+
+void TMain::foregroundStep()
+{
+    if (logic_.exchange().wrongFolder || ended_)
+        return;
+    if (!hintsRouted_) {
+        qApp->installEventFilter(this);
+        hintsRouted_ = true;
+    }
+    if (logic_.exchange().newClub && clubIdentity_)
+        clubIdentity_->openForNewClub();
+}
+
+bool TMain::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::StatusTip && hintsRouted_)
+        statusBar()->showMessage(static_cast<QStatusTipEvent*>(e)->tip());
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void TMain::endProgram()
+{
+    ended_ = true;
+    resize(1, 1);
+    close();
+    if (quitProgram)
+        quitProgram();
+}
+
+void TMain::showNotice(bool shown, const QString& text)
+{
+    noticeText_->setText(text);
+    notice_->setVisible(shown);
+    if (shown)
+        notice_->raise();
+}
+
+void TMain::bringResultsForward()
+{
+    results_->raise();
+    resultsInFront_ = true;
+}
+
+bool TMain::resultsInFront() const
+{
+    return resultsInFront_;
+}
+
+void TMain::openClubIdentityToEdit()
+{
+    if (clubIdentity_ && clubIdentity_->logic())
+        clubIdentity_->openToEdit();
+}
+
+}  // namespace zep::app

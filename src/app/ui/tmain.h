@@ -1,0 +1,126 @@
+#pragma once
+
+#include "app/mainlogic.h"
+#include "login/ui/tklupgiris2.h"
+#include "login/ui/tsifre.h"
+
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QWindow;
+
+namespace zep {
+struct Context;
+namespace db {
+class Connection;
+}
+namespace login {
+class TSifre;
+class TKlupGiris2;
+class ClickLabel;
+}  // namespace login
+namespace web {
+class PageBrowser;
+}
+}  // namespace zep
+
+namespace zep::app {
+
+class BusyAnimation;
+
+// The main window: a launcher with the menu panel on the left, the exit
+// button on the tool bar, the date, the federation's name, the version, a
+// status line for hints, the club name notice and the results view. It is
+// created first and closed last; closing it ends the program.
+class TMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMain(Context& context, QWidget* parent = nullptr);
+    ~TMain() override;
+
+    MainLogic& logic() { return logic_; }
+
+    void setLogin(login::TSifre* w) { login_ = w; }
+    void setClubIdentity(login::TKlupGiris2* w);
+
+    // The menu panel's two entries; the program sets them once the person list
+    // and the backup window exist. Each shows its window modally.
+    std::function<void()> openPersonList;
+    std::function<void()> openBackup;
+    // Runs once after a successful login, before the main window shows: the
+    // windows that work on the shared connection get it here.
+    std::function<void(db::Connection&)> loggedIn;
+
+    // Creation step: folder check and first page requests (the logic), then
+    // the results view put behind the menu panel, the club identity label
+    // placed and the animation file loaded.
+    void creationStep(const QString& runningBinary);
+
+    // The show step with the modal login, then the window shown and brought
+    // to the foreground, whose first foreground step follows. Called once the
+    // event loop runs. When the login ends the program the window never shows.
+    void start();
+
+    // How ending the program leaves the event loop; tests replace it.
+    std::function<void()> quitProgram = [] { QCoreApplication::quit(); };
+
+    // Ends the program: shrunk to 1 by 1 pixel so that it never shows, closed.
+    void endProgram();
+    bool ended() const { return ended_; }
+
+    // Driven by the results and club list exchanges.
+    void showNotice(bool shown, const QString& text);
+    void bringResultsForward();
+    bool resultsInFront() const;
+    web::PageBrowser* resultsView() const { return results_; }
+    BusyAnimation* animation() const { return animation_; }
+
+    // The club identity label's double-click and the notice's link.
+    void openClubIdentityToEdit();
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void buildWindow();
+    void layoutArea();
+    void foregroundStep();
+
+    Context& ctx_;
+    MainLogic logic_;
+    QPointer<login::TSifre> login_;
+    QPointer<login::TKlupGiris2> clubIdentity_;
+
+    QWidget* area_ = nullptr;
+    QFrame* menuPanel_ = nullptr;
+    QPushButton* personEntry_ = nullptr;
+    QPushButton* backupEntry_ = nullptr;
+    web::PageBrowser* results_ = nullptr;
+    login::ClickLabel* clubLabel_ = nullptr;
+    QLabel* dateBox_ = nullptr;
+    QLabel* federation_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* version_ = nullptr;
+    QFrame* notice_ = nullptr;
+    QLabel* noticeText_ = nullptr;
+    QPushButton* noticeLink_ = nullptr;
+    BusyAnimation* animation_ = nullptr;
+    QAction* exit_ = nullptr;
+
+    bool ended_ = false;
+    bool foregroundPending_ = false;
+    bool hintsRouted_ = false;
+    bool resultsInFront_ = false;
+    QPointer<QWindow> focusNow_;
+    QPointer<QWindow> focusBefore_;
+};
+
+}  // namespace zep::app

@@ -1,0 +1,424 @@
+#include "app/formats.h"
+#include "app/mainlogic.h"
+#include "app/programfile.h"
+#include "app/ui/tmain.h"
+#include "data/reference.h"
+#include "login/texts.h"
+#include "login/ui/tklupgiris2.h"
+#include "login/ui/tsifre.h"
+#include "support/fixture.h"
+#include "support/httpserver.h"
+#include "support/testmain.h"
+#include "web/clubwebname.h"
+#include "web/ui/pagebrowser.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace zep;
+
+namespace {
+
+// The installed program file of the test's program folder.
+QString installProgramFile(test::ProgramFolder& pf, const QString& name = QStringLiteral("ZEP.EXE"))
+{
+    const QString path = pf.programFile(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("ELF");
+    return path;
+}
+
+const QString kClubList = QStringLiteral(
+    "KULUP LISTESI FIRST<br>\n"
+    "000012;ANKARA ZORVAN GENÇLİK SPOR KULÜBÜ<br>\n"
+    "000034;RİZE YENİ ZORVAN SPOR KULÜBÜ<br>\n");
+
+// Types a text key by key, Turkish letters included.
+void typeText(QWidget* w, const QString& text)
+{
+    for (QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+// Answers the modal windows as a person at the screen would, each time one is on top.
+class Driver : public QObject {
+public:
+    std::function<void(QWidget*)> onModal;
+    explicit Driver(QObject* parent = nullptr) : QObject(parent)
+    {
+        timer_.setInterval(20);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (m && m->isVisible() && onModal)
+                onModal(m);
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};
+
+// Counts how often a window is shown.
+class ShowCounter : public QObject {
+public:
+    int shows = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            ++shows;
+        return false;
+    }
+};
+
+}  // namespace
+
+class StartTest : public QObject {
+    Q_OBJECT
+private slots:
+    void programFile()
+    {
+        test::ProgramFolder pf;
+        const QString installed = installProgramFile(pf);
+        QVERIFY(app::runsFromProgramFile(installed, pf.volumes()));
+        // Elsewhere, even under the same name: the wrong folder.
+        QFile::copy(installed, pf.drive(u'D') + QStringLiteral("/ZEP.EXE"));
+        QVERIFY(!app::runsFromProgramFile(pf.drive(u'D') + QStringLiteral("/ZEP.EXE"), pf.volumes()));
+        // Through a link the program is still its installed file.
+        const QString link = pf.drive(u'D') + QStringLiteral("/zep-link");
+        QVERIFY(QFile::link(installed, link));
+        QVERIFY(app::runsFromProgramFile(link, pf.volumes()));
+        // No installed file at all.
+        QFile::remove(installed);
+        QVERIFY(!app::runsFromProgramFile(link, pf.volumes()));
+    }
+
+    void programFileInLowerCase()
+    {
+        // The installed file written in small letters is still C:\CO\TRN_PROG\ZEP.EXE.
+        test::ProgramFolder pf;
+        const QString installed = installProgramFile(pf, QStringLiteral("zep.exe"));
+        QVERIFY(app::runsFromProgramFile(installed, pf.volumes()));
+    }
+
+    void dateLineWhateverTheLocale()
+    {
+        const QLocale saved;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(app::dateLine(QDate(2026, 1, 5)), QStringLiteral("Tarih : 05.01.2026"));
+        app::applyProgramFormats();
+        QCOMPARE(app::dateLine(QDate(2026, 12, 21)), QStringLiteral("Tarih : 21.12.2026"));
+        QLocale::setDefault(saved);
+    }
+
+    void showStepRequests_data()
+    {
+        QTest::addColumn<bool>("clubIdentity");
+        QTest::addColumn<QString>("accessCode");
+        QTest::newRow("club identity record") << true << "";
+        QTest::newRow("with an access code") << true << "K7";
+        QTest::newRow("no club identity record") << false << "";
+    }
+    void showStepRequests()
+    {
+        QFETCH(bool, clubIdentity);
+        QFETCH(QString, accessCode);
+        test::HttpServer site;
+        QVERIFY(site.start());
+        site.setHandler([](const test::HttpServer::Request&) {
+            test::HttpServer::Response r;
+            r.body = test::HttpServer::htmlPage(QStringLiteral("BOŞ"), QString());
+            return r;
+        });
+        site.setPage(QStringLiteral("/db/klfile.asp"), QStringLiteral("21.12.2026"), kClubList);
+        test::ProgramFolder pf;
+        pf.installSettings().setValue(QStringLiteral("site/049"), site.base());
+        db::Connection& c = pf.createClubDatabase(true, clubIdentity);
+        c.exec(QStringLiteral("UPDATE C_UYELIKSURESI SET E2 = ?, E3 = '0815', E4 = 'DAMGA' WHERE Durum_Key = 1"),
+               {accessCode});
+
+        app::MainLogic logic(pf.context());
+        int resultsRequests = 0;
+        logic.requestResults = [&] { ++resultsRequests; };
+        QList<app::EditionCaptions> captions;
+        logic.applyEditionCaptions = [&](const app::EditionCaptions& e) { captions << e; };
+        int updates = 0;
+        logic.handlers.update = [&](web::PageView& v) {
+            QCOMPARE(v.title(), QStringLiteral("BOŞ"));
+            ++updates;
+        };
+        QVERIFY(logic.creationStep(installProgramFile(pf)));
+        logic.beforeLogin();
+        QCOMPARE(logic.exchange().recordsStamp, QStringLiteral("DAMGA"));
+        QCOMPARE(logic.exchange().federationClubKey, QStringLiteral("0815"));
+        QCOMPARE(logic.exchange().accessCode, accessCode);
+        QCOMPARE(resultsRequests, 1);
+        QCOMPARE(captions.size(), 1);
+        QCOMPARE(captions.first().examButton, QStringLiteral("Kuşak İmtihanı"));
+        QCOMPARE(captions.first().registryBodySize, QStringLiteral(" Zorvan Beden No"));
+
+        QVERIFY(site.waitForRequests(clubIdentity ? 3 : 2));
+        QTRY_COMPARE(updates, 1);
+        QTRY_VERIFY(logic.exchange().clubList().arrived());
+        QCOMPARE(logic.exchange().clubListDate(), QStringLiteral("21.12.2026"));
+        QCOMPARE(site.requestsFor(QStringLiteral("/destek/update.asp")).size(), 1);
+        QCOMPARE(site.requestsFor(QStringLiteral("/db/klfile.asp")).size(), 1);
+        const QString records =
+            QStringLiteral("/db/") +
+            web::clubWebName(QStringLiteral("ZORVAN GENÇLİK SPOR KULÜBÜ"), QStringLiteral("ANKARA"), accessCode) +
+            QStringLiteral(".asp");
+        QCOMPARE(site.requestsFor(records).size(), clubIdentity ? 1 : 0);
+        QTest::qWait(100);
+        QCOMPARE(site.requests().size(), clubIdentity ? 3 : 2);
+        if (clubIdentity) {
+            QCOMPARE(logic.exchange().clubName, QStringLiteral("ZORVAN GENÇLİK SPOR KULÜBÜ"));
+            QVERIFY(!logic.exchange().noticeShown());
+        } else {
+            // The list arrived after the show step's check: the empty name does not match.
+            QVERIFY(logic.exchange().noticeShown());
+            QCOMPARE(logic.exchange().noticeText(), web::kNoticeNameEmpty);
+        }
+        QCOMPARE(logic.afterLogin(), QStringLiteral("Tarih : 21.12.2026"));
+        QCOMPARE(logic.exchange().sportCode, QStringLiteral("049"));
+        QCOMPARE(logic.exchange().sportName, QStringLiteral("ZORVAN"));
+    }
+
+    void wrongFolderRequestsNothing()
+    {
+        test::HttpServer site;
+        QVERIFY(site.start());
+        test::ProgramFolder pf;
+        pf.installSettings().setValue(QStringLiteral("site/049"), site.base());
+        pf.createClubDatabase();
+        installProgramFile(pf);
+        app::MainLogic logic(pf.context());
+        QVERIFY(!logic.creationStep(pf.drive(u'D') + QStringLiteral("/ZEP.EXE")));
+        QVERIFY(logic.exchange().wrongFolder);
+        QTest::qWait(200);
+        QVERIFY(site.requests().isEmpty());
+    }
+};
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void newClubOpensTheClubIdentityWindowOnce()
+    {
+        test::HttpServer site;
+        QVERIFY(site.start());
+        site.setPage(QStringLiteral("/db/klfile.asp"), QStringLiteral("21.12.2026"), kClubList);
+        test::ProgramFolder pf;
+        pf.installSettings().setValue(QStringLiteral("site/049"), site.base());
+        db::Connection& c = pf.createClubDatabase(true, false);
+        db::addUser(c, QStringLiteral("YÖNETİCİ"), QStringLiteral("1234"), 1);
+        test::addPerson(c, {{"Adi", "ALİ"}, {"Soyadi", "KAYA"}});
+        pf.session() = Session{};
+        pf.edition().regionMode = false;
+
+        app::TMain main(pf.context());
+        int quits = 0;
+        main.quitProgram = [&] { ++quits; };
+        auto* loginWindow = new login::TSifre(pf.context(), &main);
+        auto* club = new login::TKlupGiris2(pf.context(), main.logic().exchange(), &main);
+        main.setLogin(loginWindow);
+        main.setClubIdentity(club);
+        int connected = 0;
+        main.loggedIn = [&](db::Connection& shared) {
+            QCOMPARE(&shared, loginWindow->logic().connection());
+            ++connected;
+        };
+        main.creationStep(installProgramFile(pf));
+
+        ShowCounter clubShows;
+        club->installEventFilter(&clubShows);
+        int clubOpenings = 0;
+        bool listArrivedDuringLogin = false;
+        Driver driver;
+        driver.onModal = [&](QWidget* m) {
+            if (m == loginWindow) {
+                // The club list page comes while the login is open.
+                if (!main.logic().exchange().clubList().arrived())
+                    return;
+                listArrivedDuringLogin = true;
+                auto* pw = loginWindow->findChild<QLineEdit*>(QStringLiteral("password"));
+                QTest::keyClicks(pw, QStringLiteral("1234"));
+                loginWindow->findChild<QPushButton*>(QStringLiteral("enter"))->click();
+            } else if (m == club) {
+                if (club->property("driven").toBool())
+                    return;
+                club->setProperty("driven", true);
+                ++clubOpenings;
+                // Before a save "Kapat" is refused.
+                club->findChild<QPushButton*>(QStringLiteral("close"))->click();
+                QVERIFY(club->isVisible());
+                // A club number and the region, then the label looks the name up.
+                QTest::keyClicks(club->field(login::ClubField::Name), QStringLiteral("34"));
+                auto* regions = club->findChild<QListWidget*>(QStringLiteral("regions"));
+                const auto rize = regions->findItems(QStringLiteral("RİZE"), Qt::MatchExactly);
+                QCOMPARE(rize.size(), 1);
+                regions->setCurrentItem(rize.first());
+                emit regions->itemClicked(rize.first());
+                QTest::mouseClick(club->findChild<QLabel*>(QStringLiteral("nameLabel")), Qt::LeftButton);
+                QCOMPARE(club->field(login::ClubField::Name)->text(), QStringLiteral("YENİ ZORVAN SPOR KULÜBÜ"));
+                typeText(club->field(login::ClubField::Person), QStringLiteral("mehmet öz"));
+                club->findChild<QPushButton*>(QStringLiteral("save"))->click();
+                club->findChild<QPushButton*>(QStringLiteral("close"))->click();
+            }
+        };
+
+        QTimer::singleShot(0, &main, &app::TMain::start);
+        QTRY_VERIFY_WITH_TIMEOUT(main.isVisible(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(clubOpenings, 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!club->isVisible(), 10000);
+        QVERIFY(listArrivedDuringLogin);
+        QCOMPARE(connected, 1);
+        QVERIFY(!main.ended());
+        QCOMPARE(quits, 0);
+        QVERIFY(pf.session().loggedIn);
+        QVERIFY(pf.session().admin);
+        QVERIFY(pf.edition().regionMode);
+        QVERIFY(pf.prompts().texts().contains(login::texts::kSaveFirst));
+        QVERIFY(pf.prompts().texts().contains(login::texts::kSaved));
+        QCOMPARE(main.findChild<QLabel*>(QStringLiteral("dateBox"))->text(), QStringLiteral("Tarih : 21.12.2026"));
+
+        const auto row = c.first(QStringLiteral("SELECT * FROM C_UYELIKSURESI WHERE Durum_Key > 1"));
+        QVERIFY(row);
+        QCOMPARE(db::text(*row, "Durum"), QStringLiteral("YENİ ZORVAN SPOR KULÜBÜ"));
+        QCOMPARE(db::text(*row, "E1"), QStringLiteral("RİZE"));
+        QCOMPARE(db::text(*row, "Ad_Soyad"), QStringLiteral("MEHMET ÖZ"));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT E16 FROM C_MUSTERI")).toString(),
+                 QStringLiteral("YENİ ZORVAN SPOR KULÜBÜ"));
+
+        // Modal windows and messages opening and closing over the main window
+        // do not bring the club identity window back.
+        for (int i = 0; i < 2; ++i) {
+            QDialog over(&main);
+            QTimer::singleShot(100, &over, &QDialog::accept);
+            over.exec();
+            QTest::qWait(150);
+        }
+        main.activateWindow();
+        QTest::qWait(200);
+        QCOMPARE(clubShows.shows, 1);
+        QCOMPARE(clubOpenings, 1);
+        QVERIFY(!club->isVisible());
+
+        // The hints of the controls go to the status line.
+        QStatusTipEvent tip(QStringLiteral("Programdan Çıkış"));
+        QApplication::sendEvent(main.findChild<QToolBar*>(QStringLiteral("toolBar")), &tip);
+        QCOMPARE(main.statusBar()->currentMessage(), QStringLiteral("Programdan Çıkış"));
+
+        // The club identity label opens the same window to edit the record.
+        int edits = 0;
+        driver.onModal = [&](QWidget* m) {
+            if (m != club || club->property("edited").toBool())
+                return;
+            club->setProperty("edited", true);
+            ++edits;
+            QCOMPARE(club->logic()->mode(), login::ClubIdentity::Mode::EditExisting);
+            QCOMPARE(club->field(login::ClubField::Name)->text(), QStringLiteral("YENİ ZORVAN SPOR KULÜBÜ"));
+            club->findChild<QPushButton*>(QStringLiteral("close"))->click();
+        };
+        QTest::mouseDClick(main.findChild<QLabel*>(QStringLiteral("clubIdentityLabel")), Qt::LeftButton);
+        QCOMPARE(edits, 1);
+        QCOMPARE(clubShows.shows, 2);
+        QVERIFY(!club->isVisible());
+    }
+
+    void loginEndsTheProgram_data()
+    {
+        QTest::addColumn<bool>("database");
+        QTest::addColumn<bool>("wrongFolder");
+        QTest::newRow("database missing") << false << false;
+        QTest::newRow("Çıkış") << true << false;
+        QTest::newRow("wrong folder") << true << true;
+    }
+    void loginEndsTheProgram()
+    {
+        QFETCH(bool, database);
+        QFETCH(bool, wrongFolder);
+        test::ProgramFolder pf;
+        pf.installSettings().setValue(QStringLiteral("site/049"), QStringLiteral("http://127.0.0.1:9"));
+        if (database) {
+            db::addUser(pf.createClubDatabase(), QStringLiteral("YÖNETİCİ"), QStringLiteral("1234"), 1);
+        }
+        pf.session() = Session{};
+        app::TMain main(pf.context());
+        int quits = 0;
+        main.quitProgram = [&] { ++quits; };
+        auto* loginWindow = new login::TSifre(pf.context(), &main);
+        main.setLogin(loginWindow);
+        const QString installed = installProgramFile(pf);
+        main.creationStep(wrongFolder ? pf.drive(u'D') + QStringLiteral("/ZEP.EXE") : installed);
+
+        bool enterEnabled = true;
+        QString notice;
+        Driver driver;
+        driver.onModal = [&](QWidget* m) {
+            if (m != loginWindow)
+                return;
+            enterEnabled = loginWindow->enterButton()->isEnabled();
+            notice = loginWindow->notice()->text();
+            loginWindow->findChild<QPushButton*>(QStringLiteral("exit"))->click();
+        };
+        main.start();
+        QVERIFY(main.ended());
+        QCOMPARE(quits, 1);
+        QVERIFY(!main.isVisible());
+        QVERIFY(main.width() <= 1 && main.height() <= 1);
+        QVERIFY(!pf.session().loggedIn);
+        if (!database) {
+            QCOMPARE(pf.prompts().texts(), QStringList{login::texts::kDatabaseMissing});
+        } else {
+            QCOMPARE(enterEnabled, !wrongFolder);
+            QCOMPARE(notice, wrongFolder ? login::texts::kWrongFolder : login::texts::kNotice);
+        }
+    }
+
+    void noticeAndResultsView()
+    {
+        test::ProgramFolder pf;
+        app::TMain main(pf.context());
+        main.resize(900, 600);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto* notice = main.findChild<QWidget*>(QStringLiteral("clubNameNotice"));
+        QVERIFY(!notice->isVisible());
+        main.logic().exchange().clubListPageArrived(QStringLiteral("FIRST"), QString());
+        QVERIFY(notice->isVisible());
+        QCOMPARE(main.findChild<QLabel*>(QStringLiteral("noticeText"))->text(), web::kNoticeNameEmpty);
+        // Behind the menu panel until the results exchange brings it forward.
+        auto* results = main.resultsView();
+        auto* panel = main.findChild<QWidget*>(QStringLiteral("menuPanel"));
+        const QList<QObject*> order = results->parent()->children();
+        QVERIFY(order.indexOf(results) < order.indexOf(panel));
+        QVERIFY(!main.resultsInFront());
+        main.bringResultsForward();
+        const QList<QObject*> after = results->parent()->children();
+        QVERIFY(after.indexOf(results) > after.indexOf(panel));
+        QVERIFY(main.resultsInFront());
+        QVERIFY(panel->geometry().contains(results->geometry()));
+    }
+};
+
+ZEP_TEST(StartTest)
+ZEP_TEST(MainWindowTest)
+#include "tst_app.moc"
