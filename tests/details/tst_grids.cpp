@@ -378,6 +378,28 @@ private slots:
         QCOMPARE(p.view.reloaded, QStringList{QStringLiteral("F_KUSAK")});
     }
 
+    // Under 028 the belt choice starts at key 75 and a number is proposed.
+    void styleAdding028()
+    {
+        test::ClubPerson p;
+        p.pf.edition().sportCode = QStringLiteral("028");
+        p.c->exec(QStringLiteral("INSERT INTO STIL (Stil_Key, Stil) VALUES (1, 'ITF')"));
+        p.c->exec(QStringLiteral("INSERT INTO F_KUSAK (Kus_Key, Musteri_Key, Kusak_Key, KarNo) VALUES (3, ?, 80, "
+                                 "'314'), (4, ?, 90, 'YOK')"),
+                  {p.s.personKey, p.s.personKey});
+        p.prompts().answerGrade(GradeAnswer{});
+        person::details::addStyle(p.ctx(), *p.c, p.s, p.view);
+        const GradeRequest r = p.prompts().gradeRequests().value(0);
+        QCOMPARE(r.firstBeltKey, 75);
+        QCOMPARE(r.number, QStringLiteral("314"));
+        QCOMPARE(p.count(QStringLiteral("F_KUSAK")), 2);
+
+        // Sport code 052 has no "Stil Ekle".
+        p.pf.edition().sportCode = QStringLiteral("052");
+        person::details::addStyle(p.ctx(), *p.c, p.s, p.view);
+        QCOMPARE(p.prompts().gradeRequests().size(), 1);
+    }
+
     void beltCellClickMarksChanged()
     {
         test::ClubPerson p;
