@@ -123,6 +123,25 @@ private slots:
             QCOMPARE(g.value(0, it.key()).toString(), it.value().toString());
     }
 
+    // Under 052 the "No" of a career row is its visa year.
+    void visaYearInCareerGrid052()
+    {
+        test::ClubPerson p;
+        p.pf.edition().sportCode = QStringLiteral("052");
+        for (Grid grid : {Grid::Coach, Grid::Referee}) {
+            DetailGrid g(p.ctx(), *p.c, p.s, p.view, grid);
+            g.open(p.s.personKey);
+            const int no = g.columnIndex(QStringLiteral("KarNo"));
+            const qint64 grade = grid == Grid::Coach ? 11 : 21;
+            QVERIFY(!addRow(
+                g, {{QStringLiteral("Durum_Key"), grade}, {QStringLiteral("KarNo"), QStringLiteral("2011/2012")}}));
+            QCOMPARE(p.prompts().lastText(), person::details::kWrongVisaYear);
+            QVERIFY(g.setValue(g.editRow(), no, QStringLiteral("2011-2012")));
+            QVERIFY(g.post());
+            QCOMPARE(p.count(g.table()), 1);
+        }
+    }
+
     void seminarDateFollowsLastRow()
     {
         test::ClubPerson p;
