@@ -1,0 +1,192 @@
+#include "data/reference.h"
+#include "login/texts.h"
+#include "login/ui/tklupgiris2.h"
+#include "login/ui/tsifre.h"
+#include "support/fixture.h"
+#include "support/testmain.h"
+#include "web/exchange.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace zep;
+using login::ClubField;
+
+namespace {
+
+void typeText(QWidget* w, const QString& text)
+{
+    for (QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+// Runs the step once the window is the active modal one; gives up after a while.
+void whenModal(QWidget* w, std::function<void()> step)
+{
+    auto* t = new QTimer;
+    t->setInterval(20);
+    auto left = std::make_shared<int>(250);
+    QObject::connect(t, &QTimer::timeout, [t, w, step, left] {
+        if (QApplication::activeModalWidget() == w && w->isVisible()) {
+            t->stop();
+            t->deleteLater();
+            step();
+        } else if (--*left == 0) {
+            t->stop();
+            t->deleteLater();
+        }
+    });
+    t->start();
+}
+
+}  // namespace
+
+class LoginWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void typingAndRetrying()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        db::addUser(c, QStringLiteral("YÖNETİCİ"), QStringLiteral("1234"), 1);
+        db::addUser(c, QStringLiteral("KAYITÇI"), QStringLiteral("GİZLİ"), 2);
+        db::addUser(c, QStringLiteral("KÜÇÜK"), QStringLiteral("gizli"), 3);
+        pf.session() = Session{};
+        login::TSifre w(pf.context());
+        auto* users = w.findChild<QComboBox*>(QStringLiteral("users"));
+        auto* password = w.findChild<QLineEdit*>(QStringLiteral("password"));
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+
+        QStringList seen;
+        whenModal(&w, [&] {
+            QCOMPARE(users->currentText(), QStringLiteral("YÖNETİCİ"));
+            users->setCurrentIndex(2);
+            emit users->activated(2);
+            QCOMPARE(QApplication::focusWidget(), password);
+            // Typed small letters become capitals: the stored small-letter password cannot be typed.
+            typeText(password, QStringLiteral("gizli"));
+            QCOMPARE(password->text(), QStringLiteral("GİZLİ"));
+            QTest::keyClick(password, Qt::Key_Return);  // Enter presses "Giriş"
+            seen = pf.prompts().texts();
+            QVERIFY(w.isVisible());
+            // The chosen user and the typed text stay; only the password needs retyping.
+            QCOMPARE(users->currentText(), QStringLiteral("KÜÇÜK"));
+            QCOMPARE(password->text(), QStringLiteral("GİZLİ"));
+            QCOMPARE(QApplication::focusWidget(), password);
+            users->setCurrentIndex(1);
+            password->clear();
+            typeText(password, QStringLiteral("gizli"));
+            w.findChild<QPushButton*>(QStringLiteral("enter"))->click();
+        });
+        QCOMPARE(w.run(), login::LoginState::LoggedIn);
+        QCOMPARE(seen, QStringList{login::texts::kWrongPassword});
+        QCOMPARE(pf.session().userName, QStringLiteral("KAYITÇI"));
+        QVERIFY(!pf.session().admin);
+    }
+
+    void onlyTheButtonsClose()
+    {
+        test::ProgramFolder pf;
+        db::addUser(pf.createClubDatabase(), QStringLiteral("YÖNETİCİ"), QStringLiteral("1234"), 1);
+        login::TSifre w(pf.context());
+        bool stayed = false;
+        whenModal(&w, [&] {
+            QTest::keyClick(&w, Qt::Key_Escape);
+            w.close();
+            stayed = w.isVisible();
+            w.findChild<QPushButton*>(QStringLiteral("exit"))->click();
+        });
+        QCOMPARE(w.run(), login::LoginState::NotLoggedIn);
+        QVERIFY(stayed);
+        QVERIFY(!w.isVisible());
+    }
+};
+
+class ClubWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void enterMovesOnAndChecksFocus()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase(true, false);
+        web::Exchange ex;
+        login::TKlupGiris2 w(pf.context(), ex);
+        w.attach(c);
+        int cancels = 0;
+        w.cancelProgram = [&] { ++cancels; };
+        QList<QWidget*> order;
+        QString nameAfterTyping;
+        QWidget* focusAfterRefusal = nullptr;
+        bool stayedOpen = false;
+        whenModal(&w, [&] {
+            QCOMPARE(QApplication::focusWidget(), w.field(ClubField::Name));
+            typeText(w.field(ClubField::Name), QStringLiteral("istanbul zorvan"));
+            nameAfterTyping = w.field(ClubField::Name)->text();
+            for (int i = 0; i < login::kClubFieldCount; ++i) {
+                order << QApplication::focusWidget();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            }
+            order << QApplication::focusWidget();
+            // No region: refused, focus on the region field, nothing written.
+            w.findChild<QPushButton*>(QStringLiteral("save"))->click();
+            focusAfterRefusal = QApplication::focusWidget();
+            // Neither Escape nor closing leaves before a save.
+            QTest::keyClick(&w, Qt::Key_Escape);
+            w.close();
+            stayedOpen = w.isVisible();
+            w.findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+        });
+        w.openForNewClub();
+        QCOMPARE(nameAfterTyping, QStringLiteral("İSTANBUL ZORVAN"));
+        QList<QWidget*> expected;
+        for (int i = 0; i < login::kClubFieldCount; ++i)
+            expected << w.field(ClubField(i));
+        expected << w.findChild<QPushButton*>(QStringLiteral("save"));
+        QCOMPARE(order, expected);
+        QCOMPARE(focusAfterRefusal, w.field(ClubField::Region));
+        QCOMPARE(pf.prompts().lastText(), login::texts::kNoRegion);
+        QVERIFY(stayedOpen);
+        QCOMPARE(cancels, 1);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_UYELIKSURESI WHERE Durum_Key > 1")), 0);
+    }
+
+    void regionComesFromTheList()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase(true, false);
+        web::Exchange ex;
+        login::TKlupGiris2 w(pf.context(), ex);
+        w.attach(c);
+        QString region;
+        bool regionFocused = false;
+        whenModal(&w, [&] {
+            QVERIFY(w.field(ClubField::Region)->isReadOnly());
+            auto* list = w.findChild<QListWidget*>(QStringLiteral("regions"));
+            QCOMPARE(list->count(), 81);
+            auto* item = list->findItems(QStringLiteral("İZMİR"), Qt::MatchExactly).value(0);
+            QVERIFY(item);
+            emit list->itemClicked(item);
+            region = w.field(ClubField::Region)->text();
+            regionFocused = QApplication::focusWidget() == w.field(ClubField::Region);
+            w.findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+        });
+        w.openForNewClub();
+        QCOMPARE(region, QStringLiteral("İZMİR"));
+        QVERIFY(regionFocused);
+    }
+};
+
+ZEP_TEST(LoginWindowTest)
+ZEP_TEST(ClubWindowTest)
+#include "tst_loginwidgets.moc"
