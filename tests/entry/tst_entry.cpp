@@ -1,3 +1,4 @@
+#include "core/ui/qtprompts.h"
 #include "list/gradedialog.h"
 #include "list/licencedialog.h"
 #include "list/ui/tbilgi_giris.h"
@@ -6,12 +7,13 @@
 #include "support/testmain.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace zep;
 using list::GradeDialog;
@@ -391,6 +393,42 @@ private slots:
         QCOMPARE(styles->count(), 3);
         auto* belts = dlg.findChild<QComboBox*>(QStringLiteral("beltPick"));
         QCOMPARE(belts->count(), 18);  // an empty entry and the 17 belts from key 0 up
+    }
+
+    // The program's prompts show the dialogs and hand their answers back.
+    void installedInPrompts()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        QtPrompts prompts;
+        list::installEntryDialogs(prompts, pf.context(), [&c] { return &c; });
+        auto pressOk = [](const char* dialog, const char* field, const QString& text) {
+            QTimer::singleShot(0, [dialog, field, text] {
+                QWidget* d = QApplication::activeModalWidget();
+                QVERIFY(d);
+                QCOMPARE(d->objectName(), QLatin1String(dialog));
+                d->findChild<QLineEdit*>(QLatin1String(field))->setText(text);
+                d->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+            });
+        };
+        pressOk("TBilgi_Giris", "placeEdit", QStringLiteral("ANKARA"));
+        const GradeAnswer g = prompts.gradeEntry(visaRequest());
+        QVERIFY(g.confirmed);
+        QCOMPARE(g.place, QStringLiteral("ANKARA"));
+
+        LicenceRequest r;
+        r.licenceNumber = QStringLiteral("9");
+        r.clubKey = 2;
+        pressOk("TBilgi_Giris_1", "licenceDateEdit", QStringLiteral("15032009"));
+        const LicenceAnswer l = prompts.licenceEntry(r);
+        QVERIFY(l.confirmed);
+        QCOMPARE(l.licenceDate, QStringLiteral("15.03.2009"));
+        QCOMPARE(l.clubKey, 2);
+
+        // Before the login there is no connection: cancelled, nothing shown.
+        QtPrompts early;
+        list::installEntryDialogs(early, pf.context(), [] { return static_cast<db::Connection*>(nullptr); });
+        QVERIFY(!early.gradeEntry(visaRequest()).confirmed);
     }
 
     void licenceDialogKeepsCase()

@@ -2,9 +2,12 @@
 
 #include "core/context.h"
 #include "core/dates.h"
+#include "core/ui/qtprompts.h"
+#include "list/ui/tbilgi_giris_1.h"
 #include "person/ui/details/upperlineedit.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -230,6 +233,16 @@ GradeAnswer showGradeDialog(Context& ctx, db::Connection& c, const GradeRequest&
     dialog.start(request);
     dialog.exec();
     return dialog.answer();
+}
+
+void installEntryDialogs(QtPrompts& prompts, Context& ctx, std::function<db::Connection*()> connection)
+{
+    prompts.setGradeDialog([&ctx, connection](const GradeRequest& r) {
+        db::Connection* c = connection ? connection() : nullptr;
+        return c ? showGradeDialog(ctx, *c, r, QApplication::activeWindow()) : GradeAnswer{};
+    });
+    prompts.setLicenceDialog(
+        [&ctx](const LicenceRequest& r) { return showLicenceDialog(ctx, r, QApplication::activeWindow()); });
 }
 
 }  // namespace zep::list

@@ -4,6 +4,7 @@
 #include "list/gradedialog.h"
 
 #include <QDialog>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -12,6 +13,7 @@ class QPushButton;
 
 namespace zep {
 struct Context;
+class QtPrompts;
 namespace db {
 class Connection;
 }
@@ -63,6 +65,12 @@ private:
 // Shows the grade dialog for a request and returns the answer; what
 // QtPrompts::setGradeDialog is given.
 GradeAnswer showGradeDialog(Context& ctx, db::Connection& c, const GradeRequest& request, QWidget* parent = nullptr);
+
+// Installs the grade dialog and the licence dialog (tbilgi_giris_1.h) into
+// the program's prompts. connection() gives the shared connection when a
+// dialog opens (nullptr before the login: the grade dialog then answers
+// cancelled). The dialogs open over the active window.
+void installEntryDialogs(QtPrompts& prompts, Context& ctx, std::function<db::Connection*()> connection);
 
 }  // namespace list
 }  // namespace zep
