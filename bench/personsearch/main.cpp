@@ -294,6 +294,7 @@ int main(int argc, char** argv)
     Settings install(tmp.path() + QStringLiteral("/install.ini"));
     Context ctx{prompts, clock, edition, session, volumes, user, install};
     list::PersonList window(ctx, *conn);
+    window.open();  // the opening steps, as the window runs them when shown
     Raw raw(path);
     raw.setCache(list::kCacheKiB);
 

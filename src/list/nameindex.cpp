@@ -16,9 +16,12 @@ bool hasNameIndex(db::Connection& c)
 
 bool refreshNameIndex(db::Connection& c)
 {
+    return hasNameIndex(c) && applyNameIndexNotes(c);
+}
+
+bool applyNameIndexNotes(db::Connection& c)
+{
     try {
-        if (!hasNameIndex(c))
-            return false;
         if (c.count(QStringLiteral("select count(*) from (select 1 from C_MUSTERI_ARAMA_BEKLEYEN limit 1)")) == 0)
             return true;
         if (c.readOnly())

@@ -19,6 +19,8 @@ bool hasNameIndex(db::Connection& c);
 // Brings the index in step with C_MUSTERI. False when it cannot be used (no
 // index, or the file cannot be written to apply the notes); searches then scan.
 bool refreshNameIndex(db::Connection& c);
+// The same for a database known to carry the index.
+bool applyNameIndexNotes(db::Connection& c);
 
 // Gathers the persons whose names hold the name (three characters or more) in
 // the connection's temporary table temp.zep_liste_bulunan, which the index

@@ -36,11 +36,11 @@ PersonList::PersonList(Context& ctx, db::Connection& c, ListHooks hooks, QObject
     : QObject(parent), ctx_(ctx), c_(c), hooks_(std::move(hooks)), model_(c)
 {
     model_.setErrorHandler([this](const QString& text) { ctx_.prompts.error(texts::kSearchFailed + text); });
-    ensureCache(c_);
 }
 
 void PersonList::open()
 {
+    ensureCache(c_);
     photoFolder_ = ctx_.dataFolder();
     criteria_ = {};
     allChecked_ = false;
@@ -65,7 +65,9 @@ void PersonList::search()
 PersonList::Plan PersonList::plan()
 {
     Plan p;
-    if (useNameIndex_ && nameCanUseIndex(criteria_.name) && refreshNameIndex(c_)) {
+    if (hasIndex_ < 0)
+        hasIndex_ = hasNameIndex(c_) ? 1 : 0;  // the schema does not change while the program runs
+    if (useNameIndex_ && hasIndex_ == 1 && nameCanUseIndex(criteria_.name) && applyNameIndexNotes(c_)) {
         try {
             const qint64 matches = gatherIndexMatches(c_, criteria_.name);
             p.page = searchCondition(criteria_, indexPathFor(matches));

@@ -127,6 +127,7 @@ private:
     int current_ = -1;
     bool allChecked_ = false;
     bool useNameIndex_ = true;
+    int hasIndex_ = -1;  // unknown until the first search
 };
 
 }  // namespace zep::list

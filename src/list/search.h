@@ -41,7 +41,7 @@ bool nameCanUseIndex(const QString& name);
 enum class NamePath { Scan, IndexSorted, IndexOrdered };
 
 // Up to this many index matches the sorted path is taken.
-constexpr qint64 kSortedPathLimit = 2000;
+constexpr qint64 kSortedPathLimit = 1000;
 NamePath indexPathFor(qint64 matches);
 
 // The bound value that finds the name in the index.

@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTableView>
@@ -89,7 +88,6 @@ TMusteriGiris1::TMusteriGiris1(Context& ctx, db::Connection& c, QWidget* parent)
         else
             grid_->setColumnHidden(col, true);
     }
-    grid_->viewport()->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -122,6 +120,8 @@ TMusteriGiris1::TMusteriGiris1(Context& ctx, db::Connection& c, QWidget* parent)
         if (!syncing_ && current.isValid())
             logic_.setCurrentRow(current.row());
     });
+    // A double click in "Seç" toggles once: the view reports no second click
+    // for the release that ends a double click.
     connect(grid_, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid() && index.column() == PersonResultModel::Sec)
             logic_.toggleMark(index.row());
@@ -262,13 +262,6 @@ bool TMusteriGiris1::eventFilter(QObject* watched, QEvent* event)
             emptyByLabel(numberEdit_);
             return true;
         }
-    }
-    if (event->type() == QEvent::MouseButtonDblClick && watched == grid_->viewport()) {
-        // The first click of a double click in "Seç" toggled the mark; the
-        // second must not toggle it back.
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (grid_->indexAt(mouse->position().toPoint()).column() == PersonResultModel::Sec)
-            return true;
     }
     return QDialog::eventFilter(watched, event);
 }
