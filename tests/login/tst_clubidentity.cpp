@@ -120,6 +120,9 @@ private slots:
         QVERIFY(!o.nameAsLink);
         QCOMPARE(o.regions.size(), 81);
         QCOMPARE(o.regions.first(), QStringLiteral("ADANA"));
+        // In the Turkish alphabet's order: AĞRI before AKSARAY, ÇANAKKALE before DENİZLİ.
+        QVERIFY(o.regions.indexOf(QStringLiteral("AĞRI")) < o.regions.indexOf(QStringLiteral("AKSARAY")));
+        QVERIFY(o.regions.indexOf(QStringLiteral("ÇANAKKALE")) < o.regions.indexOf(QStringLiteral("DENİZLİ")));
         for (const QString& v : o.values.v)
             QVERIFY(v.isEmpty());
 

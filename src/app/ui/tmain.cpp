@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
@@ -27,7 +28,7 @@ namespace zep::app {
 
 namespace {
 
-constexpr int kPanelWidth = 310;
+constexpr int kPanelWidth = 340;
 
 // The window's backdrop: a quiet gradient with the emblem as a watermark.
 class Backdrop : public QWidget {
@@ -55,7 +56,7 @@ const char* kPanelStyle =
     "QFrame#menuPanel { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #123a73, stop:1 #0a2348);"
     " border-right: 2px solid #f2c94c; }"
     "QPushButton { color: white; background: transparent; border: none; text-align: left;"
-    " font-size: 15px; font-weight: bold; padding: 10px 4px; }"
+    " font-size: 14px; font-weight: bold; padding: 10px 2px; }"
     "QPushButton:hover { background: rgba(255, 255, 255, 40); }"
     "QPushButton:pressed { background: rgba(242, 201, 76, 90); }"
     "QLabel#menuHeading { color: #f2c94c; font-size: 13px; font-weight: bold; padding: 4px; }";
@@ -159,6 +160,11 @@ void TMain::buildWindow()
     title_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     title_->setStyleSheet(QStringLiteral("font-size: 18px; color: #123a73;"));
 
+    clubInfo_ = new QLabel(area_);
+    clubInfo_->setObjectName(QStringLiteral("clubInfo"));
+    clubInfo_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    clubInfo_->setStyleSheet(QStringLiteral("font-size: 13px; color: #40566f;"));
+
     notice_ = new QFrame(area_);
     notice_->setObjectName(QStringLiteral("clubNameNotice"));
     notice_->setStyleSheet(
@@ -188,6 +194,10 @@ void TMain::buildWindow()
     version_->setObjectName(QStringLiteral("versionLabel"));
     version_->setStyleSheet(QStringLiteral("color: #123a73; font-weight: bold; padding: 0 8px;"));
     statusBar()->setObjectName(QStringLiteral("statusLine"));
+    user_ = new QLabel(this);
+    user_->setObjectName(QStringLiteral("userLabel"));
+    user_->setStyleSheet(QStringLiteral("color: #40566f; padding: 0 8px;"));
+    statusBar()->addPermanentWidget(user_);
     statusBar()->addPermanentWidget(version_);
     statusBar()->setSizeGripEnabled(false);
 
@@ -215,6 +225,7 @@ void TMain::layoutArea()
     dateBox_->move(right - dateBox_->width(), 16);
     federation_->setGeometry(kPanelWidth + 20, 60, right - kPanelWidth - 20, 44);
     title_->setGeometry(kPanelWidth + 20, 104, right - kPanelWidth - 20, 28);
+    clubInfo_->setGeometry(kPanelWidth + 20, 134, right - kPanelWidth - 20, 24);
     animation_->setGeometry(kPanelWidth + (w - kPanelWidth - 260) / 2, 8, 260, 48);
     const int noticeWidth = qMin(560, w - kPanelWidth - 40);
     notice_->setGeometry(kPanelWidth + (w - kPanelWidth - noticeWidth) / 2, h - 130, noticeWidth, 110);
@@ -260,9 +271,16 @@ void TMain::start()
     if (loggedIn)
         loggedIn(*login_->logic().connection());
     dateBox_->setText(logic_.afterLogin());
+    user_->setText(QStringLiteral("Kullanıcı : ") + ctx_.session.userName);
+    showClubInfo();
     layoutArea();
 
     foregroundPending_ = true;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
     show();
     raise();
     activateWindow();
@@ -293,8 +311,18 @@ void TMain::foregroundStep()
         qApp->installEventFilter(this);
         hintsRouted_ = true;
     }
-    if (logic_.exchange().newClub && clubIdentity_)
+    if (logic_.exchange().newClub && clubIdentity_) {
         clubIdentity_->openForNewClub();
+        showClubInfo();
+    }
+}
+
+void TMain::showClubInfo()
+{
+    const web::Exchange& ex = logic_.exchange();
+    clubInfo_->setText(ex.clubName.isEmpty()
+                           ? QString()
+                           : QStringLiteral("Kulüp : ") + ex.clubName + QStringLiteral("  —  ") + ex.region);
 }
 
 bool TMain::eventFilter(QObject* watched, QEvent* e)
@@ -334,8 +362,10 @@ bool TMain::resultsInFront() const
 
 void TMain::openClubIdentityToEdit()
 {
-    if (clubIdentity_ && clubIdentity_->logic())
+    if (clubIdentity_ && clubIdentity_->logic()) {
         clubIdentity_->openToEdit();
+        showClubInfo();
+    }
 }
 
 }  // namespace zep::app

@@ -93,6 +93,7 @@ private:
     void buildWindow();
     void layoutArea();
     void foregroundStep();
+    void showClubInfo();
 
     Context& ctx_;
     MainLogic logic_;
@@ -109,6 +110,8 @@ private:
     QLabel* federation_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* version_ = nullptr;
+    QLabel* clubInfo_ = nullptr;
+    QLabel* user_ = nullptr;
     QFrame* notice_ = nullptr;
     QLabel* noticeText_ = nullptr;
     QPushButton* noticeLink_ = nullptr;
