@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/formats.h"
+#include "app/translations.h"
 #include "app/ui/splash.h"
 #include "app/ui/tmain.h"
 #include "app/windows.h"
@@ -12,26 +13,9 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QLibraryInfo>
 #include <QTimer>
-#include <QTranslator>
 
 namespace zep::app {
-
-namespace {
-
-// Qt's own dialogs and buttons (file dialogs, message box buttons) in Turkish.
-void loadQtTranslations(QApplication& app)
-{
-    auto* qt = new QTranslator(&app);
-    if (qt->load(QLocale(QLocale::Turkish, QLocale::Turkey), QStringLiteral("qtbase"), QStringLiteral("_"),
-                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(qt);
-    else
-        delete qt;
-}
-
-}  // namespace
 
 int run(int argc, char** argv)
 {

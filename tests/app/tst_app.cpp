@@ -1,6 +1,7 @@
 #include "app/formats.h"
 #include "app/mainlogic.h"
 #include "app/programfile.h"
+#include "app/translations.h"
 #include "app/ui/tmain.h"
 #include "data/reference.h"
 #include "login/texts.h"
@@ -127,6 +128,13 @@ private slots:
         app::applyProgramFormats();
         QCOMPARE(app::dateLine(QDate(2026, 12, 21)), QStringLiteral("Tarih : 21.12.2026"));
         QLocale::setDefault(saved);
+    }
+
+    void qtSpeaksTurkish()
+    {
+        QVERIFY(app::loadQtTranslations(*QCoreApplication::instance()));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("İptal"));
+        QVERIFY(QCoreApplication::translate("QPlatformTheme", "&Yes").contains(QStringLiteral("Evet")));
     }
 
     void showStepRequests_data()

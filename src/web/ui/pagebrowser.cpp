@@ -8,11 +8,14 @@ PageBrowser::PageBrowser(PageView& view, QWidget* parent) : QTextBrowser(parent)
 {
     setOpenLinks(false);
     setOpenExternalLinks(false);
-    connect(&view_, &PageView::pageComplete, this, [this] {
-        // Remote images and style sheets are not fetched: QTextBrowser only
-        // loads resources it is asked for, and this one is asked for none.
-        setHtml(view_.html());
-    });
+    connect(&view_, &PageView::pageComplete, this, [this] { setHtml(view_.html()); });
+}
+
+QVariant PageBrowser::loadResource(int type, const QUrl& name)
+{
+    Q_UNUSED(type);
+    Q_UNUSED(name);
+    return {};
 }
 
 }  // namespace zep::web

@@ -15,6 +15,10 @@ public:
     explicit PageBrowser(PageView& view, QWidget* parent = nullptr);
     PageView& view() { return view_; }
 
+protected:
+    // Nothing a page names is loaded: no local files, no images from elsewhere.
+    QVariant loadResource(int type, const QUrl& name) override;
+
 private:
     PageView& view_;
 };
