@@ -180,14 +180,8 @@ public:
         list::Condition cond;
         qint64 total = 0;
         if (list::nameCanUseIndex(name)) {
-            const QStringList gather = list::indexMatchStatements();
-            sqlite3_exec(db_, gather[0].toUtf8().constData(), nullptr, nullptr, nullptr);
-            sqlite3_exec(db_, gather[1].toUtf8().constData(), nullptr, nullptr, nullptr);
-            sqlite3_stmt* fill = prepare(gather[2], {list::indexMatchValue(name)});
-            sqlite3_step(fill);
-            sqlite3_finalize(fill);
-            total = sqlite3_changes(db_);
-            cond = list::searchCondition({name, {}}, list::indexPathFor(total));
+            total = count(list::indexMatchCountStatement(), {list::indexMatchValue(name)});
+            cond = list::searchCondition({name, {}}, list::pagePathFor(total));
         } else {
             cond = list::searchCondition({name, {}}, list::NamePath::Scan);
             total = count(list::PersonResultModel::countStatement(cond.sql), cond.params);
@@ -368,9 +362,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsSet("ZEP_BENCH_PLAN")) {
         std::printf("\nquery plans\n");
         for (const QString& name : {QStringLiteral("AY"), QStringLiteral("KAYA"), QStringLiteral("YILDIZ")}) {
-            qint64 ignored = 0;
-            raw.search(name, 1, &ignored);  // gathers the matches on the raw connection
-            for (auto path : {list::NamePath::Scan, list::NamePath::IndexSorted, list::NamePath::IndexOrdered}) {
+            for (auto path : {list::NamePath::Scan, list::NamePath::Index}) {
                 const list::Condition cond = list::searchCondition({name, {}}, path);
                 db::Params p = cond.params;
                 p << 100;

@@ -1,7 +1,6 @@
 #include "list/nameindex.h"
 
 #include "data/db.h"
-#include "list/search.h"
 
 namespace zep::list {
 
@@ -46,26 +45,6 @@ bool applyNameIndexNotes(db::Connection& c)
     } catch (const db::DbError&) {
         return false;
     }
-}
-
-}  // namespace zep::list
-
-namespace zep::list {
-
-QStringList indexMatchStatements()
-{
-    return {QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS zep_liste_bulunan (Musteri_Key INTEGER PRIMARY KEY)"),
-            QStringLiteral("DELETE FROM temp.zep_liste_bulunan"),
-            QStringLiteral("INSERT INTO temp.zep_liste_bulunan SELECT rowid FROM C_MUSTERI_ARAMA "
-                           "WHERE C_MUSTERI_ARAMA MATCH CAST(? AS TEXT)")};
-}
-
-qint64 gatherIndexMatches(db::Connection& c, const QString& name)
-{
-    const QStringList s = indexMatchStatements();
-    c.exec(s[0]);
-    c.exec(s[1]);
-    return c.exec(s[2], {indexMatchValue(name)});
 }
 
 }  // namespace zep::list

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
-
 namespace zep::db {
 class Connection;
 }
@@ -21,13 +18,5 @@ bool hasNameIndex(db::Connection& c);
 bool refreshNameIndex(db::Connection& c);
 // The same for a database known to carry the index.
 bool applyNameIndexNotes(db::Connection& c);
-
-// Gathers the persons whose names hold the name (three characters or more) in
-// the connection's temporary table temp.zep_liste_bulunan, which the index
-// paths of the search read; returns their number. The index is read once for
-// a search, not again for every page. Call refreshNameIndex() first.
-qint64 gatherIndexMatches(db::Connection& c, const QString& name);
-// Its statements: create, empty, fill (one bound value: indexMatchValue()).
-QStringList indexMatchStatements();
 
 }  // namespace zep::list

@@ -69,9 +69,9 @@ PersonList::Plan PersonList::plan()
         hasIndex_ = hasNameIndex(c_) ? 1 : 0;  // the schema does not change while the program runs
     if (useNameIndex_ && hasIndex_ == 1 && nameCanUseIndex(criteria_.name) && applyNameIndexNotes(c_)) {
         try {
-            const qint64 matches = gatherIndexMatches(c_, criteria_.name);
-            p.page = searchCondition(criteria_, indexPathFor(matches));
-            p.whole = searchCondition(criteria_, NamePath::IndexSorted);
+            const qint64 matches = c_.count(indexMatchCountStatement(), {indexMatchValue(criteria_.name)});
+            p.page = searchCondition(criteria_, pagePathFor(matches));
+            p.whole = searchCondition(criteria_, NamePath::Index);
             if (criteria_.number.isEmpty())
                 p.knownCount = matches;  // the index is in step: its matches are the persons
             return p;

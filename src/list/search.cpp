@@ -30,9 +30,14 @@ bool nameCanUseIndex(const QString& name)
     return name.toUcs4().size() >= kIndexedNameLength;
 }
 
-NamePath indexPathFor(qint64 matches)
+NamePath pagePathFor(qint64 matches)
 {
-    return matches <= kSortedPathLimit ? NamePath::IndexSorted : NamePath::IndexOrdered;
+    return matches <= kIndexPageLimit ? NamePath::Index : NamePath::Scan;
+}
+
+QString indexMatchCountStatement()
+{
+    return QStringLiteral("SELECT count(*) FROM C_MUSTERI_ARAMA WHERE C_MUSTERI_ARAMA MATCH CAST(? AS TEXT)");
 }
 
 QVariant indexMatchValue(const QString& name)
@@ -47,11 +52,11 @@ Condition searchCondition(const Criteria& criteria, NamePath path)
     QStringList parts;
     Condition c;
     if (!criteria.name.isEmpty()) {
-        if (path != NamePath::Scan && nameCanUseIndex(criteria.name)) {
-            // "+" keeps the planner from looking the matches up one by one, so
-            // it walks the name order instead.
-            parts << (path == NamePath::IndexOrdered ? QStringLiteral("+") : QString()) +
-                         QStringLiteral("Musteri_Key IN (SELECT Musteri_Key FROM temp.zep_liste_bulunan)");
+        if (path == NamePath::Index && nameCanUseIndex(criteria.name)) {
+            parts << QStringLiteral(
+                "Musteri_Key IN (SELECT rowid FROM C_MUSTERI_ARAMA "
+                "WHERE C_MUSTERI_ARAMA MATCH CAST(? AS TEXT))");
+            c.params << indexMatchValue(criteria.name);
         } else {
             parts << QStringLiteral("Ad_Soyad LIKE CAST(? AS TEXT) ESCAPE '\\'");
             c.params << containsPattern(criteria.name);

@@ -30,25 +30,28 @@ QString ftsPhrase(const QString& text);
 constexpr int kIndexedNameLength = 3;
 bool nameCanUseIndex(const QString& name);
 
-// How the name criterion is searched. Scan: LIKE over every name. With the
-// trigram index, the persons whose names hold the criterion come from the
-// index, and the grid's page is found either by sorting those persons
-// (IndexSorted: few of them) or by walking the name order and keeping those
-// persons (IndexOrdered: so many that a page is soon full). The index holds
-// upper(Ad_Soyad) and is searched with the criterion's ASCII capitals, which
-// is exactly what LIKE (folding ASCII only) matches, so every path lists the
-// same persons.
-enum class NamePath { Scan, IndexSorted, IndexOrdered };
+// How the name criterion is searched. Scan: LIKE over the names, in name
+// order. Index: the persons come from the trigram index, which holds
+// upper(Ad_Soyad) and is searched with the criterion's ASCII capitals:
+// exactly what LIKE (folding ASCII only) matches, so both list the same
+// persons.
+//
+// The count always comes from the index (a count of its matches costs next to
+// nothing). The grid's page comes through the index when the matches are few
+// (they are looked up and sorted); when they are many, walking the name order
+// with LIKE fills a page after a short stretch, which is quicker than sorting
+// them all.
+enum class NamePath { Scan, Index };
 
-// Up to this many index matches the sorted path is taken.
-constexpr qint64 kSortedPathLimit = 1000;
-NamePath indexPathFor(qint64 matches);
+constexpr qint64 kIndexPageLimit = 1000;
+NamePath pagePathFor(qint64 matches);
 
-// The bound value that finds the name in the index.
+// The number of persons whose names hold the criterion (one bound value:
+// indexMatchValue()). Exact while the index is in step (refreshNameIndex()).
+QString indexMatchCountStatement();
 QVariant indexMatchValue(const QString& name);
 
-// The search conditions. The index paths need a name that can use the index
-// and read the persons gathered by gatherIndexMatches() (list/nameindex.h).
+// The search conditions; the index path needs a name that can use the index.
 Condition searchCondition(const Criteria& criteria, NamePath path = NamePath::Scan);
 
 // Up to this many marked keys become one bound value each; beyond it the

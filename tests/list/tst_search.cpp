@@ -54,8 +54,8 @@ private slots:
         // picks the index paths by the number of matches).
         QVERIFY(list::refreshNameIndex(f.c));
         if (list::nameCanUseIndex(criterion))
-            QCOMPARE(list::gatherIndexMatches(f.c, criterion), expected.size());
-        for (auto path : {list::NamePath::Scan, list::NamePath::IndexSorted, list::NamePath::IndexOrdered}) {
+            QCOMPARE(f.c.count(list::indexMatchCountStatement(), {list::indexMatchValue(criterion)}), expected.size());
+        for (auto path : {list::NamePath::Scan, list::NamePath::Index}) {
             const list::Condition cond = list::searchCondition({criterion, {}}, path);
             QStringList names;
             for (const QSqlRecord& r :
@@ -113,10 +113,10 @@ private slots:
         QCOMPARE(f.c.count(QStringLiteral("select count(*) from C_MUSTERI_ARAMA")), 2);
         // The indexed form really goes through the index.
         QVERIFY(list::refreshNameIndex(f.c));
-        const list::Condition cond = list::searchCondition({QStringLiteral("DEMİR"), {}}, list::NamePath::IndexSorted);
-        QVERIFY(cond.sql.contains(QStringLiteral("zep_liste_bulunan")));
-        QVERIFY(!list::searchCondition({QStringLiteral("DE"), {}}, list::NamePath::IndexOrdered)
-                     .sql.contains(QStringLiteral("zep_liste_bulunan")));
+        const list::Condition cond = list::searchCondition({QStringLiteral("DEMİR"), {}}, list::NamePath::Index);
+        QVERIFY(cond.sql.contains(QStringLiteral("MATCH")));
+        QVERIFY(!list::searchCondition({QStringLiteral("DE"), {}}, list::NamePath::Index)
+                     .sql.contains(QStringLiteral("MATCH")));
     }
 
     // A database whose index cannot be brought in step (read only) is searched
