@@ -40,6 +40,7 @@ TSifre::TSifre(Context& context, QWidget* parent)
     password_ = new QLineEdit(this);
     password_->setObjectName(QStringLiteral("password"));
     password_->setEchoMode(QLineEdit::Password);
+    password_->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));  // "*"
     useTurkishUpper(password_);
 
     auto* form = new QFormLayout;
