@@ -12,6 +12,16 @@
 using namespace zep;
 using person::details::Grid;
 
+namespace {
+// The form's grids: the ones the form installed itself, else installed here.
+person::ui::DetailGrids* gridsOf(test::ProgramFolder& pf, db::Connection& c, person::TMusteriGiris2& w)
+{
+    if (auto* g = w.findChild<person::ui::DetailGrids*>())
+        return g;
+    return person::ui::installDetailGrids(pf.context(), c, w);
+}
+}  // namespace
+
 // The grids inside the real person record form, wired through its hooks.
 class GridsInPersonForm : public QObject {
     Q_OBJECT
@@ -26,7 +36,7 @@ private slots:
                               "'2024-01-01')"),
                {key});
         person::TMusteriGiris2 w(pf.context(), c);
-        person::ui::DetailGrids* grids = person::ui::installDetailGrids(pf.context(), c, w);
+        person::ui::DetailGrids* grids = gridsOf(pf, c, w);
         w.setPersonKey(key);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -51,7 +61,7 @@ private slots:
         db::Connection& c = pf.createClubDatabase();
         c.exec(QStringLiteral("INSERT INTO STIL (Stil_Key, Stil) VALUES (1, 'ITF')"));
         person::TMusteriGiris2 w(pf.context(), c);
-        person::ui::DetailGrids* grids = person::ui::installDetailGrids(pf.context(), c, w);
+        person::ui::DetailGrids* grids = gridsOf(pf, c, w);
         w.setPersonKey(0);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
