@@ -292,7 +292,7 @@ int main(int argc, char** argv)
     Raw raw(path);
     raw.setCache(list::kCacheKiB);
 
-    const int runs = 21;
+    const int runs = 41;
     const QStringList criteria{QString(),
                                QStringLiteral("AY"),
                                QStringLiteral("Zİ"),

@@ -263,8 +263,9 @@ void PersonList::KayitSil()
     }
     try {
         person::ViodanSil(ctx_, key);
-    } catch (const db::DbError& e) {
-        ctx_.prompts.warning(texts::kCompanionFailed + e.text());
+    } catch (const std::exception& e) {
+        // The person is gone already; the member row stays behind.
+        ctx_.prompts.warning(texts::kCompanionFailed + QString::fromUtf8(e.what()));
     }
     const QString photo = ctx_.host(joinLogical(photoFolder_, QStringLiteral("R%1.jpg").arg(key)));
     if (!photo.isEmpty())

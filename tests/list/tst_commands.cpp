@@ -1,4 +1,5 @@
 #include "core/files.h"
+#include "data/schema.h"
 #include "list/texts.h"
 #include "listfixture.h"
 #include "support/testmain.h"
@@ -122,6 +123,33 @@ private slots:
             QVERIFY2(rowsOf(f.c, t, key) == 1, t);
         QVERIFY(QFile::exists(photo));
         QCOMPARE(f.c.transactionDepth(), 0);
+    }
+
+    // The companion membership database loses the member row of a deleted
+    // person, unless the member has sales rows.
+    void companionMemberRemoved()
+    {
+        ListFixture f;
+        const qint64 gone = f.person(QStringLiteral("ALİ VELİ"));
+        const qint64 buyer = f.person(QStringLiteral("CAN DEMİR"));
+        auto vio = db::Connection::open(f.pf.programFile(QStringLiteral("Vio.MDB")), db::OpenMode::Create);
+        db::schema::createCompanion(*vio);
+        vio->exec(QStringLiteral("INSERT INTO C_MUSTERI (Musteri_Key, Sokak) VALUES (5, ?), (6, ?)"),
+                  {QString::number(gone), QString::number(buyer)});
+        vio->exec(QStringLiteral("INSERT INTO C_SATIS (Satis_Key, Musteri_Key) VALUES (1, 6)"));
+        const QString memberPhoto = f.pf.programFile(QStringLiteral("F5.jpg"));
+        writePhoto(memberPhoto);
+        f.list->open();
+        for (qint64 key : {gone, buyer}) {
+            f.list->setCurrentRow(f.rowOf(key));
+            f.pf.prompts().answer(true);
+            f.list->KayitSil();
+            QCOMPARE(f.pf.prompts().lastText(), QStringLiteral("Kayıt Silindi ...!"));
+        }
+        QCOMPARE(f.list->count(), 0);
+        QCOMPARE(vio->count(QStringLiteral("select count(*) from C_MUSTERI where Musteri_Key = 5")), 0);
+        QCOMPARE(vio->count(QStringLiteral("select count(*) from C_MUSTERI where Musteri_Key = 6")), 1);
+        QVERIFY(!QFile::exists(memberPhoto));
     }
 
     void needsAListedPerson()
