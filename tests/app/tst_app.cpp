@@ -2,6 +2,7 @@
 #include "app/mainlogic.h"
 #include "app/programfile.h"
 #include "app/translations.h"
+#include "app/ui/busyanimation.h"
 #include "app/ui/tmain.h"
 #include "data/reference.h"
 #include "login/texts.h"
@@ -399,6 +400,42 @@ private slots:
             QCOMPARE(enterEnabled, !wrongFolder);
             QCOMPARE(notice, wrongFolder ? login::texts::kWrongFolder : login::texts::kNotice);
         }
+    }
+
+    void animationFile()
+    {
+        test::ProgramFolder pf;
+        const QString file = pf.programFile(QStringLiteral("copy.avi"));
+        // A broken download is deleted, read-only or not.
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<html>404</html>");
+            f.close();
+            f.setPermissions(QFileDevice::ReadOwner);
+        }
+        app::BusyAnimation broken;
+        broken.loadFile(file);
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(!broken.usesFile());
+        // A well-formed AVI stays for the platforms that play it; ours plays its own animation.
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("RIFF\x10\0\0\0AVI LIST", 16));
+        }
+        app::BusyAnimation kept;
+        kept.loadFile(file);
+        QVERIFY(QFile::exists(file));
+        kept.start();
+        QVERIFY(kept.running());
+        kept.stop();
+        QVERIFY(!kept.running());
+        // No file: nothing happens.
+        QFile::remove(file);
+        app::BusyAnimation none;
+        none.loadFile(file);
+        QVERIFY(!none.usesFile());
     }
 
     void noticeAndResultsView()
