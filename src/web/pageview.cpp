@@ -111,13 +111,19 @@ void PageView::navigate(const QString& address, int flags, const QByteArray& pos
     ready_ = Loading;
 
     QNetworkRequest request(address_);
+    // No cache of our own, and none on the way is to answer for the site or keep its answer.
+    QByteArrayList cacheControl;
     if (flags & NoReadFromCache) {
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-        request.setRawHeader("Cache-Control", "no-cache");
+        cacheControl << "no-cache";
         request.setRawHeader("Pragma", "no-cache");
     }
-    if (flags & NoWriteToCache)
+    if (flags & NoWriteToCache) {
         request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        cacheControl << "no-store";
+    }
+    if (!cacheControl.isEmpty())
+        request.setRawHeader("Cache-Control", cacheControl.join(", "));
 
     bool hasContentType = false;
     for (QByteArray line : extraHeaders.split('\n')) {

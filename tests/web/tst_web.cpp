@@ -337,7 +337,7 @@ private slots:
         QCOMPARE(server_.requestsFor(QStringLiteral("/vary.asp")).size(), 2);
         for (const auto& r : server_.requests()) {
             QCOMPARE(r.method, QByteArray("GET"));
-            QCOMPARE(r.header("Cache-Control"), QByteArray("no-cache"));
+            QCOMPARE(r.header("Cache-Control"), QByteArray("no-cache, no-store"));
             QCOMPARE(r.header("Pragma"), QByteArray("no-cache"));
         }
         server_.setHandler({});
