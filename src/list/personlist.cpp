@@ -98,6 +98,7 @@ void PersonList::research(qint64 keepKey)
             p.knownCount >= 0 ? p.knownCount : c_.count(PersonResultModel::countStatement(p.whole.sql), p.whole.params);
         model_.setQuery(p.page.sql, p.page.params, total, loaded);
     } catch (const db::DbError& e) {
+        model_.close();  // no result rather than the last one under new criteria
         emit resultChanged();
         ctx_.prompts.error(texts::kSearchFailed + e.text());
         return;
@@ -267,6 +268,8 @@ void PersonList::KayitSil()
         // The person is gone already; the member row stays behind.
         ctx_.prompts.warning(texts::kCompanionFailed + QString::fromUtf8(e.what()));
     }
+    if (photoFolder_.isEmpty())
+        photoFolder_ = ctx_.dataFolder();
     const QString photo = ctx_.host(joinLogical(photoFolder_, QStringLiteral("R%1.jpg").arg(key)));
     if (!photo.isEmpty())
         files::remove(photo);
