@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -41,6 +42,10 @@ void whenModal(QWidget* w, std::function<void()> step)
             t->stop();
             t->deleteLater();
             step();
+            // A step that failed half-way leaves the window open: end it so the test reports instead of waiting.
+            if (w->isVisible())
+                if (auto* d = qobject_cast<QDialog*>(w))
+                    d->done(QDialog::Rejected);
         } else if (--*left == 0) {
             t->stop();
             t->deleteLater();
