@@ -119,6 +119,38 @@ private slots:
                      .sql.contains(QStringLiteral("MATCH")));
     }
 
+    // Past kIndexPageLimit matches the page walks the name order while the
+    // count still comes from the index; the result is the same.
+    void manyMatches()
+    {
+        ListFixture f;
+        const int many = int(list::kIndexPageLimit) + 5;
+        {
+            db::Transaction tx(f.c);
+            for (int i = 0; i < many; ++i)
+                f.person(QStringLiteral("AYŞE KAYA %1").arg(i, 4, 10, QChar(u'0')),
+                         i % 2 ? QStringLiteral("06-%1").arg(i) : QStringLiteral("34-%1").arg(i));
+            for (int i = 0; i < 20; ++i)
+                f.person(QStringLiteral("CAN DEMİR %1").arg(i));
+            tx.commit();
+        }
+        QCOMPARE(list::pagePathFor(many), list::NamePath::Scan);
+        QCOMPARE(list::pagePathFor(5), list::NamePath::Index);
+        QStringList scanned;
+        for (bool indexed : {false, true}) {
+            f.list->setUseNameIndex(indexed);
+            const QStringList names = f.search(QStringLiteral("KAYA"));
+            QCOMPARE(f.list->count(), many);
+            QCOMPARE(names.size(), many);
+            if (!indexed)
+                scanned = names;
+            else
+                QCOMPARE(names, scanned);
+            f.search(QStringLiteral("KAYA"), QStringLiteral("06-"));
+            QCOMPARE(f.list->count(), many / 2);
+        }
+    }
+
     // A database whose index cannot be brought in step (read only) is searched
     // by a scan, and still finds the persons added since.
     void readOnlyFileScans()
