@@ -5,6 +5,18 @@
 #include "core/ui/qtprompts.h"
 #include "login/ui/tklupgiris2.h"
 #include "login/ui/tsifre.h"
+#include "app/editioncaptions.h"
+#include "backup/ui/tyedekleme.h"
+#include "list/ui/tbilgi_giris.h"
+#include "list/ui/tmusterigiris1.h"
+#include "person/ui/details/install.h"
+#include "person/ui/tmusterigiris2.h"
+#include "reports/ui/reports.h"
+#include "web/exchange.h"
+
+#include <QApplication>
+#include <memory>
+#include <optional>
 
 namespace zep::app {
 
@@ -22,24 +34,84 @@ Windows createWindows(Context& context, QtPrompts& prompts, const QString& runni
 
     // TForm5 "Uyarı": QtPrompts makes and shows it (prompts.confirm).
 
-    // Windows of the other subsystems join here, each in its place:
-    //   w.registrySecondLayout = TPrintMenu1S1
-    //   w.personRecord         = TMusteriGiris2
-    //   w.examScreen           = TBilgiAktar
-    //   w.gradeDialog          = TBilgi_Giris      (prompts.setGradeDialog)
-    //   w.registryTitleDialog  = TBaslik2          (prompts.setTitleDialog)
-    //   w.generalList          = TPrintMenu41
-    //   w.listTitleDialog      = TBaslik1          (prompts.setTitleDialog)
-    //   w.backup               = TYedekleme        (w.main->openBackup)
-    //   w.examResultList       = TGenelBelge
-    //   w.statusWindow         = TImtRapor
-    //   w.registryFirstLayout  = TPrintMenu1S
-    //   w.personList           = TMusteriGiris1    (w.main->openPersonList)
+    // What the windows made after the login need: the shared connection and
+    // the edition captions the show step applies before the login.
+    struct Shared {
+        db::Connection* connection = nullptr;
+        std::optional<EditionCaptions> captions;
+    };
+    auto shared = std::make_shared<Shared>();
+    auto connection = [shared] { return shared->connection; };
+    TMain* main = w.main;
+    auto over = [main] { return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : main; };
 
-    w.clubIdentity = new login::TKlupGiris2(context, w.main->logic().exchange(), w.main);
-    w.main->setClubIdentity(w.clubIdentity);
+    // TPrintMenu1S1, TPrintMenu41, TGenelBelge, TPrintMenu1S: built per preview.
+    // TBaslik2 and TBaslik1, through the prompts.
+    prompts.setTitleDialog([over](TitleDialog which) { return reports::showTitleDialog(which, over()); });
 
-    //   w.licenceDialog        = TBilgi_Giris_1    (prompts.setLicenceDialog)
+    // TBilgi_Giris and TBilgi_Giris_1, through the prompts.
+    list::installEntryDialogs(prompts, context, connection);
+
+    // TYedekleme: its backup folder is worked out now, before the login.
+    w.backup = new backup::TYedekleme(context, connection, main);
+    backup::TYedekleme* backupWindow = w.backup;
+    main->openBackup = [backupWindow] { backupWindow->exec(); };
+
+    w.clubIdentity = new login::TKlupGiris2(context, main->logic().exchange(), main);
+    main->setClubIdentity(w.clubIdentity);
+    login::TKlupGiris2* clubWindow = w.clubIdentity;
+
+    // The person record form and the person list work on the shared
+    // connection, which the login opens.
+    auto windows = std::make_shared<Windows>(w);
+    main->logic().applyEditionCaptions = [shared, windows](const EditionCaptions& c) {
+        shared->captions = c;
+        if (windows->personList)
+            windows->personList->setExamCaption(c.examButton);
+    };
+    web::Exchange* exchange = &main->logic().exchange();
+    main->loggedIn = [&context, shared, windows, main, clubWindow, exchange](db::Connection& c) {
+        if (shared->connection)
+            return;
+        shared->connection = &c;
+
+        auto* form = new person::TMusteriGiris2(context, c, main);
+        person::ui::installDetailGrids(context, c, *form);
+        form->onNewClub = [clubWindow] { clubWindow->openForNewClub(); };
+        form->onRegistryReport = [&context, &c, form](qint64 key, const QString& title, const QString& date) {
+            reports::previewPersonRegistry(context, c, key, title, date,
+                                           u' ' + form->logic().captionOf(QStringLiteral("Mesleği")),
+                                           u' ' + form->logic().captionOf(QStringLiteral("Sağlık Bilgileri")), form);
+        };
+        windows->personRecord = form;
+
+        auto* list = new list::TMusteriGiris1(context, c, main);
+        list::ListHooks hooks;
+        hooks.openPerson = [form](qint64 key) {
+            form->setPersonKey(key);
+            form->setImportMode(false);
+            form->exec();
+            return form->saved();
+        };
+        hooks.registryReport = [&context, &c, list](const db::PersonSet& set, const QString& title,
+                                                    const QString& date) {
+            reports::previewRegistryDocument(
+                context, c, set, title, date,
+                context.edition.regionMode ? reports::RegistryLayout::Second : reports::RegistryLayout::First,
+                QString(), QString(), list);
+        };
+        hooks.generalReport = [&context, &c, list](const db::PersonSet& set, const QString& title,
+                                                   const QString& date) {
+            reports::previewGeneralList(context, c, set, title, date, list);
+        };
+        list->setHooks(hooks);
+        if (shared->captions)
+            list->setExamCaption(shared->captions->examButton);
+        list->setExamEnabled(exchange->examButtonEnabled());
+        QObject::connect(exchange, &web::Exchange::examButtonChanged, list, &list::TMusteriGiris1::setExamEnabled);
+        windows->personList = list;
+        main->openPersonList = [list] { list->exec(); };
+    };
 
     return w;
 }

@@ -12,30 +12,43 @@ class TKlupGiris2;
 }  // namespace login
 }  // namespace zep
 
+namespace zep::backup {
+class TYedekleme;
+}
+namespace zep::list {
+class TMusteriGiris1;
+}
+namespace zep::person {
+class TMusteriGiris2;
+}
+
 namespace zep::app {
 
 class TMain;
 
-// Every window of the program, created once at start-up in this order (the
-// order of their creation steps, all before the login) and living to the end
-// of the run. Windows of subsystems still being built stay null until they
-// are added in createWindows().
+// Every window of the program, created once in this order and living to the
+// end of the run. Windows that work on the shared connection (the person
+// record form and the person list) are created right after the login, when
+// that connection exists; their creation derives no data folder, so nothing
+// depends on their being made earlier. The reports build their documents and
+// previews when asked; the entry and title dialogs are shown through the
+// prompts. Windows of subsystems still being built stay null.
 struct Windows {
     TMain* main = nullptr;                       // TMain
     login::TSifre* login = nullptr;              // TSifre "Programa Giriş"
     QWidget* confirm = nullptr;                  // TForm5 "Uyarı" (QtPrompts shows it)
     QWidget* registrySecondLayout = nullptr;     // TPrintMenu1S1
-    QWidget* personRecord = nullptr;             // TMusteriGiris2 "Bilgi Giriş"
+    person::TMusteriGiris2* personRecord = nullptr;  // TMusteriGiris2 "Bilgi Giriş"
     QWidget* examScreen = nullptr;               // TBilgiAktar
     QWidget* gradeDialog = nullptr;              // TBilgi_Giris "Giriş"
     QWidget* registryTitleDialog = nullptr;      // TBaslik2 "Rapor Başlığı Girişi"
     QWidget* generalList = nullptr;              // TPrintMenu41
     QWidget* listTitleDialog = nullptr;          // TBaslik1 "Rapor Başlığı Girişi"
-    QWidget* backup = nullptr;                   // TYedekleme
+    backup::TYedekleme* backup = nullptr;        // TYedekleme
     QWidget* examResultList = nullptr;           // TGenelBelge
     QWidget* statusWindow = nullptr;             // TImtRapor "Rapor"
     QWidget* registryFirstLayout = nullptr;      // TPrintMenu1S
-    QWidget* personList = nullptr;               // TMusteriGiris1 "Sporcu Listesi"
+    list::TMusteriGiris1* personList = nullptr;  // TMusteriGiris1 "Sporcu Listesi"
     login::TKlupGiris2* clubIdentity = nullptr;  // TKlupGiris2 "Kulüp Bilgileri Girişi"
     QWidget* licenceDialog = nullptr;            // TBilgi_Giris_1 "Sporcu Lisans Bilgileri"
 };
