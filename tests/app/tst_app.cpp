@@ -2,7 +2,7 @@
 #include "app/mainlogic.h"
 #include "app/programfile.h"
 #include "app/translations.h"
-#include "app/ui/busyanimation.h"
+#include "core/ui/busyanimation.h"
 #include "app/ui/tmain.h"
 #include "data/reference.h"
 #include "login/texts.h"
@@ -414,8 +414,8 @@ private slots:
             f.close();
             f.setPermissions(QFileDevice::ReadOwner);
         }
-        app::BusyAnimation broken;
-        broken.loadFile(file);
+        BusyAnimation broken;
+        loadAnimationFile(broken, file);
         QVERIFY(!QFile::exists(file));
         QVERIFY(!broken.usesFile());
         // A well-formed AVI stays for the platforms that play it; ours plays its own animation.
@@ -424,8 +424,8 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray("RIFF\x10\0\0\0AVI LIST", 16));
         }
-        app::BusyAnimation kept;
-        kept.loadFile(file);
+        BusyAnimation kept;
+        loadAnimationFile(kept, file);
         QVERIFY(QFile::exists(file));
         kept.start();
         QVERIFY(kept.running());
@@ -433,8 +433,8 @@ private slots:
         QVERIFY(!kept.running());
         // No file: nothing happens.
         QFile::remove(file);
-        app::BusyAnimation none;
-        none.loadFile(file);
+        BusyAnimation none;
+        loadAnimationFile(none, file);
         QVERIFY(!none.usesFile());
     }
 

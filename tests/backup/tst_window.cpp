@@ -1,5 +1,5 @@
 #include "backup/texts.h"
-#include "backup/ui/busyanimation.h"
+#include "core/ui/busyanimation.h"
 #include "backup/ui/tyedekleme.h"
 #include "backupfixture.h"
 #include "support/testmain.h"
@@ -13,7 +13,7 @@
 
 using namespace zep;
 using backup::Backup;
-using backup::BusyAnimation;
+using zep::BusyAnimation;
 using backup::TYedekleme;
 namespace text = backup::text;
 

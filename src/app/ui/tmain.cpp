@@ -1,6 +1,6 @@
 #include "app/ui/tmain.h"
 
-#include "app/ui/busyanimation.h"
+#include "core/ui/busyanimation.h"
 #include "app/ui/splash.h"
 #include "core/context.h"
 #include "login/ui/tklupgiris2.h"
@@ -244,7 +244,7 @@ void TMain::creationStep(const QString& runningBinary)
     results_->stackUnder(menuPanel_);
     resultsInFront_ = false;
     clubLabel_->move(menuPanel_->width() + 4, clubLabel_->y());
-    animation_->loadFile(ctx_.host(fixed::kAnimationFile));
+    loadAnimationFile(*animation_, ctx_.host(fixed::kAnimationFile));
 }
 
 void TMain::start()

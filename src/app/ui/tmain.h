@@ -28,11 +28,10 @@ class ClickLabel;
 namespace web {
 class PageBrowser;
 }
+class BusyAnimation;
 }  // namespace zep
 
 namespace zep::app {
-
-class BusyAnimation;
 
 // The main window: a launcher with the menu panel on the left, the exit
 // button on the tool bar, the date, the federation's name, the version, a

@@ -1,7 +1,7 @@
 #include "backup/ui/tyedekleme.h"
 
 #include "backup/texts.h"
-#include "backup/ui/busyanimation.h"
+#include "core/ui/busyanimation.h"
 #include "core/files.h"
 
 #include <QComboBox>

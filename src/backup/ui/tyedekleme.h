@@ -8,9 +8,11 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
-namespace zep::backup {
-
+namespace zep {
 class BusyAnimation;
+}
+
+namespace zep::backup {
 
 // The backup window "Yedekleme". The widget only shows the state of its logic
 // (Backup) and forwards the user's actions to it.

@@ -1,4 +1,4 @@
-#include "app/ui/busyanimation.h"
+#include "core/ui/busyanimation.h"
 
 #include "core/files.h"
 
@@ -6,8 +6,9 @@
 #include <QMovie>
 #include <QPainter>
 #include <QTimer>
+#include <cmath>
 
-namespace zep::app {
+namespace zep {
 
 BusyAnimation::BusyAnimation(QWidget* parent) : QWidget(parent), timer_(new QTimer(this))
 {
@@ -19,25 +20,20 @@ BusyAnimation::BusyAnimation(QWidget* parent) : QWidget(parent), timer_(new QTim
     });
 }
 
-void BusyAnimation::loadFile(const QString& hostPath)
+bool BusyAnimation::loadFile(const QString& hostPath)
 {
     if (!QFile::exists(hostPath))
-        return;
+        return false;
     auto* m = new QMovie(hostPath, QByteArray(), this);
-    if (m->isValid()) {
-        movie_ = m;
-        connect(movie_, &QMovie::frameChanged, this, qOverload<>(&QWidget::update));
-        return;
+    if (!m->isValid()) {
+        delete m;
+        return false;
     }
-    delete m;
-    QFile f(hostPath);
-    QByteArray head;
-    if (f.open(QIODevice::ReadOnly))
-        head = f.read(12);
-    f.close();
-    const bool avi = head.size() == 12 && head.startsWith("RIFF") && head.mid(8, 4) == "AVI ";
-    if (!avi)
-        files::remove(hostPath);
+    delete movie_;
+    movie_ = m;
+    connect(movie_, &QMovie::frameChanged, this, qOverload<>(&QWidget::update));
+    updateGeometry();
+    return true;
 }
 
 void BusyAnimation::start()
@@ -60,6 +56,16 @@ void BusyAnimation::stop()
 bool BusyAnimation::running() const
 {
     return movie_ ? movie_->state() == QMovie::Running : timer_->isActive();
+}
+
+QSize BusyAnimation::sizeHint() const
+{
+    if (movie_) {
+        const QSize s = movie_->currentPixmap().size();
+        if (!s.isEmpty())
+            return s;
+    }
+    return {200, 56};
 }
 
 void BusyAnimation::paintEvent(QPaintEvent*)
@@ -89,4 +95,18 @@ void BusyAnimation::paintEvent(QPaintEvent*)
     }
 }
 
-}  // namespace zep::app
+void loadAnimationFile(BusyAnimation& animation, const QString& hostPath)
+{
+    if (!QFile::exists(hostPath) || animation.loadFile(hostPath))
+        return;
+    QFile f(hostPath);
+    QByteArray head;
+    if (f.open(QIODevice::ReadOnly))
+        head = f.read(12);
+    f.close();
+    const bool avi = head.size() == 12 && head.startsWith("RIFF") && head.mid(8, 4) == "AVI ";
+    if (!avi)
+        files::remove(hostPath);
+}
+
+}  // namespace zep
