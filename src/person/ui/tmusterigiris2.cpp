@@ -22,6 +22,9 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QTabWidget>
 #include <QToolButton>
@@ -102,7 +105,18 @@ QWidget* TMusteriGiris2::gridPlace(const QString& name) const
 
 void TMusteriGiris2::build()
 {
-    auto* root = new QVBoxLayout(this);
+    // The whole form scrolls when the screen is lower than the form, and keeps
+    // the field with the focus in view as Enter moves on.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("formScroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll_);
+    auto* content = new QWidget(scroll_);
+    content->setObjectName(QStringLiteral("formContent"));
+    auto* root = new QVBoxLayout(content);
     auto* header = new QHBoxLayout;
     header->addWidget(new ui::HeaderLeft(fields_, this), 3);
     auto* rightColumn = new QVBoxLayout;
@@ -150,6 +164,11 @@ void TMusteriGiris2::build()
     tabs_->addTab(new ui::AchievementsTab(fields_, tabs_), QStringLiteral("Başarı ve Cezalar"));
     tabs_->addTab(new ui::LicenceTab(fields_, tabs_), QStringLiteral("Sporcu Lisans"));
     root->addWidget(tabs_, 1);
+    scroll_->setWidget(content);
+    connect(qApp, &QApplication::focusChanged, this, [this, content](QWidget*, QWidget* now) {
+        if (now && content->isAncestorOf(now))
+            scroll_->ensureWidgetVisible(now, 8, 8);
+    });
 
     notActive_ = findChild<QCheckBox*>(QStringLiteral("Tip"));
     individual_ = findChild<QCheckBox*>(QStringLiteral("Ferdi"));
@@ -436,6 +455,14 @@ void TMusteriGiris2::refresh()
 
 void TMusteriGiris2::showEvent(QShowEvent* event)
 {
+    if (!sized_) {
+        // The form's own size, as far as the screen allows.
+        sized_ = true;
+        QSize want = scroll_->widget()->sizeHint() + QSize(scroll_->verticalScrollBar()->sizeHint().width(), 0);
+        if (const QScreen* screen = this->screen())
+            want = want.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
+        resize(want);
+    }
     QDialog::showEvent(event);
     refreshing_ = true;
     logic_->activated();

@@ -20,6 +20,8 @@ class Connection;
 }
 }  // namespace zep
 
+class QScrollArea;
+
 namespace zep::person::ui {
 class UpperCaseFilter;
 class NavigationFilter;
@@ -96,6 +98,8 @@ private:
     QLabel* photo_ = nullptr;
     QLabel* photoNumber_ = nullptr;
     QWidget* visaRow_ = nullptr;  // region mode: "Lisans Vize Yılı" on a row of its own
+    QScrollArea* scroll_ = nullptr;
+    bool sized_ = false;
     bool refreshing_ = false;
     bool modeApplied_ = false;  // the role is fixed for the run: the layout changes once
 };
