@@ -15,22 +15,22 @@ void addDemoClub(db::Connection& c, int persons, const QDate& today)
 {
     const QString club = QStringLiteral("ZORVAN GENÇLİK SPOR KULÜBÜ");
     const QString region = QStringLiteral("ANKARA");
-    const QStringList men = {QStringLiteral("AHMET"), QStringLiteral("MEHMET"), QStringLiteral("MUSTAFA"),
+    const QStringList men = {QStringLiteral("AHMET"), QStringLiteral("MEHMET"),  QStringLiteral("MUSTAFA"),
                              QStringLiteral("ALİ"),   QStringLiteral("HÜSEYİN"), QStringLiteral("İBRAHİM"),
-                             QStringLiteral("EMRE"),  QStringLiteral("YUSUF"),  QStringLiteral("ÖMER"),
+                             QStringLiteral("EMRE"),  QStringLiteral("YUSUF"),   QStringLiteral("ÖMER"),
                              QStringLiteral("ÇAĞRI")};
-    const QStringList women = {QStringLiteral("AYŞE"),  QStringLiteral("FATMA"), QStringLiteral("ZEYNEP"),
-                               QStringLiteral("ELİF"),  QStringLiteral("MERVE"), QStringLiteral("ŞEYMA"),
+    const QStringList women = {QStringLiteral("AYŞE"),   QStringLiteral("FATMA"), QStringLiteral("ZEYNEP"),
+                               QStringLiteral("ELİF"),   QStringLiteral("MERVE"), QStringLiteral("ŞEYMA"),
                                QStringLiteral("GÜLŞEN"), QStringLiteral("İREM"),  QStringLiteral("DİLEK"),
                                QStringLiteral("SEVGİ")};
-    const QStringList surnames = {QStringLiteral("YILMAZ"), QStringLiteral("KAYA"),   QStringLiteral("DEMİR"),
-                                  QStringLiteral("ŞAHİN"),  QStringLiteral("ÇELİK"),  QStringLiteral("YILDIZ"),
+    const QStringList surnames = {QStringLiteral("YILMAZ"),   QStringLiteral("KAYA"),   QStringLiteral("DEMİR"),
+                                  QStringLiteral("ŞAHİN"),    QStringLiteral("ÇELİK"),  QStringLiteral("YILDIZ"),
                                   QStringLiteral("YILDIRIM"), QStringLiteral("ÖZTÜRK"), QStringLiteral("AYDIN"),
-                                  QStringLiteral("ÖZDEMİR"), QStringLiteral("ARSLAN"), QStringLiteral("DOĞAN"),
-                                  QStringLiteral("KILIÇ"),  QStringLiteral("ASLAN"),  QStringLiteral("ÇETİN")};
-    const QStringList belts = {QStringLiteral("BEYAZ KUŞAK"),   QStringLiteral("SARI KUŞAK"),
-                               QStringLiteral("YEŞİL KUŞAK"),   QStringLiteral("MAVİ KUŞAK"),
-                               QStringLiteral("TURUNCU KUŞAK"), QStringLiteral("A.KAHVERENGİ KUŞAK"),
+                                  QStringLiteral("ÖZDEMİR"),  QStringLiteral("ARSLAN"), QStringLiteral("DOĞAN"),
+                                  QStringLiteral("KILIÇ"),    QStringLiteral("ASLAN"),  QStringLiteral("ÇETİN")};
+    const QStringList belts = {QStringLiteral("BEYAZ KUŞAK"),        QStringLiteral("SARI KUŞAK"),
+                               QStringLiteral("YEŞİL KUŞAK"),        QStringLiteral("MAVİ KUŞAK"),
+                               QStringLiteral("TURUNCU KUŞAK"),      QStringLiteral("A.KAHVERENGİ KUŞAK"),
                                QStringLiteral("K.KAHVERENGİ KUŞAK"), QStringLiteral("1.DAN")};
     const QStringList districts = {QStringLiteral("ÇANKAYA"), QStringLiteral("KEÇİÖREN"), QStringLiteral("YENİMAHALLE"),
                                    QStringLiteral("MAMAK"), QStringLiteral("ETİMESGUT")};
@@ -54,54 +54,53 @@ void addDemoClub(db::Connection& c, int persons, const QDate& today)
         const QString tc = db::identityNumberFrom(QString::number(1 + i % 9) + nine);
         const qint64 key = db::takeKey(c, db::Counter::Person);
         const QString district = districts[i % districts.size()];
-        db::insertRow(
-            c, QStringLiteral("C_MUSTERI"),
-            {
-                {QStringLiteral("Musteri_Key"), key},
-                {QStringLiteral("Adi"), first},
-                {QStringLiteral("Soyadi"), last},
-                {QStringLiteral("Ad_Soyad"), first + u' ' + last},
-                {QStringLiteral("Klup_Yetkilisi"), QStringLiteral("o")},
-                {QStringLiteral("Vergi_Numarasi"), numbers::zeroPadded(4100 + i, 7)},
-                {QStringLiteral("E26"), QStringLiteral("06") + numbers::zeroPadded(52000 + i, 6)},
-                {QStringLiteral("E67"), today.year()},
-                {QStringLiteral("E50"), QStringLiteral("SPORCU")},
-                {QStringLiteral("E53"), QStringLiteral("KATA")},
-                {QStringLiteral("E25"), belts[beltIndex]},
-                {QStringLiteral("E75"), belts[beltIndex - 1]},
-                {QStringLiteral("E58"), region},
-                {QStringLiteral("Kullanici"), 0},
-                {QStringLiteral("E38"), QString::number(30 + (i * 13) % 50)},
-                {QStringLiteral("Tip"), 1},
-                {QStringLiteral("E16"), club},
-                {QStringLiteral("Client_Key"), clubKey},
-                {QStringLiteral("E49"), club},
-                {QStringLiteral("E48"), QStringLiteral("HASAN ÇELİK")},
-                {QStringLiteral("E42"), tc},
-                {QStringLiteral("E23"), men[(i + 3) % 10]},
-                {QStringLiteral("E22"), women[(i + 5) % 10]},
-                {QStringLiteral("E17"), region},
-                {QStringLiteral("M3"), dates::toStored(birth)},
-                {QStringLiteral("E39"), QStringList{"A RH+", "B RH+", "0 RH+", "AB RH-"}[i % 4]},
-                {QStringLiteral("E18"), QStringLiteral("BEKAR")},
-                {QStringLiteral("E15"), woman ? QStringLiteral("BAYAN") : QStringLiteral("ERKEK")},
-                {QStringLiteral("E27"), region},
-                {QStringLiteral("E28"), district},
-                {QStringLiteral("E29"), QStringLiteral("KIZILAY")},
-                {QStringLiteral("E31"), QString::number(10 + i % 40)},
-                {QStringLiteral("E30"), QString::number(100 + i)},
-                {QStringLiteral("E32"), QString::number(1 + i % 9)},
-                {QStringLiteral("Vergi_Dairesi"), region},
-                {QStringLiteral("Adres"), QStringLiteral("%1. SOKAK NO:%2").arg(1 + i % 30).arg(1 + i % 17)},
-                {QStringLiteral("Sokak"), district + QStringLiteral("/ANKARA")},
-                {QStringLiteral("E62"), QStringLiteral("0532 %1 %2 %3")
-                                            .arg(100 + i, 3, 10, QChar(u'0'))
-                                            .arg(10 + i % 90, 2, 10, QChar(u'0'))
-                                            .arg(10 + (i * 7) % 90, 2, 10, QChar(u'0'))},
-                {QStringLiteral("M1"), dates::toStored(today)},
-                {QStringLiteral("M2"), dates::toStored(today.addDays(-30 - i))},
-                {QStringLiteral("User"), QStringLiteral("YÖNETİCİ, ") + dates::format(today)},
-            });
+        db::insertRow(c, QStringLiteral("C_MUSTERI"),
+                      {
+                          {QStringLiteral("Musteri_Key"), key},
+                          {QStringLiteral("Adi"), first},
+                          {QStringLiteral("Soyadi"), last},
+                          {QStringLiteral("Ad_Soyad"), first + u' ' + last},
+                          {QStringLiteral("Klup_Yetkilisi"), QStringLiteral("o")},
+                          {QStringLiteral("Vergi_Numarasi"), numbers::zeroPadded(4100 + i, 7)},
+                          {QStringLiteral("E26"), QStringLiteral("06") + numbers::zeroPadded(52000 + i, 6)},
+                          {QStringLiteral("E67"), today.year()},
+                          {QStringLiteral("E50"), QStringLiteral("SPORCU")},
+                          {QStringLiteral("E53"), QStringLiteral("KATA")},
+                          {QStringLiteral("E25"), belts[beltIndex]},
+                          {QStringLiteral("E75"), belts[beltIndex - 1]},
+                          {QStringLiteral("E58"), region},
+                          {QStringLiteral("Kullanici"), 0},
+                          {QStringLiteral("E38"), QString::number(30 + (i * 13) % 50)},
+                          {QStringLiteral("Tip"), 1},
+                          {QStringLiteral("E16"), club},
+                          {QStringLiteral("Client_Key"), clubKey},
+                          {QStringLiteral("E49"), club},
+                          {QStringLiteral("E48"), QStringLiteral("HASAN ÇELİK")},
+                          {QStringLiteral("E42"), tc},
+                          {QStringLiteral("E23"), men[(i + 3) % 10]},
+                          {QStringLiteral("E22"), women[(i + 5) % 10]},
+                          {QStringLiteral("E17"), region},
+                          {QStringLiteral("M3"), dates::toStored(birth)},
+                          {QStringLiteral("E39"), QStringList{"A RH+", "B RH+", "0 RH+", "AB RH-"}[i % 4]},
+                          {QStringLiteral("E18"), QStringLiteral("BEKAR")},
+                          {QStringLiteral("E15"), woman ? QStringLiteral("BAYAN") : QStringLiteral("ERKEK")},
+                          {QStringLiteral("E27"), region},
+                          {QStringLiteral("E28"), district},
+                          {QStringLiteral("E29"), QStringLiteral("KIZILAY")},
+                          {QStringLiteral("E31"), QString::number(10 + i % 40)},
+                          {QStringLiteral("E30"), QString::number(100 + i)},
+                          {QStringLiteral("E32"), QString::number(1 + i % 9)},
+                          {QStringLiteral("Vergi_Dairesi"), region},
+                          {QStringLiteral("Adres"), QStringLiteral("%1. SOKAK NO:%2").arg(1 + i % 30).arg(1 + i % 17)},
+                          {QStringLiteral("Sokak"), district + QStringLiteral("/ANKARA")},
+                          {QStringLiteral("E62"), QStringLiteral("0532 %1 %2 %3")
+                                                      .arg(100 + i, 3, 10, QChar(u'0'))
+                                                      .arg(10 + i % 90, 2, 10, QChar(u'0'))
+                                                      .arg(10 + (i * 7) % 90, 2, 10, QChar(u'0'))},
+                          {QStringLiteral("M1"), dates::toStored(today)},
+                          {QStringLiteral("M2"), dates::toStored(today.addDays(-30 - i))},
+                          {QStringLiteral("User"), QStringLiteral("YÖNETİCİ, ") + dates::format(today)},
+                      });
     }
     tx.commit();
 }

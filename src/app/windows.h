@@ -34,23 +34,23 @@ class TMain;
 // previews when asked; the entry and title dialogs are shown through the
 // prompts. Windows of subsystems still being built stay null.
 struct Windows {
-    TMain* main = nullptr;                       // TMain
-    login::TSifre* login = nullptr;              // TSifre "Programa Giriş"
-    QWidget* confirm = nullptr;                  // TForm5 "Uyarı" (QtPrompts shows it)
-    QWidget* registrySecondLayout = nullptr;     // TPrintMenu1S1
+    TMain* main = nullptr;                           // TMain
+    login::TSifre* login = nullptr;                  // TSifre "Programa Giriş"
+    QWidget* confirm = nullptr;                      // TForm5 "Uyarı" (QtPrompts shows it)
+    QWidget* registrySecondLayout = nullptr;         // TPrintMenu1S1
     person::TMusteriGiris2* personRecord = nullptr;  // TMusteriGiris2 "Bilgi Giriş"
-    QWidget* examScreen = nullptr;               // TBilgiAktar
-    QWidget* gradeDialog = nullptr;              // TBilgi_Giris "Giriş"
-    QWidget* registryTitleDialog = nullptr;      // TBaslik2 "Rapor Başlığı Girişi"
-    QWidget* generalList = nullptr;              // TPrintMenu41
-    QWidget* listTitleDialog = nullptr;          // TBaslik1 "Rapor Başlığı Girişi"
-    backup::TYedekleme* backup = nullptr;        // TYedekleme
-    QWidget* examResultList = nullptr;           // TGenelBelge
-    QWidget* statusWindow = nullptr;             // TImtRapor "Rapor"
-    QWidget* registryFirstLayout = nullptr;      // TPrintMenu1S
-    list::TMusteriGiris1* personList = nullptr;  // TMusteriGiris1 "Sporcu Listesi"
-    login::TKlupGiris2* clubIdentity = nullptr;  // TKlupGiris2 "Kulüp Bilgileri Girişi"
-    QWidget* licenceDialog = nullptr;            // TBilgi_Giris_1 "Sporcu Lisans Bilgileri"
+    QWidget* examScreen = nullptr;                   // TBilgiAktar
+    QWidget* gradeDialog = nullptr;                  // TBilgi_Giris "Giriş"
+    QWidget* registryTitleDialog = nullptr;          // TBaslik2 "Rapor Başlığı Girişi"
+    QWidget* generalList = nullptr;                  // TPrintMenu41
+    QWidget* listTitleDialog = nullptr;              // TBaslik1 "Rapor Başlığı Girişi"
+    backup::TYedekleme* backup = nullptr;            // TYedekleme
+    QWidget* examResultList = nullptr;               // TGenelBelge
+    QWidget* statusWindow = nullptr;                 // TImtRapor "Rapor"
+    QWidget* registryFirstLayout = nullptr;          // TPrintMenu1S
+    list::TMusteriGiris1* personList = nullptr;      // TMusteriGiris1 "Sporcu Listesi"
+    login::TKlupGiris2* clubIdentity = nullptr;      // TKlupGiris2 "Kulüp Bilgileri Girişi"
+    QWidget* licenceDialog = nullptr;                // TBilgi_Giris_1 "Sporcu Lisans Bilgileri"
 };
 
 // Creates the windows in order and connects them with the main window's

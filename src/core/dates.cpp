@@ -44,7 +44,10 @@ std::optional<QDate> parse(const QString& text)
     return date;
 }
 
-bool isInvalid(const QString& text) { return !isEmpty(text) && !parse(text); }
+bool isInvalid(const QString& text)
+{
+    return !isEmpty(text) && !parse(text);
+}
 
 QString format(const QDate& date)
 {
@@ -97,9 +100,15 @@ QString fromStored(const QVariant& stored)
     return d ? format(*d) : QString();
 }
 
-qint64 dayNumber(const QDate& date) { return kEpoch.daysTo(date); }
+qint64 dayNumber(const QDate& date)
+{
+    return kEpoch.daysTo(date);
+}
 
-QDate fromDayNumber(qint64 days) { return kEpoch.addDays(days); }
+QDate fromDayNumber(qint64 days)
+{
+    return kEpoch.addDays(days);
+}
 
 int ageByDayCount(const QDate& birth, const QDate& today)
 {

@@ -30,8 +30,8 @@ struct Edition {
 
 // What the login fixes for the run.
 struct Session {
-    QString userName;     // Ad of the chosen C_SIFRE row
-    bool admin = false;   // the user's Key_No is 1
+    QString userName;    // Ad of the chosen C_SIFRE row
+    bool admin = false;  // the user's Key_No is 1
     bool loggedIn = false;
 };
 

@@ -6,7 +6,10 @@
 
 namespace zep::files {
 
-bool exists(const QString& hostPath) { return !hostPath.isEmpty() && QFileInfo(hostPath).isFile(); }
+bool exists(const QString& hostPath)
+{
+    return !hostPath.isEmpty() && QFileInfo(hostPath).isFile();
+}
 
 void clearReadOnly(const QString& hostPath)
 {
@@ -53,6 +56,9 @@ qint64 size(const QString& hostPath)
     return fi.isFile() ? fi.size() : -1;
 }
 
-bool makeFolder(const QString& hostPath) { return QDir().mkpath(hostPath); }
+bool makeFolder(const QString& hostPath)
+{
+    return QDir().mkpath(hostPath);
+}
 
 }  // namespace zep::files

@@ -36,6 +36,9 @@ bool verify(const QString& storedHash, const QString& clear)
     return crypto_pwhash_str_verify(h.constData(), pw.constData(), static_cast<unsigned long long>(pw.size())) == 0;
 }
 
-bool isHash(const QString& stored) { return stored.startsWith(QLatin1String("$argon2id$")); }
+bool isHash(const QString& stored)
+{
+    return stored.startsWith(QLatin1String("$argon2id$"));
+}
 
 }  // namespace zep::password

@@ -14,11 +14,20 @@ void Volumes::set(QChar letter, const QString& hostFolder)
     roots_[letter.toUpper()] = QDir::cleanPath(hostFolder);
 }
 
-void Volumes::remove(QChar letter) { roots_.remove(letter.toUpper()); }
+void Volumes::remove(QChar letter)
+{
+    roots_.remove(letter.toUpper());
+}
 
-QString Volumes::root(QChar letter) const { return roots_.value(letter.toUpper()); }
+QString Volumes::root(QChar letter) const
+{
+    return roots_.value(letter.toUpper());
+}
 
-QList<QChar> Volumes::letters() const { return roots_.keys(); }
+QList<QChar> Volumes::letters() const
+{
+    return roots_.keys();
+}
 
 QString Volumes::defaultCRoot()
 {

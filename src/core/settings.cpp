@@ -22,9 +22,15 @@ bool Settings::flag(const QString& key, bool fallback) const
     return v == QStringLiteral("1") || v == QStringLiteral("true") || v == QStringLiteral("yes");
 }
 
-void Settings::setValue(const QString& key, const QString& value) { s_->setValue(key, value); }
+void Settings::setValue(const QString& key, const QString& value)
+{
+    s_->setValue(key, value);
+}
 
-void Settings::remove(const QString& key) { s_->remove(key); }
+void Settings::remove(const QString& key)
+{
+    s_->remove(key);
+}
 
 QStringList Settings::keys(const QString& group) const
 {
@@ -34,9 +40,15 @@ QStringList Settings::keys(const QString& group) const
     return k;
 }
 
-void Settings::sync() { s_->sync(); }
+void Settings::sync()
+{
+    s_->sync();
+}
 
-QString Settings::fileName() const { return s_->fileName(); }
+QString Settings::fileName() const
+{
+    return s_->fileName();
+}
 
 QString Settings::odbcDbq(const QString& dataSource) const
 {

@@ -5,24 +5,24 @@ namespace zep {
 QChar turkishUpperKey(QChar c)
 {
     switch (c.unicode()) {
-    case u'i':
-    case u'\u0130':  // İ
-        return QChar(u'\u0130');
-    case u'I':
-    case u'\u0131':  // ı
-        return QChar(u'I');
-    case u'\u011F':  // ğ
-        return QChar(u'\u011E');
-    case u'\u00FC':  // ü
-        return QChar(u'\u00DC');
-    case u'\u015F':  // ş
-        return QChar(u'\u015E');
-    case u'\u00F6':  // ö
-        return QChar(u'\u00D6');
-    case u'\u00E7':  // ç
-        return QChar(u'\u00C7');
-    default:
-        break;
+        case u'i':
+        case u'\u0130':  // İ
+            return QChar(u'\u0130');
+        case u'I':
+        case u'\u0131':  // ı
+            return QChar(u'I');
+        case u'\u011F':  // ğ
+            return QChar(u'\u011E');
+        case u'\u00FC':  // ü
+            return QChar(u'\u00DC');
+        case u'\u015F':  // ş
+            return QChar(u'\u015E');
+        case u'\u00F6':  // ö
+            return QChar(u'\u00D6');
+        case u'\u00E7':  // ç
+            return QChar(u'\u00C7');
+        default:
+            break;
     }
     if (c >= u'a' && c <= u'z')
         return QChar(char16_t(c.unicode() - u'a' + u'A'));
@@ -50,10 +50,9 @@ namespace {
 
 // 0x80..0x9F; 0 marks a byte the code page leaves undefined.
 constexpr char16_t kHigh[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0,      0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0,      0x0178,
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0,      0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0,      0x0178,
 };
 
 // The six places where the code page differs from Latin-1 above 0x9F.
@@ -62,8 +61,7 @@ struct Turkish {
     char16_t ch;
 };
 constexpr Turkish kTurkish[] = {
-    {0xD0, 0x011E}, {0xDD, 0x0130}, {0xDE, 0x015E},
-    {0xF0, 0x011F}, {0xFD, 0x0131}, {0xFE, 0x015F},
+    {0xD0, 0x011E}, {0xDD, 0x0130}, {0xDE, 0x015E}, {0xF0, 0x011F}, {0xFD, 0x0131}, {0xFE, 0x015F},
 };
 
 }  // namespace

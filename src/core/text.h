@@ -27,5 +27,4 @@ QChar cp1254Char(unsigned char byte);
 QByteArray toCp1254(const QString& text);
 QString fromCp1254(const QByteArray& bytes);
 
-
 }  // namespace zep

@@ -35,8 +35,7 @@ QSqlQuery prepared(const QSqlDatabase& db, const QString& statement, const Param
 
 Connection::Connection(QString name, QString path, bool readOnly)
     : name_(std::move(name)), path_(std::move(path)), readOnly_(readOnly)
-{
-}
+{}
 
 std::unique_ptr<Connection> Connection::open(const QString& hostPath, OpenMode mode)
 {
@@ -110,7 +109,10 @@ QVariant Connection::scalar(const QString& query, const Params& params)
     return r && r->count() > 0 ? r->value(0) : QVariant();
 }
 
-qint64 Connection::count(const QString& query, const Params& params) { return scalar(query, params).toLongLong(); }
+qint64 Connection::count(const QString& query, const Params& params)
+{
+    return scalar(query, params).toLongLong();
+}
 
 std::optional<QSqlRecord> Connection::locatePrefix(const QString& query, const Params& params, const QString& column,
                                                    const QString& prefix)
@@ -208,10 +210,19 @@ bool isEmpty(const QSqlRecord& r, const QString& column)
     return v.isNull() || v.toString().isEmpty();
 }
 
-QString date(const QSqlRecord& r, const QString& column) { return dates::fromStored(r.value(column)); }
+QString date(const QSqlRecord& r, const QString& column)
+{
+    return dates::fromStored(r.value(column));
+}
 
-QVariant dateValue(const QString& ddmmyyyy) { return dates::toStored(ddmmyyyy); }
+QVariant dateValue(const QString& ddmmyyyy)
+{
+    return dates::toStored(ddmmyyyy);
+}
 
-QVariant null() { return QVariant(QMetaType(QMetaType::QString)); }
+QVariant null()
+{
+    return QVariant(QMetaType(QMetaType::QString));
+}
 
 }  // namespace zep::db

@@ -107,7 +107,10 @@ bool isEmpty(const QSqlRecord& r, const QString& column);
 QString date(const QSqlRecord& r, const QString& column);
 
 // A bound value for a text field: the text itself (an empty text stays empty).
-inline QVariant textValue(const QString& s) { return QVariant(s); }
+inline QVariant textValue(const QString& s)
+{
+    return QVariant(s);
+}
 // A bound value for a date field: ISO text, or NULL for an empty field.
 QVariant dateValue(const QString& ddmmyyyy);
 // A NULL of the given kind.

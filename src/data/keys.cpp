@@ -7,18 +7,18 @@ namespace zep::db {
 QString counterColumn(Counter c)
 {
     switch (c) {
-    case Counter::Person:
-        return QStringLiteral("sayi_uye");
-    case Counter::Detail:
-        return QStringLiteral("Sayiu");
-    case Counter::Club:
-        return QStringLiteral("sayik");
-    case Counter::BeltCertificate:
-        return QStringLiteral("SayiKus");
-    case Counter::CoachCertificate:
-        return QStringLiteral("SayiAnt");
-    case Counter::RefereeCertificate:
-        return QStringLiteral("SayiHak");
+        case Counter::Person:
+            return QStringLiteral("sayi_uye");
+        case Counter::Detail:
+            return QStringLiteral("Sayiu");
+        case Counter::Club:
+            return QStringLiteral("sayik");
+        case Counter::BeltCertificate:
+            return QStringLiteral("SayiKus");
+        case Counter::CoachCertificate:
+            return QStringLiteral("SayiAnt");
+        case Counter::RefereeCertificate:
+            return QStringLiteral("SayiHak");
     }
     return {};
 }
@@ -35,8 +35,9 @@ void setCounter(Connection& c, Counter counter, qint64 value)
 {
     Transaction tx(c);
     if (c.count(QStringLiteral("SELECT count(*) FROM C_SAYI")) == 0)
-        c.exec(QStringLiteral("INSERT INTO C_SAYI (sayi_uye, Sayiu, sayik, SonSicil, SayiKus, SayiAnt, SayiHak) "
-                              "VALUES (0, 0, 0, '', 0, 0, 0)"));
+        c.exec(
+            QStringLiteral("INSERT INTO C_SAYI (sayi_uye, Sayiu, sayik, SonSicil, SayiKus, SayiAnt, SayiHak) "
+                           "VALUES (0, 0, 0, '', 0, 0, 0)"));
     c.exec(QStringLiteral("UPDATE C_SAYI SET \"%1\" = ?").arg(counterColumn(counter)), {value});
     tx.commit();
 }

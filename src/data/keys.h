@@ -8,9 +8,9 @@ class Connection;
 
 // The counters of the single C_SAYI row.
 enum class Counter {
-    Person,  // sayi_uye: Musteri_Key of C_MUSTERI
-    Detail,  // Sayiu: the key of every person detail row
-    Club,    // sayik: Durum_Key of C_UYELIKSURESI
+    Person,              // sayi_uye: Musteri_Key of C_MUSTERI
+    Detail,              // Sayiu: the key of every person detail row
+    Club,                // sayik: Durum_Key of C_UYELIKSURESI
     BeltCertificate,     // SayiKus
     CoachCertificate,    // SayiAnt
     RefereeCertificate,  // SayiHak

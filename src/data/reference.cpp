@@ -9,33 +9,33 @@ namespace zep::db {
 const QStringList& provinces()
 {
     static const QStringList p = {
-        QStringLiteral("ADANA"),      QStringLiteral("ADIYAMAN"),    QStringLiteral("AFYONKARAHİSAR"),
-        QStringLiteral("AĞRI"),       QStringLiteral("AMASYA"),      QStringLiteral("ANKARA"),
-        QStringLiteral("ANTALYA"),    QStringLiteral("ARTVİN"),      QStringLiteral("AYDIN"),
-        QStringLiteral("BALIKESİR"),  QStringLiteral("BİLECİK"),     QStringLiteral("BİNGÖL"),
-        QStringLiteral("BİTLİS"),     QStringLiteral("BOLU"),        QStringLiteral("BURDUR"),
-        QStringLiteral("BURSA"),      QStringLiteral("ÇANAKKALE"),   QStringLiteral("ÇANKIRI"),
-        QStringLiteral("ÇORUM"),      QStringLiteral("DENİZLİ"),     QStringLiteral("DİYARBAKIR"),
-        QStringLiteral("EDİRNE"),     QStringLiteral("ELAZIĞ"),      QStringLiteral("ERZİNCAN"),
-        QStringLiteral("ERZURUM"),    QStringLiteral("ESKİŞEHİR"),   QStringLiteral("GAZİANTEP"),
-        QStringLiteral("GİRESUN"),    QStringLiteral("GÜMÜŞHANE"),   QStringLiteral("HAKKARİ"),
-        QStringLiteral("HATAY"),      QStringLiteral("ISPARTA"),     QStringLiteral("MERSİN"),
-        QStringLiteral("İSTANBUL"),   QStringLiteral("İZMİR"),       QStringLiteral("KARS"),
-        QStringLiteral("KASTAMONU"),  QStringLiteral("KAYSERİ"),     QStringLiteral("KIRKLARELİ"),
-        QStringLiteral("KIRŞEHİR"),   QStringLiteral("KOCAELİ"),     QStringLiteral("KONYA"),
-        QStringLiteral("KÜTAHYA"),    QStringLiteral("MALATYA"),     QStringLiteral("MANİSA"),
-        QStringLiteral("KAHRAMANMARAŞ"), QStringLiteral("MARDİN"),   QStringLiteral("MUĞLA"),
-        QStringLiteral("MUŞ"),        QStringLiteral("NEVŞEHİR"),    QStringLiteral("NİĞDE"),
-        QStringLiteral("ORDU"),       QStringLiteral("RİZE"),        QStringLiteral("SAKARYA"),
-        QStringLiteral("SAMSUN"),     QStringLiteral("SİİRT"),       QStringLiteral("SİNOP"),
-        QStringLiteral("SİVAS"),      QStringLiteral("TEKİRDAĞ"),    QStringLiteral("TOKAT"),
-        QStringLiteral("TRABZON"),    QStringLiteral("TUNCELİ"),     QStringLiteral("ŞANLIURFA"),
-        QStringLiteral("UŞAK"),       QStringLiteral("VAN"),         QStringLiteral("YOZGAT"),
-        QStringLiteral("ZONGULDAK"),  QStringLiteral("AKSARAY"),     QStringLiteral("BAYBURT"),
-        QStringLiteral("KARAMAN"),    QStringLiteral("KIRIKKALE"),   QStringLiteral("BATMAN"),
-        QStringLiteral("ŞIRNAK"),     QStringLiteral("BARTIN"),      QStringLiteral("ARDAHAN"),
-        QStringLiteral("IĞDIR"),      QStringLiteral("YALOVA"),      QStringLiteral("KARABÜK"),
-        QStringLiteral("KİLİS"),      QStringLiteral("OSMANİYE"),    QStringLiteral("DÜZCE"),
+        QStringLiteral("ADANA"),         QStringLiteral("ADIYAMAN"),  QStringLiteral("AFYONKARAHİSAR"),
+        QStringLiteral("AĞRI"),          QStringLiteral("AMASYA"),    QStringLiteral("ANKARA"),
+        QStringLiteral("ANTALYA"),       QStringLiteral("ARTVİN"),    QStringLiteral("AYDIN"),
+        QStringLiteral("BALIKESİR"),     QStringLiteral("BİLECİK"),   QStringLiteral("BİNGÖL"),
+        QStringLiteral("BİTLİS"),        QStringLiteral("BOLU"),      QStringLiteral("BURDUR"),
+        QStringLiteral("BURSA"),         QStringLiteral("ÇANAKKALE"), QStringLiteral("ÇANKIRI"),
+        QStringLiteral("ÇORUM"),         QStringLiteral("DENİZLİ"),   QStringLiteral("DİYARBAKIR"),
+        QStringLiteral("EDİRNE"),        QStringLiteral("ELAZIĞ"),    QStringLiteral("ERZİNCAN"),
+        QStringLiteral("ERZURUM"),       QStringLiteral("ESKİŞEHİR"), QStringLiteral("GAZİANTEP"),
+        QStringLiteral("GİRESUN"),       QStringLiteral("GÜMÜŞHANE"), QStringLiteral("HAKKARİ"),
+        QStringLiteral("HATAY"),         QStringLiteral("ISPARTA"),   QStringLiteral("MERSİN"),
+        QStringLiteral("İSTANBUL"),      QStringLiteral("İZMİR"),     QStringLiteral("KARS"),
+        QStringLiteral("KASTAMONU"),     QStringLiteral("KAYSERİ"),   QStringLiteral("KIRKLARELİ"),
+        QStringLiteral("KIRŞEHİR"),      QStringLiteral("KOCAELİ"),   QStringLiteral("KONYA"),
+        QStringLiteral("KÜTAHYA"),       QStringLiteral("MALATYA"),   QStringLiteral("MANİSA"),
+        QStringLiteral("KAHRAMANMARAŞ"), QStringLiteral("MARDİN"),    QStringLiteral("MUĞLA"),
+        QStringLiteral("MUŞ"),           QStringLiteral("NEVŞEHİR"),  QStringLiteral("NİĞDE"),
+        QStringLiteral("ORDU"),          QStringLiteral("RİZE"),      QStringLiteral("SAKARYA"),
+        QStringLiteral("SAMSUN"),        QStringLiteral("SİİRT"),     QStringLiteral("SİNOP"),
+        QStringLiteral("SİVAS"),         QStringLiteral("TEKİRDAĞ"),  QStringLiteral("TOKAT"),
+        QStringLiteral("TRABZON"),       QStringLiteral("TUNCELİ"),   QStringLiteral("ŞANLIURFA"),
+        QStringLiteral("UŞAK"),          QStringLiteral("VAN"),       QStringLiteral("YOZGAT"),
+        QStringLiteral("ZONGULDAK"),     QStringLiteral("AKSARAY"),   QStringLiteral("BAYBURT"),
+        QStringLiteral("KARAMAN"),       QStringLiteral("KIRIKKALE"), QStringLiteral("BATMAN"),
+        QStringLiteral("ŞIRNAK"),        QStringLiteral("BARTIN"),    QStringLiteral("ARDAHAN"),
+        QStringLiteral("IĞDIR"),         QStringLiteral("YALOVA"),    QStringLiteral("KARABÜK"),
+        QStringLiteral("KİLİS"),         QStringLiteral("OSMANİYE"),  QStringLiteral("DÜZCE"),
     };
     return p;
 }
@@ -48,12 +48,23 @@ void fillReference(Connection& c)
 
     // Belt grades from the lowest up; the key order is the rank order.
     const QStringList belts = {
-        QStringLiteral("BEYAZ KUŞAK"),        QStringLiteral("SARI KUŞAK"),         QStringLiteral("YEŞİL KUŞAK"),
-        QStringLiteral("MAVİ KUŞAK"),         QStringLiteral("TURUNCU KUŞAK"),      QStringLiteral("A.KAHVERENGİ KUŞAK"),
-        QStringLiteral("K.KAHVERENGİ KUŞAK"), QStringLiteral("1.DAN"),              QStringLiteral("2.DAN"),
-        QStringLiteral("3.DAN"),              QStringLiteral("4.DAN"),              QStringLiteral("5.DAN"),
-        QStringLiteral("6.DAN"),              QStringLiteral("7.DAN"),              QStringLiteral("8.DAN"),
-        QStringLiteral("9.DAN"),              QStringLiteral("10.DAN"),
+        QStringLiteral("BEYAZ KUŞAK"),
+        QStringLiteral("SARI KUŞAK"),
+        QStringLiteral("YEŞİL KUŞAK"),
+        QStringLiteral("MAVİ KUŞAK"),
+        QStringLiteral("TURUNCU KUŞAK"),
+        QStringLiteral("A.KAHVERENGİ KUŞAK"),
+        QStringLiteral("K.KAHVERENGİ KUŞAK"),
+        QStringLiteral("1.DAN"),
+        QStringLiteral("2.DAN"),
+        QStringLiteral("3.DAN"),
+        QStringLiteral("4.DAN"),
+        QStringLiteral("5.DAN"),
+        QStringLiteral("6.DAN"),
+        QStringLiteral("7.DAN"),
+        QStringLiteral("8.DAN"),
+        QStringLiteral("9.DAN"),
+        QStringLiteral("10.DAN"),
     };
     for (int i = 0; i < belts.size(); ++i)
         c.exec(QStringLiteral("INSERT INTO KUSAK (Kusak_Key, Kusak_Adi) VALUES (?, ?)"), {(i + 1) * 10, belts[i]});
@@ -88,8 +99,8 @@ void fillReference(Connection& c)
         int from, to;
     };
     const Band bands[] = {
-        {1, "GENEL", 0, 0}, {2, "AÇIK", 0, 0}, {3, "MİNİKLER", 6, 11}, {4, "YILDIZLAR", 12, 14}, {5, "GENÇLER", 15, 17},
-        {6, "BÜYÜKLER", 18, 99},
+        {1, "GENEL", 0, 0},       {2, "AÇIK", 0, 0},      {3, "MİNİKLER", 6, 11},
+        {4, "YILDIZLAR", 12, 14}, {5, "GENÇLER", 15, 17}, {6, "BÜYÜKLER", 18, 99},
     };
     for (const Band& b : bands)
         c.exec(QStringLiteral("INSERT INTO C_BRANSADI (Durum_Key, Durum, Yas1, Yas2) VALUES (?, ?, ?, ?)"),
@@ -122,14 +133,16 @@ void fillReference(Connection& c)
         c.exec(QStringLiteral("INSERT INTO C_UYEKULLANICI (Durum_Key, Durum, tip2, Tip1) VALUES (?, ?, ?, ?)"),
                {k.key, QString::fromUtf8(k.name), QString::fromUtf8(k.list), QString::fromUtf8(k.group)});
 
-    c.exec(QStringLiteral("INSERT INTO C_TURNUVA (Turnuva_Key, Adi, Yer, Tarih1, Tarih2, Tipi) VALUES "
-                          "(1, 'CEZA', '-', NULL, NULL, 'ULUSAL'), "
-                          "(2, 'TÜRKİYE ŞAMPİYONASI', 'ANKARA', '2025-03-14', '2025-03-16', 'ULUSAL'), "
-                          "(3, 'BALKAN ŞAMPİYONASI', 'SOFYA', '2025-06-06', '2025-06-08', 'ULUSLAR ARASI')"));
+    c.exec(
+        QStringLiteral("INSERT INTO C_TURNUVA (Turnuva_Key, Adi, Yer, Tarih1, Tarih2, Tipi) VALUES "
+                       "(1, 'CEZA', '-', NULL, NULL, 'ULUSAL'), "
+                       "(2, 'TÜRKİYE ŞAMPİYONASI', 'ANKARA', '2025-03-14', '2025-03-16', 'ULUSAL'), "
+                       "(3, 'BALKAN ŞAMPİYONASI', 'SOFYA', '2025-06-06', '2025-06-08', 'ULUSLAR ARASI')"));
 
     // The federation link row: not a club, it holds the exchange values.
-    c.exec(QStringLiteral("INSERT INTO C_UYELIKSURESI (Durum_Key, Durum, E1, E2, E3, E4) "
-                          "VALUES (1, 'FEDERASYON', '', '', '', '')"));
+    c.exec(
+        QStringLiteral("INSERT INTO C_UYELIKSURESI (Durum_Key, Durum, E1, E2, E3, E4) "
+                       "VALUES (1, 'FEDERASYON', '', '', '', '')"));
     setCounter(c, Counter::Club, 1);
     tx.commit();
 }

@@ -27,48 +27,159 @@ std::vector<TableDef> makeClubTables()
 {
     return {
         {"C_MUSTERI",
-         {{"Musteri_Key", I},   {"Adi", T},        {"Soyadi", T},      {"Ad_Soyad", T},     {"Klup_Yetkilisi", T},
-          {"Vergi_Numarasi", T}, {"E26", T},       {"E67", I},         {"E68", T},          {"E77", T},
-          {"E78", T},            {"E69", T},       {"E79", T},         {"E80", T},          {"E81", T},
-          {"M8", D},             {"E50", T},       {"E43", T},         {"E52", T},          {"E56", T},
-          {"M5", D},             {"E51", T},       {"E57", T},         {"M6", D},           {"E25", T},
-          {"E58", T},            {"M7", D},        {"E75", T},         {"Stil", T},         {"Stiller", T},
-          {"E74", T},            {"M9", D},        {"E53", T},         {"E54", T},          {"E55", T},
-          {"Kullanici", I},      {"E38", T},       {"Ferdi", I},       {"Tip", I},          {"E16", T},
-          {"Client_Key", I},     {"E49", T},       {"E48", T},         {"E73", T},          {"DosyaNo", T},
-          {"Terfi", I},          {"E42", T},       {"E24", T},         {"E21", T},          {"E23", T},
-          {"E22", T},            {"E17", T},       {"M3", D},          {"E39", T},          {"E44", T},
-          {"E18", T},            {"E15", T},       {"E47", T},         {"E27", T},          {"E28", T},
-          {"E29", T},            {"E40", T},       {"E31", T},         {"E30", T},          {"E32", T},
-          {"E19", T},            {"E41", T},       {"M4", D},          {"Vergi_Dairesi", T}, {"Adres", T},
-          {"Sokak", T},          {"Mahalle", T},   {"No1", T},         {"Semt", T},         {"Cadde", T},
-          {"E59", T},            {"E60", T},       {"Telefonlar", T},  {"E10", T},          {"E61", T},
-          {"E62", T},            {"Fax", T},       {"E63", T},         {"E70", T},          {"E72", T},
-          {"E71", T},            {"E33", T},       {"E14", T},         {"E37", T},          {"E34", T},
-          {"E35", T},            {"E36", T},       {"E64", T},         {"E65", T},          {"E66", T},
-          {"M1", D},             {"M2", D},        {"User", T}},
+         {{"Musteri_Key", I},
+          {"Adi", T},
+          {"Soyadi", T},
+          {"Ad_Soyad", T},
+          {"Klup_Yetkilisi", T},
+          {"Vergi_Numarasi", T},
+          {"E26", T},
+          {"E67", I},
+          {"E68", T},
+          {"E77", T},
+          {"E78", T},
+          {"E69", T},
+          {"E79", T},
+          {"E80", T},
+          {"E81", T},
+          {"M8", D},
+          {"E50", T},
+          {"E43", T},
+          {"E52", T},
+          {"E56", T},
+          {"M5", D},
+          {"E51", T},
+          {"E57", T},
+          {"M6", D},
+          {"E25", T},
+          {"E58", T},
+          {"M7", D},
+          {"E75", T},
+          {"Stil", T},
+          {"Stiller", T},
+          {"E74", T},
+          {"M9", D},
+          {"E53", T},
+          {"E54", T},
+          {"E55", T},
+          {"Kullanici", I},
+          {"E38", T},
+          {"Ferdi", I},
+          {"Tip", I},
+          {"E16", T},
+          {"Client_Key", I},
+          {"E49", T},
+          {"E48", T},
+          {"E73", T},
+          {"DosyaNo", T},
+          {"Terfi", I},
+          {"E42", T},
+          {"E24", T},
+          {"E21", T},
+          {"E23", T},
+          {"E22", T},
+          {"E17", T},
+          {"M3", D},
+          {"E39", T},
+          {"E44", T},
+          {"E18", T},
+          {"E15", T},
+          {"E47", T},
+          {"E27", T},
+          {"E28", T},
+          {"E29", T},
+          {"E40", T},
+          {"E31", T},
+          {"E30", T},
+          {"E32", T},
+          {"E19", T},
+          {"E41", T},
+          {"M4", D},
+          {"Vergi_Dairesi", T},
+          {"Adres", T},
+          {"Sokak", T},
+          {"Mahalle", T},
+          {"No1", T},
+          {"Semt", T},
+          {"Cadde", T},
+          {"E59", T},
+          {"E60", T},
+          {"Telefonlar", T},
+          {"E10", T},
+          {"E61", T},
+          {"E62", T},
+          {"Fax", T},
+          {"E63", T},
+          {"E70", T},
+          {"E72", T},
+          {"E71", T},
+          {"E33", T},
+          {"E14", T},
+          {"E37", T},
+          {"E34", T},
+          {"E35", T},
+          {"E36", T},
+          {"E64", T},
+          {"E65", T},
+          {"E66", T},
+          {"M1", D},
+          {"M2", D},
+          {"User", T}},
          "Musteri_Key"},
         {"F_KUSAK",
-         {{"Kus_Key", I}, {"Musteri_Key", I}, {"Kusak_Key", I}, {"Tarih", D}, {"Yer", T}, {"KarNo", T},
-          {"Dip_No_Tar", T}, {"Stil", T}},
+         {{"Kus_Key", I},
+          {"Musteri_Key", I},
+          {"Kusak_Key", I},
+          {"Tarih", D},
+          {"Yer", T},
+          {"KarNo", T},
+          {"Dip_No_Tar", T},
+          {"Stil", T}},
          "Kus_Key"},
         {"F_ANT",
-         {{"Ant_Key", I}, {"Musteri_Key", I}, {"Durum_Key", I}, {"Tarih", D}, {"Yer", T}, {"KarNo", T},
+         {{"Ant_Key", I},
+          {"Musteri_Key", I},
+          {"Durum_Key", I},
+          {"Tarih", D},
+          {"Yer", T},
+          {"KarNo", T},
           {"Dip_No_Tar", T}},
          "Ant_Key"},
         {"F_HAKEM",
-         {{"Hak_Key", I}, {"Musteri_Key", I}, {"Durum_Key", I}, {"Tarih", D}, {"Yer", T}, {"KarNo", T},
+         {{"Hak_Key", I},
+          {"Musteri_Key", I},
+          {"Durum_Key", I},
+          {"Tarih", D},
+          {"Yer", T},
+          {"KarNo", T},
           {"Dip_No_Tar", T}},
          "Hak_Key"},
         {"F_SEM", {{"Sem_Key", I}, {"Musteri_Key", I}, {"Seminer", T}, {"Tarih", D}, {"Yer", T}}, "Sem_Key"},
         {"F_DER",
-         {{"Der_Key", I}, {"Musteri_Key", I}, {"Turnuva_Key", I}, {"Durum_Key", I}, {"Sp_Say", I}, {"Derece", I},
-          {"Tarih", D}, {"Odul", T}, {"Gorev", T}, {"Kulup", T}, {"Derece1", I}},
+         {{"Der_Key", I},
+          {"Musteri_Key", I},
+          {"Turnuva_Key", I},
+          {"Durum_Key", I},
+          {"Sp_Say", I},
+          {"Derece", I},
+          {"Tarih", D},
+          {"Odul", T},
+          {"Gorev", T},
+          {"Kulup", T},
+          {"Derece1", I}},
          "Der_Key"},
         {"F_GOR", {{"Gor_Key", I}, {"Musteri_Key", I}, {"Gorev", T}, {"Antrenor", T}}, "Gor_Key"},
         {"F_LNC",
-         {{"Lnc_Key", I}, {"Musteri_Key", I}, {"Lnc_No", T}, {"Klup_Key", I}, {"Bolge_Key", I}, {"L_Tarih", D},
-          {"V_Tarih", D}, {"T_Tarih", D}, {"Kategori", T}, {"Ack", T}},
+         {{"Lnc_Key", I},
+          {"Musteri_Key", I},
+          {"Lnc_No", T},
+          {"Klup_Key", I},
+          {"Bolge_Key", I},
+          {"L_Tarih", D},
+          {"V_Tarih", D},
+          {"T_Tarih", D},
+          {"Kategori", T},
+          {"Ack", T}},
          "Lnc_Key"},
         {"KUSAK", {{"Kusak_Key", I}, {"Kusak_Adi", T}}, "Kusak_Key"},
         {"STIL", {{"Stil_Key", I}, {"Stil", T}}, "Stil_Key"},
@@ -78,8 +189,20 @@ std::vector<TableDef> makeClubTables()
         // Sokak, Cadde, No1 and Ilce of the federation link row hold the exam
         // commission's registry numbers.
         {"C_UYELIKSURESI",
-         {{"Durum_Key", I}, {"Durum", T}, {"E1", T}, {"E2", T}, {"E3", T}, {"E4", T}, {"Ad_Soyad", T},
-          {"Telefonlar", T}, {"Fax", T}, {"Cadde", T}, {"Ilce", T}, {"Il", T}, {"PostaKodu", T}, {"Sokak", T},
+         {{"Durum_Key", I},
+          {"Durum", T},
+          {"E1", T},
+          {"E2", T},
+          {"E3", T},
+          {"E4", T},
+          {"Ad_Soyad", T},
+          {"Telefonlar", T},
+          {"Fax", T},
+          {"Cadde", T},
+          {"Ilce", T},
+          {"Il", T},
+          {"PostaKodu", T},
+          {"Sokak", T},
           {"No1", T}},
          "Durum_Key"},
         {"C_UYEKULLANICI", {{"Durum_Key", I}, {"Durum", T}, {"tip2", T}, {"Tip1", T}}, "Durum_Key"},
@@ -88,8 +211,7 @@ std::vector<TableDef> makeClubTables()
          {{"Turnuva_Key", I}, {"Adi", T}, {"Yer", T}, {"Tarih1", D}, {"Tarih2", D}, {"Tipi", T}},
          "Turnuva_Key"},
         {"C_SAYI",
-         {{"sayi_uye", I}, {"Sayiu", I}, {"sayik", I}, {"SonSicil", T}, {"SayiKus", I}, {"SayiAnt", I},
-          {"SayiHak", I}},
+         {{"sayi_uye", I}, {"Sayiu", I}, {"sayik", I}, {"SonSicil", T}, {"SayiKus", I}, {"SayiAnt", I}, {"SayiHak", I}},
          nullptr},
         {"C_SIFRE", {{"Key_No", I}, {"Ad", T}, {"Sifre", T}}, "Key_No"},
     };
@@ -99,12 +221,36 @@ std::vector<TableDef> makeCompanionTables()
 {
     return {
         {"C_MUSTERI",
-         {{"Musteri_Key", I}, {"Vergi_Numarasi", T}, {"No", T},       {"Kullanici", I}, {"Vergi_Dairesi", T},
-          {"Ad_Soyad", T},    {"Telefonlar", T},     {"Adres", T},    {"Semt", T},      {"Sokak", T},
-          {"Cadde", T},       {"Ilce", T},           {"Il", T},       {"PostaKodu", T}, {"E10", T},
-          {"E14", T},         {"E15", T},            {"E16", T},      {"E17", T},       {"E18", T},
-          {"E19", T},         {"Mahalle", T},        {"M1", D},       {"M2", D},        {"M3", D},
-          {"R1", T},          {"R2", T},             {"R3", T},       {"User", T},      {"Tip", I},
+         {{"Musteri_Key", I},
+          {"Vergi_Numarasi", T},
+          {"No", T},
+          {"Kullanici", I},
+          {"Vergi_Dairesi", T},
+          {"Ad_Soyad", T},
+          {"Telefonlar", T},
+          {"Adres", T},
+          {"Semt", T},
+          {"Sokak", T},
+          {"Cadde", T},
+          {"Ilce", T},
+          {"Il", T},
+          {"PostaKodu", T},
+          {"E10", T},
+          {"E14", T},
+          {"E15", T},
+          {"E16", T},
+          {"E17", T},
+          {"E18", T},
+          {"E19", T},
+          {"Mahalle", T},
+          {"M1", D},
+          {"M2", D},
+          {"M3", D},
+          {"R1", T},
+          {"R2", T},
+          {"R3", T},
+          {"User", T},
+          {"Tip", I},
           {"A_S", I}},
          "Musteri_Key"},
         {"C_SATIS", {{"Satis_Key", I}, {"Musteri_Key", I}}, "Satis_Key"},
@@ -167,8 +313,9 @@ const std::vector<Step>& steps()
             c.exec(QString::fromLatin1(kTursorgu));
             for (const char* ix : kIndexes)
                 c.exec(QString::fromLatin1(ix));
-            c.exec(QStringLiteral("INSERT INTO C_SAYI (sayi_uye, Sayiu, sayik, SonSicil, SayiKus, SayiAnt, SayiHak) "
-                                  "VALUES (0, 0, 0, '', 0, 0, 0)"));
+            c.exec(
+                QStringLiteral("INSERT INTO C_SAYI (sayi_uye, Sayiu, sayik, SonSicil, SayiKus, SayiAnt, SayiHak) "
+                               "VALUES (0, 0, 0, '', 0, 0, 0)"));
         },
         // 1 -> 2: the trigram index of the person list's name search. Connections
         // run with trusted_schema off, which forbids a virtual table inside a
@@ -177,19 +324,24 @@ const std::vector<Step>& steps()
         // (list/nameindex.h). The index holds upper(Ad_Soyad): SQLite's upper()
         // and LIKE both fold ASCII only, so the index finds what LIKE finds.
         [](Connection& c) {
-            c.exec(QStringLiteral("CREATE VIRTUAL TABLE C_MUSTERI_ARAMA USING fts5(Ad_Soyad, "
-                                  "tokenize='trigram case_sensitive 1')"));
+            c.exec(
+                QStringLiteral("CREATE VIRTUAL TABLE C_MUSTERI_ARAMA USING fts5(Ad_Soyad, "
+                               "tokenize='trigram case_sensitive 1')"));
             c.exec(QStringLiteral("CREATE TABLE C_MUSTERI_ARAMA_BEKLEYEN (Musteri_Key INTEGER PRIMARY KEY)"));
-            c.exec(QStringLiteral("CREATE TRIGGER C_MUSTERI_ARAMA_EKLE AFTER INSERT ON C_MUSTERI BEGIN "
-                                  "INSERT OR IGNORE INTO C_MUSTERI_ARAMA_BEKLEYEN VALUES (new.Musteri_Key); END"));
-            c.exec(QStringLiteral("CREATE TRIGGER C_MUSTERI_ARAMA_SIL AFTER DELETE ON C_MUSTERI BEGIN "
-                                  "INSERT OR IGNORE INTO C_MUSTERI_ARAMA_BEKLEYEN VALUES (old.Musteri_Key); END"));
-            c.exec(QStringLiteral("CREATE TRIGGER C_MUSTERI_ARAMA_DEGISTIR AFTER UPDATE OF Ad_Soyad, Musteri_Key "
-                                  "ON C_MUSTERI BEGIN "
-                                  "INSERT OR IGNORE INTO C_MUSTERI_ARAMA_BEKLEYEN VALUES (old.Musteri_Key); "
-                                  "INSERT OR IGNORE INTO C_MUSTERI_ARAMA_BEKLEYEN VALUES (new.Musteri_Key); END"));
-            c.exec(QStringLiteral("INSERT INTO C_MUSTERI_ARAMA (rowid, Ad_Soyad) "
-                                  "SELECT Musteri_Key, upper(Ad_Soyad) FROM C_MUSTERI WHERE Musteri_Key IS NOT NULL"));
+            c.exec(
+                QStringLiteral("CREATE TRIGGER C_MUSTERI_ARAMA_EKLE AFTER INSERT ON C_MUSTERI BEGIN "
+                               "INSERT OR IGNORE INTO C_MUSTERI_ARAMA_BEKLEYEN VALUES (new.Musteri_Key); END"));
+            c.exec(
+                QStringLiteral("CREATE TRIGGER C_MUSTERI_ARAMA_SIL AFTER DELETE ON C_MUSTERI BEGIN "
+                               "INSERT OR IGNORE INTO C_MUSTERI_ARAMA_BEKLEYEN VALUES (old.Musteri_Key); END"));
+            c.exec(
+                QStringLiteral("CREATE TRIGGER C_MUSTERI_ARAMA_DEGISTIR AFTER UPDATE OF Ad_Soyad, Musteri_Key "
+                               "ON C_MUSTERI BEGIN "
+                               "INSERT OR IGNORE INTO C_MUSTERI_ARAMA_BEKLEYEN VALUES (old.Musteri_Key); "
+                               "INSERT OR IGNORE INTO C_MUSTERI_ARAMA_BEKLEYEN VALUES (new.Musteri_Key); END"));
+            c.exec(
+                QStringLiteral("INSERT INTO C_MUSTERI_ARAMA (rowid, Ad_Soyad) "
+                               "SELECT Musteri_Key, upper(Ad_Soyad) FROM C_MUSTERI WHERE Musteri_Key IS NOT NULL"));
         },
     };
     return s;
@@ -217,7 +369,10 @@ const std::vector<TableDef>& companionTables()
     return t;
 }
 
-int currentVersion() { return int(steps().size()); }
+int currentVersion()
+{
+    return int(steps().size());
+}
 
 void ensureClub(Connection& c)
 {

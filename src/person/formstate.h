@@ -23,10 +23,7 @@ struct PendingLicence {
     QString category;
     QString note;
 
-    bool complete() const
-    {
-        return clubKey > 0 && regionKey > 0 && !licenceNumber.isEmpty() && !licenceDate.isEmpty();
-    }
+    bool complete() const { return clubKey > 0 && regionKey > 0 && !licenceNumber.isEmpty() && !licenceDate.isEmpty(); }
 };
 
 // What the person record form holds besides its controls, shared by the

@@ -23,8 +23,8 @@ void refereeGradeChanged(Context& ctx, db::Connection& c, FormState& s, FormView
 
 // The club picked in the club list (its key, name and region) while the
 // licence tab is shown or not.
-void clubPicked(Context& ctx, db::Connection& c, FormState& s, FormView& view, qint64 clubKey,
-                const QString& clubName, const QString& clubRegion, bool licenceTabShown);
+void clubPicked(Context& ctx, db::Connection& c, FormState& s, FormView& view, qint64 clubKey, const QString& clubName,
+                const QString& clubRegion, bool licenceTabShown);
 
 // Sport code "052": narrows the branch list by age; returns the branch names
 // the form offers (empty when the list stays as it is).

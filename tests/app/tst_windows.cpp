@@ -51,8 +51,8 @@ private slots:
                                         QStringLiteral("21.12.2026"));
         exchange.checkClubName(QStringLiteral("ZORVAN GENÇLİK SPOR KULÜBÜ"), QStringLiteral("ANKARA"));
         QVERIFY(!exam->isEnabled());
-        exchange.clubList().setFromPage(
-            QStringLiteral("LISTE FIRST\n000012;ANKARA ZORVAN GENÇLİK SPOR KULÜBÜ"), QStringLiteral("21.12.2026"));
+        exchange.clubList().setFromPage(QStringLiteral("LISTE FIRST\n000012;ANKARA ZORVAN GENÇLİK SPOR KULÜBÜ"),
+                                        QStringLiteral("21.12.2026"));
         exchange.checkClubName(QStringLiteral("ZORVAN GENÇLİK SPOR KULÜBÜ"), QStringLiteral("ANKARA"));
         QVERIFY(exam->isEnabled());
 

@@ -1,7 +1,7 @@
 #include "backup/texts.h"
-#include "core/ui/busyanimation.h"
 #include "backup/ui/tyedekleme.h"
 #include "backupfixture.h"
+#include "core/ui/busyanimation.h"
 #include "support/testmain.h"
 
 #include <QComboBox>
@@ -13,8 +13,8 @@
 
 using namespace zep;
 using backup::Backup;
-using zep::BusyAnimation;
 using backup::TYedekleme;
+using zep::BusyAnimation;
 namespace text = backup::text;
 
 namespace {

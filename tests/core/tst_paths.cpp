@@ -19,13 +19,19 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("empty") << "" << "C:\\CO\\TRN_PROG\\";
-        QTest::newRow("one character") << "D" << "C:\\CO\\TRN_PROG\\";
-        QTest::newRow("drive D") << "D:\\VERI\\PLT.MDB" << "D:\\TRN_PROG\\";
-        QTest::newRow("drive M") << "M:\\PLT.MDB" << "M:\\TRN_PROG\\";
-        QTest::newRow("drive C") << "C:\\BASKA\\PLT.MDB" << "C:\\CO\\TRN_PROG\\";
+        QTest::newRow("empty") << ""
+                               << "C:\\CO\\TRN_PROG\\";
+        QTest::newRow("one character") << "D"
+                                       << "C:\\CO\\TRN_PROG\\";
+        QTest::newRow("drive D") << "D:\\VERI\\PLT.MDB"
+                                 << "D:\\TRN_PROG\\";
+        QTest::newRow("drive M") << "M:\\PLT.MDB"
+                                 << "M:\\TRN_PROG\\";
+        QTest::newRow("drive C") << "C:\\BASKA\\PLT.MDB"
+                                 << "C:\\CO\\TRN_PROG\\";
         // The comparison is case-sensitive: a lower-case c is not drive C here.
-        QTest::newRow("lower-case c as given") << "c:\\x.mdb" << "c:\\TRN_PROG\\";
+        QTest::newRow("lower-case c as given") << "c:\\x.mdb"
+                                               << "c:\\TRN_PROG\\";
     }
     void dataFolderRule()
     {

@@ -12,23 +12,40 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("becomes");
-        QTest::newRow("dotted i") << "i" << "İ";
-        QTest::newRow("capital dotted İ") << "İ" << "İ";
-        QTest::newRow("capital I") << "I" << "I";
-        QTest::newRow("dotless ı") << "ı" << "I";
-        QTest::newRow("ğ") << "ğ" << "Ğ";
-        QTest::newRow("Ğ") << "Ğ" << "Ğ";
-        QTest::newRow("ü") << "ü" << "Ü";
-        QTest::newRow("ş") << "ş" << "Ş";
-        QTest::newRow("ö") << "ö" << "Ö";
-        QTest::newRow("ç") << "ç" << "Ç";
-        QTest::newRow("a") << "a" << "A";
-        QTest::newRow("z") << "z" << "Z";
-        QTest::newRow("q") << "q" << "Q";
-        QTest::newRow("digit") << "7" << "7";
-        QTest::newRow("blank") << " " << " ";
-        QTest::newRow("other latin letter stays") << "é" << "é";
-        QTest::newRow("apostrophe") << "'" << "'";
+        QTest::newRow("dotted i") << "i"
+                                  << "İ";
+        QTest::newRow("capital dotted İ") << "İ"
+                                          << "İ";
+        QTest::newRow("capital I") << "I"
+                                   << "I";
+        QTest::newRow("dotless ı") << "ı"
+                                   << "I";
+        QTest::newRow("ğ") << "ğ"
+                           << "Ğ";
+        QTest::newRow("Ğ") << "Ğ"
+                           << "Ğ";
+        QTest::newRow("ü") << "ü"
+                           << "Ü";
+        QTest::newRow("ş") << "ş"
+                           << "Ş";
+        QTest::newRow("ö") << "ö"
+                           << "Ö";
+        QTest::newRow("ç") << "ç"
+                           << "Ç";
+        QTest::newRow("a") << "a"
+                           << "A";
+        QTest::newRow("z") << "z"
+                           << "Z";
+        QTest::newRow("q") << "q"
+                           << "Q";
+        QTest::newRow("digit") << "7"
+                               << "7";
+        QTest::newRow("blank") << " "
+                               << " ";
+        QTest::newRow("other latin letter stays") << "é"
+                                                  << "é";
+        QTest::newRow("apostrophe") << "'"
+                                    << "'";
     }
     void upperFilter()
     {

@@ -90,9 +90,9 @@ private slots:
         const auto r = c.first(QStringLiteral("select Adi from C_MUSTERI where Adi = ?"), {name});
         QVERIFY(r);
         QCOMPARE(db::text(*r, QStringLiteral("Adi")), name);
-        QCOMPARE(c.count(QStringLiteral("select count(*) from C_MUSTERI where Ad_Soyad like ?"),
-                         {QStringLiteral("%'NE%")}),
-                 1);
+        QCOMPARE(
+            c.count(QStringLiteral("select count(*) from C_MUSTERI where Ad_Soyad like ?"), {QStringLiteral("%'NE%")}),
+            1);
         QVERIFY(c.hasTable(QStringLiteral("C_MUSTERI")));
         QCOMPARE(db::updateRow(c, QStringLiteral("C_MUSTERI"), QStringLiteral("Musteri_Key"), key,
                                {{QStringLiteral("Soyadi"), QStringLiteral("D'ARC")}}),
@@ -104,8 +104,8 @@ private slots:
     {
         test::ProgramFolder pf;
         db::Connection& c = pf.createClubDatabase(false);
-        QVERIFY_THROWS_EXCEPTION(db::DbError, db::insertRow(c, QStringLiteral("C_MUSTERI"),
-                                                            {{QStringLiteral("Adi\" ) --"), 1}}));
+        QVERIFY_THROWS_EXCEPTION(db::DbError,
+                                 db::insertRow(c, QStringLiteral("C_MUSTERI"), {{QStringLiteral("Adi\" ) --"), 1}}));
         QVERIFY_THROWS_EXCEPTION(db::DbError, db::insertRow(c, QStringLiteral("NOPE"), {{QStringLiteral("A"), 1}}));
     }
 
@@ -187,9 +187,9 @@ private slots:
             auto t = db::Connection::open(thin, db::OpenMode::Create);
             t->exec(QStringLiteral("CREATE TABLE C_UYELIKSURESI (Durum_Key INTEGER, Durum TEXT)"));
         }
-        db::ExternalFile b = db::openExternal(thin, true,
-                                              {{QStringLiteral("C_UYELIKSURESI"), {QStringLiteral("Durum")}},
-                                               {QStringLiteral("C_MUSTERI"), {}}});
+        db::ExternalFile b = db::openExternal(
+            thin, true,
+            {{QStringLiteral("C_UYELIKSURESI"), {QStringLiteral("Durum")}}, {QStringLiteral("C_MUSTERI"), {}}});
         QVERIFY(!b);
         QCOMPARE(b.error, QStringLiteral("Veritabanı dosyasında C_MUSTERI tablosu bulunamadı ...!"));
 

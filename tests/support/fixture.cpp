@@ -23,13 +23,18 @@ ProgramFolder::ProgramFolder() : clock_(QDateTime(QDate(2026, 12, 21), QTime(10,
     session_.userName = QStringLiteral("YÖNETİCİ");
     session_.admin = true;
     session_.loggedIn = true;
-    context_ = std::make_unique<Context>(
-        Context{prompts_, clock_, edition_, session_, volumes_, *user_, *install_});
+    context_ = std::make_unique<Context>(Context{prompts_, clock_, edition_, session_, volumes_, *user_, *install_});
 }
 
-ProgramFolder::~ProgramFolder() { club_.reset(); }
+ProgramFolder::~ProgramFolder()
+{
+    club_.reset();
+}
 
-QString ProgramFolder::drive(QChar letter) const { return volumes_.root(letter); }
+QString ProgramFolder::drive(QChar letter) const
+{
+    return volumes_.root(letter);
+}
 
 QString ProgramFolder::programFile(const QString& name) const
 {

@@ -22,8 +22,7 @@ QStringList ScriptedPrompts::texts() const
 
 bool ScriptedPrompts::allAnswersUsed() const
 {
-    return confirms_.isEmpty() && files_.isEmpty() && grades_.isEmpty() && licences_.isEmpty() &&
-           titles_.isEmpty();
+    return confirms_.isEmpty() && files_.isEmpty() && grades_.isEmpty() && licences_.isEmpty() && titles_.isEmpty();
 }
 
 void ScriptedPrompts::clear()
@@ -66,7 +65,10 @@ QString ScriptedPrompts::openFileName(const FileRequest& r)
     return files_.dequeue();
 }
 
-QString ScriptedPrompts::saveFileName(const FileRequest& r) { return openFileName(r); }
+QString ScriptedPrompts::saveFileName(const FileRequest& r)
+{
+    return openFileName(r);
+}
 
 GradeAnswer ScriptedPrompts::gradeEntry(const GradeRequest& r)
 {

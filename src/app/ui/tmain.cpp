@@ -1,8 +1,8 @@
 #include "app/ui/tmain.h"
 
-#include "core/ui/busyanimation.h"
 #include "app/ui/splash.h"
 #include "core/context.h"
+#include "core/ui/busyanimation.h"
 #include "login/ui/tklupgiris2.h"
 #include "login/ui/tsifre.h"
 #include "login/ui/widgets.h"

@@ -1,8 +1,8 @@
 #include "backup/ui/tyedekleme.h"
 
 #include "backup/texts.h"
-#include "core/ui/busyanimation.h"
 #include "core/files.h"
+#include "core/ui/busyanimation.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

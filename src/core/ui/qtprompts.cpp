@@ -81,15 +81,15 @@ void QtPrompts::message(MessageKind kind, const QString& text)
     box.setWindowTitle(QApplication::applicationDisplayName());
     box.setText(shown(text));
     switch (kind) {
-    case MessageKind::Plain:
-        box.setIcon(QMessageBox::NoIcon);
-        break;
-    case MessageKind::Error:
-        box.setIcon(QMessageBox::Critical);
-        break;
-    case MessageKind::Warning:
-        box.setIcon(QMessageBox::Warning);
-        break;
+        case MessageKind::Plain:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
+        case MessageKind::Error:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MessageKind::Warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
     }
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
@@ -132,7 +132,10 @@ QString QtPrompts::saveFileName(const FileRequest& r)
     return name;
 }
 
-void QtPrompts::openWithSystem(const QString& hostPath) { QDesktopServices::openUrl(QUrl::fromLocalFile(hostPath)); }
+void QtPrompts::openWithSystem(const QString& hostPath)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(hostPath));
+}
 
 GradeAnswer QtPrompts::gradeEntry(const GradeRequest& request)
 {
@@ -144,6 +147,9 @@ LicenceAnswer QtPrompts::licenceEntry(const LicenceRequest& request)
     return licence_ ? licence_(request) : LicenceAnswer{};
 }
 
-QString QtPrompts::titleEntry(TitleDialog which) { return title_ ? title_(which) : QString(); }
+QString QtPrompts::titleEntry(TitleDialog which)
+{
+    return title_ ? title_(which) : QString();
+}
 
 }  // namespace zep
