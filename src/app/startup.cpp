@@ -10,16 +10,49 @@
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/ui/qtprompts.h"
+#include "data/db.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QMessageBox>
 #include <QTimer>
 
 namespace zep::app {
 
+namespace {
+
+// The last guard: a fault that no command caught must not end the program with
+// the user's work on the screen. A transaction that was open has rolled back
+// on the way out; the user is told and the program goes on.
+class Application final : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const db::DbError& e) {
+            report(e.text());
+        } catch (const std::exception& e) {
+            report(QString::fromLocal8Bit(e.what()));
+        }
+        return false;
+    }
+
+private:
+    static void report(const QString& what)
+    {
+        QMessageBox::critical(QApplication::activeModalWidget(), QApplication::applicationDisplayName(),
+                              QStringLiteral("Beklenmeyen bir hata oluştu. İşlem tamamlanamadı ...!\n") + what);
+    }
+};
+
+}  // namespace
+
 int run(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zep"));
 
     applyProgramFormats();
