@@ -1,5 +1,7 @@
 #include "person/reactions.h"
 
+#include "person/licencerow.h"
+
 #include "core/context.h"
 #include "core/dates.h"
 #include "core/numbers.h"
@@ -315,18 +317,7 @@ void clubPickedNow(Context& ctx, db::Connection& c, FormState& s, FormView& view
 
     try {
         db::Transaction tx(c);
-        const qint64 key = db::takeKey(c, db::Counter::Detail);
-        db::insertRow(c, QStringLiteral("F_LNC"),
-                      {{QStringLiteral("Lnc_Key"), key},
-                       {QStringLiteral("Musteri_Key"), s.personKey},
-                       {QStringLiteral("Klup_Key"), l.clubKey},
-                       {QStringLiteral("Bolge_Key"), l.regionKey},
-                       {QStringLiteral("Lnc_No"), l.licenceNumber},
-                       {QStringLiteral("L_Tarih"), db::dateValue(l.licenceDate)},
-                       {QStringLiteral("V_Tarih"), db::dateValue(l.visaDate)},
-                       {QStringLiteral("T_Tarih"), db::dateValue(l.transferDate)},
-                       {QStringLiteral("Kategori"), l.category},
-                       {QStringLiteral("Ack"), l.note}});
+        insertLicenceRow(c, s.personKey, l);
         tx.commit();
     } catch (const db::DbError& e) {
         showDbError(ctx, e);

@@ -1,5 +1,7 @@
 #include "person/save.h"
 
+#include "person/licencerow.h"
+
 #include "core/context.h"
 #include "core/dates.h"
 #include "core/numbers.h"
@@ -201,19 +203,7 @@ void Saver::pendingDetailRows()
                        {QStringLiteral("Dip_No_Tar"), nonNull(s.refereeCertificate.diploma)}});
     }
     if (s.licence.complete()) {
-        const PendingLicence& l = s.licence;
-        const qint64 key = db::takeKey(c, db::Counter::Detail);
-        db::insertRow(c, QStringLiteral("F_LNC"),
-                      {{QStringLiteral("Lnc_Key"), key},
-                       {QStringLiteral("Musteri_Key"), s.personKey},
-                       {QStringLiteral("Klup_Key"), l.clubKey},
-                       {QStringLiteral("Bolge_Key"), l.regionKey},
-                       {QStringLiteral("Lnc_No"), nonNull(l.licenceNumber)},
-                       {QStringLiteral("L_Tarih"), db::dateValue(l.licenceDate)},
-                       {QStringLiteral("V_Tarih"), db::dateValue(l.visaDate)},
-                       {QStringLiteral("T_Tarih"), db::dateValue(l.transferDate)},
-                       {QStringLiteral("Kategori"), nonNull(l.category)},
-                       {QStringLiteral("Ack"), nonNull(l.note)}});
+        insertLicenceRow(c, s.personKey, s.licence);
         if (c.count(QStringLiteral("select count(*) from C_MUSTERI where Musteri_Key = ?"), {s.personKey}) == 1)
             c.exec(QStringLiteral("update C_MUSTERI set E26 = ?, E67 = ? where Musteri_Key = ?"),
                    {f("E26"), f("E67"), s.personKey});
