@@ -11,6 +11,7 @@
 #include "support/fixture.h"
 #include "support/httpserver.h"
 #include "support/testmain.h"
+#include "support/typing.h"
 #include "web/clubwebname.h"
 #include "web/ui/pagebrowser.h"
 
@@ -31,6 +32,7 @@
 #include <QToolButton>
 
 using namespace zep;
+using test::typeText;
 
 namespace {
 
@@ -48,17 +50,6 @@ const QString kClubList = QStringLiteral(
     "KULUP LISTESI FIRST<br>\n"
     "000012;ANKARA ZORVAN GENÇLİK SPOR KULÜBÜ<br>\n"
     "000034;RİZE YENİ ZORVAN SPOR KULÜBÜ<br>\n");
-
-// Types a text key by key, Turkish letters included.
-void typeText(QWidget* w, const QString& text)
-{
-    for (QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(w, &release);
-    }
-}
 
 // Answers the modal windows as a person at the screen would, each time one is on top.
 class Driver : public QObject {

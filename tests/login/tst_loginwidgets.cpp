@@ -4,6 +4,7 @@
 #include "login/ui/tsifre.h"
 #include "support/fixture.h"
 #include "support/testmain.h"
+#include "support/typing.h"
 #include "web/exchange.h"
 
 #include <QApplication>
@@ -18,18 +19,9 @@
 
 using namespace zep;
 using login::ClubField;
+using test::typeText;
 
 namespace {
-
-void typeText(QWidget* w, const QString& text)
-{
-    for (QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(w, &release);
-    }
-}
 
 // Runs the step once the window is the active modal one; gives up after a while.
 void whenModal(QWidget* w, std::function<void()> step)

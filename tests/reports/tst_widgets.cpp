@@ -6,6 +6,7 @@
 #include "reporttools.h"
 #include "support/fixture.h"
 #include "support/testmain.h"
+#include "support/typing.h"
 
 #include <QApplication>
 #include <QFile>
@@ -20,23 +21,8 @@
 #include <QTimer>
 
 using namespace zep;
+using test::typeText;
 using namespace zep::reports;
-
-namespace {
-
-// Types a text key by key, Turkish letters included (QTest::keyClicks takes
-// only ASCII).
-void typeText(QWidget* w, const QString& text)
-{
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &release);
-    }
-}
-
-}  // namespace
 
 class TitleDialogTest : public QObject {
     Q_OBJECT
