@@ -19,6 +19,10 @@ ProgramFolder::ProgramFolder() : clock_(QDateTime(QDate(2026, 12, 21), QTime(10,
     volumes_.set(u'D', root + QStringLiteral("/D"));
     user_ = std::make_unique<Settings>(root + QStringLiteral("/user.ini"));
     install_ = std::make_unique<Settings>(root + QStringLiteral("/C/CO/TRN_PROG/ZEP.INI"));
+    // No test reaches beyond this machine: the federation site is a closed
+    // local port unless a test starts a server of its own and names it.
+    for (const char* code : {"049", "038", "028", "052"})
+        install_->setValue(QStringLiteral("site/") + QLatin1String(code), QStringLiteral("http://127.0.0.1:9"));
     edition_.regionMode = true;
     session_.userName = QStringLiteral("YÖNETİCİ");
     session_.admin = true;

@@ -12,7 +12,8 @@ namespace zep::test {
 // A program folder of its own for one test: drive C (with C:\CO\TRN_PROG\),
 // drives A and D as further folders, settings files, a fixed clock
 // (21.12.2026 10:30), this edition in region mode, a logged-in admin user and
-// scripted prompts, all reachable through context().
+// scripted prompts and the federation site set to a closed local port, all
+// reachable through context().
 class ProgramFolder {
 public:
     ProgramFolder();
