@@ -10,6 +10,12 @@ build="${ZEP_BUILD_DIR:-$top/build}"
 root="${ZEP_DEMO_ROOT:-$top/demo/C}"
 cmake --install "$build" --prefix "$root" >/dev/null
 db="$root/CO/TRN_PROG/PLT.MDB"
+ini="$root/CO/TRN_PROG/ZEP.INI"
+if [ ! -f "$ini" ]; then
+  # The demo club is not known to the federation: its site stays a closed
+  # local port unless site/049 is set here to a real address.
+  printf '[site]\n049=http://127.0.0.1:9\n' > "$ini"
+fi
 if [ ! -f "$db" ]; then
   "$build/tools/zepadmin" demo "$db" "YÖNETİCİ" "1234"
   echo "Demo veritabanı oluşturuldu: $db"
