@@ -5,6 +5,7 @@
 #include "list/ui/tbilgi_giris_1.h"
 #include "support/fixture.h"
 #include "support/testmain.h"
+#include "support/typing.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,18 +24,6 @@ namespace {
 const QString kDateWrong = QStringLiteral("Tarihi Hatalı Girdiniz. Lütfen Düzeltiniz ...!");
 const QString kDateRange = QStringLiteral("Tarihi çok büyük yada çok küçük yazdınız. Kontrol Ediniz ...!");
 const QString kVisaWrong = QStringLiteral("Vize Yılını hatalı girdiniz ...!");
-
-// Types the characters one by one as key presses carrying their text (the
-// Turkish letters have no key code of their own).
-void type(QWidget* w, const QString& text)
-{
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(w, &release);
-    }
-}
 
 GradeRequest visaRequest()
 {
@@ -330,7 +319,7 @@ private slots:
         QVERIFY(!(dlg.windowFlags() & Qt::WindowCloseButtonHint));
         auto* place = dlg.findChild<QLineEdit*>(QStringLiteral("placeEdit"));
         QCOMPARE(QApplication::focusWidget(), place);
-        type(place, QStringLiteral("ıi ankara"));
+        test::typeText(place, QStringLiteral("ıi ankara"));
         QCOMPARE(place->text(), QStringLiteral("Iİ ANKARA"));
 
         // Enter moves on: place -> date -> number -> diploma -> visa year -> Tamam.
@@ -448,7 +437,7 @@ private slots:
                                 "dikkatlice doldurup \"Tamam\" düğmesine basınız."));
         auto* number = dlg.findChild<QLineEdit*>(QStringLiteral("licenceNumberEdit"));
         QCOMPARE(QApplication::focusWidget(), number);
-        type(number, QStringLiteral("ıi-12"));
+        test::typeText(number, QStringLiteral("ıi-12"));
         QCOMPARE(number->text(), QStringLiteral("ıi-12"));
         QTest::keyClick(number, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("licenceDateEdit"));

@@ -2,6 +2,7 @@
 #include "list/ui/tmusterigiris1.h"
 #include "support/fixture.h"
 #include "support/testmain.h"
+#include "support/typing.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,17 +18,6 @@ using namespace zep;
 using list::PersonResultModel;
 
 namespace {
-// Typing through key events; QTest::keyClicks knows ASCII only.
-void type(QWidget* w, const QString& text)
-{
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(w, &release);
-    }
-}
-
 struct Window {
     Window() : c(pf.createClubDatabase()) {}
     qint64 person(const QString& name, const QString& mark = QStringLiteral("ş"))
@@ -124,7 +114,7 @@ private slots:
         auto* name = t.find<QLineEdit>("nameEdit");
         QCOMPARE(t.labelColour("nameLabel"), QColor(Qt::black));
         // The Turkish capitals: i gives İ, ı gives I.
-        type(name, QStringLiteral("ali"));
+        test::typeText(name, QStringLiteral("ali"));
         QCOMPARE(name->text(), QStringLiteral("ALİ"));
         QCOMPARE(t.labelColour("nameLabel"), QColor(Qt::red));
         QCOMPARE(t.count(), QStringLiteral("Kayıt Sayısı : 3"));  // typing alone does not search
@@ -136,7 +126,7 @@ private slots:
         QCOMPARE(name->text(), QString());
         QCOMPARE(t.labelColour("nameLabel"), QColor(Qt::black));
         QCOMPARE(t.count(), QStringLiteral("Kayıt Sayısı : 3"));
-        type(name, QStringLiteral("ışı"));
+        test::typeText(name, QStringLiteral("ışı"));
         QCOMPARE(name->text(), QStringLiteral("IŞI"));
         QTest::keyClick(name, Qt::Key_Enter);
         QCOMPARE(t.count(), QStringLiteral("Kayıt Sayısı : 1"));
