@@ -127,7 +127,7 @@ void Backup::save()
 
     const QString archive = archiveHost_;
     workerOpening_ = opening_;
-    QThread* worker = QThread::create([this, archive, copy] { result_ = packFile(archive, text::kCopy, copy); });
+    QThread* worker = QThread::create([this, archive, copy] { result_ = archive::packFile(archive, text::kCopy, copy); });
     worker_ = worker;
     connect(worker, &QThread::finished, this, [this, worker] {
         if (worker_ == worker)

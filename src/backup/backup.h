@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backup/archive.h"
+#include "data/archive.h"
 #include "core/context.h"
 #include "data/db.h"
 
@@ -102,7 +102,7 @@ private:
     QString archiveHost_;  // the Vud.zip of this opening's attempt
 
     QThread* worker_ = nullptr;
-    ArchiveResult result_;  // written by the worker, read after it has ended
+    archive::Result result_;  // written by the worker, read after it has ended
     int opening_ = 0;       // counts openings, so a late result does not touch a newer one
     int workerOpening_ = 0;
 };

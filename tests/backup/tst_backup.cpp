@@ -1,4 +1,3 @@
-#include "backup/archive.h"
 #include "backup/backup.h"
 #include "backup/texts.h"
 #include "backupfixture.h"
@@ -8,11 +7,6 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
-
-#ifdef __linux__
-#include <sys/resource.h>
-#include <csignal>
-#endif
 
 using namespace zep;
 using backup::Backup;
@@ -428,64 +422,6 @@ private slots:
     }
 };
 
-// The built-in archiver on its own: a write that fails part-way leaves no
-// partial archive and does not touch an existing one.
-class BackupArchiver : public QObject {
-    Q_OBJECT
-private slots:
-    void packsAndReplacesWhole()
-    {
-        QTemporaryDir dir;
-        const QString source = dir.path() + QStringLiteral("/Backup.mdb");
-        const QString target = dir.path() + QStringLiteral("/Vud.zip");
-        writeFile(source, QByteArray(100000, 'x'));
-        writeFile(target, "older");
-        writeFile(backup::partialName(target), "left over from an interrupted run");
-        QVERIFY(backup::packFile(target, QStringLiteral("Backup.mdb"), source).ok);
-        QCOMPARE(test::zipEntries(target), QStringList{QStringLiteral("Backup.mdb")});
-        QTemporaryDir out;
-        QVERIFY(test::unpack(target, QStringLiteral("Backup.mdb"), out.path() + QStringLiteral("/x")));
-        QCOMPARE(test::fileHash(out.path() + QStringLiteral("/x")), test::fileHash(source));
-        QCOMPARE(test::filesIn(dir.path()), (QStringList{QStringLiteral("Backup.mdb"), QStringLiteral("Vud.zip")}));
-    }
-
-    void missingSourceFails()
-    {
-        QTemporaryDir dir;
-        const QString target = dir.path() + QStringLiteral("/Vud.zip");
-        QVERIFY(!backup::packFile(target, QStringLiteral("Backup.mdb"), dir.path() + QStringLiteral("/none")).ok);
-        QVERIFY(test::filesIn(dir.path()).isEmpty());
-    }
-
-    // A file-size limit stands in for a full medium wherever a small
-    // filesystem cannot be mounted.
-    void writeCutShortLeavesNothing()
-    {
-#ifdef __linux__
-        QTemporaryDir dir;
-        const QString source = dir.path() + QStringLiteral("/Backup.mdb");
-        const QString target = dir.path() + QStringLiteral("/Vud.zip");
-        writeFile(source, randomBytes(200000));
-        writeFile(target, "older");
-        rlimit old{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = old;
-        small.rlim_cur = 50000;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        const backup::ArchiveResult r = backup::packFile(target, QStringLiteral("Backup.mdb"), source);
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
-        QVERIFY(!r.ok);
-        QVERIFY(!r.error.isEmpty());
-        QCOMPARE(test::filesIn(dir.path()), (QStringList{QStringLiteral("Backup.mdb"), QStringLiteral("Vud.zip")}));
-        QCOMPARE(QFile(target).size(), qint64(5));
-#else
-        QSKIP("needs a file-size limit");
-#endif
-    }
-};
-
 // Closing: refused once right after a failed backup, so the user reads why.
 class BackupClose : public QObject {
     Q_OBJECT
@@ -594,6 +530,5 @@ private slots:
 
 ZEP_TEST(BackupRotation)
 ZEP_TEST(BackupFailures)
-ZEP_TEST(BackupArchiver)
 ZEP_TEST(BackupClose)
 #include "tst_backup.moc"

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// File helpers of the tests: archives, databases and folders as a test looks at them.
+namespace zep::test {
+
+// The names in a ZIP archive; empty when it does not open as one.
+QStringList zipEntries(const QString& zipPath);
+// Unpacks one entry into a file; false when that fails.
+bool unpack(const QString& zipPath, const QString& entry, const QString& outPath);
+// The persons of a database file (-1 when it does not open or fails its
+// integrity check).
+qint64 personsIn(const QString& dbPath);
+// The persons of the Backup.mdb inside an archive, or -1.
+qint64 personsInArchive(const QString& zipPath);
+QByteArray fileHash(const QString& path);
+// Files left in a folder (names only).
+QStringList filesIn(const QString& folder);
+
+// A small tmpfs mounted on a folder for the length of a test; mounted() is
+// false where the test may not mount (not root, no mount rights).
+class SmallFilesystem {
+public:
+    SmallFilesystem(const QString& folder, qint64 bytes);
+    ~SmallFilesystem();
+    bool mounted() const { return mounted_; }
+    QString error() const { return error_; }
+    bool makeReadOnly();
+
+private:
+    QString folder_;
+    bool mounted_ = false;
+    QString error_;
+};
+
+}  // namespace zep::test
