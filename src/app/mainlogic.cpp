@@ -3,6 +3,7 @@
 #include "app/formats.h"
 #include "app/programfile.h"
 #include "core/context.h"
+#include "data/clubs.h"
 #include "data/db.h"
 #include "web/clubwebname.h"
 #include "web/site.h"
@@ -55,17 +56,14 @@ void MainLogic::readClubValues()
     try {
         // A private connection for this step only: the shared one belongs to the login.
         auto c = db::Connection::open(file, db::OpenMode::ReadOnly);
-        const db::Rows rows =
-            c->rows(QStringLiteral("SELECT Durum_Key, Durum, E2, E1, E4, E3 FROM C_UYELIKSURESI ORDER BY Durum_Key "
-                                   "LIMIT 2"));
-        if (!rows.isEmpty()) {
-            exchange_.recordsStamp = db::text(rows[0], QStringLiteral("E4"));
-            exchange_.federationClubKey = db::text(rows[0], QStringLiteral("E3"));
-            exchange_.accessCode = db::text(rows[0], QStringLiteral("E2"));
+        if (const auto link = db::federationLink(*c, QStringLiteral("E2, E3, E4"))) {
+            exchange_.recordsStamp = db::text(*link, QStringLiteral("E4"));
+            exchange_.federationClubKey = db::text(*link, QStringLiteral("E3"));
+            exchange_.accessCode = db::text(*link, QStringLiteral("E2"));
         }
-        if (rows.size() > 1) {
-            exchange_.region = db::text(rows[1], QStringLiteral("E1"));
-            exchange_.clubName = db::text(rows[1], QStringLiteral("Durum"));
+        if (const auto club = db::clubIdentity(*c, QStringLiteral("Durum, E1"))) {
+            exchange_.region = db::text(*club, QStringLiteral("E1"));
+            exchange_.clubName = db::text(*club, QStringLiteral("Durum"));
             if (!exchange_.clubName.isEmpty())
                 records_.navigate(address(web::pages::records(
                                       web::clubWebName(exchange_.clubName, exchange_.region, exchange_.accessCode))),

@@ -1,5 +1,7 @@
 #include "login/clubidentity.h"
 
+#include "data/clubs.h"
+
 #include "core/context.h"
 #include "data/db.h"
 #include "data/keys.h"
@@ -51,8 +53,7 @@ ClubIdentity::Opening ClubIdentity::open()
                      [&turkish](const QString& a, const QString& b) { return turkish.compare(a, b) < 0; });
 
     if (mode_ == Mode::EditExisting) {
-        const auto row =
-            c_.first(QStringLiteral("SELECT * FROM C_UYELIKSURESI WHERE Durum_Key > 1 ORDER BY Durum_Key"));
+        const auto row = db::clubIdentity(c_);
         if (row) {
             editedKey_ = db::integer(*row, QStringLiteral("Durum_Key"));
             for (const ClubFieldDef& d : clubFields())

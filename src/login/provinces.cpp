@@ -1,6 +1,7 @@
 #include "login/provinces.h"
 
 #include "core/prompts.h"
+#include "data/clubs.h"
 #include "data/db.h"
 #include "login/texts.h"
 
@@ -65,8 +66,7 @@ bool migrateProvinceNames(db::Connection& c, Prompts& prompts)
                    {adi, soyadi, adSoyad, p.value(QStringLiteral("r"))});
         }
 
-        const auto club =
-            c.first(QStringLiteral("SELECT Durum_Key, E1 FROM C_UYELIKSURESI WHERE Durum_Key > 1 ORDER BY Durum_Key"));
+        const auto club = db::clubIdentity(c, QStringLiteral("Durum_Key, E1"));
         if (club) {
             const QString region = db::text(*club, QStringLiteral("E1"));
             if (region == kIcel || region == kAfyon) {
