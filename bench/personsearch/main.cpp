@@ -13,6 +13,7 @@
 #include "list/personlist.h"
 #include "list/resultmodel.h"
 #include "list/search.h"
+#include "support/bench.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -32,95 +33,6 @@
 using namespace zep;
 
 namespace {
-
-class SilentPrompts final : public Prompts {
-public:
-    void message(MessageKind, const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
-    bool confirm(const Question&) override { return false; }
-    QString openFileName(const FileRequest&) override { return {}; }
-    QString saveFileName(const FileRequest&) override { return {}; }
-    void openWithSystem(const QString&) override {}
-    GradeAnswer gradeEntry(const GradeRequest&) override { return {}; }
-    LicenceAnswer licenceEntry(const LicenceRequest&) override { return {}; }
-    QString titleEntry(TitleDialog) override { return {}; }
-};
-
-const char* const kFirstNames[] = {
-    "AHMET", "MEHMET",  "MUSTAFA", "ALİ",      "HÜSEYİN",  "HASAN",  "İBRAHİM", "İSMAİL", "OSMAN",  "YUSUF",  "MURAT",
-    "ÖMER",  "RAMAZAN", "HALİL",   "SÜLEYMAN", "ABDULLAH", "MAHMUT", "RECEP",   "SALİH",  "FATİH",  "KADİR",  "EMRE",
-    "HAKAN", "ADEM",    "KEMAL",   "YAŞAR",    "BEKİR",    "MUSA",   "METİN",   "SERKAN", "ORHAN",  "BURAK",  "FURKAN",
-    "EMİR",  "YİĞİT",   "EFE",     "ARDA",     "KEREM",    "BERAT",  "ENES",    "ÇAĞAN",  "TOLGA",  "UĞUR",   "VOLKAN",
-    "ERKAN", "GÖKHAN",  "OĞUZ",    "FATMA",    "AYŞE",     "EMİNE",  "HATİCE",  "ZEYNEP", "ELİF",   "MERYEM", "ŞERİFE",
-    "ZEHRA", "SULTAN",  "HANİFE",  "MERVE",    "HAVVA",    "ZELİHA", "ESRA",    "FADİME", "ÖZLEM",  "HÜLYA",  "YASEMİN",
-    "KÜBRA", "EBRU",    "DERYA",   "BÜŞRA",    "ECRİN",    "DEFNE",  "ASEL",    "NİSA",   "DURU",   "ELA",    "İREM",
-    "GİZEM", "SEDA",    "TUĞBA",   "PINAR",    "NAZLI",    "IŞIL",   "ILGIN",   "CANSU",  "BERFİN", "DİLARA", "GÜL",
-    "SEVGİ", "AYLİN",   "BİLGE",   "CEREN",    "DAMLA",    "EYLÜL",  "FEYZA"};
-
-const char* const kSurnames[] = {
-    "YILMAZ",  "KAYA",     "DEMİR",    "ŞAHİN",     "ÇELİK",   "YILDIZ",   "YILDIRIM", "ÖZTÜRK",   "AYDIN",   "ÖZDEMİR",
-    "ARSLAN",  "DOĞAN",    "KILIÇ",    "ASLAN",     "ÇETİN",   "KARA",     "KOÇ",      "KURT",     "ÖZKAN",   "ŞİMŞEK",
-    "POLAT",   "ÖZCAN",    "KORKMAZ",  "ÇAKIR",     "ERDOĞAN", "YAVUZ",    "CAN",      "ACAR",     "ŞEN",     "AKTAŞ",
-    "GÜLER",   "YALÇIN",   "GÜNEŞ",    "BOZKURT",   "BULUT",   "KESKİN",   "ÜNAL",     "TURAN",    "GÜL",     "ÖZER",
-    "IŞIK",    "KAPLAN",   "AVCI",     "SARI",      "TEKİN",   "TAŞ",      "KÖSE",     "YÜKSEL",   "ATEŞ",    "AKSOY",
-    "ÇİFTÇİ",  "KARAKAYA", "SOYLU",    "ERDEM",     "ORHAN",   "KOCA",     "ÖZGÜR",    "ÇALIŞKAN", "KARACA",  "TAŞKIN",
-    "AKIN",    "AKBULUT",  "UYSAL",    "DURMAZ",    "SEVİM",   "GÜNDOĞDU", "BAYRAM",   "KARATAŞ",  "ALTUN",   "EROL",
-    "BAŞARAN", "ÇOBAN",    "ALTINTAŞ", "KAHRAMAN",  "DİNÇ",    "OKUR",     "DEMİRCİ",  "GÜNDÜZ",   "ÖZBEK",   "BİLGİN",
-    "TOPRAK",  "ERTÜRK",   "KARAGÖZ",  "SAVAŞ",     "TUNÇ",    "ÇINAR",    "AKGÜL",    "AKYÜZ",    "DURAN",   "ŞAHİNER",
-    "KÜÇÜK",   "BÜYÜK",    "TOPAL",    "ERGÜN",     "TÜRKMEN", "UZUN",     "OKTAY",    "SEZER",    "ÖZEN",    "ALKAN",
-    "DEMİREL", "ÇAKMAK",   "GÖK",      "YAMAN",     "KOÇAK",   "İNCE",     "ARI",      "TUNA",     "SÖNMEZ",  "EKİCİ",
-    "AKDAĞ",   "BAYSAL",   "ERBAŞ",    "KARABULUT", "ÖZKAYA",  "YAZICI",   "TOSUN",    "DÖNMEZ",   "ŞENTÜRK", "YEŞİL",
-    "BAL",     "EKER",     "ÇİÇEK",    "AKAR",      "AYHAN",   "SEVER",    "GEZER",    "KORKUT",   "MUTLU",   "GENÇ",
-    "TEMEL",   "YURT",     "BOZ",      "BAŞ",       "TAN",     "ARAS",     "ÖNAL",     "ÇELEBİ",   "KANDEMİR"};
-
-const char* const kRegions[] = {"ANKARA", "İSTANBUL", "İZMİR", "BURSA", "ANTALYA", "KONYA", "ADANA", "TRABZON"};
-
-template <size_t N>
-QString pick(std::mt19937& rng, const char* const (&list)[N])
-{
-    return QString::fromUtf8(list[std::uniform_int_distribution<size_t>(0, N - 1)(rng)]);
-}
-
-void generate(db::Connection& c, int persons)
-{
-    std::mt19937 rng(20261221);
-    db::Transaction tx(c);
-    QSqlQuery q(c.sql());
-    q.prepare(QStringLiteral(
-        "INSERT INTO C_MUSTERI (Musteri_Key, Adi, Soyadi, Ad_Soyad, Klup_Yetkilisi, Vergi_Numarasi, E26, E23, M3, "
-        "E42, Vergi_Dairesi, E52, E50, E51, E16, E48, E25, Telefonlar) "
-        "VALUES (?, ?, ?, ?, 'o', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    std::uniform_int_distribution<int> day(0, 365 * 50), pct(0, 99), number(0, 999999);
-    for (int k = 1; k <= persons; ++k) {
-        QString first = pick(rng, kFirstNames);
-        if (pct(rng) < 20)
-            first += u' ' + pick(rng, kFirstNames);
-        const QString last = pick(rng, kSurnames);
-        const QString region = pick(rng, kRegions);
-        q.addBindValue(k);
-        q.addBindValue(first);
-        q.addBindValue(last);
-        q.addBindValue(first + u' ' + last);
-        q.addBindValue(QStringLiteral("%1-%2").arg(k % 81 + 1, 2, 10, QChar(u'0')).arg(number(rng)));
-        q.addBindValue(QStringLiteral("L%1").arg(number(rng)));
-        q.addBindValue(pick(rng, kFirstNames));
-        q.addBindValue(QDate(1960, 1, 1).addDays(day(rng)).toString(Qt::ISODate));
-        q.addBindValue(
-            QStringLiteral("1%1").arg(qint64(number(rng)) * 10000 + number(rng) % 10000, 10, 10, QChar(u'0')));
-        q.addBindValue(region);
-        q.addBindValue(pct(rng) < 10 ? QStringLiteral("1. KADEME ANTRENÖR") : QString());
-        q.addBindValue(QStringLiteral("FAAL SPORCU"));
-        q.addBindValue(pct(rng) < 5 ? QStringLiteral("İL HAKEMİ") : QString());
-        q.addBindValue(region + QStringLiteral(" GENÇLİK SPOR KULÜBÜ"));
-        q.addBindValue(pick(rng, kFirstNames) + u' ' + pick(rng, kSurnames));
-        q.addBindValue(QStringLiteral("1.DAN"));
-        q.addBindValue(QStringLiteral("0532 %1").arg(number(rng)));
-        if (!q.exec()) {
-            std::fprintf(stderr, "insert failed\n");
-            std::exit(1);
-        }
-    }
-    tx.commit();
-}
 
 // The same statements through the bare engine.
 class Raw {
@@ -239,21 +151,6 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-// The median of several runs, in milliseconds.
-template <typename F>
-double median(int runs, F f)
-{
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        f();
-        t.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -271,14 +168,14 @@ int main(int argc, char** argv)
     db::schema::ensureClub(*conn);
     QElapsedTimer gen;
     gen.start();
-    generate(*conn, persons);
+    bench::generatePersons(*conn, persons);
     const double generateMs = double(gen.elapsed());
     gen.restart();
     list::refreshNameIndex(*conn);  // the first search after a bulk load applies the notes
     std::printf("registry: %d persons generated in %.0f ms, trigram notes applied in %lld ms\n", persons, generateMs,
                 gen.elapsed());
 
-    SilentPrompts prompts;
+    bench::SilentPrompts prompts;
     SystemClock clock;
     Edition edition;
     edition.regionMode = true;
@@ -314,14 +211,14 @@ int main(int argc, char** argv)
         window.search();
         raw.search(name, list::PersonResultModel::kPageSize, &read);
 
-        const double wFirst = median(runs, [&] { window.search(); });
+        const double wFirst = bench::median(runs, [&] { window.search(); });
         const double rFirst =
-            median(runs, [&] { total = raw.search(name, list::PersonResultModel::kPageSize, &read); });
-        const double wWhole = median(5, [&] {
+            bench::median(runs, [&] { total = raw.search(name, list::PersonResultModel::kPageSize, &read); });
+        const double wWhole = bench::median(5, [&] {
             window.search();
             window.model().fetchAll();
         });
-        const double rWhole = median(5, [&] { raw.search(name, -1, &read); });
+        const double rWhole = bench::median(5, [&] { raw.search(name, -1, &read); });
         if (window.count() != total || window.model().rowCount() != read) {
             std::fprintf(stderr, "mismatch for %s: window %lld/%d raw %lld/%lld\n", qPrintable(name), window.count(),
                          window.model().rowCount(), total, read);
@@ -344,11 +241,11 @@ int main(int argc, char** argv)
         window.setNameCriterion(name);
         window.setUseNameIndex(true);
         window.search();
-        const double withIndex = median(runs, [&] { window.search(); });
+        const double withIndex = bench::median(runs, [&] { window.search(); });
         const qint64 found = window.count();
         window.setUseNameIndex(false);
         window.search();
-        const double scan = median(runs, [&] { window.search(); });
+        const double scan = bench::median(runs, [&] { window.search(); });
         if (window.count() != found) {
             std::fprintf(stderr, "index and scan disagree for %s\n", qPrintable(name));
             return 1;

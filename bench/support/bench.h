@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/prompts.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace zep::db {
+class Connection;
+}
+
+// What the benchmarks share: a registry generator, prompts that answer nothing
+// and the median of repeated runs.
+namespace zep::bench {
+
+// Prompts for a benchmark: messages go to standard error, every question is
+// answered "no" and every dialog is cancelled.
+class SilentPrompts final : public Prompts {
+public:
+    void message(MessageKind, const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    bool confirm(const Question&) override { return false; }
+    QString openFileName(const FileRequest&) override { return {}; }
+    QString saveFileName(const FileRequest&) override { return {}; }
+    void openWithSystem(const QString&) override {}
+    GradeAnswer gradeEntry(const GradeRequest&) override { return {}; }
+    LicenceAnswer licenceEntry(const LicenceRequest&) override { return {}; }
+    QString titleEntry(TitleDialog) override { return {}; }
+};
+
+// Adds generated persons with keys firstKey, firstKey + 1, ...: Turkish names
+// (a fifth with two first names), regions, clubs, coaches, belts, identity
+// numbers and phones, in one transaction; the person counter is raised to the
+// last key. The same seed gives the same registry.
+void generatePersons(db::Connection& c, int persons, qint64 firstKey = 1, unsigned seed = 20261221);
+
+// The median of several runs, in milliseconds.
+template <typename F>
+inline double median(int runs, F f)
+{
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        f();
+        t.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+}  // namespace zep::bench
