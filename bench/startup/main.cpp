@@ -1,0 +1,217 @@
+// Start-up to the login window, against an empty Qt Widgets window: both are
+// started as processes, several runs each in turn, and timed from the start of
+// the process to the X server's map event of the window with the wanted title
+// (an X client listening on the root window, so nothing is polled).
+// Usage (needs an X display, for instance under xvfb-run -a):
+//   bench_startup [runs]
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <xcb/xcb.h>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <vector>
+
+namespace {
+
+xcb_atom_t atom(xcb_connection_t* x, const char* name)
+{
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(r);
+    return a;
+}
+
+class Watcher {
+public:
+    Watcher()
+    {
+        x_ = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(x_)) {
+            std::fprintf(stderr, "no X display (run under xvfb-run -a)\n");
+            std::exit(2);
+        }
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(x_)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(x_, root_, XCB_CW_EVENT_MASK, &mask);
+        netName_ = atom(x_, "_NET_WM_NAME");
+        utf8_ = atom(x_, "UTF8_STRING");
+        xcb_flush(x_);
+    }
+    ~Watcher() { xcb_disconnect(x_); }
+
+    QString title(xcb_window_t w)
+    {
+        for (auto [prop, type] :
+             {std::pair{netName_, utf8_}, std::pair{xcb_atom_t(XCB_ATOM_WM_NAME), xcb_atom_t(XCB_ATOM_STRING)}}) {
+            xcb_get_property_reply_t* r =
+                xcb_get_property_reply(x_, xcb_get_property(x_, 0, w, prop, type, 0, 1024), nullptr);
+            QString t;
+            if (r && xcb_get_property_value_length(r) > 0)
+                t = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(r)),
+                                      xcb_get_property_value_length(r));
+            free(r);
+            if (!t.isEmpty())
+                return t;
+        }
+        return {};
+    }
+
+    // Starts the program and returns the milliseconds until a window whose
+    // title contains the text was mapped; -1 on a time-out.
+    double run(const QString& program, const QStringList& args, const QStringList& env, const QString& wanted)
+    {
+        drain();
+        QElapsedTimer timer;
+        timer.start();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            for (const QString& e : env)
+                putenv(strdup(e.toLocal8Bit().constData()));
+            std::vector<QByteArray> bytes{program.toLocal8Bit()};
+            for (const QString& a : args)
+                bytes.push_back(a.toLocal8Bit());
+            std::vector<char*> argv;
+            for (QByteArray& b : bytes)
+                argv.push_back(b.data());
+            argv.push_back(nullptr);
+            // Quiet children: their warnings are not the benchmark's.
+            freopen("/dev/null", "w", stderr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        double found = -1;
+        std::set<xcb_window_t> mapped;
+        const int fd = xcb_get_file_descriptor(x_);
+        while (found < 0 && timer.elapsed() < 30000) {
+            xcb_generic_event_t* ev = xcb_poll_for_event(x_);
+            if (!ev) {
+                pollfd p{fd, POLLIN, 0};
+                poll(&p, 1, 100);
+                continue;
+            }
+            const uint8_t type = ev->response_type & 0x7f;
+            xcb_window_t w = XCB_WINDOW_NONE;
+            if (type == XCB_MAP_NOTIFY) {
+                w = reinterpret_cast<xcb_map_notify_event_t*>(ev)->window;
+                mapped.insert(w);
+                // A title set after the map still counts at the moment it is set.
+                const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                xcb_change_window_attributes(x_, w, XCB_CW_EVENT_MASK, &mask);
+                xcb_flush(x_);
+            } else if (type == XCB_PROPERTY_NOTIFY) {
+                w = reinterpret_cast<xcb_property_notify_event_t*>(ev)->window;
+                if (!mapped.count(w))
+                    w = XCB_WINDOW_NONE;
+            }
+            const double at = double(timer.nsecsElapsed()) / 1e6;
+            free(ev);
+            if (w != XCB_WINDOW_NONE && title(w).contains(wanted))
+                found = at;
+        }
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return found;
+    }
+
+private:
+    void drain()
+    {
+        while (xcb_generic_event_t* ev = xcb_poll_for_event(x_))
+            free(ev);
+    }
+
+    xcb_connection_t* x_ = nullptr;
+    xcb_window_t root_ = 0;
+    xcb_atom_t netName_ = 0;
+    xcb_atom_t utf8_ = 0;
+};
+
+struct Figures {
+    double min = 0;
+    double median = 0;
+};
+
+Figures figures(std::vector<double> t)
+{
+    std::sort(t.begin(), t.end());
+    return {t.front(), t[t.size() / 2]};
+}
+
+bool runCommand(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+
+    // A program folder as an installation has it: ZEP.EXE, the demo club
+    // database and a site setting that points at a closed local port.
+    QTemporaryDir tmp;
+    const QString folder = tmp.path() + QStringLiteral("/C/CO/TRN_PROG");
+    QDir().mkpath(folder);
+    const QString exe = folder + QStringLiteral("/ZEP.EXE");
+    if (!QFile::copy(QStringLiteral(ZEP_BINARY), exe) ||
+        !QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ExeOwner)) {
+        std::fprintf(stderr, "cannot install the program into %s\n", qPrintable(folder));
+        return 1;
+    }
+    if (!runCommand(QStringLiteral(ZEP_ADMIN), {QStringLiteral("demo"), folder + QStringLiteral("/PLT.MDB"),
+                                                QStringLiteral("YÖNETİCİ"), QStringLiteral("1234")})) {
+        std::fprintf(stderr, "cannot create the demo database\n");
+        return 1;
+    }
+    QFile ini(folder + QStringLiteral("/ZEP.INI"));
+    if (!ini.open(QIODevice::WriteOnly) || ini.write("[site]\n049=http://127.0.0.1:9\n") < 0)
+        return 1;
+    ini.close();
+
+    const QStringList env{QStringLiteral("QT_QPA_PLATFORM=xcb"),
+                          QStringLiteral("ZEP_ROOT=") + tmp.path() + QStringLiteral("/C"),
+                          QStringLiteral("HOME=") + tmp.path(), QStringLiteral("XDG_CONFIG_HOME=") + tmp.path()};
+    Watcher watcher;
+    std::vector<double> program, empty;
+    // One run of each to warm the file cache, not counted.
+    watcher.run(exe, {}, env, QStringLiteral("Programa Giriş"));
+    watcher.run(QStringLiteral(EMPTY_WINDOW_BINARY), {}, env, QStringLiteral("bos pencere"));
+    for (int i = 0; i < runs; ++i) {
+        const double p = watcher.run(exe, {}, env, QStringLiteral("Programa Giriş"));
+        const double e = watcher.run(QStringLiteral(EMPTY_WINDOW_BINARY), {}, env, QStringLiteral("bos pencere"));
+        if (p < 0 || e < 0) {
+            std::fprintf(stderr, "a window did not appear within 30 s\n");
+            return 1;
+        }
+        program.push_back(p);
+        empty.push_back(e);
+    }
+    const Figures fp = figures(program), fe = figures(empty);
+    std::printf("start-up to the window being mapped, %d runs each\n", runs);
+    std::printf("   %-28s %8s %8s\n", "", "min ms", "median");
+    std::printf("   %-28s %8.1f %8.1f\n", "login window (ZEP.EXE)", fp.min, fp.median);
+    std::printf("   %-28s %8.1f %8.1f\n", "empty Qt Widgets window", fe.min, fe.median);
+    std::printf("   ratio program/empty: min %.2f, median %.2f (target <= 1.5)\n", fp.min / fe.min,
+                fp.median / fe.median);
+    return 0;
+}
