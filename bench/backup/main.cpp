@@ -1,0 +1,112 @@
+// The backup window's "Kaydet" on a generated registry, against the same work
+// done by hand in the same run: the engine's VACUUM INTO through the bare
+// sqlite3 API, then `zip -1` of the copy.
+// Usage: bench_backup [persons] [runs]
+
+#include "backup/backup.h"
+#include "core/context.h"
+#include "data/db.h"
+#include "data/schema.h"
+#include "support/bench.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace zep;
+
+namespace {
+
+void rawCopyAndZip(const QString& database, const QString& folder)
+{
+    const QString copy = folder + QStringLiteral("/raw.mdb");
+    const QString zip = folder + QStringLiteral("/raw.zip");
+    QFile::remove(copy);
+    QFile::remove(zip);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "raw open failed\n");
+        std::exit(1);
+    }
+    const QByteArray sql = "VACUUM INTO '" + copy.toUtf8() + "'";
+    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "raw VACUUM INTO failed: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    sqlite3_close(db);
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-1"), zip, QStringLiteral("raw.mdb")});
+    if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "zip failed (is the zip program installed?)\n");
+        std::exit(1);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const int persons = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+
+    QTemporaryDir tmp;
+    const QString c = tmp.path() + QStringLiteral("/C");
+    const QString d = tmp.path() + QStringLiteral("/D");
+    const QString raw = tmp.path() + QStringLiteral("/raw");
+    for (const QString& f : {c + QStringLiteral("/CO/TRN_PROG"), d, raw})
+        QDir().mkpath(f);
+    const QString database = c + QStringLiteral("/CO/TRN_PROG/PLT.MDB");
+    auto conn = db::Connection::open(database, db::OpenMode::Create);
+    db::schema::ensureClub(*conn);
+    bench::generatePersons(*conn, persons);
+    std::printf("registry: %d persons, %lld bytes\n", persons, QFile(database).size());
+
+    bench::SilentPrompts prompts;
+    SystemClock clock;
+    Edition edition;
+    edition.regionMode = true;
+    Session session;
+    Volumes volumes;
+    volumes.set(u'C', c);
+    volumes.set(u'D', d);
+    Settings user(tmp.path() + QStringLiteral("/user.ini"));
+    Settings install(tmp.path() + QStringLiteral("/install.ini"));
+    Context ctx{prompts, clock, edition, session, volumes, user, install};
+    backup::Backup backup(ctx, *conn);
+
+    auto programBackup = [&] {
+        backup.open();
+        backup.chooseDrive(u'D');
+        QEventLoop loop;
+        QObject::connect(&backup, &backup::Backup::finished, &loop, &QEventLoop::quit);
+        backup.save();
+        if (backup.busy())
+            loop.exec();
+        if (!backup.archiveWritten()) {
+            std::fprintf(stderr, "the backup failed: %s\n", qPrintable(backup.instruction()));
+            std::exit(1);
+        }
+    };
+    // Warm the file cache once on both sides.
+    programBackup();
+    rawCopyAndZip(database, raw);
+    const double app = bench::median(runs, programBackup);
+    const double base = bench::median(runs, [&] { rawCopyAndZip(database, raw); });
+    std::printf(
+        "backup (median of %d runs): program %.0f ms, VACUUM INTO + zip -1 %.0f ms, ratio %.2f "
+        "(target <= 1.2)\n",
+        runs, app, base, app / base);
+    std::printf("archive sizes: program %lld bytes, zip -1 %lld bytes\n", QFile(d + QStringLiteral("/Vud.zip")).size(),
+                QFile(raw + QStringLiteral("/raw.zip")).size());
+    return 0;
+}
