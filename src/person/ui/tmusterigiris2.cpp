@@ -322,6 +322,7 @@ void TMusteriGiris2::fillBranchLists()
 
 void TMusteriGiris2::applyMode()
 {
+    findChild<QPushButton*>(QStringLiteral("Aktar"))->setVisible(logic_->importCommandShown());
     const bool region = ctx_.edition.regionMode;
     auto rowVisible = [this](const char* column, bool on) {
         if (QWidget* r = fields_.rowOf(QLatin1String(column)))
