@@ -124,6 +124,7 @@ bool ImportRun::choosePackage()
         ctx_.prompts.plain(QStringLiteral("Seçilen arşiv dosyası aktarılamaz ...!\r") + unpacked.error);
         return false;
     }
+    staging_ = staging;
     packageFile_ = QDir(staging).filePath(databases.first());
     return true;
 }
@@ -131,6 +132,7 @@ bool ImportRun::choosePackage()
 void ImportRun::run()
 {
     loopRan_ = false;
+    staging_.clear();
     packageFile_.clear();
     statusFile_.clear();
     try {
@@ -162,6 +164,9 @@ void ImportRun::body()
     // 3. and 4. The package is checked before anything is written beside it.
     db::ExternalFile pkg = db::openExternal(packageFile_, true, packageRequirements());
     if (!pkg) {
+        // What was unpacked of a refused package goes again.
+        if (!staging_.isEmpty())
+            QDir(staging_).removeRecursively();
         ctx_.prompts.plain(pkg.error);
         return;
     }

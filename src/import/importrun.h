@@ -50,6 +50,7 @@ public:
     bool loopRan() const { return loopRan_; }
     QString packageFile() const { return packageFile_; }
     QString statusFile() const { return statusFile_; }
+    QString stagingFolder() const { return staging_; }
 
 private:
     bool choosePackage();
@@ -63,6 +64,7 @@ private:
     reports::StatusReport& status_;
     bool loopRan_ = false;
     QString packageFile_;  // host path of BG<key>.mdb
+    QString staging_;      // the folder an archive was unpacked into
     QString statusFile_;
 };
 
