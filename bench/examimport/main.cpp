@@ -92,8 +92,9 @@ Registry makeRegistry(const QString& folder, int persons, int matched)
     // Spread over the registry; each one's number unique (numbers of the
     // generator may repeat).
     const db::Rows picked = c->rows(
-        QStringLiteral("select Musteri_Key, Ad_Soyad, Vergi_Numarasi, Adi, Soyadi from C_MUSTERI where Musteri_Key % ? = 0 "
-                       "and Musteri_Key <= ? order by Musteri_Key limit ?"),
+        QStringLiteral(
+            "select Musteri_Key, Ad_Soyad, Vergi_Numarasi, Adi, Soyadi from C_MUSTERI where Musteri_Key % ? = 0 "
+            "and Musteri_Key <= ? order by Musteri_Key limit ?"),
         {persons / matched, persons, matched});
     db::Transaction tx(*c);
     for (const QSqlRecord& p : picked) {
@@ -120,8 +121,9 @@ QString makePackage(const QString& folder, const Registry& registry, int candida
     db::schema::ensureClub(*c);
     db::fillReference(*c);
     const qint64 clubKey = db::addClub(*c, kClub, kRegion);
-    c->exec(QStringLiteral("update C_UYELIKSURESI set Sokak = '0000101', Cadde = '0000102', No1 = '', Ilce = '' "
-                           "where Durum_Key = 1"));
+    c->exec(
+        QStringLiteral("update C_UYELIKSURESI set Sokak = '0000101', Cadde = '0000102', No1 = '', Ilce = '' "
+                       "where Durum_Key = 1"));
     db::Transaction tx(*c);
     for (int i = 0; i < candidates; ++i) {
         QVariantMap row = {{"Musteri_Key", i + 1},
@@ -258,10 +260,11 @@ int main(int argc, char** argv)
     if (!tmp.isValid() || candidates < 2)
         return 1;
     const int runs = 3;
-    std::printf("exam import of %d candidates (%d promoted by registry number, %d new white belts), median of %d runs\n",
-                candidates, candidates / 2, candidates - candidates / 2, runs);
-    std::printf("   %-10s | %12s %12s %6s | %14s %7s\n", "registry", "import ms", "ms/candidate", "green", "raw sqlite3 ms",
-                "ratio");
+    std::printf(
+        "exam import of %d candidates (%d promoted by registry number, %d new white belts), median of %d runs\n",
+        candidates, candidates / 2, candidates - candidates / 2, runs);
+    std::printf("   %-10s | %12s %12s %6s | %14s %7s\n", "registry", "import ms", "ms/candidate", "green",
+                "raw sqlite3 ms", "ratio");
     QList<Figures> figures;
     for (int persons : {100000, 200000}) {
         const QString root = tmp.path() + QStringLiteral("/r%1").arg(persons);

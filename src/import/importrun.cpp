@@ -80,8 +80,7 @@ archive::Limits packageLimits()
 
 ImportRun::ImportRun(Context& ctx, db::Connection& office, person::PersonForm& form, reports::StatusReport& status)
     : ctx_(ctx), office_(office), form_(form), status_(status)
-{
-}
+{}
 
 bool ImportRun::choosePackage()
 {
@@ -191,8 +190,8 @@ void ImportRun::body()
     const QString region = value(club, "E1");
 
     // 5.
-    const db::Rows officeClubs =
-        office_.rows(QStringLiteral("select Durum_Key from C_UYELIKSURESI where Durum = ? and E1 = ?"), {clubName, region});
+    const db::Rows officeClubs = office_.rows(
+        QStringLiteral("select Durum_Key from C_UYELIKSURESI where Durum = ? and E1 = ?"), {clubName, region});
     if (officeClubs.size() != 1) {
         ctx_.prompts.warning(
             QStringLiteral("KULÜP ADI : ") + clubName + QStringLiteral("\rBÖLGE : ") + region +
@@ -203,7 +202,8 @@ void ImportRun::body()
     }
 
     // 6.
-    statusFile_ = QDir(folder).filePath(QStringLiteral("Rapor%1.rtf").arg(db::integer(officeClubs.first(), L("Durum_Key"))));
+    statusFile_ =
+        QDir(folder).filePath(QStringLiteral("Rapor%1.rtf").arg(db::integer(officeClubs.first(), L("Durum_Key"))));
     status_.setFileName(statusFile_);
 
     // 7.
@@ -259,9 +259,10 @@ bool ImportRun::checkHead(const QString& number, const QString& region)
     const db::Rows found =
         number.isEmpty()
             ? db::Rows{}
-            : office_.rows(QStringLiteral("select Vergi_Numarasi, Vergi_Dairesi, E69, E52, Ad_Soyad, E25 from C_MUSTERI "
-                                          "where Vergi_Numarasi = ? order by Musteri_Key"),
-                           {number});
+            : office_.rows(
+                  QStringLiteral("select Vergi_Numarasi, Vergi_Dairesi, E69, E52, Ad_Soyad, E25 from C_MUSTERI "
+                                 "where Vergi_Numarasi = ? order by Musteri_Key"),
+                  {number});
     if (found.isEmpty()) {
         ctx_.prompts.plain(prefix + QStringLiteral(") Kayıta Rastlanmamıştır ...!") + kNotDone);
         return false;
@@ -280,7 +281,8 @@ bool ImportRun::checkHead(const QString& number, const QString& region)
         return false;
     }
     const QString coach = db::text(head, L("E52"));
-    if (ctx_.edition.is("028") && (coach == QStringLiteral("MONİTÖR") || coach == QStringLiteral("1.KADEME ANTRENÖR"))) {
+    if (ctx_.edition.is("028") &&
+        (coach == QStringLiteral("MONİTÖR") || coach == QStringLiteral("1.KADEME ANTRENÖR"))) {
         ctx_.prompts.plain(QStringLiteral("Sistemde Komisyon Başkanının Antrenörlük Durumunun ") + coach +
                            QStringLiteral(" Olduğu Tespit Edilmiştir ...!") + kNotDone);
         return false;

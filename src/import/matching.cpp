@@ -18,14 +18,14 @@ QString L(const char* s)
 
 struct Matcher::Cand {
     QSqlRecord row;
-    QString name;     // Ad_Soyad
-    QString surname;  // Soyadi
-    QString registry; // Vergi_Numarasi (J)
-    QString region;   // Vergi_Dairesi
-    QString oldBelt;  // E75
-    QString newBelt;  // E25
-    QString licence;  // E26
-    QString examDate; // M7, dd.mm.yyyy
+    QString name;      // Ad_Soyad
+    QString surname;   // Soyadi
+    QString registry;  // Vergi_Numarasi (J)
+    QString region;    // Vergi_Dairesi
+    QString oldBelt;   // E75
+    QString newBelt;   // E25
+    QString licence;   // E26
+    QString examDate;  // M7, dd.mm.yyyy
 
     explicit Cand(const QSqlRecord& r)
         : row(r),
@@ -37,15 +37,13 @@ struct Matcher::Cand {
           newBelt(db::text(r, L("E25"))),
           licence(db::text(r, L("E26"))),
           examDate(db::date(r, L("M7")))
-    {
-    }
+    {}
 };
 
 Matcher::Matcher(Context& ctx, db::Connection& office, reports::StatusReport& status, const SportSettings& sport,
                  Merger& merger)
     : ctx_(ctx), office_(office), status_(status), sport_(sport), merger_(merger)
-{
-}
+{}
 
 void Matcher::line(const Cand& c, const QString& text)
 {
@@ -205,7 +203,8 @@ void Matcher::cascade(const Cand& c)
         if (found.size() == 1)
             m7Rule(c, found.first());
         else if (found.size() > 1)
-            line(c, QStringLiteral(" --> Aynı Sicil, Bölge, Soyad ve Kuşaklı Kayıt Sistemde Birden Fazla Bulunmaktadır."));
+            line(c,
+                 QStringLiteral(" --> Aynı Sicil, Bölge, Soyad ve Kuşaklı Kayıt Sistemde Birden Fazla Bulunmaktadır."));
         else
             line(c, QStringLiteral(" --> Aynı Sicil, Bölge, Soyad ve Kuşaklı Kayıt Sistemde Bulunamadı."));
         return;
@@ -269,8 +268,8 @@ void Matcher::cascade(const Cand& c)
 
     // Stage 5.
     if (!c.licence.isEmpty()) {
-        const auto found = lookup(QStringLiteral("E26 = ? and Ad_Soyad = ? and Vergi_Dairesi = ?"),
-                                  {c.licence, c.name, c.region});
+        const auto found =
+            lookup(QStringLiteral("E26 = ? and Ad_Soyad = ? and Vergi_Dairesi = ?"), {c.licence, c.name, c.region});
         if (found.size() == 1) {
             oneFound(c, found.first(),
                      {QStringLiteral(" --> Aynı Lisans Numarası, Bölge, Ad Soyadlı ve Kuşaklı (%1) Kayıt Sistemde "

@@ -4,8 +4,8 @@
 
 #include <QList>
 #include <QSqlRecord>
-#include <QVariantList>
 #include <QString>
+#include <QVariantList>
 #include <optional>
 
 namespace zep {

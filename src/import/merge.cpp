@@ -47,11 +47,11 @@ const QList<Copied>& copiedColumns()
             eighth.append(QStringLiteral("E%1").arg(i));
         eighth += cols({"E70", "E75", "M3", "M4", "M7"});
         return QList<Copied>{
-            {cols({"Ad_Soyad"}), true}, {cols({"Telefonlar", "Fax"}), false},
+            {cols({"Ad_Soyad"}), true},      {cols({"Telefonlar", "Fax"}), false},
             {cols({"Vergi_Dairesi"}), true}, {fourth, false},
-            {cols({"E53"}), true}, {cols({"E58"}), false},
+            {cols({"E53"}), true},           {cols({"E58"}), false},
             {cols({"Adi", "Soyadi"}), true}, {eighth, false},
-            {cols({"E50"}), true}, {cols({"E25"}), false},
+            {cols({"E50"}), true},           {cols({"E25"}), false},
         };
     }();
     return list;
@@ -98,8 +98,7 @@ void Merger::KayitGuncelle(const QSqlRecord& candidate, const QSqlRecord& found)
             Question q{name + QStringLiteral(" Sistemde Ceza Bilgisi Bulunmaktadır.\rDevam Edilsinmi ?")};
             q.raisePixels = 8;
             if (!ctx_.prompts.confirm(q)) {
-                status_.append(name + QStringLiteral(" --> Sistemde Ceza Bilgisi Bulunmaktadır."),
-                               StatusColour::Black);
+                status_.append(name + QStringLiteral(" --> Sistemde Ceza Bilgisi Bulunmaktadır."), StatusColour::Black);
                 return;
             }
         }

@@ -31,8 +31,12 @@ public:
         office->exec(QStringLiteral("update C_SAYI set SonSicil = ?"), {QStringLiteral("0001000")});
         package = std::make_unique<ExamPackage>(pf.drive(u'D') + QStringLiteral("/club"), sportCode);
         clubKey = db::addClub(*office, package->clubName(), package->region());
-        addRegistryPerson({{"Adi", "AHMET"}, {"Soyadi", "KAYA"}, {"Vergi_Numarasi", "0000101"}, {"E69", "2026"},
-                           {"E52", "ANTRENÖR"}, {"E25", "4.DAN"}});
+        addRegistryPerson({{"Adi", "AHMET"},
+                           {"Soyadi", "KAYA"},
+                           {"Vergi_Numarasi", "0000101"},
+                           {"E69", "2026"},
+                           {"E52", "ANTRENÖR"},
+                           {"E25", "4.DAN"}});
         addRegistryPerson({{"Adi", "MERT"}, {"Soyadi", "ŞAHİN"}, {"Vergi_Numarasi", "0000102"}, {"E25", "1.DAN"}});
         addRegistryPerson({{"Adi", "SELİN"}, {"Soyadi", "ÖZ"}, {"Vergi_Numarasi", "0000103"}, {"E25", "2.DAN"}});
         form = std::make_unique<person::PersonForm>(pf.context(), *office, view);
@@ -42,13 +46,9 @@ public:
     // A registry person who passes the form's checks in club mode.
     qint64 addRegistryPerson(const QVariantMap& columns)
     {
-        QVariantMap row = {{"Vergi_Dairesi", package->region()},
-                           {"E50", "SPORCU"},
-                           {"E53", "KATA"},
-                           {"E15", "ERKEK"},
-                           {"E38", "40"},
-                           {"E16", package->clubName()},
-                           {"Tip", 1}};
+        QVariantMap row = {
+            {"Vergi_Dairesi", package->region()}, {"E50", "SPORCU"}, {"E53", "KATA"}, {"E15", "ERKEK"}, {"E38", "40"},
+            {"E16", package->clubName()},         {"Tip", 1}};
         for (auto it = columns.begin(); it != columns.end(); ++it)
             row.insert(it.key(), it.value());
         return addPerson(*office, row);

@@ -33,7 +33,8 @@ void ExamPackage::setClub(const QString& name, const QString& region)
 {
     clubName_ = name;
     region_ = region;
-    club_->exec(QStringLiteral("update C_UYELIKSURESI set Durum = ?, E1 = ? where Durum_Key = ?"), {name, region, clubKey_});
+    club_->exec(QStringLiteral("update C_UYELIKSURESI set Durum = ?, E1 = ? where Durum_Key = ?"),
+                {name, region, clubKey_});
 }
 
 void ExamPackage::setCommission(const QString& head, const QString& member1, const QString& member2,
@@ -133,7 +134,8 @@ QString ExamPackage::writeArchive(const QString& folder)
     QDir(parts).removeRecursively();
     writeDatabase(parts);
     QList<archive::Entry> entries;
-    entries.append({QStringLiteral("BG%1.mdb").arg(clubKey_), QDir(parts).filePath(QStringLiteral("BG%1.mdb").arg(clubKey_))});
+    entries.append(
+        {QStringLiteral("BG%1.mdb").arg(clubKey_), QDir(parts).filePath(QStringLiteral("BG%1.mdb").arg(clubKey_))});
     if (QFile::exists(QDir(parts).filePath(QStringLiteral("Liste.rtf"))))
         entries.append({QStringLiteral("Liste.rtf"), QDir(parts).filePath(QStringLiteral("Liste.rtf"))});
     for (qint64 key : photos_)

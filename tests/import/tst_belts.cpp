@@ -19,17 +19,38 @@ private slots:
         QTest::addColumn<QString>("belt");
         QTest::addColumn<QString>("grade");
         QTest::addColumn<int>("number");  // -1: cannot be read
-        QTest::newRow("049 white") << "049" << "BEYAZ KUŞAK" << "10.GIP" << 10;
-        QTest::newRow("049 light brown") << "049" << "A.KAHVERENGİ KUŞAK" << "5.GIP" << 5;
-        QTest::newRow("049 dark brown") << "049" << "K.KAHVERENGİ KUŞAK" << "4.GIP" << 4;
-        QTest::newRow("049 dan unchanged") << "049" << "1.DAN" << "1.DAN" << 1;
-        QTest::newRow("049 028's name unchanged") << "049" << "SARI" << "SARI" << -1;
-        QTest::newRow("028 white") << "028" << "BEYAZ" << "10.GIP" << 10;
-        QTest::newRow("028 first kyu") << "028" << "1. KYU" << "3.GIP" << 3;
-        QTest::newRow("038 as sent") << "038" << "7.GIP" << "7.GIP" << 7;
-        QTest::newRow("038 twenty") << "038" << "20.GIP" << "20.GIP" << 20;
-        QTest::newRow("letter first") << "038" << "A.GIP" << "A.GIP" << -1;
-        QTest::newRow("Arabic-Indic digit first") << "038" << QString::fromUtf8("\u0663.GIP") << QString::fromUtf8("\u0663.GIP") << -1;
+        QTest::newRow("049 white") << "049"
+                                   << "BEYAZ KUŞAK"
+                                   << "10.GIP" << 10;
+        QTest::newRow("049 light brown") << "049"
+                                         << "A.KAHVERENGİ KUŞAK"
+                                         << "5.GIP" << 5;
+        QTest::newRow("049 dark brown") << "049"
+                                        << "K.KAHVERENGİ KUŞAK"
+                                        << "4.GIP" << 4;
+        QTest::newRow("049 dan unchanged") << "049"
+                                           << "1.DAN"
+                                           << "1.DAN" << 1;
+        QTest::newRow("049 028's name unchanged") << "049"
+                                                  << "SARI"
+                                                  << "SARI" << -1;
+        QTest::newRow("028 white") << "028"
+                                   << "BEYAZ"
+                                   << "10.GIP" << 10;
+        QTest::newRow("028 first kyu") << "028"
+                                       << "1. KYU"
+                                       << "3.GIP" << 3;
+        QTest::newRow("038 as sent") << "038"
+                                     << "7.GIP"
+                                     << "7.GIP" << 7;
+        QTest::newRow("038 twenty") << "038"
+                                    << "20.GIP"
+                                    << "20.GIP" << 20;
+        QTest::newRow("letter first") << "038"
+                                      << "A.GIP"
+                                      << "A.GIP" << -1;
+        QTest::newRow("Arabic-Indic digit first")
+            << "038" << QString::fromUtf8("\u0663.GIP") << QString::fromUtf8("\u0663.GIP") << -1;
     }
 
     void grades()
@@ -75,57 +96,103 @@ private slots:
         const QString big = QStringLiteral(" --> Yeni Kuşak Derecesi Eski Kuşak Derecesine Göre Çok Büyük.");
         const QString eq = QStringLiteral(" --> Eski Kuşak Derecesi Yeni Kuşak Derecesinden Büyük veya Eşit.");
         const QString acc049 = QStringLiteral("BEYAZ, SARI, YEŞİL, MAVİ, TURUNCU veya KAHVERENGİ");
-        QTest::newRow("049 one step") << "049" << "SARI KUŞAK" << "YEŞİL KUŞAK" << QList<bool>{} << QStringList{} << true;
-        QTest::newRow("049 three steps, Evet") << "049" << "BEYAZ KUŞAK" << "MAVİ KUŞAK" << QList<bool>{true}
-                                               << QStringList{} << true;
-        QTest::newRow("049 three steps, Hayır") << "049" << "BEYAZ KUŞAK" << "MAVİ KUŞAK" << QList<bool>{false}
-                                                << QStringList{big} << false;
-        QTest::newRow("049 same belt") << "049" << "SARI KUŞAK" << "SARI KUŞAK" << QList<bool>{} << QStringList{eq}
-                                       << false;
-        QTest::newRow("049 lower belt") << "049" << "MAVİ KUŞAK" << "SARI KUŞAK" << QList<bool>{} << QStringList{eq}
-                                        << false;
-        QTest::newRow("049 dan as new belt")
-            << "049" << "K.KAHVERENGİ KUŞAK" << "1.DAN" << QList<bool>{}
-            << QStringList{QStringLiteral(" --> Yeni Kuşak Derecesinin ") + acc049 +
-                           QStringLiteral(" Olması Gerekmektedir.")}
-            << false;
-        QTest::newRow("049 both empty") << "049" << "" << "" << QList<bool>{}
+        QTest::newRow("049 one step") << "049"
+                                      << "SARI KUŞAK"
+                                      << "YEŞİL KUŞAK" << QList<bool>{} << QStringList{} << true;
+        QTest::newRow("049 three steps, Evet") << "049"
+                                               << "BEYAZ KUŞAK"
+                                               << "MAVİ KUŞAK" << QList<bool>{true} << QStringList{} << true;
+        QTest::newRow("049 three steps, Hayır") << "049"
+                                                << "BEYAZ KUŞAK"
+                                                << "MAVİ KUŞAK" << QList<bool>{false} << QStringList{big} << false;
+        QTest::newRow("049 same belt") << "049"
+                                       << "SARI KUŞAK"
+                                       << "SARI KUŞAK" << QList<bool>{} << QStringList{eq} << false;
+        QTest::newRow("049 lower belt") << "049"
+                                        << "MAVİ KUŞAK"
+                                        << "SARI KUŞAK" << QList<bool>{} << QStringList{eq} << false;
+        QTest::newRow("049 dan as new belt") << "049"
+                                             << "K.KAHVERENGİ KUŞAK"
+                                             << "1.DAN" << QList<bool>{}
+                                             << QStringList{QStringLiteral(" --> Yeni Kuşak Derecesinin ") + acc049 +
+                                                            QStringLiteral(" Olması Gerekmektedir.")}
+                                             << false;
+        QTest::newRow("049 both empty") << "049"
+                                        << ""
+                                        << "" << QList<bool>{}
                                         << QStringList{QStringLiteral(" --> Eski Kuşağı Belirtilmemiş."),
                                                        QStringLiteral(" --> Yeni Kuşağı Belirtilmemiş.")}
                                         << false;
         QTest::newRow("049 old unknown, new empty")
-            << "049" << "PEMBE KUŞAK" << "" << QList<bool>{}
+            << "049"
+            << "PEMBE KUŞAK"
+            << "" << QList<bool>{}
             << QStringList{QStringLiteral(" --> Eski Kuşak Derecesinin ") + acc049 +
                                QStringLiteral(" Olması Gerekmektedir."),
                            QStringLiteral(" --> Yeni Kuşağı Belirtilmemiş.")}
             << false;
-        QTest::newRow("049 short old belt") << "049" << "SARI" << "YEŞİL KUŞAK" << QList<bool>{}
-                                            << QStringList{QStringLiteral(" --> Eski Kuşağı Uyumsuz.")} << false;
-        QTest::newRow("038 GIP without a number") << "038" << "X.GIP" << "9.GIP" << QList<bool>{}
-                                                  << QStringList{QStringLiteral(" --> Eski Kuşağı Uyumsuz.")} << false;
-        QTest::newRow("038 new GIP without a number") << "038" << "10.GIP" << "..GIP" << QList<bool>{}
-                                                      << QStringList{QStringLiteral(" --> Yeni Kuşağı Uyumsuz.")}
-                                                      << false;
-        QTest::newRow("038 grade outside") << "038" << "20.GIP" << "9.GIP" << QList<bool>{}
-                                           << QStringList{QStringLiteral(" --> Hatalı Kuşak Numarası.")} << false;
-        QTest::newRow("038 grade zero") << "038" << "5.GIP" << "0.GIP" << QList<bool>{}
+        QTest::newRow("049 short old belt")
+            << "049"
+            << "SARI"
+            << "YEŞİL KUŞAK" << QList<bool>{} << QStringList{QStringLiteral(" --> Eski Kuşağı Uyumsuz.")} << false;
+        QTest::newRow("038 GIP without a number")
+            << "038"
+            << "X.GIP"
+            << "9.GIP" << QList<bool>{} << QStringList{QStringLiteral(" --> Eski Kuşağı Uyumsuz.")} << false;
+        QTest::newRow("038 new GIP without a number")
+            << "038"
+            << "10.GIP"
+            << "..GIP" << QList<bool>{} << QStringList{QStringLiteral(" --> Yeni Kuşağı Uyumsuz.")} << false;
+        QTest::newRow("038 grade outside")
+            << "038"
+            << "20.GIP"
+            << "9.GIP" << QList<bool>{} << QStringList{QStringLiteral(" --> Hatalı Kuşak Numarası.")} << false;
+        QTest::newRow("038 grade zero") << "038"
+                                        << "5.GIP"
+                                        << "0.GIP" << QList<bool>{}
                                         << QStringList{QStringLiteral(" --> Hatalı Kuşak Numarası.")} << false;
-        QTest::newRow("038 10 to 7") << "038" << "10.GIP" << "7.GIP" << QList<bool>{} << QStringList{} << true;
-        QTest::newRow("038 10 to 6") << "038" << "10.GIP" << "6.GIP" << QList<bool>{} << QStringList{big} << false;
-        QTest::newRow("038 5 to 3") << "038" << "5.GIP" << "3.GIP" << QList<bool>{} << QStringList{} << true;
-        QTest::newRow("038 5 to 2") << "038" << "5.GIP" << "2.GIP" << QList<bool>{} << QStringList{big} << false;
-        QTest::newRow("038 4 to 2") << "038" << "4.GIP" << "2.GIP" << QList<bool>{} << QStringList{} << true;
-        QTest::newRow("038 4 to 1") << "038" << "4.GIP" << "1.GIP" << QList<bool>{} << QStringList{big} << false;
-        QTest::newRow("038 3 to 2") << "038" << "3.GIP" << "2.GIP" << QList<bool>{} << QStringList{} << true;
-        QTest::newRow("038 3 to 1") << "038" << "3.GIP" << "1.GIP" << QList<bool>{} << QStringList{big} << false;
-        QTest::newRow("038 dan name") << "038" << "1.DAN" << "2.GIP" << QList<bool>{}
+        QTest::newRow("038 10 to 7") << "038"
+                                     << "10.GIP"
+                                     << "7.GIP" << QList<bool>{} << QStringList{} << true;
+        QTest::newRow("038 10 to 6") << "038"
+                                     << "10.GIP"
+                                     << "6.GIP" << QList<bool>{} << QStringList{big} << false;
+        QTest::newRow("038 5 to 3") << "038"
+                                    << "5.GIP"
+                                    << "3.GIP" << QList<bool>{} << QStringList{} << true;
+        QTest::newRow("038 5 to 2") << "038"
+                                    << "5.GIP"
+                                    << "2.GIP" << QList<bool>{} << QStringList{big} << false;
+        QTest::newRow("038 4 to 2") << "038"
+                                    << "4.GIP"
+                                    << "2.GIP" << QList<bool>{} << QStringList{} << true;
+        QTest::newRow("038 4 to 1") << "038"
+                                    << "4.GIP"
+                                    << "1.GIP" << QList<bool>{} << QStringList{big} << false;
+        QTest::newRow("038 3 to 2") << "038"
+                                    << "3.GIP"
+                                    << "2.GIP" << QList<bool>{} << QStringList{} << true;
+        QTest::newRow("038 3 to 1") << "038"
+                                    << "3.GIP"
+                                    << "1.GIP" << QList<bool>{} << QStringList{big} << false;
+        QTest::newRow("038 dan name") << "038"
+                                      << "1.DAN"
+                                      << "2.GIP" << QList<bool>{}
                                       << QStringList{QStringLiteral(
                                              " --> Eski Kuşak Derecesinin GIP Olması Gerekmektedir.")}
                                       << false;
-        QTest::newRow("028 one step") << "028" << "BEYAZ" << "SARI" << QList<bool>{} << QStringList{} << true;
-        QTest::newRow("028 two steps") << "028" << "BEYAZ" << "TURUNCU" << QList<bool>{} << QStringList{big} << false;
-        QTest::newRow("028 kyu step") << "028" << "3. KYU" << "2. KYU" << QList<bool>{} << QStringList{} << true;
-        QTest::newRow("052 no limit") << "052" << "10.GIP" << "1.GIP" << QList<bool>{} << QStringList{} << true;
+        QTest::newRow("028 one step") << "028"
+                                      << "BEYAZ"
+                                      << "SARI" << QList<bool>{} << QStringList{} << true;
+        QTest::newRow("028 two steps") << "028"
+                                       << "BEYAZ"
+                                       << "TURUNCU" << QList<bool>{} << QStringList{big} << false;
+        QTest::newRow("028 kyu step") << "028"
+                                      << "3. KYU"
+                                      << "2. KYU" << QList<bool>{} << QStringList{} << true;
+        QTest::newRow("052 no limit") << "052"
+                                      << "10.GIP"
+                                      << "1.GIP" << QList<bool>{} << QStringList{} << true;
     }
 
     void promotionRules()
@@ -138,7 +205,8 @@ private slots:
         QFETCH(bool, passes);
         Office o(code);
         const qint64 key = o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"), oldBelt, newBelt);
-        const auto row = o.package->club().first(QStringLiteral("select * from C_MUSTERI where Musteri_Key = ?"), {key});
+        const auto row =
+            o.package->club().first(QStringLiteral("select * from C_MUSTERI where Musteri_Key = ?"), {key});
         QVERIFY(row);
         import::Merger merger(o.pf.context(), *o.office, *o.form, o.package->club(), *o.status, o.pf.drive(u'A'));
         import::Matcher matcher(o.pf.context(), *o.office, *o.status, import::SportSettings::forCode(code), merger);

@@ -53,39 +53,46 @@ private slots:
             << "049" << j
             << QVariantList{reg({{"Vergi_Numarasi", "0005000"}, {"E25", "YEŞİL KUŞAK"}, {"M7", "2026-06-01"}})}
             << QList<bool>{} << QString()
-            << name + " --> Aynı Sicil Numarası, Bölge, Ad Soyadlı ve Kuşaklı (YEŞİL KUŞAK,01.06.2026,KARTAL SPOR "
-                      "KULÜBÜ) Kayıt Sistemde Bulunmaktadır."
+            << name +
+                   " --> Aynı Sicil Numarası, Bölge, Ad Soyadlı ve Kuşaklı (YEŞİL KUŞAK,01.06.2026,KARTAL SPOR "
+                   "KULÜBÜ) Kayıt Sistemde Bulunmaktadır."
             << Nothing;
-        QTest::newRow("2 one, old belt")
-            << "049" << j << QVariantList{reg({{"Vergi_Numarasi", "0005000"}, {"E25", "SARI KUŞAK"}})}
-            << QList<bool>{} << QString() << name + " (0005000) --> Güncellendi." << Updated;
-        const QString q2 = name + " (Sistemde: BEYAZ KUŞAK,,KARTAL SPOR KULÜBÜ)\rSicil Numarası, Adı Soyadı ve "
-                                  "Bölgesi Uyuşmaktadır.\rAncak Kuşağı Sistemdekinden Farklıdır. Güncellensin mi?";
+        QTest::newRow("2 one, old belt") << "049" << j
+                                         << QVariantList{reg({{"Vergi_Numarasi", "0005000"}, {"E25", "SARI KUŞAK"}})}
+                                         << QList<bool>{} << QString() << name + " (0005000) --> Güncellendi."
+                                         << Updated;
+        const QString q2 = name +
+                           " (Sistemde: BEYAZ KUŞAK,,KARTAL SPOR KULÜBÜ)\rSicil Numarası, Adı Soyadı ve "
+                           "Bölgesi Uyuşmaktadır.\rAncak Kuşağı Sistemdekinden Farklıdır. Güncellensin mi?";
         QTest::newRow("2 one, other belt, Evet")
             << "049" << j << QVariantList{reg({{"Vergi_Numarasi", "0005000"}, {"E25", "BEYAZ KUŞAK"}})}
             << QList<bool>{true} << q2 << name + " (0005000) --> Güncellendi." << Updated;
         QTest::newRow("2 one, other belt, Hayır")
             << "049" << j << QVariantList{reg({{"Vergi_Numarasi", "0005000"}, {"E25", "BEYAZ KUŞAK"}})}
             << QList<bool>{false} << q2
-            << name + " (Sistemde: BEYAZ KUŞAK) --> Sicil Numarası, Adı Soyadı ve Bölgesi Uyuşmaktadır. Ancak Kuşağı "
-                      "Sistemdekinden Farklıdır."
+            << name +
+                   " (Sistemde: BEYAZ KUŞAK) --> Sicil Numarası, Adı Soyadı ve Bölgesi Uyuşmaktadır. Ancak Kuşağı "
+                   "Sistemdekinden Farklıdır."
             << Nothing;
         QTest::newRow("2 several")
             << "049" << j
             << QVariantList{reg({{"Vergi_Numarasi", "0005000"}, {"E25", "SARI KUŞAK"}}),
                             reg({{"Vergi_Numarasi", "0005000"}, {"E25", "SARI KUŞAK"}})}
             << QList<bool>{} << QString()
-            << name + " --> Aynı Sicil Numarası, Bölge, Ad Soyadlı ve Kuşaklı Kayıt Sistemde Birden Fazla "
-                      "Bulunmaktadır."
+            << name +
+                   " --> Aynı Sicil Numarası, Bölge, Ad Soyadlı ve Kuşaklı Kayıt Sistemde Birden Fazla "
+                   "Bulunmaktadır."
             << Nothing;
         QTest::newRow("2 none, found by name in stage 6")
-            << "049" << j << QVariantList{reg({{"Vergi_Numarasi", "0007777"}, {"E25", "SARI KUŞAK"}})}
-            << QList<bool>{} << QString() << name + " (0007777) --> Güncellendi." << Updated;
+            << "049" << j << QVariantList{reg({{"Vergi_Numarasi", "0007777"}, {"E25", "SARI KUŞAK"}})} << QList<bool>{}
+            << QString() << name + " (0007777) --> Güncellendi." << Updated;
         QTest::newRow("2 other region is nobody")
             << "049" << j
             << QVariantList{reg({{"Vergi_Numarasi", "0005000"}, {"E25", "SARI KUŞAK"}, {"Vergi_Dairesi", "ANKARA"}})}
-            << QList<bool>{true} << name + " (Lisans No:)\rAd Soyad ve Bölgesi Uyuşan Kayıt Bulunamamıştır. Yeni "
-                                           "Kayıt Olarak Girilsin mi ?"
+            << QList<bool>{true}
+            << name +
+                   " (Lisans No:)\rAd Soyad ve Bölgesi Uyuşan Kayıt Bulunamamıştır. Yeni "
+                   "Kayıt Olarak Girilsin mi ?"
             << name + " (0001001) --> Yeni Kayıt Olarak Girildi." << Created;
 
         // Stage 3.
@@ -95,42 +102,47 @@ private slots:
             << QList<bool>{} << QString() << name + " (0001001) --> Yeni Kayıt Olarak Girildi." << Created;
         QTest::newRow("3 one")
             << "049" << white
-            << QVariantList{reg({{"E75", "BEYAZ KUŞAK"}, {"E25", "SARI KUŞAK"}, {"M7", "2026-03-02"}})}
-            << QList<bool>{} << QString()
-            << name + " --> Aynı Ad Soyad, Bölge ve Kuşaklı (SARI KUŞAK,02.03.2026,KARTAL SPOR KULÜBÜ) Kayıt "
-                      "Sistemde Bulunmaktadır."
+            << QVariantList{reg({{"E75", "BEYAZ KUŞAK"}, {"E25", "SARI KUŞAK"}, {"M7", "2026-03-02"}})} << QList<bool>{}
+            << QString()
+            << name +
+                   " --> Aynı Ad Soyad, Bölge ve Kuşaklı (SARI KUŞAK,02.03.2026,KARTAL SPOR KULÜBÜ) Kayıt "
+                   "Sistemde Bulunmaktadır."
             << Nothing;
         QTest::newRow("3 several")
-            << "049" << white << QVariantList{reg({{"E75", "BEYAZ KUŞAK"}, {"E25", "SARI KUŞAK"}, {"E16", "A SK"}}),
-                                              reg({{"E75", "BEYAZ KUŞAK"}, {"E25", "BEYAZ KUŞAK"}, {"E16", "B SK"}})}
+            << "049" << white
+            << QVariantList{reg({{"E75", "BEYAZ KUŞAK"}, {"E25", "SARI KUŞAK"}, {"E16", "A SK"}}),
+                            reg({{"E75", "BEYAZ KUŞAK"}, {"E25", "BEYAZ KUŞAK"}, {"E16", "B SK"}})}
             << QList<bool>{} << QString()
             << name + " --> Aynı Ad Soyad, Bölge ve Kuşaklı (SARI KUŞAK,,A SK) Kayıt Sistemde Bulunmaktadır."
             << Nothing;
         QTest::newRow("3 under 028") << "028" << QVariantMap{{"E75", "BEYAZ"}, {"E25", "SARI"}} << QVariantList{}
-                                     << QList<bool>{} << QString()
-                                     << name + " (0001001) --> Yeni Kayıt Olarak Girildi." << Created;
+                                     << QList<bool>{} << QString() << name + " (0001001) --> Yeni Kayıt Olarak Girildi."
+                                     << Created;
         QTest::newRow("3 under 038") << "038" << QVariantMap{{"E75", "10.GIP"}, {"E25", "9.GIP"}} << QVariantList{}
-                                     << QList<bool>{} << QString()
-                                     << name + " (0001001) --> Yeni Kayıt Olarak Girildi." << Created;
+                                     << QList<bool>{} << QString() << name + " (0001001) --> Yeni Kayıt Olarak Girildi."
+                                     << Created;
 
         // Stage 5.
         const QVariantMap lic = with(y049, {{"E26", "L123456"}});
-        QTest::newRow("5 one, old belt")
-            << "049" << lic
-            << QVariantList{reg({{"E26", "L123456"}, {"E25", "SARI KUŞAK"}}), reg({{"E25", "SARI KUŞAK"}})}
-            << QList<bool>{} << QString() << name + " () --> Güncellendi." << Updated;
+        QTest::newRow("5 one, old belt") << "049" << lic
+                                         << QVariantList{reg({{"E26", "L123456"}, {"E25", "SARI KUŞAK"}}),
+                                                         reg({{"E25", "SARI KUŞAK"}})}
+                                         << QList<bool>{} << QString() << name + " () --> Güncellendi." << Updated;
         QTest::newRow("5 one, new belt already")
             << "049" << lic << QVariantList{reg({{"E26", "L123456"}, {"E25", "YEŞİL KUŞAK"}})} << QList<bool>{}
             << QString()
-            << name + " --> Aynı Lisans Numarası, Bölge, Ad Soyadlı ve Kuşaklı (YEŞİL KUŞAK,,KARTAL SPOR KULÜBÜ) "
-                      "Kayıt Sistemde Bulunmaktadır."
+            << name +
+                   " --> Aynı Lisans Numarası, Bölge, Ad Soyadlı ve Kuşaklı (YEŞİL KUŞAK,,KARTAL SPOR KULÜBÜ) "
+                   "Kayıt Sistemde Bulunmaktadır."
             << Nothing;
         QTest::newRow("5 one, other belt, Hayır")
             << "049" << lic << QVariantList{reg({{"E26", "L123456"}, {"E25", "MAVİ KUŞAK"}})} << QList<bool>{false}
-            << name + " (Sistemde: MAVİ KUŞAK,,KARTAL SPOR KULÜBÜ)\rLisans Numarası, Adı Soyadı ve Bölgesi "
-                      "Uyuşmaktadır.\rAncak Kuşağı Sistemdekinden Farklıdır. Güncellensin mi?"
-            << name + " (Sistemde: MAVİ KUŞAK) --> Lisans Numarası, Adı Soyadı ve Bölgesi Uyuşmaktadır. Ancak "
-                      "Kuşağı Sistemdekinden Farklıdır."
+            << name +
+                   " (Sistemde: MAVİ KUŞAK,,KARTAL SPOR KULÜBÜ)\rLisans Numarası, Adı Soyadı ve Bölgesi "
+                   "Uyuşmaktadır.\rAncak Kuşağı Sistemdekinden Farklıdır. Güncellensin mi?"
+            << name +
+                   " (Sistemde: MAVİ KUŞAK) --> Lisans Numarası, Adı Soyadı ve Bölgesi Uyuşmaktadır. Ancak "
+                   "Kuşağı Sistemdekinden Farklıdır."
             << Nothing;
         QTest::newRow("5 several")
             << "049" << lic
@@ -139,7 +151,8 @@ private slots:
             << QList<bool>{} << QString()
             << name + " --> Aynı Lisans Numarası, Bölge ve Ad Soyadlı Kayıt Sistemde Birden Fazla Bulunmaktadır."
             << Nothing;
-        QTest::newRow("5 none, then 6") << "049" << lic << QVariantList{reg({{"E26", "L999999"}, {"E25", "SARI KUŞAK"}})}
+        QTest::newRow("5 none, then 6") << "049" << lic
+                                        << QVariantList{reg({{"E26", "L999999"}, {"E25", "SARI KUŞAK"}})}
                                         << QList<bool>{} << QString() << name + " () --> Güncellendi." << Updated;
 
         // Stage 6.
@@ -149,27 +162,31 @@ private slots:
         QTest::newRow("6 one, new belt already")
             << "049" << y049 << QVariantList{reg({{"E25", "YEŞİL KUŞAK"}, {"M7", "2025-11-30"}})} << QList<bool>{}
             << QString()
-            << name + " --> Aynı Ad Soyad, Bölge ve Kuşaklı (YEŞİL KUŞAK,30.11.2025,KARTAL SPOR KULÜBÜ) Kayıt "
-                      "Sistemde Bulunmaktadır."
+            << name +
+                   " --> Aynı Ad Soyad, Bölge ve Kuşaklı (YEŞİL KUŞAK,30.11.2025,KARTAL SPOR KULÜBÜ) Kayıt "
+                   "Sistemde Bulunmaktadır."
             << Nothing;
-        const QString q6 = name + " (Sistemde: MAVİ KUŞAK,,KARTAL SPOR KULÜBÜ)\rAdı Soyadı ve Bölgesi "
-                                  "Uyuşmaktadır.\rAncak Kuşağı Sistemdekinden Farklıdır. Güncellensin mi?";
+        const QString q6 = name +
+                           " (Sistemde: MAVİ KUŞAK,,KARTAL SPOR KULÜBÜ)\rAdı Soyadı ve Bölgesi "
+                           "Uyuşmaktadır.\rAncak Kuşağı Sistemdekinden Farklıdır. Güncellensin mi?";
         QTest::newRow("6 one, other belt, Hayır")
             << "049" << y049 << QVariantList{reg({{"E25", "MAVİ KUŞAK"}})} << QList<bool>{false} << q6
-            << name + " (Sistemde: MAVİ KUŞAK) --> Adı Soyadı ve Bölgesi Uyuşmaktadır, Ancak Kuşağı Sistemdekinden "
-                      "Farklıdır."
+            << name +
+                   " (Sistemde: MAVİ KUŞAK) --> Adı Soyadı ve Bölgesi Uyuşmaktadır, Ancak Kuşağı Sistemdekinden "
+                   "Farklıdır."
             << Nothing;
         QTest::newRow("6 one, other belt, Evet") << "049" << y049 << QVariantList{reg({{"E25", "MAVİ KUŞAK"}})}
-                                                 << QList<bool>{true} << q6 << name + " () --> Güncellendi."
-                                                 << Updated;
+                                                 << QList<bool>{true} << q6 << name + " () --> Güncellendi." << Updated;
         QTest::newRow("6 several") << "049" << y049
                                    << QVariantList{reg({{"E25", "SARI KUŞAK"}}), reg({{"E25", "SARI KUŞAK"}})}
                                    << QList<bool>{} << QString()
-                                   << name + " --> Aynı Ad Soyad, Bölge ve Kuşaklı Kayıt Sistemde Birden Fazla "
-                                             "Bulunmaktadır."
+                                   << name +
+                                          " --> Aynı Ad Soyad, Bölge ve Kuşaklı Kayıt Sistemde Birden Fazla "
+                                          "Bulunmaktadır."
                                    << Nothing;
-        const QString q6none = name + " (Lisans No:)\rAd Soyad ve Bölgesi Uyuşan Kayıt Bulunamamıştır. Yeni Kayıt "
-                                      "Olarak Girilsin mi ?";
+        const QString q6none = name +
+                               " (Lisans No:)\rAd Soyad ve Bölgesi Uyuşan Kayıt Bulunamamıştır. Yeni Kayıt "
+                               "Olarak Girilsin mi ?";
         QTest::newRow("6 none, Evet") << "049" << y049 << QVariantList{} << QList<bool>{true} << q6none
                                       << name + " (0001001) --> Yeni Kayıt Olarak Girildi." << Created;
         QTest::newRow("6 none, Hayır") << "049" << y049 << QVariantList{} << QList<bool>{false} << q6none
@@ -195,8 +212,9 @@ private slots:
             << "038" << g1 << QVariantList{reg(with(r1, {{"M7", "2025-12-15"}}))} << QList<bool>{} << QString()
             << name + " (0005000) --> Güncellendi." << Updated;
         QTest::newRow("1 several") << "038" << g1 << QVariantList{reg(r1), reg(r1)} << QList<bool>{} << QString()
-                                   << name + " --> Aynı Sicil, Bölge, Soyad ve Kuşaklı Kayıt Sistemde Birden Fazla "
-                                             "Bulunmaktadır."
+                                   << name +
+                                          " --> Aynı Sicil, Bölge, Soyad ve Kuşaklı Kayıt Sistemde Birden Fazla "
+                                          "Bulunmaktadır."
                                    << Nothing;
         QTest::newRow("1 none: the registry holds another belt")
             << "038" << g1 << QVariantList{reg({{"Vergi_Numarasi", "0005000"}, {"E25", "8.GIP"}})} << QList<bool>{}
@@ -211,8 +229,9 @@ private slots:
             << name + " --> Aynı Yıl ve Ay içerisinde Kuşağı Güncellenmiştir." << Nothing;
         QTest::newRow("4 several") << "038" << g << QVariantList{reg({{"E25", "7.GIP"}}), reg({{"E25", "7.GIP"}})}
                                    << QList<bool>{} << QString()
-                                   << name + " --> Aynı Ad Soyad, Bölge ve Kuşaklı Kayıt Sistemde Birden Fazla "
-                                             "Bulunmaktadır."
+                                   << name +
+                                          " --> Aynı Ad Soyad, Bölge ve Kuşaklı Kayıt Sistemde Birden Fazla "
+                                          "Bulunmaktadır."
                                    << Nothing;
         QTest::newRow("4 none") << "038" << g << QVariantList{} << QList<bool>{} << QString()
                                 << name + " --> Aynı Ad Soyad, Bölge ve Kuşaklı Kayıt Sistemde Bulunamadı." << Nothing;
@@ -233,9 +252,9 @@ private slots:
         QList<qint64> keys;
         for (const QVariant& p : registry)
             keys.append(o.addRegistryPerson(p.toMap()));
-        const qint64 pkgKey = o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"),
-                                                      candidate.value("E75").toString(),
-                                                      candidate.value("E25").toString(), candidate);
+        const qint64 pkgKey =
+            o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"), candidate.value("E75").toString(),
+                                    candidate.value("E25").toString(), candidate);
         const QString mdb = o.packageOnA();
         const qint64 persons = o.persons();
         o.pf.prompts().answer(true);
@@ -263,7 +282,8 @@ private slots:
             // The registry person whose line names it now holds the new belt.
             int promoted = 0;
             for (qint64 k : keys) {
-                const auto r = o.office->first(QStringLiteral("select E25, E75 from C_MUSTERI where Musteri_Key = ?"), {k});
+                const auto r =
+                    o.office->first(QStringLiteral("select E25, E75 from C_MUSTERI where Musteri_Key = ?"), {k});
                 if (db::text(*r, "E25") == newBelt) {
                     ++promoted;
                     QCOMPARE(db::text(*r, "E75"), candidate.value("E75").toString());
@@ -296,7 +316,8 @@ private slots:
         const QString mdb = o.packageOnA();
         o.pf.prompts().answer(true);
         o.run(mdb);
-        QCOMPARE(o.candidateLines(), QStringList{QStringLiteral("EMRE ÇELİK (0001001) --> Yeni Kayıt Olarak Girildi.")});
+        QCOMPARE(o.candidateLines(),
+                 QStringList{QStringLiteral("EMRE ÇELİK (0001001) --> Yeni Kayıt Olarak Girildi.")});
         const qint64 persons = o.persons();
 
         o.pf.prompts().answer(true);
@@ -329,9 +350,10 @@ private slots:
         db::Params params;
         for (int i = 0; i < n; ++i)
             params.append(QStringLiteral("X"));
-        const db::Rows plan = o.office->rows(QStringLiteral("EXPLAIN QUERY PLAN select Musteri_Key from C_MUSTERI where ") +
-                                                 where + QStringLiteral(" order by Musteri_Key"),
-                                             params);
+        const db::Rows plan =
+            o.office->rows(QStringLiteral("EXPLAIN QUERY PLAN select Musteri_Key from C_MUSTERI where ") + where +
+                               QStringLiteral(" order by Musteri_Key"),
+                           params);
         QVERIFY(!plan.isEmpty());
         for (const QSqlRecord& step : plan) {
             const QString detail = db::text(step, "detail");

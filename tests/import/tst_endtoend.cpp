@@ -17,8 +17,7 @@ private slots:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QStringList>("belts");  // white old, white new, other old, other new
-        QTest::newRow("049") << "049"
-                             << QStringList{"BEYAZ KUŞAK", "SARI KUŞAK", "SARI KUŞAK", "YEŞİL KUŞAK"};
+        QTest::newRow("049") << "049" << QStringList{"BEYAZ KUŞAK", "SARI KUŞAK", "SARI KUŞAK", "YEŞİL KUŞAK"};
         QTest::newRow("028 with its list document") << "028" << QStringList{"BEYAZ", "SARI", "SARI", "TURUNCU"};
     }
 

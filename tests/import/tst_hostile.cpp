@@ -78,7 +78,8 @@ QString makeHostile(Office& o, const QString& kind)
         return mdb;
     }
     if (kind == QLatin1String("trigger")) {
-        sql(QStringLiteral("create trigger T_SAYI after update on C_MUSTERI begin update C_SAYI set sayi_uye = 0; end"));
+        sql(QStringLiteral(
+            "create trigger T_SAYI after update on C_MUSTERI begin update C_SAYI set sayi_uye = 0; end"));
         return mdb;
     }
     if (kind == QLatin1String("view")) {
@@ -159,10 +160,14 @@ private slots:
     {
         hostileRows();
         const QString zip = QStringLiteral("Seçilen arşiv dosyası aktarılamaz ...!\r");
-        QTest::newRow("not a database") << "not a database" << "bir veritabanı dosyası değildir";
-        QTest::newRow("truncated database") << "truncated" << "Veritabanı";
-        QTest::newRow("missing table") << "missing table" << "C_UYELIKSURESI tablosu bulunamadı";
-        QTest::newRow("missing column") << "missing column" << "C_MUSTERI tablosunda E25 alanı bulunamadı";
+        QTest::newRow("not a database") << "not a database"
+                                        << "bir veritabanı dosyası değildir";
+        QTest::newRow("truncated database") << "truncated"
+                                            << "Veritabanı";
+        QTest::newRow("missing table") << "missing table"
+                                       << "C_UYELIKSURESI tablosu bulunamadı";
+        QTest::newRow("missing column") << "missing column"
+                                        << "C_MUSTERI tablosunda E25 alanı bulunamadı";
         QTest::newRow("zip ../") << "zip parent folder" << zip;
         QTest::newRow("zip absolute name") << "zip absolute name" << zip;
         QTest::newRow("zip drive letter") << "zip drive letter" << zip;
@@ -170,9 +175,12 @@ private slots:
         QTest::newRow("zip link") << "zip link" << zip;
         QTest::newRow("zip entry larger than its bound") << "zip entry too large" << zip;
         QTest::newRow("zip too many entries") << "zip too many entries" << zip;
-        QTest::newRow("zip without database") << "zip without database" << "(BG*.mdb) bulunamadı";
-        QTest::newRow("zip with two databases") << "zip with two databases" << "(BG*.mdb) bulunamadı";
-        QTest::newRow("zip holding no database") << "zip holding no database" << "bir veritabanı dosyası değildir";
+        QTest::newRow("zip without database") << "zip without database"
+                                              << "(BG*.mdb) bulunamadı";
+        QTest::newRow("zip with two databases") << "zip with two databases"
+                                                << "(BG*.mdb) bulunamadı";
+        QTest::newRow("zip holding no database") << "zip holding no database"
+                                                 << "bir veritabanı dosyası değildir";
         QTest::newRow("not an archive") << "not an archive" << zip;
     }
 
@@ -193,8 +201,10 @@ private slots:
     void refused_data()
     {
         hostileRows();
-        QTest::newRow("trigger") << "trigger" << "";
-        QTest::newRow("view") << "view" << "";
+        QTest::newRow("trigger") << "trigger"
+                                 << "";
+        QTest::newRow("view") << "view"
+                              << "";
     }
 
     void refused()

@@ -29,9 +29,9 @@ private slots:
     void newCandidateWithoutPhoto()
     {
         Office o;
-        const qint64 pkgKey = o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"),
-                                                      QStringLiteral("BEYAZ KUŞAK"), QStringLiteral("SARI KUŞAK"), {},
-                                                      false);
+        const qint64 pkgKey =
+            o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"), QStringLiteral("BEYAZ KUŞAK"),
+                                    QStringLiteral("SARI KUŞAK"), {}, false);
         const QString mdb = o.packageOnA();
         const qint64 persons = o.persons();
         o.pf.prompts().answer(true);
@@ -66,9 +66,9 @@ private slots:
         const QByteArray old("\xFF\xD8\xFF\xE0OLD", 7);
         if (registryPhoto)
             writeAll(o.photoOf(key), old);
-        const qint64 pkgKey = o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"),
-                                                      QStringLiteral("SARI KUŞAK"), QStringLiteral("YEŞİL KUŞAK"), {},
-                                                      packagePhoto);
+        const qint64 pkgKey =
+            o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"), QStringLiteral("SARI KUŞAK"),
+                                    QStringLiteral("YEŞİL KUŞAK"), {}, packagePhoto);
         const QString mdb = o.packageOnA();
         o.pf.prompts().answer(true);
         o.run(mdb);
@@ -102,14 +102,20 @@ private slots:
                                                 {"E43", "YÖNETİCİ"},
                                                 {"Adres", "ESKİ ADRES"},
                                                 {"E62", "0555 000 00 00"}});
-        const qint64 pkgKey = o.package->addCandidate(
-            QStringLiteral("AYŞE"), QStringLiteral("NUR KARA"), QStringLiteral("SARI KUŞAK"),
-            QStringLiteral("YEŞİL KUŞAK"),
-            {{"E53", "KATA"}, {"E15", "BAYAN"}, {"E26", "L765432"}, {"E48", "YENİ ANTRENÖR"}, {"E42", "12345678901"},
-             {"E43", "BAŞKAN"}, {"Ferdi", 1}, {"M3", "2013-02-03"}});
+        const qint64 pkgKey = o.package->addCandidate(QStringLiteral("AYŞE"), QStringLiteral("NUR KARA"),
+                                                      QStringLiteral("SARI KUŞAK"), QStringLiteral("YEŞİL KUŞAK"),
+                                                      {{"E53", "KATA"},
+                                                       {"E15", "BAYAN"},
+                                                       {"E26", "L765432"},
+                                                       {"E48", "YENİ ANTRENÖR"},
+                                                       {"E42", "12345678901"},
+                                                       {"E43", "BAŞKAN"},
+                                                       {"Ferdi", 1},
+                                                       {"M3", "2013-02-03"}});
         const auto candidate =
             o.package->club().first(QStringLiteral("select * from C_MUSTERI where Musteri_Key = ?"), {pkgKey});
-        const auto found = o.office->first(QStringLiteral("select Musteri_Key, Tip from C_MUSTERI where Musteri_Key = ?"), {key});
+        const auto found =
+            o.office->first(QStringLiteral("select Musteri_Key, Tip from C_MUSTERI where Musteri_Key = ?"), {key});
         const QString mdb = o.packageOnA();
         auto result = db::Connection::open(mdb);
         import::Merger merger(o.pf.context(), *o.office, *o.form, *result, *o.status, o.pf.drive(u'A'));
@@ -118,8 +124,8 @@ private slots:
         QCOMPARE(o.candidateLines(), QStringList{QStringLiteral("AYŞE NUR KARA (0001234) --> Güncellendi.")});
         const auto p = o.office->first(QStringLiteral("select * from C_MUSTERI where Musteri_Key = ?"), {key});
         const QStringList kept = {"Adi", "Soyadi", "Ad_Soyad", "Vergi_Dairesi", "E53", "E50", "Vergi_Numarasi", "E43"};
-        const QStringList keptValues = {"AYŞE NUR", "KARA", "AYŞE NUR KARA", "ANKARA", "YILDIZLAR KUMITE",
-                                        "MİLLİ SPORCU", "0001234", "YÖNETİCİ"};
+        const QStringList keptValues = {"AYŞE NUR",         "KARA",         "AYŞE NUR KARA", "ANKARA",
+                                        "YILDIZLAR KUMITE", "MİLLİ SPORCU", "0001234",       "YÖNETİCİ"};
         for (int i = 0; i < kept.size(); ++i)
             QCOMPARE(db::text(*p, kept.at(i)), keptValues.at(i));
         QCOMPARE(db::text(*p, "Adres"), QStringLiteral("BAĞDAT CAD. 12"));
@@ -172,10 +178,10 @@ private slots:
         if (update)
             key = o.addRegistryPerson({{"Adi", "EMRE"}, {"Soyadi", "ÇELİK"}, {"E25", "SARI KUŞAK"}});
         // A sex the package leaves empty: the athlete's sex is a check every mode makes.
-        const qint64 pkgKey = o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"),
-                                                      update ? QStringLiteral("SARI KUŞAK") : QStringLiteral("BEYAZ KUŞAK"),
-                                                      update ? QStringLiteral("YEŞİL KUŞAK") : QStringLiteral("SARI KUŞAK"),
-                                                      {{"E15", ""}});
+        const qint64 pkgKey = o.package->addCandidate(
+            QStringLiteral("EMRE"), QStringLiteral("ÇELİK"),
+            update ? QStringLiteral("SARI KUŞAK") : QStringLiteral("BEYAZ KUŞAK"),
+            update ? QStringLiteral("YEŞİL KUŞAK") : QStringLiteral("SARI KUŞAK"), {{"E15", ""}});
         const QString mdb = o.packageOnA();
         const QVariantMap before = packageRow(mdb, pkgKey, {"Terfi", "E75", "E25", "Vergi_Numarasi", "User", "M1"});
         const qint64 persons = o.persons();
@@ -189,8 +195,9 @@ private slots:
         QCOMPARE(o.persons(), persons);
         QCOMPARE(o.office->count(QStringLiteral("select count(*) from F_KUSAK")), belts);
         if (update)
-            QCOMPARE(o.office->scalar(QStringLiteral("select E25 from C_MUSTERI where Musteri_Key = ?"), {key}).toString(),
-                     QStringLiteral("SARI KUŞAK"));
+            QCOMPARE(
+                o.office->scalar(QStringLiteral("select E25 from C_MUSTERI where Musteri_Key = ?"), {key}).toString(),
+                QStringLiteral("SARI KUŞAK"));
         QCOMPARE(packageRow(o.resultCopy(), pkgKey, {"Terfi", "E75", "E25", "Vergi_Numarasi", "User", "M1"}), before);
         QVERIFY(!QFile::exists(o.photoOf(key)));
     }

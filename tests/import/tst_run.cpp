@@ -53,7 +53,8 @@ private slots:
         QFETCH(QString, officeRegion);
         QFETCH(int, extraRows);
         Office o;
-        o.office->exec(QStringLiteral("update C_UYELIKSURESI set E1 = ? where Durum_Key = ?"), {officeRegion, o.clubKey});
+        o.office->exec(QStringLiteral("update C_UYELIKSURESI set E1 = ? where Durum_Key = ?"),
+                       {officeRegion, o.clubKey});
         for (int i = 0; i < extraRows; ++i)
             db::addClub(*o.office, o.package->clubName(), o.package->region());
         o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"), QStringLiteral("BEYAZ KUŞAK"),
@@ -104,46 +105,59 @@ private slots:
     void commissionHead_data()
     {
         QTest::addColumn<QString>("code");
-        QTest::addColumn<QString>("number");  // the package's head number
+        QTest::addColumn<QString>("number");    // the package's head number
         QTest::addColumn<QVariantMap>("head");  // changes to the office's head
         QTest::addColumn<bool>("twice");
         QTest::addColumn<QList<bool>>("answers");  // after the payment question
         QTest::addColumn<QString>("message");      // empty: the run goes on to the loop
 
         const QString vis = QStringLiteral("Sistemde Komisyon Başkanının (AHMET KAYA) Antrenörlük Vize Yılının ");
-        QTest::newRow("visa of last year") << "049" << "0000101" << QVariantMap{{"E69", "2025"}} << false
-                                           << QList<bool>{}
+        QTest::newRow("visa of last year") << "049"
+                                           << "0000101" << QVariantMap{{"E69", "2025"}} << false << QList<bool>{}
                                            << vis + QStringLiteral("2025 Olduğu Tespit Edilmiştir ...!") + kNotDone;
-        QTest::newRow("visa empty") << "049" << "0000101" << QVariantMap{{"E69", ""}} << false << QList<bool>{}
+        QTest::newRow("visa empty") << "049"
+                                    << "0000101" << QVariantMap{{"E69", ""}} << false << QList<bool>{}
                                     << vis + QStringLiteral("BOŞ Olduğu Tespit Edilmiştir ...!") + kNotDone;
-        QTest::newRow("not found") << "049" << "0000999" << QVariantMap{} << false << QList<bool>{}
-                                   << QStringLiteral("Sistemde Komisyon Başkanının Sicil Numarasında (0000999) Kayıta "
-                                                     "Rastlanmamıştır ...!") +
+        QTest::newRow("not found") << "049"
+                                   << "0000999" << QVariantMap{} << false << QList<bool>{}
+                                   << QStringLiteral(
+                                          "Sistemde Komisyon Başkanının Sicil Numarasında (0000999) Kayıta "
+                                          "Rastlanmamıştır ...!") +
                                           kNotDone;
-        QTest::newRow("no number") << "049" << "" << QVariantMap{} << false << QList<bool>{}
-                                   << QStringLiteral("Sistemde Komisyon Başkanının Sicil Numarasında () Kayıta "
-                                                     "Rastlanmamıştır ...!") +
+        QTest::newRow("no number") << "049"
+                                   << "" << QVariantMap{} << false << QList<bool>{}
+                                   << QStringLiteral(
+                                          "Sistemde Komisyon Başkanının Sicil Numarasında () Kayıta "
+                                          "Rastlanmamıştır ...!") +
                                           kNotDone;
-        QTest::newRow("found twice") << "049" << "0000101" << QVariantMap{} << true << QList<bool>{}
-                                     << QStringLiteral("Sistemde Komisyon Başkanının Sicil Numarasında (0000101) Birden "
-                                                       "Çok Kayıta Rastlanmıştır ...!") +
+        QTest::newRow("found twice") << "049"
+                                     << "0000101" << QVariantMap{} << true << QList<bool>{}
+                                     << QStringLiteral(
+                                            "Sistemde Komisyon Başkanının Sicil Numarasında (0000101) Birden "
+                                            "Çok Kayıta Rastlanmıştır ...!") +
                                             kNotDone;
-        QTest::newRow("028 monitor") << "028" << "0000101" << QVariantMap{{"E52", "MONİTÖR"}} << false
-                                     << QList<bool>{}
-                                     << QStringLiteral("Sistemde Komisyon Başkanının Antrenörlük Durumunun MONİTÖR "
-                                                       "Olduğu Tespit Edilmiştir ...!") +
+        QTest::newRow("028 monitor") << "028"
+                                     << "0000101" << QVariantMap{{"E52", "MONİTÖR"}} << false << QList<bool>{}
+                                     << QStringLiteral(
+                                            "Sistemde Komisyon Başkanının Antrenörlük Durumunun MONİTÖR "
+                                            "Olduğu Tespit Edilmiştir ...!") +
                                             kNotDone;
         QTest::newRow("028 first grade coach")
-            << "028" << "0000101" << QVariantMap{{"E52", "1.KADEME ANTRENÖR"}} << false << QList<bool>{}
-            << QStringLiteral("Sistemde Komisyon Başkanının Antrenörlük Durumunun 1.KADEME ANTRENÖR Olduğu Tespit "
-                              "Edilmiştir ...!") +
+            << "028"
+            << "0000101" << QVariantMap{{"E52", "1.KADEME ANTRENÖR"}} << false << QList<bool>{}
+            << QStringLiteral(
+                   "Sistemde Komisyon Başkanının Antrenörlük Durumunun 1.KADEME ANTRENÖR Olduğu Tespit "
+                   "Edilmiştir ...!") +
                    kNotDone;
-        QTest::newRow("049 monitor passes") << "049" << "0000101" << QVariantMap{{"E52", "MONİTÖR"}} << false
-                                            << QList<bool>{} << QString();
-        QTest::newRow("other region refused") << "049" << "0000101" << QVariantMap{{"Vergi_Dairesi", "ANKARA"}}
-                                              << false << QList<bool>{false} << QString();
-        QTest::newRow("other region accepted") << "049" << "0000101" << QVariantMap{{"Vergi_Dairesi", "ANKARA"}}
-                                               << false << QList<bool>{true} << QString();
+        QTest::newRow("049 monitor passes")
+            << "049"
+            << "0000101" << QVariantMap{{"E52", "MONİTÖR"}} << false << QList<bool>{} << QString();
+        QTest::newRow("other region refused")
+            << "049"
+            << "0000101" << QVariantMap{{"Vergi_Dairesi", "ANKARA"}} << false << QList<bool>{false} << QString();
+        QTest::newRow("other region accepted")
+            << "049"
+            << "0000101" << QVariantMap{{"Vergi_Dairesi", "ANKARA"}} << false << QList<bool>{true} << QString();
     }
 
     void commissionHead()
@@ -220,20 +234,25 @@ private slots:
                    kNotDone;
         QTest::newRow("049 member 2 twice")
             << "049" << QStringList{QStringLiteral("0000102"), QStringLiteral("0000104"), QString()} << "1.DAN"
-            << QStringLiteral("Sistemde 2.Komisyon Üyesinin Sicil Numarasında (0000104) Birden Çok Kayıta "
-                              "Rastlanmıştır ...!") +
+            << QStringLiteral(
+                   "Sistemde 2.Komisyon Üyesinin Sicil Numarasında (0000104) Birden Çok Kayıta "
+                   "Rastlanmıştır ...!") +
                    kNotDone;
         QTest::newRow("038 member 2 missing")
             << "038" << QStringList{QStringLiteral("0000102"), QString(), QString()} << "3.DAN"
             << QStringLiteral("Sistemde 2.Komisyon Üyesinin Sicil Numarasında () Kayıta Rastlanmamıştır ...!") +
                    kNotDone;
         QTest::newRow("038 first dan too low") << "038" << usual << "1.DAN"
-                                               << m1 + QStringLiteral("DAN Durumunun YETERSİZ Olduğu Tespit Edilmiştir "
-                                                                      "...!") +
+                                               << m1 +
+                                                      QStringLiteral(
+                                                          "DAN Durumunun YETERSİZ Olduğu Tespit Edilmiştir "
+                                                          "...!") +
                                                       kNotDone;
         QTest::newRow("038 no number first") << "038" << usual << "X.DAN"
-                                             << m1 + QStringLiteral("DAN Durumunun YETERSİZ Olduğu Tespit Edilmiştir "
-                                                                    "...!") +
+                                             << m1 +
+                                                    QStringLiteral(
+                                                        "DAN Durumunun YETERSİZ Olduğu Tespit Edilmiştir "
+                                                        "...!") +
                                                     kNotDone;
         QTest::newRow("038 second dan passes") << "038" << usual << "2.DAN" << QString();
     }
@@ -247,8 +266,8 @@ private slots:
         Office o(code);
         o.office->exec(QStringLiteral("update C_MUSTERI set E25 = ? where Vergi_Numarasi = '0000102'"), {belt});
         for (const char* first : {"ONUR", "OĞUZ"})
-            o.addRegistryPerson({{"Adi", QString::fromUtf8(first)}, {"Soyadi", "ER"}, {"Vergi_Numarasi", "0000104"},
-                                 {"E25", "3.DAN"}});
+            o.addRegistryPerson(
+                {{"Adi", QString::fromUtf8(first)}, {"Soyadi", "ER"}, {"Vergi_Numarasi", "0000104"}, {"E25", "3.DAN"}});
         o.package->setCommission(QStringLiteral("0000101"), numbers.at(0), numbers.at(1), numbers.at(2));
         const bool e038 = code == QLatin1String("038");
         o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"),
@@ -259,7 +278,8 @@ private slots:
         o.run(mdb);
         if (message.isEmpty()) {
             QVERIFY(o.loopStarted);
-            QCOMPARE(o.candidateLines(), QStringList{QStringLiteral("EMRE ÇELİK (0001001) --> Yeni Kayıt Olarak Girildi.")});
+            QCOMPARE(o.candidateLines(),
+                     QStringList{QStringLiteral("EMRE ÇELİK (0001001) --> Yeni Kayıt Olarak Girildi.")});
         } else {
             QVERIFY(!o.loopStarted);
             QCOMPARE(o.pf.prompts().shown().size(), 2);
@@ -290,13 +310,15 @@ private slots:
         for (int i = 0; i < 3; ++i)
             QCOMPARE(lines.at(i).colour, reports::StatusColour::Navy);
         // Turkish order: C before Ç before D.
-        QCOMPARE(o.candidateLines(), (QStringList{QStringLiteral("CEYDA AK (0001001) --> Yeni Kayıt Olarak Girildi."),
-                                                  QStringLiteral("ÇAĞLA AK (0001002) --> Yeni Kayıt Olarak Girildi."),
-                                                  QStringLiteral("DENİZ AK (0001003) --> Yeni Kayıt Olarak Girildi.")}));
+        QCOMPARE(o.candidateLines(),
+                 (QStringList{QStringLiteral("CEYDA AK (0001001) --> Yeni Kayıt Olarak Girildi."),
+                              QStringLiteral("ÇAĞLA AK (0001002) --> Yeni Kayıt Olarak Girildi."),
+                              QStringLiteral("DENİZ AK (0001003) --> Yeni Kayıt Olarak Girildi.")}));
         QCOMPARE(o.candidateColours(), QList<reports::StatusColour>(3, reports::StatusColour::DarkGreen));
 
-        QCOMPARE(o.pf.prompts().lastText(),
-                 QStringLiteral("İşlem Tamamlandı. Hatalı Durumları Tespit Etmek için Lütfen Hatalı Listesini Alınız !"));
+        QCOMPARE(
+            o.pf.prompts().lastText(),
+            QStringLiteral("İşlem Tamamlandı. Hatalı Durumları Tespit Etmek için Lütfen Hatalı Listesini Alınız !"));
         const QString rtf = o.pf.drive(u'A') + QStringLiteral("/Rapor%1.rtf").arg(o.clubKey);
         QVERIFY(QFile::exists(rtf));
         QCOMPARE(o.status->fileName(), rtf);

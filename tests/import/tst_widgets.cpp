@@ -6,8 +6,8 @@
 
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTextEdit>
 #include <QTest>
+#include <QTextEdit>
 
 using namespace zep;
 using namespace zep::test;
@@ -66,7 +66,8 @@ private slots:
         QVERIFY(status->closeButton()->isEnabled());
         QVERIFY(status->smsButton()->isHidden());
         QCOMPARE(status->progressBar()->value(), 100);
-        QVERIFY(status->list()->toPlainText().contains(QStringLiteral("EMRE ÇELİK (0001001) --> Yeni Kayıt Olarak Girildi.")));
+        QVERIFY(status->list()->toPlainText().contains(
+            QStringLiteral("EMRE ÇELİK (0001001) --> Yeni Kayıt Olarak Girildi.")));
         QVERIFY(QFile::exists(o.pf.drive(u'A') + QStringLiteral("/Rapor%1.rtf").arg(o.clubKey)));
         // The form shows the person just written.
         QCOMPARE(form.logic().state().field(QStringLiteral("Ad_Soyad")), QStringLiteral("EMRE ÇELİK"));
