@@ -340,6 +340,7 @@ private slots:
         QTest::newRow("name and belt") << "Ad_Soyad = ? and Vergi_Dairesi = ? and E25 = ?";
         QTest::newRow("licence") << "E26 = ? and Ad_Soyad = ? and Vergi_Dairesi = ?";
         QTest::newRow("name") << "Ad_Soyad = ? and Vergi_Dairesi = ?";
+        QTest::newRow("commission") << "Vergi_Numarasi = ?";
     }
 
     void lookupsUseIndexes()
@@ -358,7 +359,8 @@ private slots:
         for (const QSqlRecord& step : plan) {
             const QString detail = db::text(step, "detail");
             if (detail.contains(QStringLiteral("C_MUSTERI")))
-                QVERIFY2(detail.contains(QStringLiteral("USING INDEX")), qPrintable(detail));
+                QVERIFY2(detail.startsWith(QStringLiteral("SEARCH")) && detail.contains(QStringLiteral(" INDEX ")),
+                         qPrintable(detail));
         }
     }
 };
