@@ -63,10 +63,19 @@ Merger::Merger(Context& ctx, db::Connection& office, person::PersonForm& form, d
                reports::StatusReport& status, const QString& packageFolder)
     : ctx_(ctx), office_(office), form_(form), result_(resultCopy), status_(status), folder_(packageFolder)
 {
-    // The package may come from a system that does not keep the case of names.
+    // The package may come from a system that does not keep the case of
+    // names, and an archiver that keeps folders leaves the photos in the
+    // club's staging folder "Resim"; the package folder's own photos win.
     const QDir dir(folder_);
-    for (const QString& name : dir.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.JPG")}, QDir::Files))
-        photos_.insert(name.toLower(), dir.filePath(name));
+    QList<QDir> places;
+    for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (sub.compare(QStringLiteral("Resim"), Qt::CaseInsensitive) == 0)
+            places.append(QDir(dir.filePath(sub)));
+    places.append(dir);
+    for (const QDir& place : places)
+        for (const QString& name : place.entryList(QDir::Files))
+            if (name.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive))
+                photos_.insert(name.toLower(), place.filePath(name));
 }
 
 QString Merger::candidatePhoto(qint64 packageKey) const

@@ -2,6 +2,7 @@
 #include "officefixture.h"
 #include "support/testmain.h"
 
+#include <QDir>
 #include <QTest>
 
 using namespace zep;
@@ -41,6 +42,26 @@ private slots:
         QCOMPARE(o.candidateColours(), QList<reports::StatusColour>{reports::StatusColour::Black});
         QCOMPARE(o.persons(), persons);
         QCOMPARE(packageRow(o.resultCopy(), pkgKey, {"Terfi"}).value("Terfi").toInt(), 1);
+    }
+
+    // An archiver that keeps folders leaves the photos in "Resim".
+    void photoInTheStagingSubfolder()
+    {
+        Office o;
+        const qint64 pkgKey = o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"),
+                                                      QStringLiteral("BEYAZ KUŞAK"), QStringLiteral("SARI KUŞAK"));
+        const QString mdb = o.packageOnA();
+        const QString a = o.pf.drive(u'A');
+        QVERIFY(QDir(a).mkdir(QStringLiteral("RESIM")));
+        QVERIFY(QFile::rename(a + QStringLiteral("/R%1.jpg").arg(pkgKey),
+                              a + QStringLiteral("/RESIM/r%1.JPG").arg(pkgKey)));
+        o.pf.prompts().answer(true);
+        o.run(mdb);
+        QCOMPARE(o.candidateLines(),
+                 QStringList{QStringLiteral("EMRE ÇELİK (0001001) --> Yeni Kayıt Olarak Girildi.")});
+        const auto made = o.personNamed(QStringLiteral("EMRE ÇELİK"));
+        QVERIFY(made);
+        QCOMPARE(readAll(o.photoOf(db::integer(*made, "Musteri_Key"))), ExamPackage::photoBytes(pkgKey));
     }
 
     // The registry's photo is enough for an update and stays when the
