@@ -1,6 +1,7 @@
 #include "officefixture.h"
 #include "support/testmain.h"
 
+#include <QSqlDatabase>
 #include <QTest>
 
 using namespace zep;
@@ -336,6 +337,41 @@ private slots:
         QVERIFY(last);
         QCOMPARE(o.form->state().personKey, db::integer(*last, QStringLiteral("Musteri_Key")));
         QCOMPARE(o.form->state().field(QStringLiteral("Ad_Soyad")), QStringLiteral("DENİZ AK"));
+    }
+
+    // Every end of the run drops the connections to the package and the
+    // result copy: after a stop, after the loop, and after a database error.
+    void connectionsDroppedAtTheEnd_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("payment refused") << "stop";
+        QTest::newRow("completed") << "completed";
+        QTest::newRow("database error in the loop") << "error";
+    }
+
+    void connectionsDroppedAtTheEnd()
+    {
+        QFETCH(QString, ending);
+        Office o;
+        o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"), QStringLiteral("BEYAZ KUŞAK"),
+                                QStringLiteral("SARI KUŞAK"));
+        const QString mdb = o.packageOnA();
+        if (ending == QLatin1String("error")) {
+            o.office->exec(QStringLiteral("drop index IX_MUSTERI_TC"));
+            o.office->exec(QStringLiteral("alter table C_MUSTERI drop column E42"));
+        }
+        const int connections = int(QSqlDatabase::connectionNames().size());
+        o.pf.prompts().answer(ending != QLatin1String("stop"));
+        o.run(mdb);
+        QCOMPARE(int(QSqlDatabase::connectionNames().size()), connections);
+        QVERIFY(!o.form->state().importMode);
+        QVERIFY(!o.form->importRunning());
+        if (ending == QLatin1String("error")) {
+            QCOMPARE(o.pf.prompts().lastKind(), MessageKind::Error);
+            QVERIFY(o.pf.prompts().lastText().startsWith(
+                QStringLiteral("Aktarma sırasında veritabanı hatası oluştu ...!\r")));
+            QVERIFY(!o.personNamed(QStringLiteral("EMRE ÇELİK")));
+        }
     }
 
     // The import-running mark keeps the form from reloading itself when it
