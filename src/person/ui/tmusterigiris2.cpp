@@ -91,7 +91,12 @@ TMusteriGiris2::TMusteriGiris2(Context& ctx, db::Connection& c, QWidget* parent)
     wire();
 }
 
-TMusteriGiris2::~TMusteriGiris2() = default;
+TMusteriGiris2::~TMusteriGiris2()
+{
+    // The base destructors move the focus away from the form's controls; the
+    // focus handlers must not run on a form that is half gone.
+    QObject::disconnect(qApp, nullptr, this, nullptr);
+}
 
 FormView& TMusteriGiris2::view()
 {
