@@ -259,30 +259,38 @@ int main(int argc, char** argv)
                                : QDir::tempPath() + QStringLiteral("/zepbench-XXXXXX"));
     if (!tmp.isValid() || candidates < 2)
         return 1;
-    const int runs = 3;
+    const int runs = 5;
     std::printf(
         "exam import of %d candidates (%d promoted by registry number, %d new white belts), median of %d runs\n",
         candidates, candidates / 2, candidates - candidates / 2, runs);
     std::printf("   %-10s | %12s %12s %6s | %14s %7s\n", "registry", "import ms", "ms/candidate", "green",
                 "raw sqlite3 ms", "ratio");
-    QList<Figures> figures;
-    for (int persons : {100000, 200000}) {
+    // Both registries first, then the runs alternate between them, so that a
+    // busy machine slows both sizes alike.
+    const QList<int> sizes = {100000, 200000};
+    QList<Registry> registries;
+    QStringList roots, packages;
+    for (int persons : sizes) {
         const QString root = tmp.path() + QStringLiteral("/r%1").arg(persons);
         QDir().mkpath(root);
-        const Registry registry = makeRegistry(root, persons, candidates / 2);
-        const QString package = makePackage(root + QStringLiteral("/A"), registry, candidates);
-        Figures f;
-        std::vector<double> imports, raws;
-        for (int i = 0; i < runs; ++i) {
-            imports.push_back(importOnce(root, registry, package, &f.written));
-            raws.push_back(rawOnce(root, registry, candidates));
+        registries.append(makeRegistry(root, persons, candidates / 2));
+        packages.append(makePackage(root + QStringLiteral("/A"), registries.last(), candidates));
+        roots.append(root);
+    }
+    QList<std::vector<double>> imports(sizes.size()), raws(sizes.size());
+    QList<Figures> figures(sizes.size());
+    for (int run = 0; run < runs; ++run)
+        for (int k = 0; k < sizes.size(); ++k) {
+            imports[k].push_back(importOnce(roots.at(k), registries.at(k), packages.at(k), &figures[k].written));
+            raws[k].push_back(rawOnce(roots.at(k), registries.at(k), candidates));
         }
-        std::sort(imports.begin(), imports.end());
-        std::sort(raws.begin(), raws.end());
-        f.importMs = imports[imports.size() / 2];
-        f.rawMs = raws[raws.size() / 2];
-        figures.append(f);
-        std::printf("   %-10d | %12.0f %12.2f %6d | %14.0f %7.2f\n", persons, f.importMs, f.importMs / candidates,
+    for (int k = 0; k < sizes.size(); ++k) {
+        Figures& f = figures[k];
+        std::sort(imports[k].begin(), imports[k].end());
+        std::sort(raws[k].begin(), raws[k].end());
+        f.importMs = imports[k][imports[k].size() / 2];
+        f.rawMs = raws[k][raws[k].size() / 2];
+        std::printf("   %-10d | %12.0f %12.2f %6d | %14.0f %7.2f\n", sizes.at(k), f.importMs, f.importMs / candidates,
                     f.written, f.rawMs, f.importMs / f.rawMs);
         if (f.written != candidates)
             std::fprintf(stderr, "only %d of %d candidates were written\n", f.written, candidates);
