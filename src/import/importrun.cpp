@@ -170,6 +170,11 @@ void ImportRun::body()
         return;
     }
     const QString resultHost = QDir(folder).filePath(QStringLiteral("fed.mdb"));
+    // The result copy replaces fed.mdb: a package of that name would be lost.
+    if (QFileInfo(packageFile_).fileName().compare(QStringLiteral("fed.mdb"), Qt::CaseInsensitive) == 0) {
+        ctx_.prompts.plain(QStringLiteral("Sonuç dosyası (fed.mdb) aktarılacak dosya olarak seçilemez ...!"));
+        return;
+    }
     files::remove(resultHost);
     files::copyOver(packageFile_, resultHost);
     db::ExternalFile result = db::openExternal(resultHost, false, packageRequirements());

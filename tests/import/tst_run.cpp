@@ -39,6 +39,22 @@ private slots:
         QVERIFY(!o.loopStarted);
     }
 
+    // The result copy is never made over the chosen file itself.
+    void resultCopyChosenAsPackage()
+    {
+        Office o;
+        o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"), QStringLiteral("BEYAZ KUŞAK"),
+                                QStringLiteral("SARI KUŞAK"));
+        const QString mdb = o.packageOnA();
+        QVERIFY(QFile::rename(mdb, o.pf.drive(u'A') + QStringLiteral("/FED.MDB")));
+        const QByteArray before = fileHash(o.pf.drive(u'A') + QStringLiteral("/FED.MDB"));
+        o.run(o.pf.drive(u'A') + QStringLiteral("/FED.MDB"));
+        QCOMPARE(o.pf.prompts().lastText(),
+                 QStringLiteral("Sonuç dosyası (fed.mdb) aktarılacak dosya olarak seçilemez ...!"));
+        QCOMPARE(fileHash(o.pf.drive(u'A') + QStringLiteral("/FED.MDB")), before);
+        QVERIFY(!o.loopStarted);
+    }
+
     // The club must be found exactly once, by name and region as written.
     void clubMustBeFoundOnce_data()
     {
