@@ -257,26 +257,33 @@ void ImportRun::body()
         ctx_.prompts.error(QStringLiteral("Hatalı Listesi dosyaya yazılamadı:\r%1\r%2").arg(statusFile_, why));
 }
 
+std::optional<QSqlRecord> ImportRun::commissionPerson(const QString& prefix, const QString& number,
+                                                      const QString& columns)
+{
+    // An empty number names nobody, also when registry persons have none.
+    const db::Rows found = number.isEmpty()
+                               ? db::Rows{}
+                               : office_.rows(QStringLiteral("select %1 from C_MUSTERI where Vergi_Numarasi = ? "
+                                                             "order by Musteri_Key")
+                                                  .arg(columns),
+                                              {number});
+    if (found.size() == 1)
+        return found.first();
+    ctx_.prompts.plain(prefix +
+                       (found.isEmpty() ? QStringLiteral(") Kayıta Rastlanmamıştır ...!")
+                                        : QStringLiteral(") Birden Çok Kayıta Rastlanmıştır ...!")) +
+                       kNotDone);
+    return std::nullopt;
+}
+
 bool ImportRun::checkHead(const QString& number, const QString& region)
 {
-    const QString prefix = QStringLiteral("Sistemde Komisyon Başkanının Sicil Numarasında (") + number;
-    // An empty number names nobody, also when registry persons have none.
-    const db::Rows found =
-        number.isEmpty()
-            ? db::Rows{}
-            : office_.rows(
-                  QStringLiteral("select Vergi_Numarasi, Vergi_Dairesi, E69, E52, Ad_Soyad, E25 from C_MUSTERI "
-                                 "where Vergi_Numarasi = ? order by Musteri_Key"),
-                  {number});
-    if (found.isEmpty()) {
-        ctx_.prompts.plain(prefix + QStringLiteral(") Kayıta Rastlanmamıştır ...!") + kNotDone);
+    const auto found =
+        commissionPerson(QStringLiteral("Sistemde Komisyon Başkanının Sicil Numarasında (") + number, number,
+                         QStringLiteral("Vergi_Numarasi, Vergi_Dairesi, E69, E52, Ad_Soyad, E25"));
+    if (!found)
         return false;
-    }
-    if (found.size() > 1) {
-        ctx_.prompts.plain(prefix + QStringLiteral(") Birden Çok Kayıta Rastlanmıştır ...!") + kNotDone);
-        return false;
-    }
-    const QSqlRecord& head = found.first();
+    const QSqlRecord& head = *found;
     const QString visa = db::text(head, L("E69"));
     if (visa != QString::number(ctx_.clock.today().year())) {
         ctx_.prompts.plain(QStringLiteral("Sistemde Komisyon Başkanının (") + db::text(head, L("Ad_Soyad")) +
@@ -305,22 +312,13 @@ bool ImportRun::checkHead(const QString& number, const QString& region)
 
 bool ImportRun::checkMember(int n, const QString& number, const SportSettings& sport)
 {
-    const QString prefix = QStringLiteral("Sistemde %1.Komisyon Üyesinin Sicil Numarasında (").arg(n) + number;
-    const db::Rows found =
-        number.isEmpty() ? db::Rows{}
-                         : office_.rows(QStringLiteral("select Ad_Soyad, E25 from C_MUSTERI where Vergi_Numarasi = ? "
-                                                       "order by Musteri_Key"),
-                                        {number});
-    if (found.isEmpty()) {
-        ctx_.prompts.plain(prefix + QStringLiteral(") Kayıta Rastlanmamıştır ...!") + kNotDone);
+    const auto found =
+        commissionPerson(QStringLiteral("Sistemde %1.Komisyon Üyesinin Sicil Numarasında (").arg(n) + number, number,
+                         QStringLiteral("Ad_Soyad, E25"));
+    if (!found)
         return false;
-    }
-    if (found.size() > 1) {
-        ctx_.prompts.plain(prefix + QStringLiteral(") Birden Çok Kayıta Rastlanmıştır ...!") + kNotDone);
-        return false;
-    }
-    const QString belt = db::text(found.first(), L("E25"));
-    const QString p = QStringLiteral("Sistemde %1.Komisyon Üyesinin (").arg(n) + db::text(found.first(), L("Ad_Soyad"));
+    const QString belt = db::text(*found, L("E25"));
+    const QString p = QStringLiteral("Sistemde %1.Komisyon Üyesinin (").arg(n) + db::text(*found, L("Ad_Soyad"));
     QString fault;
     if (belt.isEmpty())
         fault = QStringLiteral(") Kuşak Durumunun BOŞ Olduğu Tespit Edilmiştir ...!");

@@ -3,8 +3,10 @@
 #include "data/archive.h"
 #include "import/sport.h"
 
+#include <QSqlRecord>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace zep {
 struct Context;
@@ -55,6 +57,9 @@ public:
 private:
     bool choosePackage();
     void body();
+    // The one office person with a commission member's registry number (the
+    // columns are the program's own); otherwise its message, prefix first.
+    std::optional<QSqlRecord> commissionPerson(const QString& prefix, const QString& number, const QString& columns);
     bool checkHead(const QString& number, const QString& region);
     bool checkMember(int n, const QString& number, const SportSettings& sport);
 

@@ -53,47 +53,25 @@ void Matcher::line(const Cand& c, const QString& text)
 // A grade the rules can read: at least "N.GIP", ending in GIP, with a digit
 // first. A text that ends in GIP without a digit first cannot be numbered and
 // is as unfit as one that is too short.
-std::optional<int> Matcher::oldGrade(const Cand& c)
+std::optional<int> Matcher::grade(const Cand& c, bool old)
 {
-    if (c.oldBelt.isEmpty()) {
-        line(c, QStringLiteral(" --> Eski Kuşağı Belirtilmemiş."));
+    const QString& belt = old ? c.oldBelt : c.newBelt;
+    const QString which = old ? QStringLiteral("Eski") : QStringLiteral("Yeni");
+    if (belt.isEmpty()) {
+        line(c, QStringLiteral(" --> ") + which + QStringLiteral(" Kuşağı Belirtilmemiş."));
         return std::nullopt;
     }
-    const QString grade = beltGrade(sport_.sportCode, c.oldBelt);
-    if (grade.size() < 5) {
-        line(c, QStringLiteral(" --> Eski Kuşağı Uyumsuz."));
+    const QString text = beltGrade(sport_.sportCode, belt);
+    const auto n = gradeNumber(text);
+    if (text.size() < 5 || (text.endsWith(QStringLiteral("GIP")) && !n)) {
+        line(c, QStringLiteral(" --> ") + which + QStringLiteral(" Kuşağı Uyumsuz."));
         return std::nullopt;
     }
-    if (!grade.endsWith(QStringLiteral("GIP"))) {
-        line(c, QStringLiteral(" --> Eski Kuşak Derecesinin ") + sport_.acceptedBelts +
+    if (!text.endsWith(QStringLiteral("GIP"))) {
+        line(c, QStringLiteral(" --> ") + which + QStringLiteral(" Kuşak Derecesinin ") + sport_.acceptedBelts +
                     QStringLiteral(" Olması Gerekmektedir."));
         return std::nullopt;
     }
-    const auto n = gradeNumber(grade);
-    if (!n)
-        line(c, QStringLiteral(" --> Eski Kuşağı Uyumsuz."));
-    return n;
-}
-
-std::optional<int> Matcher::newGrade(const Cand& c)
-{
-    if (c.newBelt.isEmpty()) {
-        line(c, QStringLiteral(" --> Yeni Kuşağı Belirtilmemiş."));
-        return std::nullopt;
-    }
-    const QString grade = beltGrade(sport_.sportCode, c.newBelt);
-    if (grade.size() < 5) {
-        line(c, QStringLiteral(" --> Yeni Kuşağı Uyumsuz."));
-        return std::nullopt;
-    }
-    if (!grade.endsWith(QStringLiteral("GIP"))) {
-        line(c, QStringLiteral(" --> Yeni Kuşak Derecesinin ") + sport_.acceptedBelts +
-                    QStringLiteral(" Olması Gerekmektedir."));
-        return std::nullopt;
-    }
-    const auto n = gradeNumber(grade);
-    if (!n)
-        line(c, QStringLiteral(" --> Yeni Kuşağı Uyumsuz."));
     return n;
 }
 
@@ -125,8 +103,8 @@ bool Matcher::beltsPass(const QSqlRecord& candidate)
 {
     const Cand c(candidate);
     // Both belts are looked at, so the office sees every fault of a candidate at once.
-    const auto h = oldGrade(c);
-    const auto i = newGrade(c);
+    const auto h = grade(c, true);
+    const auto i = grade(c, false);
     if (!h || !i)
         return false;
     if (*h < 1 || *h > 10 || *i < 1 || *i > 10) {

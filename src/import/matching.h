@@ -40,8 +40,8 @@ public:
 
 private:
     struct Cand;
-    std::optional<int> oldGrade(const Cand& c);
-    std::optional<int> newGrade(const Cand& c);
+    // The grade number of the old or the new belt; nothing (and its line) when it has none.
+    std::optional<int> grade(const Cand& c, bool old);
     bool promotionAllowed(const Cand& c, int h, int i);
     void cascade(const Cand& c);
     QList<QSqlRecord> lookup(const QString& where, const QVariantList& values);
