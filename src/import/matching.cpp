@@ -14,6 +14,23 @@ QString L(const char* s)
 {
     return QString::fromLatin1(s);
 }
+
+// The registry lookups of the stages: every value is bound, and each leads
+// with an indexed column (Vergi_Numarasi, Ad_Soyad or E26).
+const QString kStage1 = QStringLiteral("Vergi_Numarasi = ? and Vergi_Dairesi = ? and Soyadi = ? and E25 = ?");
+const QString kStage2 = QStringLiteral("Vergi_Numarasi = ? and Vergi_Dairesi = ? and Ad_Soyad = ?");
+const QString kStage3 = QStringLiteral("Ad_Soyad = ? and Vergi_Dairesi = ? and E75 = ?");
+const QString kStage4 = QStringLiteral("Ad_Soyad = ? and Vergi_Dairesi = ? and E25 = ?");
+const QString kStage5 = QStringLiteral("E26 = ? and Ad_Soyad = ? and Vergi_Dairesi = ?");
+const QString kStage6 = QStringLiteral("Ad_Soyad = ? and Vergi_Dairesi = ?");
+
+QString lookupQuery(const QString& where)
+{
+    return QStringLiteral(
+               "select Musteri_Key, Vergi_Numarasi, Ad_Soyad, Soyadi, Vergi_Dairesi, E16, E25, E26, E42, "
+               "E75, Tip, M7 from C_MUSTERI where ") +
+           where + QStringLiteral(" order by Musteri_Key");
+}
 }  // namespace
 
 struct Matcher::Cand {
@@ -125,14 +142,17 @@ void Matcher::process(const QSqlRecord& candidate)
     cascade(Cand(candidate));
 }
 
-// Every value from the package is bound; each lookup leads with an indexed
-// column (Vergi_Numarasi, Ad_Soyad or E26), so none reads the whole registry.
+QStringList Matcher::lookupQueries()
+{
+    QStringList out;
+    for (const QString* where : {&kStage1, &kStage2, &kStage3, &kStage4, &kStage5, &kStage6})
+        out.append(lookupQuery(*where));
+    return out;
+}
+
 QList<QSqlRecord> Matcher::lookup(const QString& where, const QVariantList& values)
 {
-    return office_.rows(QStringLiteral("select Musteri_Key, Vergi_Numarasi, Ad_Soyad, Soyadi, Vergi_Dairesi, E16, E25, "
-                                       "E26, E42, E75, Tip, M7 from C_MUSTERI where ") +
-                            where + QStringLiteral(" order by Musteri_Key"),
-                        values);
+    return office_.rows(lookupQuery(where), values);
 }
 
 void Matcher::m7Rule(const Cand& c, const QSqlRecord& found)
@@ -176,8 +196,7 @@ void Matcher::cascade(const Cand& c)
 
     // Stage 1.
     if (e038 && hasRegistry) {
-        const auto found = lookup(QStringLiteral("Vergi_Numarasi = ? and Vergi_Dairesi = ? and Soyadi = ? and E25 = ?"),
-                                  {c.registry, c.region, c.surname, c.oldBelt});
+        const auto found = lookup(kStage1, {c.registry, c.region, c.surname, c.oldBelt});
         if (found.size() == 1)
             m7Rule(c, found.first());
         else if (found.size() > 1)
@@ -190,8 +209,7 @@ void Matcher::cascade(const Cand& c)
 
     // Stage 2.
     if (e028or049 && hasRegistry) {
-        const auto found = lookup(QStringLiteral("Vergi_Numarasi = ? and Vergi_Dairesi = ? and Ad_Soyad = ?"),
-                                  {c.registry, c.region, c.name});
+        const auto found = lookup(kStage2, {c.registry, c.region, c.name});
         if (found.size() == 1) {
             oneFound(c, found.first(),
                      {QStringLiteral(" --> Aynı Sicil Numarası, Bölge, Ad Soyadlı ve Kuşaklı (%1) Kayıt Sistemde "
@@ -216,8 +234,7 @@ void Matcher::cascade(const Cand& c)
 
     // Stage 3.
     if (lowest) {
-        const auto found = lookup(QStringLiteral("Ad_Soyad = ? and Vergi_Dairesi = ? and E75 = ?"),
-                                  {c.name, c.region, sport_.lowestBelt});
+        const auto found = lookup(kStage3, {c.name, c.region, sport_.lowestBelt});
         if (found.isEmpty()) {
             merger_.KayitYeniGir(c.row);
         } else {
@@ -231,8 +248,7 @@ void Matcher::cascade(const Cand& c)
 
     // Stage 4.
     if (e038) {
-        const auto found =
-            lookup(QStringLiteral("Ad_Soyad = ? and Vergi_Dairesi = ? and E25 = ?"), {c.name, c.region, c.oldBelt});
+        const auto found = lookup(kStage4, {c.name, c.region, c.oldBelt});
         if (found.size() == 1)
             m7Rule(c, found.first());
         else if (found.size() > 1)
@@ -246,8 +262,7 @@ void Matcher::cascade(const Cand& c)
 
     // Stage 5.
     if (!c.licence.isEmpty()) {
-        const auto found =
-            lookup(QStringLiteral("E26 = ? and Ad_Soyad = ? and Vergi_Dairesi = ?"), {c.licence, c.name, c.region});
+        const auto found = lookup(kStage5, {c.licence, c.name, c.region});
         if (found.size() == 1) {
             oneFound(c, found.first(),
                      {QStringLiteral(" --> Aynı Lisans Numarası, Bölge, Ad Soyadlı ve Kuşaklı (%1) Kayıt Sistemde "
@@ -265,7 +280,7 @@ void Matcher::cascade(const Cand& c)
     }
 
     // Stage 6.
-    const auto found = lookup(QStringLiteral("Ad_Soyad = ? and Vergi_Dairesi = ?"), {c.name, c.region});
+    const auto found = lookup(kStage6, {c.name, c.region});
     if (found.size() == 1) {
         oneFound(c, found.first(),
                  {QStringLiteral(" --> Aynı Ad Soyad, Bölge ve Kuşaklı (%1) Kayıt Sistemde Bulunmaktadır."),

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <optional>
 
@@ -37,6 +38,9 @@ public:
     // The belt checks alone (lines added for a failure). True when the
     // candidate may go on to the registry lookups.
     bool beltsPass(const QSqlRecord& candidate);
+
+    // The statements of the registry lookups, one a stage (values as "?").
+    static QStringList lookupQueries();
 
 private:
     struct Cand;

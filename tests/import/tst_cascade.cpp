@@ -1,3 +1,4 @@
+#include "import/matching.h"
 #include "officefixture.h"
 #include "support/testmain.h"
 
@@ -333,28 +334,22 @@ private slots:
     // The lookups of the import read the registry through its indexes.
     void lookupsUseIndexes_data()
     {
-        QTest::addColumn<QString>("where");
-        QTest::newRow("registry number") << "Vergi_Numarasi = ? and Vergi_Dairesi = ? and Ad_Soyad = ?";
-        QTest::newRow("038 registry number") << "Vergi_Numarasi = ? and Vergi_Dairesi = ? and Soyadi = ? and E25 = ?";
-        QTest::newRow("name and old belt") << "Ad_Soyad = ? and Vergi_Dairesi = ? and E75 = ?";
-        QTest::newRow("name and belt") << "Ad_Soyad = ? and Vergi_Dairesi = ? and E25 = ?";
-        QTest::newRow("licence") << "E26 = ? and Ad_Soyad = ? and Vergi_Dairesi = ?";
-        QTest::newRow("name") << "Ad_Soyad = ? and Vergi_Dairesi = ?";
-        QTest::newRow("commission") << "Vergi_Numarasi = ?";
+        QTest::addColumn<QString>("query");
+        const QStringList stages = import::Matcher::lookupQueries();
+        for (int i = 0; i < stages.size(); ++i)
+            QTest::addRow("stage %d", i + 1) << stages.at(i);
+        QTest::newRow("commission") << QStringLiteral(
+            "select Ad_Soyad, E25 from C_MUSTERI where Vergi_Numarasi = ? order by Musteri_Key");
     }
 
     void lookupsUseIndexes()
     {
-        QFETCH(QString, where);
+        QFETCH(QString, query);
         Office o;
-        const int n = int(where.count(u'?'));
         db::Params params;
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < int(query.count(u'?')); ++i)
             params.append(QStringLiteral("X"));
-        const db::Rows plan =
-            o.office->rows(QStringLiteral("EXPLAIN QUERY PLAN select Musteri_Key from C_MUSTERI where ") + where +
-                               QStringLiteral(" order by Musteri_Key"),
-                           params);
+        const db::Rows plan = o.office->rows(QStringLiteral("EXPLAIN QUERY PLAN ") + query, params);
         QVERIFY(!plan.isEmpty());
         for (const QSqlRecord& step : plan) {
             const QString detail = db::text(step, "detail");
