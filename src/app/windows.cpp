@@ -5,12 +5,14 @@
 #include "backup/ui/tyedekleme.h"
 #include "core/context.h"
 #include "core/ui/qtprompts.h"
+#include "import/ui/install.h"
 #include "list/ui/tbilgi_giris.h"
 #include "list/ui/tmusterigiris1.h"
 #include "login/ui/tklupgiris2.h"
 #include "login/ui/tsifre.h"
 #include "person/ui/details/install.h"
 #include "person/ui/tmusterigiris2.h"
+#include "reports/ui/imtrapor.h"
 #include "reports/ui/reports.h"
 #include "web/exchange.h"
 
@@ -84,6 +86,7 @@ Windows createWindows(Context& context, QtPrompts& prompts, const QString& runni
                                            u' ' + form->logic().captionOf(QStringLiteral("Sağlık Bilgileri")), form);
         };
         windows->personRecord = form;
+        windows->statusWindow = import::ui::installImport(context, c, *form);
 
         auto* list = new list::TMusteriGiris1(context, c, main);
         list::ListHooks hooks;

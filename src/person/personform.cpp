@@ -110,7 +110,16 @@ void PersonForm::activated()
         s_.reportShown = false;
         return;
     }
+    if (importRunning_ && !s_.importMode) {
+        importRunning_ = false;
+        return;
+    }
     load();
+}
+
+bool PersonForm::importCommandShown() const
+{
+    return ctx_.installSettings.flag(QStringLiteral("role/federationOffice"));
 }
 
 void PersonForm::emptyFields()

@@ -40,6 +40,13 @@ public:
     // Set by the caller before the form is shown (0: a new person).
     void setPersonKey(qint64 key) { s_.personKey = key; }
     void setImportMode(bool on) { s_.importMode = on; }
+    // Set by the exam import when its candidate loop starts: from then on the
+    // form does not reload itself on becoming active (unless import mode is
+    // on); the first such moment without import mode clears the mark.
+    void setImportRunning(bool on) { importRunning_ = on; }
+    bool importRunning() const { return importRunning_; }
+    // "Aktar" is shown in a federation office installation only.
+    bool importCommandShown() const;
 
     // The opening step, run each time the form becomes active; after the
     // registry document's preview it only clears the mark and does nothing.
@@ -108,6 +115,7 @@ private:
     FormView& view_;
     FormState s_;
     bool photoShown_ = false;
+    bool importRunning_ = false;
     bool oldBeltEnabled_ = true;
     QStringList offeredBranches_;
 };

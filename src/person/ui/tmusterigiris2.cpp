@@ -91,7 +91,12 @@ TMusteriGiris2::TMusteriGiris2(Context& ctx, db::Connection& c, QWidget* parent)
     wire();
 }
 
-TMusteriGiris2::~TMusteriGiris2() = default;
+TMusteriGiris2::~TMusteriGiris2()
+{
+    // The base destructors move the focus away from the form's controls; the
+    // focus handlers must not run on a form that is half gone.
+    QObject::disconnect(qApp, nullptr, this, nullptr);
+}
 
 FormView& TMusteriGiris2::view()
 {
@@ -322,6 +327,7 @@ void TMusteriGiris2::fillBranchLists()
 
 void TMusteriGiris2::applyMode()
 {
+    findChild<QPushButton*>(QStringLiteral("Aktar"))->setVisible(logic_->importCommandShown());
     const bool region = ctx_.edition.regionMode;
     auto rowVisible = [this](const char* column, bool on) {
         if (QWidget* r = fields_.rowOf(QLatin1String(column)))

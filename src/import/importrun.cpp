@@ -1,0 +1,343 @@
+#include "import/importrun.h"
+
+#include "core/context.h"
+#include "core/dates.h"
+#include "core/files.h"
+#include "data/clubs.h"
+#include "data/db.h"
+#include "data/external.h"
+#include "import/matching.h"
+#include "import/merge.h"
+#include "import/sport.h"
+#include "person/personform.h"
+#include "reports/status.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <algorithm>
+
+namespace zep::import {
+
+using reports::StatusColour;
+
+namespace {
+
+QString L(const char* s)
+{
+    return QString::fromLatin1(s);
+}
+
+const QString kNotDone = QStringLiteral("\rİşlem Tamamlanmadı ...!");
+
+// What the import reads of a package (and writes into its result copy).
+QList<db::Requirement> packageRequirements()
+{
+    return {
+        {L("C_MUSTERI"), {}},
+        {L("C_UYELIKSURESI"), {L("Durum_Key"), L("Durum"), L("E1"), L("Sokak"), L("Cadde"), L("No1"), L("Ilce")}},
+    };
+}
+
+// A folder of its own beside the archive for every run, so that nothing of an
+// earlier package mixes with this one and nothing outside it is overwritten.
+QString freshStagingFolder(const QString& archiveHost)
+{
+    const QFileInfo info(archiveHost);
+    QTemporaryDir dir(info.absolutePath() + u'/' + info.completeBaseName() + QStringLiteral("-XXXXXX"));
+    if (!dir.isValid())
+        return {};
+    dir.setAutoRemove(false);
+    return dir.path();
+}
+
+// Candidates in Turkish alphabetical order of their names (C before Ç, I
+// before İ), ties by key, so that every run lists them alike.
+void sortByName(db::Rows& rows)
+{
+    QCollator collator{QLocale(QLocale::Turkish, QLocale::Turkey)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(rows.begin(), rows.end(), [&](const QSqlRecord& a, const QSqlRecord& b) {
+        const int cmp = collator.compare(db::text(a, L("Ad_Soyad")), db::text(b, L("Ad_Soyad")));
+        if (cmp != 0)
+            return cmp < 0;
+        return db::integer(a, L("Musteri_Key")) < db::integer(b, L("Musteri_Key"));
+    });
+}
+
+}  // namespace
+
+archive::Limits packageLimits()
+{
+    archive::Limits l;
+    l.maxEntries = 1000;
+    l.maxEntrySize = 256ll << 20;
+    l.maxTotalSize = 512ll << 20;
+    return l;
+}
+
+ImportRun::ImportRun(Context& ctx, db::Connection& office, person::PersonForm& form, reports::StatusReport& status)
+    : ctx_(ctx), office_(office), form_(form), status_(status)
+{}
+
+bool ImportRun::choosePackage()
+{
+    FileRequest request;
+    request.title = QStringLiteral("Lütfen Veritabanı Dosyasını Seçiniz.");
+    // The archive as it came from the club is taken too; it is unpacked first.
+    request.filter = QStringLiteral("Aktarılacak Veritabanı Dosyası|BG*.mdb;F*.zip");
+    request.defaultSuffix = QStringLiteral("mdb");
+    request.startFolder = ctx_.host(QStringLiteral("C:"));
+    const QString chosen = ctx_.prompts.openFileName(request);
+    if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
+        return false;
+
+    if (!chosen.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)) {
+        packageFile_ = QFileInfo(chosen).absoluteFilePath();
+        return true;
+    }
+    const archive::Listing listing = archive::inspect(chosen, limits);
+    if (!listing) {
+        ctx_.prompts.plain(QStringLiteral("Seçilen arşiv dosyası aktarılamaz ...!\r") + listing.error);
+        return false;
+    }
+    QStringList databases;
+    for (const archive::EntryInfo& e : listing.entries)
+        if (!e.name.contains(u'/') && e.name.startsWith(QStringLiteral("BG"), Qt::CaseInsensitive) &&
+            e.name.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive))
+            databases.append(e.name);
+    if (databases.size() != 1) {
+        ctx_.prompts.plain(QStringLiteral("Arşivde aktarılacak tek bir veritabanı dosyası (BG*.mdb) bulunamadı ...!"));
+        return false;
+    }
+    const QString staging = freshStagingFolder(chosen);
+    if (staging.isEmpty()) {
+        ctx_.prompts.plain(QStringLiteral("Arşiv dosyasının yanında açma klasörü oluşturulamadı ...!"));
+        return false;
+    }
+    const archive::Result unpacked = archive::unpack(chosen, staging, limits);
+    if (!unpacked.ok) {
+        QDir(staging).removeRecursively();
+        ctx_.prompts.plain(QStringLiteral("Seçilen arşiv dosyası aktarılamaz ...!\r") + unpacked.error);
+        return false;
+    }
+    staging_ = staging;
+    packageFile_ = QDir(staging).filePath(databases.first());
+    return true;
+}
+
+void ImportRun::run()
+{
+    loopRan_ = false;
+    staging_.clear();
+    packageFile_.clear();
+    statusFile_.clear();
+    try {
+        body();
+    } catch (const db::DbError& e) {
+        form_.setImportMode(false);
+        ctx_.prompts.error(QStringLiteral("Aktarma sırasında veritabanı hatası oluştu ...!\r") + e.text());
+    }
+    // The end of the run. The package's connections are gone already (they
+    // belong to body()). After the loop the form keeps the last person it
+    // wrote, with that person's key, so that a later "Kaydet" cannot store
+    // the shown person a second time; otherwise it starts an empty new person.
+    form_.setImportMode(false);
+    if (!loopRan_)
+        form_.setPersonKey(0);
+    form_.activated();
+}
+
+void ImportRun::body()
+{
+    // 1.
+    const SportSettings sport = SportSettings::forCode(ctx_.edition.sportCode);
+
+    // 2.
+    if (!choosePackage())
+        return;
+    const QString folder = QFileInfo(packageFile_).absolutePath();
+
+    // 3. and 4. The package is checked before anything is written beside it.
+    db::ExternalFile pkg = db::openExternal(packageFile_, true, packageRequirements());
+    if (!pkg) {
+        // What was unpacked of a refused package goes again.
+        if (!staging_.isEmpty())
+            QDir(staging_).removeRecursively();
+        ctx_.prompts.plain(pkg.error);
+        return;
+    }
+    const QString resultHost = QDir(folder).filePath(QStringLiteral("fed.mdb"));
+    // The result copy replaces fed.mdb: a package of that name would be lost.
+    if (QFileInfo(packageFile_).fileName().compare(QStringLiteral("fed.mdb"), Qt::CaseInsensitive) == 0) {
+        ctx_.prompts.plain(QStringLiteral("Sonuç dosyası (fed.mdb) aktarılacak dosya olarak seçilemez ...!"));
+        return;
+    }
+    files::remove(resultHost);
+    files::copyOver(packageFile_, resultHost);
+    db::ExternalFile result = db::openExternal(resultHost, false, packageRequirements());
+    if (!result) {
+        ctx_.prompts.plain(QStringLiteral("Sonuç dosyası (fed.mdb) hazırlanamadı ...!\r") + result.error);
+        return;
+    }
+
+    db::Rows candidates = pkg.connection->rows(QStringLiteral("select * from C_MUSTERI where Terfi = ?"), {1});
+    sortByName(candidates);
+    const QString examDate = candidates.isEmpty() ? QString() : db::date(candidates.first(), L("M7"));
+    const auto commission = db::federationLink(*pkg.connection, QStringLiteral("Sokak, Cadde, No1, Ilce"));
+    const auto club = db::clubIdentity(*pkg.connection, QStringLiteral("Durum, E1"));
+    auto value = [](const std::optional<QSqlRecord>& r, const char* col) {
+        return r ? db::text(*r, L(col)) : QString();
+    };
+    const QString clubName = value(club, "Durum");
+    const QString region = value(club, "E1");
+
+    // 5.
+    const db::Rows officeClubs = office_.rows(
+        QStringLiteral("select Durum_Key from C_UYELIKSURESI where Durum = ? and E1 = ?"), {clubName, region});
+    if (officeClubs.size() != 1) {
+        ctx_.prompts.warning(
+            QStringLiteral("KULÜP ADI : ") + clubName + QStringLiteral("\rBÖLGE : ") + region +
+            QStringLiteral("\r\rYukarıda Belirtilen Kulüp / Bölge Sistemde Kayıtlı Değildir. Aktarma İşlemine Devam "
+                           "Edebilmek için Lütfen Yukarıda Belirtilen Ad ve Bölgede Kulüp Tanıtınız.\r\rNOT : Kulüp "
+                           "Adı ve Bölgesi Birebir Aynı Olmalıdır ...!"));
+        return;
+    }
+
+    // 6.
+    statusFile_ =
+        QDir(folder).filePath(QStringLiteral("Rapor%1.rtf").arg(db::integer(officeClubs.first(), L("Durum_Key"))));
+    status_.setFileName(statusFile_);
+
+    // 7.
+    Question payment{QStringLiteral("Kulüp Adı: ") + region + QStringLiteral(" / ") + clubName +
+                     QStringLiteral("\rSporcu Sayısı: ") + QString::number(candidates.size()) +
+                     QStringLiteral("   Tarih: ") + examDate +
+                     QStringLiteral("    Lütfen Ödeme Miktarını Kontrol Ediniz.\rDevam Edilsin mi ?")};
+    payment.raisePixels = 8;
+    if (!ctx_.prompts.confirm(payment))
+        return;
+
+    // 8. and 9.
+    if (!checkHead(value(commission, "Sokak"), region))
+        return;
+    const QString members[] = {value(commission, "Cadde"), value(commission, "No1"), value(commission, "Ilce")};
+    for (int n = 1; n <= 3; ++n)
+        if ((sport.memberRequired(n) || !members[n - 1].isEmpty()) && !checkMember(n, members[n - 1], sport))
+            return;
+
+    // 10.
+    const int total = int(candidates.size());
+    status_.setProgress(0);
+    form_.setImportRunning(true);
+    loopRan_ = true;
+    status_.clear();
+    status_.setImportRunning(true);
+    if (onLoopStart)
+        onLoopStart();
+    status_.append(QStringLiteral("Kulüp : ") + clubName, StatusColour::Navy);
+    status_.append(QStringLiteral("Bölge : ") + region, StatusColour::Navy);
+    status_.append(QStringLiteral("Sisteme Aktarma Tarihi : ") + dates::format(ctx_.clock.today()), StatusColour::Navy);
+    Merger merger(ctx_, office_, form_, *result.connection, status_, folder);
+    Matcher matcher(ctx_, office_, status_, sport, merger);
+    for (int i = 1; i <= total; ++i) {
+        status_.setProgress(i * 100 / total);
+        matcher.process(candidates.at(i - 1));
+        if (onProgress)
+            onProgress();
+    }
+
+    // 11.
+    ctx_.prompts.plain(
+        QStringLiteral("İşlem Tamamlandı. Hatalı Durumları Tespit Etmek için Lütfen Hatalı Listesini Alınız !"));
+    QString why;
+    if (!status_.save(statusFile_, &why))
+        ctx_.prompts.error(QStringLiteral("Hatalı Listesi dosyaya yazılamadı:\r%1\r%2").arg(statusFile_, why));
+}
+
+std::optional<QSqlRecord> ImportRun::commissionPerson(const QString& prefix, const QString& number,
+                                                      const QString& columns)
+{
+    // An empty number names nobody, also when registry persons have none.
+    const db::Rows found = number.isEmpty()
+                               ? db::Rows{}
+                               : office_.rows(QStringLiteral("select %1 from C_MUSTERI where Vergi_Numarasi = ? "
+                                                             "order by Musteri_Key")
+                                                  .arg(columns),
+                                              {number});
+    if (found.size() == 1)
+        return found.first();
+    ctx_.prompts.plain(prefix +
+                       (found.isEmpty() ? QStringLiteral(") Kayıta Rastlanmamıştır ...!")
+                                        : QStringLiteral(") Birden Çok Kayıta Rastlanmıştır ...!")) +
+                       kNotDone);
+    return std::nullopt;
+}
+
+bool ImportRun::checkHead(const QString& number, const QString& region)
+{
+    const auto found =
+        commissionPerson(QStringLiteral("Sistemde Komisyon Başkanının Sicil Numarasında (") + number, number,
+                         QStringLiteral("Vergi_Numarasi, Vergi_Dairesi, E69, E52, Ad_Soyad, E25"));
+    if (!found)
+        return false;
+    const QSqlRecord& head = *found;
+    const QString visa = db::text(head, L("E69"));
+    if (visa != QString::number(ctx_.clock.today().year())) {
+        ctx_.prompts.plain(QStringLiteral("Sistemde Komisyon Başkanının (") + db::text(head, L("Ad_Soyad")) +
+                           QStringLiteral(") Antrenörlük Vize Yılının ") +
+                           (visa.isEmpty() ? QStringLiteral("BOŞ") : visa) +
+                           QStringLiteral(" Olduğu Tespit Edilmiştir ...!") + kNotDone);
+        return false;
+    }
+    const QString coach = db::text(head, L("E52"));
+    if (ctx_.edition.is("028") &&
+        (coach == QStringLiteral("MONİTÖR") || coach == QStringLiteral("1.KADEME ANTRENÖR"))) {
+        ctx_.prompts.plain(QStringLiteral("Sistemde Komisyon Başkanının Antrenörlük Durumunun ") + coach +
+                           QStringLiteral(" Olduğu Tespit Edilmiştir ...!") + kNotDone);
+        return false;
+    }
+    const QString headRegion = db::text(head, L("Vergi_Dairesi"));
+    if (headRegion != region) {
+        Question q{QStringLiteral("Sistemde Komisyon Başkanının Bölgesinin ") + headRegion +
+                   QStringLiteral(" Olduğu Tespit Edilmiştir ...!\rDevam Edilsin mi?")};
+        q.raisePixels = 8;
+        if (!ctx_.prompts.confirm(q))
+            return false;
+    }
+    return true;
+}
+
+bool ImportRun::checkMember(int n, const QString& number, const SportSettings& sport)
+{
+    const auto found =
+        commissionPerson(QStringLiteral("Sistemde %1.Komisyon Üyesinin Sicil Numarasında (").arg(n) + number, number,
+                         QStringLiteral("Ad_Soyad, E25"));
+    if (!found)
+        return false;
+    const QString belt = db::text(*found, L("E25"));
+    const QString p = QStringLiteral("Sistemde %1.Komisyon Üyesinin (").arg(n) + db::text(*found, L("Ad_Soyad"));
+    QString fault;
+    if (belt.isEmpty())
+        fault = QStringLiteral(") Kuşak Durumunun BOŞ Olduğu Tespit Edilmiştir ...!");
+    else if (belt.size() < 4)
+        fault = QStringLiteral(") Kuşak Durumunun UYUMSUZ Olduğu Tespit Edilmiştir ...!");
+    else if (!belt.endsWith(QStringLiteral("DAN")))
+        fault = QStringLiteral(") Kuşak Durumunun DAN Olmadığı Tespit Edilmiştir ...!");
+    else if (sport.sportCode == QLatin1String("038")) {
+        // A dan grade that does not begin with its number cannot show that it is high enough.
+        const QChar first = belt.at(0);
+        const bool digit = first >= u'0' && first <= u'9';
+        if (!digit || first.unicode() - '0' < 2)
+            fault = QStringLiteral(") DAN Durumunun YETERSİZ Olduğu Tespit Edilmiştir ...!");
+    }
+    if (!fault.isEmpty()) {
+        ctx_.prompts.plain(p + fault + kNotDone);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zep::import

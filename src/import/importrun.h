@@ -1,0 +1,76 @@
+#pragma once
+
+#include "data/archive.h"
+#include "import/sport.h"
+
+#include <QSqlRecord>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace zep {
+struct Context;
+namespace db {
+class Connection;
+}
+namespace person {
+class PersonForm;
+}
+namespace reports {
+class StatusReport;
+}
+}  // namespace zep
+
+namespace zep::import {
+
+// The bounds of an exam package archive: a database copy, a list document
+// and one photo (under 100 KB each) for every candidate.
+archive::Limits packageLimits();
+
+// The exam import at the federation office ("Aktar" of the person record
+// form): the package file is chosen (the database copy BG<key>.mdb, or the
+// archive F<key>.zip, which is then unpacked into a fresh staging folder
+// beside it), checked, copied to the result copy fed.mdb, its club, payment
+// and commission are checked, and every candidate is matched against the
+// registry and written through the person record form, with a coloured line
+// for each in the status list, which is saved as Rapor<club key>.rtf in the
+// package folder.
+class ImportRun {
+public:
+    ImportRun(Context& ctx, db::Connection& office, person::PersonForm& form, reports::StatusReport& status);
+
+    // The candidate loop starts: show the status window, disable the form.
+    std::function<void()> onLoopStart;
+    // After each candidate: let the windows paint.
+    std::function<void()> onProgress;
+
+    archive::Limits limits = packageLimits();
+
+    void run();
+
+    // What the last run got to, for the windows around it.
+    bool loopRan() const { return loopRan_; }
+    QString packageFile() const { return packageFile_; }
+    QString statusFile() const { return statusFile_; }
+    QString stagingFolder() const { return staging_; }
+
+private:
+    bool choosePackage();
+    void body();
+    // The one office person with a commission member's registry number (the
+    // columns are the program's own); otherwise its message, prefix first.
+    std::optional<QSqlRecord> commissionPerson(const QString& prefix, const QString& number, const QString& columns);
+    bool checkHead(const QString& number, const QString& region);
+    bool checkMember(int n, const QString& number, const SportSettings& sport);
+
+    Context& ctx_;
+    db::Connection& office_;
+    person::PersonForm& form_;
+    reports::StatusReport& status_;
+    bool loopRan_ = false;
+    QString packageFile_;  // host path of BG<key>.mdb
+    QString staging_;      // the folder an archive was unpacked into
+    QString statusFile_;
+};
+
+}  // namespace zep::import

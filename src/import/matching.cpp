@@ -1,0 +1,304 @@
+#include "import/matching.h"
+
+#include "core/context.h"
+#include "data/db.h"
+#include "import/merge.h"
+#include "reports/status.h"
+
+namespace zep::import {
+
+using reports::StatusColour;
+
+namespace {
+QString L(const char* s)
+{
+    return QString::fromLatin1(s);
+}
+
+// The registry lookups of the stages: every value is bound, and each leads
+// with an indexed column (Vergi_Numarasi, Ad_Soyad or E26).
+const QString kStage1 = QStringLiteral("Vergi_Numarasi = ? and Vergi_Dairesi = ? and Soyadi = ? and E25 = ?");
+const QString kStage2 = QStringLiteral("Vergi_Numarasi = ? and Vergi_Dairesi = ? and Ad_Soyad = ?");
+const QString kStage3 = QStringLiteral("Ad_Soyad = ? and Vergi_Dairesi = ? and E75 = ?");
+const QString kStage4 = QStringLiteral("Ad_Soyad = ? and Vergi_Dairesi = ? and E25 = ?");
+const QString kStage5 = QStringLiteral("E26 = ? and Ad_Soyad = ? and Vergi_Dairesi = ?");
+const QString kStage6 = QStringLiteral("Ad_Soyad = ? and Vergi_Dairesi = ?");
+
+QString lookupQuery(const QString& where)
+{
+    return QStringLiteral(
+               "select Musteri_Key, Vergi_Numarasi, Ad_Soyad, Soyadi, Vergi_Dairesi, E16, E25, E26, E42, "
+               "E75, Tip, M7 from C_MUSTERI where ") +
+           where + QStringLiteral(" order by Musteri_Key");
+}
+}  // namespace
+
+struct Matcher::Cand {
+    QSqlRecord row;
+    QString name;      // Ad_Soyad
+    QString surname;   // Soyadi
+    QString registry;  // Vergi_Numarasi (J)
+    QString region;    // Vergi_Dairesi
+    QString oldBelt;   // E75
+    QString newBelt;   // E25
+    QString licence;   // E26
+    QString examDate;  // M7, dd.mm.yyyy
+
+    explicit Cand(const QSqlRecord& r)
+        : row(r),
+          name(db::text(r, L("Ad_Soyad"))),
+          surname(db::text(r, L("Soyadi"))),
+          registry(db::text(r, L("Vergi_Numarasi"))),
+          region(db::text(r, L("Vergi_Dairesi"))),
+          oldBelt(db::text(r, L("E75"))),
+          newBelt(db::text(r, L("E25"))),
+          licence(db::text(r, L("E26"))),
+          examDate(db::date(r, L("M7")))
+    {}
+};
+
+Matcher::Matcher(Context& ctx, db::Connection& office, reports::StatusReport& status, const SportSettings& sport,
+                 Merger& merger)
+    : ctx_(ctx), office_(office), status_(status), sport_(sport), merger_(merger)
+{}
+
+void Matcher::line(const Cand& c, const QString& text)
+{
+    status_.append(c.name + text, StatusColour::Black);
+}
+
+// A grade the rules can read: at least "N.GIP", ending in GIP, with a digit
+// first. A text that ends in GIP without a digit first cannot be numbered and
+// is as unfit as one that is too short.
+std::optional<int> Matcher::grade(const Cand& c, bool old)
+{
+    const QString& belt = old ? c.oldBelt : c.newBelt;
+    const QString which = old ? QStringLiteral("Eski") : QStringLiteral("Yeni");
+    if (belt.isEmpty()) {
+        line(c, QStringLiteral(" --> ") + which + QStringLiteral(" Kuşağı Belirtilmemiş."));
+        return std::nullopt;
+    }
+    const QString text = beltGrade(sport_.sportCode, belt);
+    const auto n = gradeNumber(text);
+    if (text.size() < 5 || (text.endsWith(QStringLiteral("GIP")) && !n)) {
+        line(c, QStringLiteral(" --> ") + which + QStringLiteral(" Kuşağı Uyumsuz."));
+        return std::nullopt;
+    }
+    if (!text.endsWith(QStringLiteral("GIP"))) {
+        line(c, QStringLiteral(" --> ") + which + QStringLiteral(" Kuşak Derecesinin ") + sport_.acceptedBelts +
+                    QStringLiteral(" Olması Gerekmektedir."));
+        return std::nullopt;
+    }
+    return n;
+}
+
+bool Matcher::promotionAllowed(const Cand& c, int h, int i)
+{
+    bool tooBig = false;
+    if (sport_.sportCode == QLatin1String("038")) {
+        if (h == 10)
+            tooBig = i >= 1 && i <= 6;
+        else if (h >= 4)
+            tooBig = h - i > 2;
+        else
+            tooBig = h - i > 1;
+    } else if (sport_.sportCode == QLatin1String("028")) {
+        tooBig = h - i > 1;
+    } else if (sport_.sportCode == QLatin1String("049") && h - i > 1) {
+        Question q{c.name + QStringLiteral(" --> Yeni Kuşak Derecesi (") + c.newBelt +
+                   QStringLiteral(")\rEski Kuşak Derecesine (") + c.oldBelt +
+                   QStringLiteral(") Göre Çok Büyük Gönderilmiş.\rDevam Edilsin mi?")};
+        q.raisePixels = 8;
+        tooBig = !ctx_.prompts.confirm(q);
+    }
+    if (tooBig)
+        line(c, QStringLiteral(" --> Yeni Kuşak Derecesi Eski Kuşak Derecesine Göre Çok Büyük."));
+    return !tooBig;
+}
+
+bool Matcher::beltsPass(const QSqlRecord& candidate)
+{
+    const Cand c(candidate);
+    // Both belts are looked at, so the office sees every fault of a candidate at once.
+    const auto h = grade(c, true);
+    const auto i = grade(c, false);
+    if (!h || !i)
+        return false;
+    if (*h < 1 || *h > 10 || *i < 1 || *i > 10) {
+        line(c, QStringLiteral(" --> Hatalı Kuşak Numarası."));
+        return false;
+    }
+    if (*i >= *h) {
+        line(c, QStringLiteral(" --> Eski Kuşak Derecesi Yeni Kuşak Derecesinden Büyük veya Eşit."));
+        return false;
+    }
+    return promotionAllowed(c, *h, *i);
+}
+
+void Matcher::process(const QSqlRecord& candidate)
+{
+    if (!beltsPass(candidate))
+        return;
+    cascade(Cand(candidate));
+}
+
+QStringList Matcher::lookupQueries()
+{
+    QStringList out;
+    for (const QString* where : {&kStage1, &kStage2, &kStage3, &kStage4, &kStage5, &kStage6})
+        out.append(lookupQuery(*where));
+    return out;
+}
+
+QList<QSqlRecord> Matcher::lookup(const QString& where, const QVariantList& values)
+{
+    return office_.rows(lookupQuery(where), values);
+}
+
+void Matcher::m7Rule(const Cand& c, const QSqlRecord& found)
+{
+    const QString stored = db::date(found, L("M7"));
+    if (!stored.isEmpty() && stored.mid(3) == c.examDate.mid(3)) {
+        line(c, QStringLiteral(" --> Aynı Yıl ve Ay içerisinde Kuşağı Güncellenmiştir."));
+        return;
+    }
+    merger_.KayitGuncelle(c.row, found);
+}
+
+void Matcher::oneFound(const Cand& c, const QSqlRecord& found, const Texts& t)
+{
+    const QString s = db::text(found, L("E25"));
+    const QString details = s + u',' + db::date(found, L("M7")) + u',' + db::text(found, L("E16"));
+    if (s == c.newBelt) {
+        line(c, t.already.arg(details));
+        return;
+    }
+    if (s == c.oldBelt) {
+        merger_.KayitGuncelle(c.row, found);
+        return;
+    }
+    Question q{c.name + QStringLiteral(" (Sistemde: ") + details + QStringLiteral(")\r") + t.question +
+               QStringLiteral("\rAncak Kuşağı Sistemdekinden Farklıdır. Güncellensin mi?")};
+    q.raisePixels = 8;
+    if (ctx_.prompts.confirm(q))
+        merger_.KayitGuncelle(c.row, found);
+    else
+        status_.append(c.name + QStringLiteral(" (Sistemde: ") + s + QStringLiteral(") --> ") + t.refused,
+                       StatusColour::Black);
+}
+
+void Matcher::cascade(const Cand& c)
+{
+    const QString& code = sport_.sportCode;
+    const bool e038 = code == QLatin1String("038");
+    const bool e028or049 = code == QLatin1String("028") || code == QLatin1String("049");
+    bool hasRegistry = !c.registry.isEmpty();
+
+    // Stage 1.
+    if (e038 && hasRegistry) {
+        const auto found = lookup(kStage1, {c.registry, c.region, c.surname, c.oldBelt});
+        if (found.size() == 1)
+            m7Rule(c, found.first());
+        else if (found.size() > 1)
+            line(c,
+                 QStringLiteral(" --> Aynı Sicil, Bölge, Soyad ve Kuşaklı Kayıt Sistemde Birden Fazla Bulunmaktadır."));
+        else
+            line(c, QStringLiteral(" --> Aynı Sicil, Bölge, Soyad ve Kuşaklı Kayıt Sistemde Bulunamadı."));
+        return;
+    }
+
+    // Stage 2.
+    if (e028or049 && hasRegistry) {
+        const auto found = lookup(kStage2, {c.registry, c.region, c.name});
+        if (found.size() == 1) {
+            oneFound(c, found.first(),
+                     {QStringLiteral(" --> Aynı Sicil Numarası, Bölge, Ad Soyadlı ve Kuşaklı (%1) Kayıt Sistemde "
+                                     "Bulunmaktadır."),
+                      QStringLiteral("Sicil Numarası, Adı Soyadı ve Bölgesi Uyuşmaktadır."),
+                      QStringLiteral("Sicil Numarası, Adı Soyadı ve Bölgesi Uyuşmaktadır. Ancak Kuşağı "
+                                     "Sistemdekinden Farklıdır.")});
+            return;
+        }
+        if (found.size() > 1) {
+            line(c, QStringLiteral(" --> Aynı Sicil Numarası, Bölge, Ad Soyadlı ve Kuşaklı Kayıt Sistemde Birden "
+                                   "Fazla Bulunmaktadır."));
+            return;
+        }
+        // Nobody has that number: the candidate is looked for as one without.
+        hasRegistry = false;
+    }
+    if (hasRegistry)
+        return;
+
+    const bool lowest = !sport_.lowestBelt.isEmpty() && c.oldBelt == sport_.lowestBelt;
+
+    // Stage 3.
+    if (lowest) {
+        const auto found = lookup(kStage3, {c.name, c.region, sport_.lowestBelt});
+        if (found.isEmpty()) {
+            merger_.KayitYeniGir(c.row);
+        } else {
+            const QSqlRecord& p = found.first();
+            line(c, QStringLiteral(" --> Aynı Ad Soyad, Bölge ve Kuşaklı (") + db::text(p, L("E25")) + u',' +
+                        db::date(p, L("M7")) + u',' + db::text(p, L("E16")) +
+                        QStringLiteral(") Kayıt Sistemde Bulunmaktadır."));
+        }
+        return;
+    }
+
+    // Stage 4.
+    if (e038) {
+        const auto found = lookup(kStage4, {c.name, c.region, c.oldBelt});
+        if (found.size() == 1)
+            m7Rule(c, found.first());
+        else if (found.size() > 1)
+            line(c, QStringLiteral(" --> Aynı Ad Soyad, Bölge ve Kuşaklı Kayıt Sistemde Birden Fazla Bulunmaktadır."));
+        else
+            line(c, QStringLiteral(" --> Aynı Ad Soyad, Bölge ve Kuşaklı Kayıt Sistemde Bulunamadı."));
+        return;
+    }
+    if (!e028or049)
+        return;
+
+    // Stage 5.
+    if (!c.licence.isEmpty()) {
+        const auto found = lookup(kStage5, {c.licence, c.name, c.region});
+        if (found.size() == 1) {
+            oneFound(c, found.first(),
+                     {QStringLiteral(" --> Aynı Lisans Numarası, Bölge, Ad Soyadlı ve Kuşaklı (%1) Kayıt Sistemde "
+                                     "Bulunmaktadır."),
+                      QStringLiteral("Lisans Numarası, Adı Soyadı ve Bölgesi Uyuşmaktadır."),
+                      QStringLiteral("Lisans Numarası, Adı Soyadı ve Bölgesi Uyuşmaktadır. Ancak Kuşağı "
+                                     "Sistemdekinden Farklıdır.")});
+            return;
+        }
+        if (found.size() > 1) {
+            line(c, QStringLiteral(" --> Aynı Lisans Numarası, Bölge ve Ad Soyadlı Kayıt Sistemde Birden Fazla "
+                                   "Bulunmaktadır."));
+            return;
+        }
+    }
+
+    // Stage 6.
+    const auto found = lookup(kStage6, {c.name, c.region});
+    if (found.size() == 1) {
+        oneFound(c, found.first(),
+                 {QStringLiteral(" --> Aynı Ad Soyad, Bölge ve Kuşaklı (%1) Kayıt Sistemde Bulunmaktadır."),
+                  QStringLiteral("Adı Soyadı ve Bölgesi Uyuşmaktadır."),
+                  QStringLiteral("Adı Soyadı ve Bölgesi Uyuşmaktadır, Ancak Kuşağı Sistemdekinden Farklıdır.")});
+        return;
+    }
+    if (found.size() > 1) {
+        line(c, QStringLiteral(" --> Aynı Ad Soyad, Bölge ve Kuşaklı Kayıt Sistemde Birden Fazla Bulunmaktadır."));
+        return;
+    }
+    Question q{c.name + QStringLiteral(" (Lisans No:") + c.licence +
+               QStringLiteral(")\rAd Soyad ve Bölgesi Uyuşan Kayıt Bulunamamıştır. Yeni Kayıt Olarak Girilsin mi ?")};
+    q.raisePixels = 8;
+    if (ctx_.prompts.confirm(q))
+        merger_.KayitYeniGir(c.row);
+    else
+        line(c, QStringLiteral(" --> Ad Soyad ve Bölgesi Uyuşan Kayıt Sistemde Bulunmamaktadır."));
+}
+
+}  // namespace zep::import

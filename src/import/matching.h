@@ -1,0 +1,69 @@
+#pragma once
+
+#include "import/sport.h"
+
+#include <QList>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <optional>
+
+namespace zep {
+struct Context;
+namespace db {
+class Connection;
+}
+namespace reports {
+class StatusReport;
+}
+}  // namespace zep
+
+namespace zep::import {
+
+class Merger;
+
+// One candidate of an exam import: its belts are checked against the
+// promotion rules of the sport code, then it is looked for in the registry by
+// a fixed cascade of lookups; the outcome is an update of the person found, a
+// new person (both written by the Merger) or a black status line saying why
+// nothing was written.
+class Matcher {
+public:
+    Matcher(Context& ctx, db::Connection& office, reports::StatusReport& status, const SportSettings& sport,
+            Merger& merger);
+
+    void process(const QSqlRecord& candidate);
+
+    // The belt checks alone (lines added for a failure). True when the
+    // candidate may go on to the registry lookups.
+    bool beltsPass(const QSqlRecord& candidate);
+
+    // The statements of the registry lookups, one a stage (values as "?").
+    static QStringList lookupQueries();
+
+private:
+    struct Cand;
+    // The grade number of the old or the new belt; nothing (and its line) when it has none.
+    std::optional<int> grade(const Cand& c, bool old);
+    bool promotionAllowed(const Cand& c, int h, int i);
+    void cascade(const Cand& c);
+    QList<QSqlRecord> lookup(const QString& where, const QVariantList& values);
+    void m7Rule(const Cand& c, const QSqlRecord& found);
+    // Stages 2, 5 and 6 with one person found.
+    struct Texts {
+        QString already;   // the line when the registry holds the new belt already
+        QString question;  // the middle of the question
+        QString refused;   // the line after "Hayır"
+    };
+    void oneFound(const Cand& c, const QSqlRecord& found, const Texts& texts);
+    void line(const Cand& c, const QString& text);
+
+    Context& ctx_;
+    db::Connection& office_;
+    reports::StatusReport& status_;
+    SportSettings sport_;
+    Merger& merger_;
+};
+
+}  // namespace zep::import
