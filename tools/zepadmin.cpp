@@ -1,5 +1,6 @@
 // The administration command: creates club databases and manages program users.
 #include "demo.h"
+#include "releasekey.h"
 
 #include "data/db.h"
 #include "data/reference.h"
@@ -20,7 +21,9 @@ int usage()
                            "  zepadmin create FILE                      boş kulüp veritabanı (başvuru tablolarıyla)\n"
                            "  zepadmin demo FILE USER PASSWORD          örnek kulüp veritabanı\n"
                            "  zepadmin add-user FILE USER PASSWORD      program kullanıcısı ekler\n"
-                           "  zepadmin set-password FILE USER PASSWORD  kullanıcının şifresini değiştirir\n";
+                           "  zepadmin set-password FILE USER PASSWORD  kullanıcının şifresini değiştirir\n"
+                           "  zepadmin keygen [SECRET_KEY]              sürüm imza anahtarı üretir\n"
+                           "  zepadmin sign FILE [SECRET_KEY]           dosyayı imzalar (FILE.sig)\n";
     return 2;
 }
 
@@ -51,6 +54,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments().mid(1);
+    if (!a.isEmpty() && (a[0] == QLatin1String("keygen") || a[0] == QLatin1String("sign")))
+        return tools::releaseKeyCommand(a);
     if (a.size() < 2)
         return usage();
     const QString cmd = a[0];
