@@ -1,14 +1,14 @@
 #include "releasekey.h"
 
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
-#include <fcntl.h>
-#include <sodium.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zep::tools {
 
@@ -29,7 +29,7 @@ QString base64(const unsigned char* bytes, size_t n)
 // Reads the secret key file: base64 of the 64-byte secret key on one line.
 bool readSecret(const QString& path, unsigned char sk[crypto_sign_SECRETKEYBYTES], QString* error)
 {
-    struct stat st{};
+    struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
         *error = QStringLiteral("Anahtar dosyası bulunamadı: ") + path;
         return false;

@@ -2,9 +2,9 @@
 
 #include "site/pages.h"
 
+#include <sys/socket.h>
 #include <QSslSocket>
 #include <QTcpSocket>
-#include <sys/socket.h>
 
 namespace zep::site {
 
@@ -13,25 +13,38 @@ namespace {
 const char* reasonOf(int status)
 {
     switch (status) {
-    case 400: return "Bad Request";
-    case 408: return "Request Timeout";
-    case 411: return "Length Required";
-    case 413: return "Payload Too Large";
-    case 431: return "Request Header Fields Too Large";
-    case 503: return "Service Unavailable";
-    default: return "Error";
+        case 400:
+            return "Bad Request";
+        case 408:
+            return "Request Timeout";
+        case 411:
+            return "Length Required";
+        case 413:
+            return "Payload Too Large";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Error";
     }
 }
 
 QString messageOf(int status)
 {
     switch (status) {
-    case 408: return QStringLiteral("İstek zamanında tamamlanmadı.");
-    case 411: return QStringLiteral("Gönderimin uzunluğu bildirilmedi.");
-    case 413: return QStringLiteral("Gönderilen dosya izin verilen boyutu aşıyor.");
-    case 431: return QStringLiteral("İstek başlığı çok uzun.");
-    case 503: return QStringLiteral("Sunucu şu anda çok meşgul. Lütfen daha sonra tekrar deneyiniz.");
-    default: return QStringLiteral("İstek anlaşılamadı.");
+        case 408:
+            return QStringLiteral("İstek zamanında tamamlanmadı.");
+        case 411:
+            return QStringLiteral("Gönderimin uzunluğu bildirilmedi.");
+        case 413:
+            return QStringLiteral("Gönderilen dosya izin verilen boyutu aşıyor.");
+        case 431:
+            return QStringLiteral("İstek başlığı çok uzun.");
+        case 503:
+            return QStringLiteral("Sunucu şu anda çok meşgul. Lütfen daha sonra tekrar deneyiniz.");
+        default:
+            return QStringLiteral("İstek anlaşılamadı.");
     }
 }
 
@@ -188,8 +201,7 @@ void ConnectionGuard::refuse(int status, const QByteArray&)
 
 GuardedTcpServer::GuardedTcpServer(const GuardLimits& limits, std::optional<QSslConfiguration> tls, QObject* parent)
     : QTcpServer(parent), limits_(limits), tls_(std::move(tls))
-{
-}
+{}
 
 void GuardedTcpServer::incomingConnection(qintptr descriptor)
 {

@@ -2,16 +2,16 @@
 // office's registry and a data folder.
 #include "site/server.h"
 
+#include <unistd.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTextStream>
-#include <QSocketNotifier>
 #include <csignal>
-#include <unistd.h>
 
 using namespace zep;
 
@@ -34,15 +34,18 @@ int main(int argc, char** argv)
     p.addHelpOption();
     const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("Federasyon bürosunun kayıt veritabanı."),
                                 QStringLiteral("OFFICE_DB"));
-    const QCommandLineOption data(QStringLiteral("data"),
-                                  QStringLiteral("Veri klasörü (destek/, records/, inbox/)."), QStringLiteral("FOLDER"));
-    const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Dinlenecek adres ve kapı (port 0: boş bir kapı)."),
+    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Veri klasörü (destek/, records/, inbox/)."),
+                                  QStringLiteral("FOLDER"));
+    const QCommandLineOption listen(QStringLiteral("listen"),
+                                    QStringLiteral("Dinlenecek adres ve kapı (port 0: boş bir kapı)."),
                                     QStringLiteral("ADDRESS:PORT"), QStringLiteral("127.0.0.1:8080"));
-    const QCommandLineOption cert(QStringLiteral("cert"), QStringLiteral("TLS sertifikası (PEM)."), QStringLiteral("FILE"));
-    const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("TLS özel anahtarı (PEM)."), QStringLiteral("FILE"));
+    const QCommandLineOption cert(QStringLiteral("cert"), QStringLiteral("TLS sertifikası (PEM)."),
+                                  QStringLiteral("FILE"));
+    const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("TLS özel anahtarı (PEM)."),
+                                 QStringLiteral("FILE"));
     const QCommandLineOption maxUpload(QStringLiteral("max-upload-mb"),
-                                       QStringLiteral("Bir paket gönderiminin en büyük boyutu (MB)."), QStringLiteral("MB"),
-                                       QStringLiteral("64"));
+                                       QStringLiteral("Bir paket gönderiminin en büyük boyutu (MB)."),
+                                       QStringLiteral("MB"), QStringLiteral("64"));
     p.addOptions({db, data, listen, cert, key, maxUpload});
     p.process(app);
 

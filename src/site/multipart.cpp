@@ -67,23 +67,23 @@ FormData parseFormData(const QByteArray& body, const QByteArray& boundary, int m
     FormData out;
     auto fail = [&out](const char* why) {
         out.parts.clear();
-        out.error = QString::fromLatin1(why);
+        out.error = QString::fromUtf8(why);
         return out;
     };
     if (boundary.isEmpty())
-        return fail("no boundary");
+        return fail("sınır (boundary) yok");
     const QByteArray dash = QByteArrayLiteral("--") + boundary;
     const QByteArray delimiter = kCrlf + dash;
     if (!body.startsWith(dash + kCrlf))
-        return fail("the body does not open with the boundary");
+        return fail("gövde sınırla başlamıyor");
 
     qsizetype pos = dash.size() + 2;
     for (;;) {
         if (out.parts.size() >= maxParts)
-            return fail("too many parts");
+            return fail("çok fazla bölüm var");
         const qsizetype headEnd = body.indexOf(kCrlf + kCrlf, pos);
         if (headEnd < 0)
-            return fail("a part has no end of its header lines");
+            return fail("bir bölümün başlık satırları bitmiyor");
         FormPart part;
         bool disposition = false;
         const QByteArray head = body.mid(pos, headEnd - pos);
@@ -95,34 +95,34 @@ FormData parseFormData(const QByteArray& body, const QByteArray& boundary, int m
             const QByteArray line = head.mid(lineStart, lineEnd - lineStart);
             lineStart = lineEnd + 2;
             if (line.contains('\r') || line.contains('\n'))
-                return fail("a header line is not ended by CRLF");
+                return fail("bir başlık satırı CRLF ile bitmiyor");
             const qsizetype colon = line.indexOf(':');
             if (colon <= 0)
-                return fail("a header line has no name");
+                return fail("adı olmayan bir başlık satırı var");
             const QByteArray name = line.left(colon).trimmed().toLower();
             const QByteArray value = line.mid(colon + 1).trimmed();
             if (name == "content-disposition") {
                 if (disposition)
-                    return fail("two Content-Disposition lines in one part");
+                    return fail("bir bölümde iki Content-Disposition satırı var");
                 disposition = true;
                 if (!value.toLower().startsWith("form-data"))
-                    return fail("a part is not form-data");
+                    return fail("bir bölüm form-data değil");
                 if (!param(value, "name", &part.name) || part.name.isEmpty())
-                    return fail("a part has no field name");
+                    return fail("bir bölümün alan adı yok");
                 part.hasFileName = param(value, "filename", &part.fileName);
             } else if (name == "content-type") {
                 part.contentType = value;
             } else if (name == "content-transfer-encoding") {
                 if (value.toLower() != "binary")
-                    return fail("a part is encoded");
+                    return fail("bir bölüm kodlanmış");
             }
         }
         if (!disposition)
-            return fail("a part has no Content-Disposition");
+            return fail("bir bölümde Content-Disposition yok");
         part.offset = headEnd + 4;
         const qsizetype next = body.indexOf(delimiter, part.offset);
         if (next < 0)
-            return fail("a part is not closed by the boundary");
+            return fail("bir bölüm sınırla kapanmıyor");
         part.length = next - part.offset;
         out.parts.append(part);
 
@@ -131,11 +131,11 @@ FormData parseFormData(const QByteArray& body, const QByteArray& boundary, int m
             // The close delimiter: only CRLF and one zero byte may follow.
             const QByteArray rest = body.mid(pos + 2);
             if (!rest.isEmpty() && rest != kCrlf && rest != kCrlf + QByteArray(1, '\0') && rest != QByteArray(1, '\0'))
-                return fail("data after the close delimiter");
+                return fail("kapanış sınırından sonra veri var");
             return out;
         }
         if (body.mid(pos, 2) != kCrlf)
-            return fail("the boundary is not followed by CRLF");
+            return fail("sınırdan sonra CRLF gelmiyor");
         pos += 2;
     }
 }

@@ -3,6 +3,8 @@
 #include "data/db.h"
 #include "data/schema.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -11,8 +13,6 @@
 #include <QSqlField>
 #include <QUuid>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace zep::site {
 
@@ -137,9 +137,8 @@ RecordsFile RecordsStore::current(const Club& club)
     if (!fresh) {
         // Made beside the target under a name of its own and renamed over it when whole, so a
         // download never sees half a file; the digest follows only once the file is in place.
-        const QString partial = QDir(folder_).filePath(QStringLiteral(".partial-") +
-                                                       QUuid::createUuid().toString(QUuid::Id128) +
-                                                       QStringLiteral(".db"));
+        const QString partial = QDir(folder_).filePath(
+            QStringLiteral(".partial-") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".db"));
         QFile::remove(digestFile);
         try {
             build(club, partial);

@@ -139,11 +139,10 @@ QString SiteServer::resultsHtml(const Club& club) const
               [](const QString& a, const QString& b) { return a.mid(2) + a.left(2) > b.mid(2) + b.left(2); });
     QString html;
     for (const QString& p : periods) {
-        const db::ExternalFile result = db::openExternal(
-            clubInbox.filePath(p + QStringLiteral("/fed.mdb")), true,
-            {{QStringLiteral("C_MUSTERI"),
-              {QStringLiteral("Terfi"), QStringLiteral("Ad_Soyad"), QStringLiteral("Vergi_Numarasi"),
-               QStringLiteral("E25")}}});
+        const db::ExternalFile result = db::openExternal(clubInbox.filePath(p + QStringLiteral("/fed.mdb")), true,
+                                                         {{QStringLiteral("C_MUSTERI"),
+                                                           {QStringLiteral("Terfi"), QStringLiteral("Ad_Soyad"),
+                                                            QStringLiteral("Vergi_Numarasi"), QStringLiteral("E25")}}});
         if (!result)
             continue;
         db::Rows rows;
@@ -156,8 +155,9 @@ QString SiteServer::resultsHtml(const Club& club) const
         if (rows.isEmpty())
             continue;
         html += QStringLiteral("<h3>") + htmlEscape(p.left(2) + u'.' + p.mid(2)) +
-                QStringLiteral(" Dönemi</h3>\r\n<table border=\"1\"><tr><th>Adı Soyadı</th><th>Sicil No</th>"
-                               "<th>Kuşağı</th></tr>\r\n");
+                QStringLiteral(
+                    " Dönemi</h3>\r\n<table border=\"1\"><tr><th>Adı Soyadı</th><th>Sicil No</th>"
+                    "<th>Kuşağı</th></tr>\r\n");
         for (const QSqlRecord& r : rows)
             html += QStringLiteral("<tr><td>") + htmlEscape(db::text(r, QStringLiteral("Ad_Soyad"))) +
                     QStringLiteral("</td><td>") + htmlEscape(db::text(r, QStringLiteral("Vergi_Numarasi"))) +
@@ -251,7 +251,8 @@ bool SiteServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
             sendPage(responder, updatePage(program.isFile() ? program.size() : -1));
             return true;
         }
-        for (const QString& name : {QStringLiteral("zep.exe"), QStringLiteral("zep.exe.sig"), QStringLiteral("copy.zip")}) {
+        for (const QString& name :
+             {QStringLiteral("zep.exe"), QStringLiteral("zep.exe.sig"), QStringLiteral("copy.zip")}) {
             if (samePath(path, QStringLiteral("/destek/") + name)) {
                 sendFile(responder, release.filePath(name));
                 return true;

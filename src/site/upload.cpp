@@ -5,14 +5,14 @@
 #include "data/external.h"
 #include "site/multipart.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUuid>
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace zep::site {
 
@@ -99,12 +99,12 @@ UploadReceipt receiveUpload(const OfficeRegistry& office, const QString& inboxHo
     const FormPart& part = form.parts.first();
     const QString name = packageName(part.fileName);
     if (name.isEmpty())
-        return refused(400, QStringLiteral("Dosya adı bir imtihan paketi adı değil: ") + QString::fromUtf8(part.fileName));
+        return refused(400,
+                       QStringLiteral("Dosya adı bir imtihan paketi adı değil: ") + QString::fromUtf8(part.fileName));
     if (part.length <= 0)
         return refused(400, QStringLiteral("Paket dosyası boş."));
 
-    const QString folder =
-        QDir(inboxHost).filePath(club->federationKey() + QLatin1Char('/') + request.period);
+    const QString folder = QDir(inboxHost).filePath(club->federationKey() + QLatin1Char('/') + request.period);
     const QString work = QDir(inboxHost).filePath(QStringLiteral(".partial"));
     if (!QDir().mkpath(work))
         return refused(500, QStringLiteral("Gelen kutusu yazılamıyor."));
@@ -121,8 +121,10 @@ UploadReceipt receiveUpload(const OfficeRegistry& office, const QString& inboxHo
     if (!listing)
         return refused(422, QStringLiteral("Paket dosyası kabul edilmedi: ") + listing.error);
 
-    static const QRegularExpression database(QStringLiteral("^BG[0-9]+\\.mdb$"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression photo(QStringLiteral("(^|/)R[0-9]+\\.jpg$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression database(QStringLiteral("^BG[0-9]+\\.mdb$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression photo(QStringLiteral("(^|/)R[0-9]+\\.jpg$"),
+                                          QRegularExpression::CaseInsensitiveOption);
     QString databaseEntry;
     int photos = 0;
     for (const archive::EntryInfo& e : listing.entries) {
@@ -158,8 +160,8 @@ UploadReceipt receiveUpload(const OfficeRegistry& office, const QString& inboxHo
             if (clubs.size() < 2 || db::text(clubs[1], QStringLiteral("Durum")) != club->name ||
                 db::text(clubs[1], QStringLiteral("E1")) != club->region)
                 return refused(422, QStringLiteral("Paketin kulübü gönderen kulüp değil."));
-            const db::Rows marked = package.connection->rows(
-                QStringLiteral("select M7 from C_MUSTERI where Terfi = 1 order by Ad_Soyad"));
+            const db::Rows marked =
+                package.connection->rows(QStringLiteral("select M7 from C_MUSTERI where Terfi = 1 order by Ad_Soyad"));
             candidates = int(marked.size());
             if (!marked.isEmpty())
                 examDate = db::date(marked.first(), QStringLiteral("M7"));
@@ -176,8 +178,8 @@ UploadReceipt receiveUpload(const OfficeRegistry& office, const QString& inboxHo
     const QString stem = name.left(name.size() - 4);
     QString stored;
     for (int n = 1; n <= 99 && stored.isEmpty(); ++n) {
-        const QString candidate = QDir(folder).filePath(
-            n == 1 ? name : stem + QLatin1Char('_') + QString::number(n) + name.right(4));
+        const QString candidate =
+            QDir(folder).filePath(n == 1 ? name : stem + QLatin1Char('_') + QString::number(n) + name.right(4));
         if (::link(QFile::encodeName(archiveFile.path).constData(), QFile::encodeName(candidate).constData()) == 0)
             stored = candidate;
         else if (errno != EEXIST)

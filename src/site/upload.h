@@ -22,10 +22,10 @@ struct UploadRequest {
 // What the upload page answers.
 struct UploadReceipt {
     bool ok = false;
-    int status = 200;   // the HTTP status
-    QString title;      // "ALINDI" or "HATA"
-    QStringList lines;  // what was received, or why nothing was kept
-    QString storedHost; // the package in the inbox (empty when refused)
+    int status = 200;    // the HTTP status
+    QString title;       // "ALINDI" or "HATA"
+    QStringList lines;   // what was received, or why nothing was kept
+    QString storedHost;  // the package in the inbox (empty when refused)
 };
 
 // Checks an exam package upload and keeps it in the office's inbox as

@@ -3,9 +3,9 @@
 #include "data/db.h"
 #include "data/rows.h"
 #include "data/schema.h"
-#include "support/fixture.h"
 #include "site/office.h"
 #include "sitefixture.h"
+#include "support/fixture.h"
 #include "support/testmain.h"
 #include "web/clublist.h"
 #include "web/clubwebname.h"
@@ -174,8 +174,8 @@ private slots:
         QVERIFY(f.start());
 
         // The page's name follows the club web name rule, access code woven in.
-        const QString webName = web::clubWebName(QStringLiteral("ÇAĞ SPOR KULÜBÜ"), QStringLiteral("İZMİR"),
-                                                 QStringLiteral("7Q"));
+        const QString webName =
+            web::clubWebName(QStringLiteral("ÇAĞ SPOR KULÜBÜ"), QStringLiteral("İZMİR"), QStringLiteral("7Q"));
         const test::Fetched page = test::fetchPage(f.url(web::pages::records(webName)));
         QVERIFY(page.arrived);
         const QString t = page.title;
@@ -198,8 +198,8 @@ private slots:
         }
         {
             auto c = db::Connection::open(copy, db::OpenMode::ReadOnly);
-            const db::Rows rows = c->rows(
-                QStringLiteral("select Adi, Soyadi, Vergi_Numarasi, E25, Terfi from C_MUSTERI order by Adi"));
+            const db::Rows rows =
+                c->rows(QStringLiteral("select Adi, Soyadi, Vergi_Numarasi, E25, Terfi from C_MUSTERI order by Adi"));
             QCOMPARE(rows.size(), 2);
             QCOMPARE(db::text(rows[0], QStringLiteral("Adi")), QStringLiteral("ALİ"));
             QCOMPARE(db::text(rows[0], QStringLiteral("Vergi_Numarasi")), QStringLiteral("0000042"));
@@ -226,8 +226,9 @@ private slots:
             out.write(file2);
         }
         auto c = db::Connection::open(copy, db::OpenMode::ReadOnly);
-        QCOMPARE(c->scalar(QStringLiteral("select E25 from C_MUSTERI where Adi = ?"), {QStringLiteral("ELİF")}).toString(),
-                 QStringLiteral("TURUNCU KUŞAK"));
+        QCOMPARE(
+            c->scalar(QStringLiteral("select E25 from C_MUSTERI where Adi = ?"), {QStringLiteral("ELİF")}).toString(),
+            QStringLiteral("TURUNCU KUŞAK"));
     }
 
     void recordsPageOfUnknownOrAmbiguousName_data()
@@ -262,10 +263,9 @@ private slots:
             program[i] = char((i * 131) % 251);
         const QByteArray signature(64, 'S');
         const QByteArray animation("RIFF....AVI ");
-        const QList<std::pair<QString, QByteArray>> files = {
-            {QStringLiteral("zep.exe"), program},
-            {QStringLiteral("zep.exe.sig"), signature},
-            {QStringLiteral("copy.zip"), animation}};
+        const QList<std::pair<QString, QByteArray>> files = {{QStringLiteral("zep.exe"), program},
+                                                             {QStringLiteral("zep.exe.sig"), signature},
+                                                             {QStringLiteral("copy.zip"), animation}};
         for (const auto& [name, bytes] : files) {
             QFile out(release.filePath(name));
             QVERIFY(out.open(QIODevice::WriteOnly));
