@@ -71,8 +71,8 @@ private slots:
                     QStringLiteral("0000042"));
         QVERIFY(f.start());
         // The club's records file exists in the data folder before the hostile request comes.
-        QVERIFY(test::fetchPage(f.url(web::pages::records(web::clubWebName(
-                                    QStringLiteral("ÇAĞ SPOR KULÜBÜ"), QStringLiteral("İZMİR"), QString()))))
+        QVERIFY(test::fetchPage(f.url(web::pages::records(web::clubWebName(QStringLiteral("ÇAĞ SPOR KULÜBÜ"),
+                                                                           QStringLiteral("İZMİR"), QString()))))
                     .title.startsWith(QLatin1String("KODX")));
         const QStringList outside = f.outsideData();
 
@@ -95,9 +95,10 @@ private slots:
         o.maxUploadBytes = 1 << 20;
         QVERIFY(f.start(o));
         // Only the head is sent: the answer must come without the body.
-        const test::RawAnswer a = test::rawExchange(
-            f.port(), "POST /destek/fupload.asp?kod=1&klp=X&blg=Y&donem=052015 HTTP/1.1\r\nHost: x\r\n"
-                      "Content-Type: multipart/form-data; boundary=abc\r\nContent-Length: 10737418240\r\n\r\n");
+        const test::RawAnswer a =
+            test::rawExchange(f.port(),
+                              "POST /destek/fupload.asp?kod=1&klp=X&blg=Y&donem=052015 HTTP/1.1\r\nHost: x\r\n"
+                              "Content-Type: multipart/form-data; boundary=abc\r\nContent-Length: 10737418240\r\n\r\n");
         QCOMPARE(a.status, 413);
         QVERIFY(a.closed);
         QCOMPARE(f.inboxFiles(), QStringList());
@@ -118,8 +119,9 @@ private slots:
         connect(&s, &QTcpSocket::disconnected, this, [&] { closed = true; });
         connect(&s, &QTcpSocket::readyRead, this, [&] { answer += s.readAll(); });
         // Chunked: a body with no declared end.
-        s.write("POST /destek/fupload.asp?kod=1 HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n"
-                "Content-Type: multipart/form-data; boundary=abc\r\n\r\n");
+        s.write(
+            "POST /destek/fupload.asp?kod=1 HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n"
+            "Content-Type: multipart/form-data; boundary=abc\r\n\r\n");
         const QByteArray chunk = "4000\r\n" + QByteArray(0x4000, 'A') + "\r\n";
         // At most 4 MiB are offered, far past the cap; the server must close long before.
         for (int i = 0; i < 256 && !closed && s.state() == QAbstractSocket::ConnectedState; ++i) {
@@ -142,8 +144,9 @@ private slots:
         s.connectToHost(QHostAddress::LocalHost, f.port());
         QVERIFY(QTest::qWaitFor([&] { return s.state() == QAbstractSocket::ConnectedState; }, 10000));
         // Half a body, then nothing more.
-        s.write("POST /destek/fupload.asp?kod=1 HTTP/1.1\r\nHost: x\r\nContent-Length: 5000\r\n"
-                "Content-Type: multipart/form-data; boundary=abc\r\n\r\n--abc\r\n");
+        s.write(
+            "POST /destek/fupload.asp?kod=1 HTTP/1.1\r\nHost: x\r\nContent-Length: 5000\r\n"
+            "Content-Type: multipart/form-data; boundary=abc\r\n\r\n--abc\r\n");
         QVERIFY(QTest::qWaitFor([&] { return s.state() == QAbstractSocket::UnconnectedState; }, 15000));
         QCOMPARE(f.inboxFiles(), QStringList());
         QVERIFY(stillAnswering(f.port()));
@@ -153,14 +156,17 @@ private slots:
     {
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<int>("status");
-        QTest::newRow("head without end") << QByteArray("GET /db/klfile.asp HTTP/1.1\r\nX: " + QByteArray(100000, 'a'))
-                                          << 431;
-        QTest::newRow("two lengths") << QByteArray("POST /destek/fupload.asp HTTP/1.1\r\nContent-Length: 5\r\n"
-                                                   "Content-Length: 6\r\n\r\nabcdef")
+        QTest::newRow("head without end")
+            << QByteArray("GET /db/klfile.asp HTTP/1.1\r\nX: " + QByteArray(100000, 'a')) << 431;
+        QTest::newRow("two lengths") << QByteArray(
+                                            "POST /destek/fupload.asp HTTP/1.1\r\nContent-Length: 5\r\n"
+                                            "Content-Length: 6\r\n\r\nabcdef")
                                      << 400;
-        QTest::newRow("negative length") << QByteArray("POST /destek/fupload.asp HTTP/1.1\r\nContent-Length: -5\r\n\r\n")
+        QTest::newRow("negative length") << QByteArray(
+                                                "POST /destek/fupload.asp HTTP/1.1\r\nContent-Length: -5\r\n\r\n")
                                          << 400;
-        QTest::newRow("post without length") << QByteArray("POST /destek/fupload.asp HTTP/1.1\r\nHost: x\r\n\r\n") << 411;
+        QTest::newRow("post without length")
+            << QByteArray("POST /destek/fupload.asp HTTP/1.1\r\nHost: x\r\n\r\n") << 411;
         QTest::newRow("no request line") << QByteArray("\r\n\r\n") << 400;
     }
     void malformedHeads()
@@ -180,7 +186,8 @@ private slots:
         test::SiteFixture f;
         QVERIFY(f.start());
         QCOMPARE(test::rawExchange(f.port(), get("/destek/fupload.asp?kod=1")).status, 405);
-        QCOMPARE(test::rawExchange(f.port(), "POST /db/klfile.asp HTTP/1.1\r\nContent-Length: 3\r\nConnection: close\r\n\r\nabc")
+        QCOMPARE(test::rawExchange(f.port(),
+                                   "POST /db/klfile.asp HTTP/1.1\r\nContent-Length: 3\r\nConnection: close\r\n\r\nabc")
                      .status,
                  405);
         QCOMPARE(f.inboxFiles(), QStringList());

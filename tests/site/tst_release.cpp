@@ -2,10 +2,10 @@
 #include "releasekey.h"
 #include "support/testmain.h"
 
+#include <sys/stat.h>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sys/stat.h>
 
 using namespace zep;
 
@@ -25,7 +25,7 @@ bool writeAll(const QString& path, const QByteArray& bytes)
 
 mode_t modeOf(const QString& path)
 {
-    struct stat st{};
+    struct stat st {};
     ::stat(QFile::encodeName(path).constData(), &st);
     return st.st_mode & 0777;
 }
