@@ -8,8 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
-#include <QSslCertificate>
-#include <QSslKey>
 #include <QTextStream>
 #include <csignal>
 
@@ -67,22 +65,10 @@ int main(int argc, char** argv)
     if (p.isSet(cert) != p.isSet(key))
         return fail(QStringLiteral("TLS için --cert ve --key birlikte verilmeli."));
     if (p.isSet(cert)) {
-        QFile cf(p.value(cert)), kf(p.value(key));
-        if (!cf.open(QIODevice::ReadOnly) || !kf.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("Sertifika ya da anahtar okunamadı."));
-        const QList<QSslCertificate> chain = QSslCertificate::fromDevice(&cf, QSsl::Pem);
-        QSslKey pk(&kf, QSsl::Rsa, QSsl::Pem);
-        if (pk.isNull()) {
-            kf.seek(0);
-            pk = QSslKey(&kf, QSsl::Ec, QSsl::Pem);
-        }
-        if (chain.isEmpty() || pk.isNull())
-            return fail(QStringLiteral("Sertifika ya da anahtar geçersiz."));
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setLocalCertificateChain(chain);
-        tls.setPrivateKey(pk);
-        tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-        o.tls = tls;
+        QString error;
+        o.tls = site::tlsFromFiles(p.value(cert), p.value(key), &error);
+        if (!o.tls)
+            return fail(error);
     }
 
     const QString listenValue = p.value(listen);

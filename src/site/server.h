@@ -37,6 +37,10 @@ QString releaseFolder(const QString& dataFolder);
 QString recordsFolder(const QString& dataFolder);
 QString inboxFolder(const QString& dataFolder);
 
+// The TLS configuration of a PEM certificate chain and its private key (RSA
+// or EC); none, with the reason, when either cannot be read.
+std::optional<QSslConfiguration> tlsFromFiles(const QString& certificateFile, const QString& keyFile, QString* error);
+
 class GuardedTcpServer;
 
 // The federation site: the pages the program asks for, laid out as it reads
