@@ -118,6 +118,13 @@ SiteServer::SiteServer(SiteOptions options, QObject* parent)
       records_(office_, recordsFolder(options_.dataFolder))
 {
     QDir().mkpath(inboxFolder(options_.dataFolder));
+    // Working files a stopped run left behind are no package and no records file: they go.
+    const QDir partial(QDir(inboxFolder(options_.dataFolder)).filePath(QStringLiteral(".partial")));
+    for (const QString& f : partial.entryList(QDir::Files | QDir::Hidden))
+        QFile::remove(partial.filePath(f));
+    const QDir records(recordsFolder(options_.dataFolder));
+    for (const QString& f : records.entryList({QStringLiteral(".partial-*")}, QDir::Files | QDir::Hidden))
+        QFile::remove(records.filePath(f));
 }
 
 SiteServer::~SiteServer() = default;

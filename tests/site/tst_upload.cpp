@@ -139,6 +139,32 @@ private slots:
         QCOMPARE(f.outsideData(), outside);
     }
 
+    void leftoversOfAStoppedRunGoAtStart()
+    {
+        test::SiteFixture f;
+        const qint64 key = f.addClub(kClub, kRegion);
+        const QString k = QString::number(key).rightJustified(4, u'0');
+        const QString inbox = site::inboxFolder(f.data());
+        const QString records = site::recordsFolder(f.data());
+        QVERIFY(QDir().mkpath(inbox + QStringLiteral("/.partial")));
+        QVERIFY(QDir().mkpath(inbox + u'/' + k + QStringLiteral("/052015")));
+        QVERIFY(QDir().mkpath(records));
+        const QStringList files = {inbox + QStringLiteral("/.partial/half.zip"),
+                                   inbox + u'/' + k + QStringLiteral("/052015/F200.zip"),
+                                   records + QStringLiteral("/.partial-half.db"),
+                                   records + QStringLiteral("/Fed") + k + QStringLiteral(".ZIP")};
+        for (const QString& path : files) {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("x");
+        }
+        QVERIFY(f.start());
+        QVERIFY(!QFile::exists(files[0]));
+        QVERIFY(QFile::exists(files[1]));
+        QVERIFY(!QFile::exists(files[2]));
+        QVERIFY(QFile::exists(files[3]));
+    }
+
     void refused_data()
     {
         QTest::addColumn<QString>("club");
