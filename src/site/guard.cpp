@@ -70,6 +70,11 @@ ConnectionGuard::ConnectionGuard(QTcpSocket* socket, const GuardLimits& limits)
     connect(&request_, &QTimer::timeout, this, [this] { refuse(408, {}); });
     // Connected before the HTTP server connects its own reader, so this runs first on every arrival.
     connect(socket_, &QIODevice::readyRead, this, &ConnectionGuard::bytesArrived);
+    // A long download to a slow client is no idle connection.
+    connect(socket_, &QIODevice::bytesWritten, this, [this] {
+        if (!refused_)
+            idle_.start();
+    });
     idle_.start();
 }
 

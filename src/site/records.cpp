@@ -107,6 +107,8 @@ void RecordsStore::build(const Club& club, const QString& targetHost) const
                                columns.join(QStringLiteral(", ")) + QStringLiteral(") values (") +
                                marks.join(QStringLiteral(", ")) + QStringLiteral(")");
         const int terfi = columns.indexOf(QStringLiteral("Terfi"));
+        // The office's selection marks are its own; a person the club takes in arrives unmarked.
+        const int mark = columns.indexOf(QStringLiteral("Klup_Yetkilisi"));
         for (const QSqlRecord& r : rows) {
             db::Params values;
             for (int i = 0; i < r.count(); ++i)
@@ -114,6 +116,8 @@ void RecordsStore::build(const Club& club, const QString& targetHost) const
             // The club's merge takes the rows marked 2 and above: every registered person is offered.
             if (terfi >= 0)
                 values[terfi] = 2;
+            if (mark >= 0)
+                values[mark] = QStringLiteral("o");
             out->exec(insert, values);
         }
         tx.commit();

@@ -181,6 +181,21 @@ private slots:
         QVERIFY(stillAnswering(f.port()));
     }
 
+    void registryOutOfReachGivesAnErrorPageNotACrash()
+    {
+        test::SiteFixture f;
+        f.addClub(QStringLiteral("ÇAĞ SPOR KULÜBÜ"), QStringLiteral("İZMİR"));
+        QVERIFY(f.start());
+        const QString away = f.officePath() + QStringLiteral(".away");
+        QVERIFY(QFile::rename(f.officePath(), away));
+        const test::RawAnswer a = test::rawExchange(f.port(), get("/db/klfile.asp"));
+        QCOMPARE(a.status, 503);
+        QVERIFY(a.body.contains("<title>HATA</title>"));
+        QVERIFY(!a.body.contains("FIRST"));
+        QVERIFY(QFile::rename(away, f.officePath()));
+        QVERIFY(stillAnswering(f.port()));
+    }
+
     void getOnTheUploadPageAndPostElsewhereAreRefused()
     {
         test::SiteFixture f;

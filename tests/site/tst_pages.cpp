@@ -171,6 +171,9 @@ private slots:
                                         QStringLiteral("MAVİ KUŞAK"), QStringLiteral("0000043"));
         f.addPerson(other, QStringLiteral("BAŞKA"), QStringLiteral("KULÜPTEN"), QStringLiteral("BEYAZ KUŞAK"),
                     QStringLiteral("0000044"));
+        // Marked in the office's person list: the mark is the office's own.
+        db::updateRow(f.office(), QStringLiteral("C_MUSTERI"), QStringLiteral("Musteri_Key"), elif,
+                      {{QStringLiteral("Klup_Yetkilisi"), QStringLiteral("ş")}});
         QVERIFY(f.start());
 
         // The page's name follows the club web name rule, access code woven in.
@@ -198,14 +201,16 @@ private slots:
         }
         {
             auto c = db::Connection::open(copy, db::OpenMode::ReadOnly);
-            const db::Rows rows =
-                c->rows(QStringLiteral("select Adi, Soyadi, Vergi_Numarasi, E25, Terfi from C_MUSTERI order by Adi"));
+            const db::Rows rows = c->rows(QStringLiteral(
+                "select Adi, Soyadi, Vergi_Numarasi, E25, Terfi, Klup_Yetkilisi from C_MUSTERI order by Adi"));
             QCOMPARE(rows.size(), 2);
             QCOMPARE(db::text(rows[0], QStringLiteral("Adi")), QStringLiteral("ALİ"));
             QCOMPARE(db::text(rows[0], QStringLiteral("Vergi_Numarasi")), QStringLiteral("0000042"));
             QCOMPARE(db::text(rows[1], QStringLiteral("E25")), QStringLiteral("MAVİ KUŞAK"));
-            for (const QSqlRecord& r : rows)
+            for (const QSqlRecord& r : rows) {
                 QCOMPARE(db::integer(r, QStringLiteral("Terfi")), 2);
+                QCOMPARE(db::text(r, QStringLiteral("Klup_Yetkilisi")), QStringLiteral("o"));
+            }
         }
 
         // Asked again with nothing changed: the same stamp, the same file.
