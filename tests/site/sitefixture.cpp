@@ -100,10 +100,7 @@ QStringList SiteFixture::inboxFiles() const
     return out;
 }
 
-namespace {
-
-// Whether the answer in buf is whole: head read and Content-Length bytes after it.
-bool whole(const QByteArray& buf)
+bool answerIsWhole(const QByteArray& buf)
 {
     const qsizetype end = buf.indexOf("\r\n\r\n");
     if (end < 0)
@@ -117,8 +114,6 @@ bool whole(const QByteArray& buf)
     return buf.size() >= end + 4 + n;
 }
 
-}  // namespace
-
 RawAnswer rawExchange(quint16 port, const QByteArray& request, int timeoutMs)
 {
     RawAnswer a;
@@ -130,7 +125,7 @@ RawAnswer rawExchange(quint16 port, const QByteArray& request, int timeoutMs)
     QObject::connect(&s, &QTcpSocket::readyRead, [&] { a.all += s.readAll(); });
     QObject::connect(&s, &QTcpSocket::disconnected, [&] { a.closed = true; });
     s.write(request);
-    QTest::qWaitFor([&] { return a.closed || whole(a.all); }, timeoutMs);
+    QTest::qWaitFor([&] { return a.closed || answerIsWhole(a.all); }, timeoutMs);
     a.all += s.readAll();
     const qsizetype end = a.all.indexOf("\r\n\r\n");
     if (end >= 0) {

@@ -63,6 +63,8 @@ struct RawAnswer {
     QByteArray all;
 };
 RawAnswer rawExchange(quint16 port, const QByteArray& request, int timeoutMs = 15000);
+// Whether the bytes read hold a whole answer: its head and Content-Length bytes after it.
+bool answerIsWhole(const QByteArray& bytes);
 
 // A page fetched with the program's own page view.
 struct Fetched {

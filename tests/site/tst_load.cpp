@@ -43,7 +43,7 @@ public:
         });
         connect(&s_, &QTcpSocket::readyRead, this, [this] {
             buf_ += s_.readAll();
-            if (whole())
+            if (test::answerIsWhole(buf_))
                 finish();
         });
         connect(&s_, &QTcpSocket::disconnected, this, [this] { finish(); });
@@ -52,18 +52,6 @@ public:
     }
 
 private:
-    bool whole() const
-    {
-        const qsizetype end = buf_.indexOf("\r\n\r\n");
-        if (end < 0)
-            return false;
-        const QByteArray head = buf_.left(end).toLower();
-        const qsizetype at = head.indexOf("\ncontent-length:");
-        if (at < 0)
-            return false;
-        const qint64 n = head.mid(at + 16, head.indexOf('\r', at + 1) - at - 16).trimmed().toLongLong();
-        return buf_.size() >= end + 4 + n;
-    }
     void finish()
     {
         if (finished_)
