@@ -181,6 +181,31 @@ private slots:
         QVERIFY(stillAnswering(f.port()));
     }
 
+    void requestsFollowingEachOtherOnOneConnection()
+    {
+        test::SiteFixture f;
+        QVERIFY(f.start());
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, f.port());
+        QVERIFY(QTest::qWaitFor([&] { return s.state() == QAbstractSocket::ConnectedState; }, 10000));
+        QByteArray all;
+        bool closed = false;
+        connect(&s, &QTcpSocket::readyRead, this, [&] { all += s.readAll(); });
+        connect(&s, &QTcpSocket::disconnected, this, [&] { closed = true; });
+        // A body whose bytes look like a request, then two real requests, all in one write: the guard must
+        // count the body as body and take each following head as a head.
+        const QByteArray body = "GET /destek/zep.exe HTTP/1.1\r\n\r\n";
+        s.write("POST /db/klfile.asp HTTP/1.1\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
+                body + "GET /destek/update.asp HTTP/1.1\r\n\r\n" + "GET /db/klfile.asp HTTP/1.1\r\n\r\n");
+        QVERIFY(QTest::qWaitFor(
+            [&] { return closed || (all.count("HTTP/1.1 ") == 3 && all.endsWith("</body></html>\r\n")); }, 15000));
+        QCOMPARE(all.count("HTTP/1.1 "), 3);
+        QVERIFY(all.startsWith("HTTP/1.1 405"));
+        QVERIFY(all.contains("<title>SURUM YOK</title>"));
+        QVERIFY(all.contains("FIRST"));
+        QVERIFY(!all.contains("HTTP/1.1 404"));
+    }
+
     void registryOutOfReachGivesAnErrorPageNotACrash()
     {
         test::SiteFixture f;
