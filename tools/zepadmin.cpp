@@ -1,5 +1,6 @@
 // The administration command: creates club databases and manages program users.
 #include "demo.h"
+#include "demooffice.h"
 #include "releasekey.h"
 
 #include "data/db.h"
@@ -20,6 +21,7 @@ int usage()
     QTextStream(stderr) << "Kullanım:\n"
                            "  zepadmin create FILE                      boş kulüp veritabanı (başvuru tablolarıyla)\n"
                            "  zepadmin demo FILE USER PASSWORD          örnek kulüp veritabanı\n"
+                           "  zepadmin demo-office FILE USER PASSWORD   örnek federasyon bürosu kayıtları\n"
                            "  zepadmin add-user FILE USER PASSWORD      program kullanıcısı ekler\n"
                            "  zepadmin set-password FILE USER PASSWORD  kullanıcının şifresini değiştirir\n"
                            "  zepadmin keygen [SECRET_KEY]              sürüm imza anahtarı üretir\n"
@@ -67,6 +69,11 @@ int main(int argc, char** argv)
             warnIfUntypable(a[3]);
             auto c = createNew(file);
             tools::addDemoClub(*c, 40, QDate::currentDate());
+            db::addUser(*c, a[2], a[3], 1);
+        } else if (cmd == QLatin1String("demo-office") && a.size() == 4) {
+            warnIfUntypable(a[3]);
+            auto c = createNew(file);
+            tools::addDemoOffice(*c, QDate::currentDate());
             db::addUser(*c, a[2], a[3], 1);
         } else if (cmd == QLatin1String("add-user") && a.size() == 4) {
             warnIfUntypable(a[3]);
