@@ -142,8 +142,12 @@ private slots:
         }
         site.terminate();
         QVERIFY(site.waitForFinished(20000));
-        // The first round makes the records files; after it the memory stays where it was.
+        // The first round makes the records files; after it the memory stays where it was. Under
+        // AddressSanitizer freed memory is held back on purpose, so there the figures are only printed.
         QVERIFY(rss.first() > 0);
+#if defined(__SANITIZE_ADDRESS__)
+        return;
+#endif
         QVERIFY2(rss.last() - rss[1] < 16 * 1024,
                  qPrintable(QStringLiteral("%1 KiB after round 2, %2 KiB after round 3").arg(rss[1]).arg(rss.last())));
     }
