@@ -104,6 +104,16 @@ void sendFile(QHttpServerResponder& responder, const QString& hostPath)
                     Status::Ok);
 }
 
+// A value from a request as the log shows it: no line breaks or other control characters, so a
+// request cannot write log lines of its own.
+QByteArray logged(QString s)
+{
+    for (QChar& c : s)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = u'?';
+    return s.toUtf8();
+}
+
 bool samePath(const QString& path, const QString& page)
 {
     return path.compare(page, Qt::CaseInsensitive) == 0;
@@ -228,6 +238,15 @@ bool SiteServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
             u.contentType = request.value(QByteArrayLiteral("content-type"));
             u.body = request.body();
             const UploadReceipt receipt = receiveUpload(office_, inboxFolder(options_.dataFolder), u);
+            // The office sees in the server's log what arrived and what was turned away.
+            if (receipt.ok)
+                qInfo("zepsite: paket alındı: %s (%s / %s, %s)",
+                      qPrintable(QDir(options_.dataFolder).relativeFilePath(receipt.storedHost)),
+                      qPrintable(u.clubName), qPrintable(u.region), qPrintable(request.remoteAddress().toString()));
+            else
+                qWarning("zepsite: paket alınmadı (%s / %s, %s): %s", logged(u.clubName).constData(),
+                         logged(u.region).constData(), qPrintable(request.remoteAddress().toString()),
+                         logged(receipt.lines.value(1)).constData());
             Page page;
             page.status = receipt.status;
             page.title = receipt.title;
