@@ -242,7 +242,8 @@ bool SiteServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
             if (receipt.ok)
                 qInfo("zepsite: paket alındı: %s (%s / %s, %s)",
                       qPrintable(QDir(options_.dataFolder).relativeFilePath(receipt.storedHost)),
-                      qPrintable(u.clubName), qPrintable(u.region), qPrintable(request.remoteAddress().toString()));
+                      logged(u.clubName).constData(), logged(u.region).constData(),
+                      qPrintable(request.remoteAddress().toString()));
             else
                 qWarning("zepsite: paket alınmadı (%s / %s, %s): %s", logged(u.clubName).constData(),
                          logged(u.region).constData(), qPrintable(request.remoteAddress().toString()),
