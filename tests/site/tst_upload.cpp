@@ -139,6 +139,31 @@ private slots:
         QCOMPARE(f.outsideData(), outside);
     }
 
+    void uploadCapIsExact_data()
+    {
+        QTest::addColumn<qint64>("slack");  // cap minus body size
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("body of exactly the cap") << qint64(0) << true;
+        QTest::newRow("one byte over the cap") << qint64(-1) << false;
+    }
+    void uploadCapIsExact()
+    {
+        QFETCH(qint64, slack);
+        QFETCH(bool, kept);
+        const QByteArray body = uploadBody(examPackage());
+        test::SiteFixture f;
+        f.addClub(kClub, kRegion);
+        site::SiteOptions o;
+        o.maxUploadBytes = body.size() + slack;
+        QVERIFY(f.start(o));
+        const test::Fetched answer =
+            test::fetchPage(f.url(uploadPath(kClub, kRegion, QStringLiteral("052015"))), body, uploadHeaders());
+        QVERIFY(answer.arrived);
+        QCOMPARE(answer.status, kept ? 200 : 413);
+        QCOMPARE(f.inboxFiles().size(), kept ? 1 : 0);
+        QCOMPARE(test::fetchPage(f.url(web::pages::kClubList)).status, 200);
+    }
+
     void leftoversOfAStoppedRunGoAtStart()
     {
         test::SiteFixture f;
