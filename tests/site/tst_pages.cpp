@@ -9,6 +9,7 @@
 #include "support/testmain.h"
 #include "web/clublist.h"
 #include "web/clubwebname.h"
+#include "web/exchange.h"
 #include "web/site.h"
 
 #include <QDir>
@@ -78,6 +79,22 @@ private slots:
         QCOMPARE(list.nameOfNumber(QString::number(dogu), QStringLiteral("ERZURUM")),
                  QStringLiteral("DOĞU GENÇLİK SPOR"));
         QVERIFY(!list.nameOfNumber(QString::number(dogu), QStringLiteral("İZMİR")).has_value());
+
+        // The main window's handler on the same page: the club's own name hides the notice, another shows it.
+        web::Exchange known;
+        known.clubName = QStringLiteral("DOĞU GENÇLİK SPOR");
+        known.region = QStringLiteral("ERZURUM");
+        known.clubListPageArrived(page.text, page.title);
+        QVERIFY(!known.noticeShown());
+        QVERIFY(known.examButtonEnabled());
+        QCOMPARE(known.clubListDate(), QStringLiteral("21.12.2026"));
+        web::Exchange renamed;
+        renamed.clubName = QStringLiteral("DOĞU GENÇLİK SPOR KULÜBÜ");
+        renamed.region = QStringLiteral("ERZURUM");
+        renamed.clubListPageArrived(page.text, page.title);
+        QVERIFY(renamed.noticeShown());
+        QCOMPARE(renamed.noticeText(), web::kNoticeNameMismatch);
+        QVERIFY(!renamed.examButtonEnabled());
     }
 
     void clubKeyPage_data()
