@@ -96,8 +96,14 @@ void ConnectionGuard::bytesArrived()
             }
             continue;
         }
-        if (head_.isEmpty())
+        if (head_.isEmpty()) {
+            // Empty lines before a request line are skipped, as HTTP allows (some clients end a body with one).
+            while (pos < chunk.size() && (chunk[pos] == '\r' || chunk[pos] == '\n'))
+                ++pos;
+            if (pos == chunk.size())
+                break;
             request_.start();
+        }
         const qsizetype before = head_.size();
         head_.append(chunk.constData() + pos, chunk.size() - pos);
         const qsizetype end = head_.indexOf("\r\n\r\n", std::max<qsizetype>(0, before - 3));

@@ -167,7 +167,7 @@ private slots:
                                          << 400;
         QTest::newRow("post without length")
             << QByteArray("POST /destek/fupload.asp HTTP/1.1\r\nHost: x\r\n\r\n") << 411;
-        QTest::newRow("no request line") << QByteArray("\r\n\r\n") << 400;
+        QTest::newRow("no request line") << QByteArray("HELLO\r\n\r\n") << 400;
     }
     void malformedHeads()
     {
@@ -192,11 +192,11 @@ private slots:
         bool closed = false;
         connect(&s, &QTcpSocket::readyRead, this, [&] { all += s.readAll(); });
         connect(&s, &QTcpSocket::disconnected, this, [&] { closed = true; });
-        // A body whose bytes look like a request, then two real requests, all in one write: the guard must
-        // count the body as body and take each following head as a head.
+        // A body whose bytes look like a request, a stray empty line, then two real requests, all in one
+        // write: the guard must count the body as body and take each following head as a head.
         const QByteArray body = "GET /destek/zep.exe HTTP/1.1\r\n\r\n";
         s.write("POST /db/klfile.asp HTTP/1.1\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
-                body + "GET /destek/update.asp HTTP/1.1\r\n\r\n" + "GET /db/klfile.asp HTTP/1.1\r\n\r\n");
+                body + "\r\n" + "GET /destek/update.asp HTTP/1.1\r\n\r\n" + "GET /db/klfile.asp HTTP/1.1\r\n\r\n");
         QVERIFY(QTest::qWaitFor(
             [&] { return closed || (all.count("HTTP/1.1 ") == 3 && all.endsWith("</body></html>\r\n")); }, 15000));
         QCOMPARE(all.count("HTTP/1.1 "), 3);
