@@ -1,5 +1,7 @@
 // The administration command: creates club databases and manages program users.
 #include "demo.h"
+#include "demooffice.h"
+#include "releasekey.h"
 
 #include "data/db.h"
 #include "data/reference.h"
@@ -19,8 +21,11 @@ int usage()
     QTextStream(stderr) << "Kullanım:\n"
                            "  zepadmin create FILE                      boş kulüp veritabanı (başvuru tablolarıyla)\n"
                            "  zepadmin demo FILE USER PASSWORD          örnek kulüp veritabanı\n"
+                           "  zepadmin demo-office FILE USER PASSWORD   örnek federasyon bürosu kayıtları\n"
                            "  zepadmin add-user FILE USER PASSWORD      program kullanıcısı ekler\n"
-                           "  zepadmin set-password FILE USER PASSWORD  kullanıcının şifresini değiştirir\n";
+                           "  zepadmin set-password FILE USER PASSWORD  kullanıcının şifresini değiştirir\n"
+                           "  zepadmin keygen [SECRET_KEY]              sürüm imza anahtarı üretir\n"
+                           "  zepadmin sign FILE [SECRET_KEY]           dosyayı imzalar (FILE.sig)\n";
     return 2;
 }
 
@@ -51,6 +56,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments().mid(1);
+    if (!a.isEmpty() && (a[0] == QLatin1String("keygen") || a[0] == QLatin1String("sign")))
+        return tools::releaseKeyCommand(a);
     if (a.size() < 2)
         return usage();
     const QString cmd = a[0];
@@ -62,6 +69,11 @@ int main(int argc, char** argv)
             warnIfUntypable(a[3]);
             auto c = createNew(file);
             tools::addDemoClub(*c, 40, QDate::currentDate());
+            db::addUser(*c, a[2], a[3], 1);
+        } else if (cmd == QLatin1String("demo-office") && a.size() == 4) {
+            warnIfUntypable(a[3]);
+            auto c = createNew(file);
+            tools::addDemoOffice(*c, QDate::currentDate());
             db::addUser(*c, a[2], a[3], 1);
         } else if (cmd == QLatin1String("add-user") && a.size() == 4) {
             warnIfUntypable(a[3]);

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Starts the federation site for a demo office registry on a local port:
+# ./demo/site/office.mdb (made with zepadmin demo-office: the demo club's persons
+# as the office has registered them, some promoted since, some the club does not
+# have yet, and two more clubs) and the data folder ./demo/site/data with a
+# release signed by a demo release key. Stop it with Ctrl-C.
+#   ZEP_SITE_PORT  the port (default 8049); the program reaches the site at
+#                  http://127.0.0.1:$ZEP_SITE_PORT when its ZEP.INI says site/049=that
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+"$top/scripts/setup.sh"
+"$top/scripts/build.sh"
+build="${ZEP_BUILD_DIR:-$top/build}"
+root="${ZEP_SITE_DEMO_ROOT:-$top/demo/site}"
+port="${ZEP_SITE_PORT:-8049}"
+mkdir -p "$root/data/destek"
+office="$root/office.mdb"
+if [ ! -f "$office" ]; then
+  "$build/tools/zepadmin" demo-office "$office" "YÖNETİCİ" "1234"
+  echo "Demo büro kayıtları oluşturuldu: $office"
+fi
+# The release is the program as built, signed with the demo's own key.
+key="$root/release.key"
+if [ ! -f "$key" ]; then
+  "$build/tools/zepadmin" keygen "$key" > "$root/release.pub"
+fi
+cp "$build/src/app/zep" "$root/data/destek/zep.exe"
+"$build/tools/zepadmin" sign "$root/data/destek/zep.exe" "$key" > /dev/null
+echo "Sürüm imzalandı; açık anahtar: $(cat "$root/release.pub")"
+exec "$build/src/site/zepsite" --db "$office" --data "$root/data" --listen "127.0.0.1:$port" "$@"

@@ -1,0 +1,103 @@
+// zepsite: the federation site the program talks to, served from a federation
+// office's registry and a data folder.
+#include "site/server.h"
+
+#include <unistd.h>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <csignal>
+
+using namespace zep;
+
+namespace {
+
+int fail(const QString& text)
+{
+    QTextStream(stderr) << "zepsite: " << text << '\n';
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zepsite"));
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("Federasyon sitesi: programın okuduğu sayfalar ve paket gelen kutusu."));
+    p.addHelpOption();
+    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("Federasyon bürosunun kayıt veritabanı."),
+                                QStringLiteral("OFFICE_DB"));
+    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Veri klasörü (destek/, records/, inbox/)."),
+                                  QStringLiteral("FOLDER"));
+    const QCommandLineOption listen(QStringLiteral("listen"),
+                                    QStringLiteral("Dinlenecek adres ve kapı (port 0: boş bir kapı)."),
+                                    QStringLiteral("ADDRESS:PORT"), QStringLiteral("127.0.0.1:8080"));
+    const QCommandLineOption cert(QStringLiteral("cert"), QStringLiteral("TLS sertifikası (PEM)."),
+                                  QStringLiteral("FILE"));
+    const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("TLS özel anahtarı (PEM)."),
+                                 QStringLiteral("FILE"));
+    const QCommandLineOption maxUpload(QStringLiteral("max-upload-mb"),
+                                       QStringLiteral("Bir paket gönderiminin en büyük boyutu (MB)."),
+                                       QStringLiteral("MB"), QStringLiteral("64"));
+    p.addOptions({db, data, listen, cert, key, maxUpload});
+    p.process(app);
+
+    if (!p.isSet(db) || !p.isSet(data))
+        return fail(QStringLiteral("--db ve --data gerekli (--help)."));
+    site::SiteOptions o;
+    o.officeDb = p.value(db);
+    o.dataFolder = p.value(data);
+    if (!QFileInfo(o.officeDb).isFile())
+        return fail(QStringLiteral("Veritabanı dosyası bulunamadı: ") + o.officeDb);
+    if (!QFileInfo(o.dataFolder).isDir())
+        return fail(QStringLiteral("Veri klasörü bulunamadı: ") + o.dataFolder);
+    bool ok = false;
+    const qint64 mb = p.value(maxUpload).toLongLong(&ok);
+    if (!ok || mb <= 0 || mb > 4096)
+        return fail(QStringLiteral("--max-upload-mb 1 ile 4096 arasında olmalı."));
+    o.maxUploadBytes = mb << 20;
+
+    if (p.isSet(cert) != p.isSet(key))
+        return fail(QStringLiteral("TLS için --cert ve --key birlikte verilmeli."));
+    if (p.isSet(cert)) {
+        QString error;
+        o.tls = site::tlsFromFiles(p.value(cert), p.value(key), &error);
+        if (!o.tls)
+            return fail(error);
+    }
+
+    const QString listenValue = p.value(listen);
+    const qsizetype colon = listenValue.lastIndexOf(u':');
+    const QHostAddress address(listenValue.left(colon).remove(u'[').remove(u']'));
+    const uint port = listenValue.mid(colon + 1).toUInt(&ok);
+    if (colon <= 0 || address.isNull() || !ok || port > 65535)
+        return fail(QStringLiteral("--listen ADRES:KAPI biçiminde olmalı: ") + listenValue);
+
+    site::SiteServer server(o);
+    const quint16 bound = server.start(address, quint16(port));
+    if (bound == 0)
+        return fail(QStringLiteral("Dinlenemedi: ") + server.errorText());
+    // The first line tells a script which port was taken (with port 0).
+    QTextStream(stdout) << "zepsite: " << (o.tls ? "https" : "http") << "://" << address.toString() << ':' << bound
+                        << '\n'
+                        << Qt::flush;
+
+    // SIGTERM and SIGINT end the event loop, so connections and files are closed in order.
+    static int pipeFds[2];
+    if (::pipe(pipeFds) == 0) {
+        auto handler = [](int) {
+            const char c = 1;
+            [[maybe_unused]] auto n = ::write(pipeFds[1], &c, 1);
+        };
+        std::signal(SIGTERM, handler);
+        std::signal(SIGINT, handler);
+        auto* notifier = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    }
+    return app.exec();
+}

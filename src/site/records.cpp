@@ -1,0 +1,166 @@
+#include "site/records.h"
+
+#include "data/db.h"
+#include "data/schema.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlField>
+#include <QUuid>
+#include <cstdio>
+
+namespace zep::site {
+
+namespace {
+
+const QString kPersons = QStringLiteral("C_MUSTERI");
+
+// The person columns the office registry and a club database both have, in
+// the club schema's order: the records file carries nothing the club's own
+// table could not take.
+QStringList sharedColumns(db::Connection& office)
+{
+    const QStringList have = office.columns(kPersons);
+    QStringList out;
+    for (const QString& c : db::schema::clubTable(kPersons)->columnNames())
+        for (const QString& h : have)
+            if (h.compare(c, Qt::CaseInsensitive) == 0) {
+                out.append(c);
+                break;
+            }
+    return out;
+}
+
+QString personsQuery(const QStringList& columns)
+{
+    // Client_Key is the club's Durum_Key: the person record keeps it in step with the club name E16.
+    return QStringLiteral("select ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" from ") + kPersons +
+           QStringLiteral(" where Client_Key = ? order by Musteri_Key");
+}
+
+void syncFile(const QString& hostPath)
+{
+    const int fd = ::open(QFile::encodeName(hostPath).constData(), O_RDONLY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+RecordsStore::RecordsStore(const OfficeRegistry& office, QString folderHost)
+    : office_(office), folder_(std::move(folderHost))
+{
+    QDir().mkpath(folder_);
+}
+
+QString RecordsStore::fileFor(const Club& club) const
+{
+    return QDir(folder_).filePath(QStringLiteral("Fed") + club.federationKey() + QStringLiteral(".ZIP"));
+}
+
+QString RecordsStore::digestOf(const Club& club, int* persons) const
+{
+    auto c = db::Connection::open(office_.path(), db::OpenMode::ReadOnly);
+    const QStringList columns = sharedColumns(*c);
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    // The layout of the file is part of its content: a new schema gives new files.
+    h.addData(QByteArray::number(db::schema::currentVersion()));
+    h.addData(columns.join(u',').toUtf8());
+    int n = 0;
+    for (const QSqlRecord& r : c->rows(personsQuery(columns), {club.key})) {
+        ++n;
+        for (int i = 0; i < r.count(); ++i) {
+            const QVariant v = r.value(i);
+            // Type and length before every value, so no two rows can run together into the same bytes.
+            const QByteArray bytes = v.isNull() ? QByteArray() : v.toString().toUtf8();
+            h.addData(v.isNull() ? QByteArrayLiteral("N") : QByteArray::number(v.typeId()));
+            h.addData(QByteArrayLiteral(":") + QByteArray::number(bytes.size()) + QByteArrayLiteral(":"));
+            h.addData(bytes);
+        }
+    }
+    if (persons)
+        *persons = n;
+    return QString::fromLatin1(h.result().toHex().toUpper());
+}
+
+void RecordsStore::build(const Club& club, const QString& targetHost) const
+{
+    auto office = db::Connection::open(office_.path(), db::OpenMode::ReadOnly);
+    const QStringList columns = sharedColumns(*office);
+    const db::Rows rows = office->rows(personsQuery(columns), {club.key});
+
+    {
+        auto out = db::Connection::open(targetHost, db::OpenMode::Create);
+        db::schema::ensureClub(*out);
+        db::Transaction tx(*out);
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i)
+            marks.append(QStringLiteral("?"));
+        const QString insert = QStringLiteral("insert into ") + kPersons + QStringLiteral(" (") +
+                               columns.join(QStringLiteral(", ")) + QStringLiteral(") values (") +
+                               marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+        const int terfi = columns.indexOf(QStringLiteral("Terfi"));
+        // The office's selection marks are its own; a person the club takes in arrives unmarked.
+        const int mark = columns.indexOf(QStringLiteral("Klup_Yetkilisi"));
+        for (const QSqlRecord& r : rows) {
+            db::Params values;
+            for (int i = 0; i < r.count(); ++i)
+                values.append(r.value(i));
+            // The club's merge takes the rows marked 2 and above: every registered person is offered.
+            if (terfi >= 0)
+                values[terfi] = 2;
+            if (mark >= 0)
+                values[mark] = QStringLiteral("o");
+            out->exec(insert, values);
+        }
+        tx.commit();
+    }
+    syncFile(targetHost);
+}
+
+RecordsFile RecordsStore::current(const Club& club)
+{
+    if (club.federationKey().isEmpty())
+        throw db::DbError(QStringLiteral("Kulüp anahtarı dört haneyi aşıyor: ") + QString::number(club.key));
+    RecordsFile f;
+    f.hostPath = fileFor(club);
+    const QString digest = digestOf(club, &f.persons);
+    const QString digestFile = f.hostPath + QStringLiteral(".digest");
+
+    QFile kept(digestFile);
+    const bool fresh = QFileInfo(f.hostPath).isFile() && kept.open(QIODevice::ReadOnly) &&
+                       QString::fromLatin1(kept.readAll()).trimmed() == digest;
+    kept.close();
+    if (!fresh) {
+        // Made beside the target under a name of its own and renamed over it when whole, so a
+        // download never sees half a file; the digest follows only once the file is in place.
+        const QString partial = QDir(folder_).filePath(
+            QStringLiteral(".partial-") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".db"));
+        QFile::remove(digestFile);
+        try {
+            build(club, partial);
+        } catch (...) {
+            QFile::remove(partial);
+            throw;
+        }
+        if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(f.hostPath).constData()) != 0) {
+            QFile::remove(partial);
+            throw db::DbError(QStringLiteral("Kayıt dosyası yazılamadı: ") + f.hostPath);
+        }
+        QSaveFile d(digestFile);
+        if (!d.open(QIODevice::WriteOnly) || d.write(digest.toLatin1()) < 0 || !d.commit())
+            throw db::DbError(QStringLiteral("Kayıt dosyası yazılamadı: ") + digestFile);
+    }
+    f.stamp = digest.left(14);
+    f.size = QFileInfo(f.hostPath).size();
+    return f;
+}
+
+}  // namespace zep::site

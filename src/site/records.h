@@ -1,0 +1,45 @@
+#pragma once
+
+#include "site/office.h"
+
+#include <QString>
+#include <optional>
+
+namespace zep::site {
+
+// One club's records file as the site offers it.
+struct RecordsFile {
+    QString hostPath;  // the file to send
+    QString stamp;     // 14 characters; changes exactly when the file's content changes
+    qint64 size = 0;
+    int persons = 0;
+};
+
+// The records files of the clubs: for each club a database of the club's
+// format holding the club's persons as the office has registered them
+// (registry numbers, belts), every row marked Terfi = 2 so the club's merge
+// takes it. A file is made from the office registry when it is first asked
+// for and made again only when the club's persons have changed since; the
+// stamp is taken from the content, so an unchanged registry gives the club
+// the same stamp (and no new download) at every start.
+class RecordsStore {
+public:
+    // folderHost: where the files are kept (created when missing).
+    RecordsStore(const OfficeRegistry& office, QString folderHost);
+
+    // The club's current file, made or refreshed as needed. Throws
+    // db::DbError when the registry cannot be read or the file not written.
+    RecordsFile current(const Club& club);
+
+    // "Fed" + federation club key + ".ZIP" in the store's folder.
+    QString fileFor(const Club& club) const;
+
+private:
+    QString digestOf(const Club& club, int* persons) const;
+    void build(const Club& club, const QString& targetHost) const;
+
+    const OfficeRegistry& office_;
+    QString folder_;
+};
+
+}  // namespace zep::site

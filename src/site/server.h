@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/clock.h"
+#include "site/office.h"
+#include "site/records.h"
+
+#include <QAbstractHttpServer>
+#include <QHostAddress>
+#include <QSslConfiguration>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QTcpServer;
+
+namespace zep::site {
+
+struct SiteOptions {
+    QString officeDb;    // the office registry (host path)
+    QString dataFolder;  // destek/ (the release), records/ (made files), inbox/ (uploads)
+    // An upload larger than this is refused before its body is read.
+    qint64 maxUploadBytes = 64ll << 20;
+    // The request line and headers of one request.
+    qint64 maxHeadBytes = 16 * 1024;
+    // A connection that sends nothing for this long is closed.
+    int idleTimeoutMs = 30000;
+    // One request (head and body) must arrive within this time.
+    int requestTimeoutMs = 10 * 60 * 1000;
+    int maxConnections = 1024;
+    // With a configuration, every connection speaks TLS.
+    std::optional<QSslConfiguration> tls;
+    const Clock* clock = nullptr;  // today's date of the club list; the system's when null
+};
+
+// The folders below the data folder.
+QString releaseFolder(const QString& dataFolder);
+QString recordsFolder(const QString& dataFolder);
+QString inboxFolder(const QString& dataFolder);
+
+// The TLS configuration of a PEM certificate chain and its private key (RSA
+// or EC); none, with the reason, when either cannot be read.
+std::optional<QSslConfiguration> tlsFromFiles(const QString& certificateFile, const QString& keyFile, QString* error);
+
+class GuardedTcpServer;
+
+// The federation site: the pages the program asks for, laid out as it reads
+// them, served from the office registry and the data folder. Every path is
+// matched against the fixed pages (case ignored, as the federation's server
+// does); no part of a request ever becomes a file name except the four digits
+// of a club key and the six of a period, so nothing outside the data folder
+// can be reached. Requests are guarded before they are parsed: heads and
+// bodies are bounded, an upload that declares more than the cap is refused
+// unread, chunked bodies are refused, idle and endless connections are closed.
+class SiteServer : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    explicit SiteServer(SiteOptions options, QObject* parent = nullptr);
+    ~SiteServer() override;
+
+    // Listens on the address; port 0 takes a free one. Returns the port, 0 on failure.
+    quint16 start(const QHostAddress& address, quint16 port);
+    quint16 port() const;
+    QString errorText() const { return error_; }
+
+    const SiteOptions& options() const { return options_; }
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    QDate today() const;
+    QString resultsHtml(const Club& club) const;
+
+    SiteOptions options_;
+    OfficeRegistry office_;
+    RecordsStore records_;
+    GuardedTcpServer* tcp_ = nullptr;
+    QString error_;
+};
+
+}  // namespace zep::site

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/clock.h"
+#include "data/db.h"
+#include "site/server.h"
+
+#include <QByteArray>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace zep::test {
+
+// An office registry (a club database holding the persons of several clubs),
+// a data folder beside it and, once started, the site on a loopback port.
+// The folder around them holds a file that no request may ever reach.
+class SiteFixture {
+public:
+    SiteFixture();
+    ~SiteFixture();
+
+    db::Connection& office() { return *office_; }
+    QString root() const { return dir_.path(); }
+    QString data() const { return data_; }
+    QString officePath() const { return officePath_; }
+    // The secret text of the file outside the data folder.
+    static QByteArray secret() { return QByteArrayLiteral("SIR-DEGIL-MI-BU-METIN-7f3a"); }
+
+    qint64 addClub(const QString& name, const QString& region, const QString& accessCode = {});
+    qint64 addPerson(qint64 club, const QString& first, const QString& last, const QString& belt,
+                     const QString& registry);
+
+    // Starts the site; false when it does not listen.
+    bool start(site::SiteOptions options = {});
+    site::SiteServer& server() { return *server_; }
+    quint16 port() const { return server_ ? server_->port() : 0; }
+    QString url(const QString& pathAndQuery) const;
+
+    // Every file below the root outside the data folder, with its hash: what
+    // the site must never change.
+    QStringList outsideData() const;
+    // Every file below the inbox, ".partial" working files included.
+    QStringList inboxFiles() const;
+
+    FixedClock clock{QDate(2026, 12, 21)};
+
+private:
+    QTemporaryDir dir_;
+    QString data_;
+    QString officePath_;
+    std::unique_ptr<db::Connection> office_;
+    std::unique_ptr<site::SiteServer> server_;
+};
+
+// One HTTP exchange on a connection of its own, waiting with the event loop
+// running (the site may run in the same thread). The request is sent as it
+// stands; the answer is read until it is whole or the server closes.
+struct RawAnswer {
+    bool connected = false;
+    bool closed = false;  // the server closed the connection
+    int status = 0;
+    QByteArray head;
+    QByteArray body;
+    QByteArray all;
+};
+RawAnswer rawExchange(quint16 port, const QByteArray& request, int timeoutMs = 15000);
+// Whether the bytes read hold a whole answer: its head and Content-Length bytes after it.
+bool answerIsWhole(const QByteArray& bytes);
+
+// A page fetched with the program's own page view.
+struct Fetched {
+    bool arrived = false;
+    int status = 0;
+    QString title;
+    QString text;
+};
+Fetched fetchPage(const QString& url, const QByteArray& post = {}, const QByteArray& headers = {});
+// The bytes of a file download, or a null array on failure.
+QByteArray download(const QString& url, int* status = nullptr);
+
+}  // namespace zep::test

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDate>
+
+namespace zep::db {
+class Connection;
+}
+
+namespace zep::tools {
+
+// Fills a club database that has its reference rows with a demo federation
+// office's registry: the demo club with the persons of the demo club database
+// (addDemoClub), five of them promoted since, three registered here that the
+// club does not have yet, and two more clubs with persons of their own. A club
+// that merges the demo site's records file sees persons updated and added.
+void addDemoOffice(db::Connection& c, const QDate& today);
+
+// How many persons of the demo club the office has beyond the club's own, and how many it promoted.
+inline constexpr int kDemoOfficeNewPersons = 3;
+inline constexpr int kDemoOfficePromoted = 5;
+
+}  // namespace zep::tools
