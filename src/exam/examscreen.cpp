@@ -18,6 +18,10 @@
 #include <QTimer>
 #include <QtDebug>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace zep::exam {
 
 namespace {
@@ -66,6 +70,19 @@ QString takeDatabaseCopy(const QString& clubHost, const QString& copyHost)
         return QStringLiteral("the database copy could not be put in place");
     }
     return {};
+}
+
+// A photo staged for the package: a second name for the same file where the
+// file system allows it (a photo replaced later gets a new file, so the staged
+// one stays as it was), else a copy.
+bool stage(const QString& source, const QString& staged)
+{
+    files::remove(staged);
+#ifdef Q_OS_UNIX
+    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(staged).constData()) == 0)
+        return true;
+#endif
+    return files::copyOver(source, staged);
 }
 
 }  // namespace
@@ -530,7 +547,6 @@ void ExamScreen::run(Mode mode)
         return;
     }
 
-    // 19.
     writePackage(*c);
 }
 
@@ -586,7 +602,7 @@ void ExamScreen::writePackage(db::Connection& c)
             const QString name = QStringLiteral("R%1.jpg").arg(db::integer(r, QStringLiteral("Musteri_Key")));
             const QString source = inWorking(name);
             const QString staged = QDir(staging).filePath(name);
-            if (files::exists(source) && files::copyOver(source, staged))
+            if (files::exists(source) && stage(source, staged))
                 entries.append({name, staged, archive::Method::Auto});
         }
     } catch (const db::DbError& e) {
