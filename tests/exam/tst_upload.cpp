@@ -45,7 +45,7 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QByteArray>("expected");
 
-        const QByteArray bytes("PK\x03\x04\0\r\nzip", 12);
+        const QByteArray bytes("PK\x03\x04\0\r\nzip", 10);
         QTest::newRow("the program's upload")
             << QStringList() << QStringList() << "C:\\CO\\TRN_PROG\\F200.zip" << bytes
             << ("--" + kB +

@@ -139,6 +139,10 @@ private slots:
         QVERIFY(!listButton->isEnabled());
         QVERIFY(!drives->isEnabled());
 
+        // A picture of the screen for a look by eye, when asked for (run under Xvfb with the xcb platform).
+        if (const QString shot = qEnvironmentVariable("ZEP_SCREENSHOT"); !shot.isEmpty())
+            QVERIFY(screen.grab().save(shot));
+
         // The double click on the exam date's caption puts today in.
         QTest::mouseDClick(screen.findChild<QLabel*>(QStringLiteral("examDateCaption")), Qt::LeftButton);
         QCOMPARE(date->text(), QStringLiteral("21.12.2026"));

@@ -150,9 +150,12 @@ TBilgiAktar::TBilgiAktar(Context& ctx, ExamScreen::ClubConnection club, QWidget*
     grid_->setObjectName(QStringLiteral("grid"));
     grid_->setHorizontalHeaderLabels(
         {text::kColRegistry, text::kColName, text::kColOldBelt, text::kColNewBelt, text::kColLicence, text::kColPhoto});
+    // The widths were made for a narrow 8-point system font; wider fonts get
+    // them in proportion, so that seven digits and the belt names fit.
     const int widths[] = {60, 211, 75, 75, 92, 51};
+    const double scale = qMax(1.0, grid_->fontMetrics().averageCharWidth() / 5.0);
     for (int i = 0; i < ColumnCount; ++i)
-        grid_->setColumnWidth(i, widths[i]);
+        grid_->setColumnWidth(i, int(widths[i] * scale));
     grid_->verticalHeader()->setDefaultSectionSize(20);
     grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -199,7 +202,7 @@ TBilgiAktar::TBilgiAktar(Context& ctx, ExamScreen::ClubConnection club, QWidget*
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(details);
     layout->addLayout(right, 1);
-    resize(1100, 700);
+    resize(1180, 720);
 
     connect(logic_, &ExamScreen::changed, this, &TBilgiAktar::refresh);
     connect(logic_, &ExamScreen::candidatesReloaded, this, &TBilgiAktar::fillGrid);
@@ -356,12 +359,16 @@ QWidget* TBilgiAktar::buildDetails()
     instruction_->setObjectName(QStringLiteral("lblAciklama"));
     instruction_->setWordWrap(true);
     instruction_->setAlignment(Qt::AlignCenter);
+    status_->setMinimumHeight(status_->fontMetrics().lineSpacing() + 4);
+    instruction_->setMinimumHeight(instruction_->fontMetrics().lineSpacing() * 2 + 4);
+    instruction_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
     g->addWidget(status_, row++, 0, 1, 3);
     g->addWidget(instruction_, row++, 0, 1, 3);
 
     wait_ = new QLabel(box);
     wait_->setObjectName(QStringLiteral("waitLabel"));
     wait_->setAlignment(Qt::AlignCenter);
+    wait_->setWordWrap(true);
     animation_ = new BusyAnimation(box);
     animation_->setObjectName(QStringLiteral("Animate1"));
     QSizePolicy keep = animation_->sizePolicy();
