@@ -303,13 +303,16 @@ bool ExamScreen::fail(MessageKind kind, const QString& text, Field field)
 
 void ExamScreen::listAndTransfer()
 {
-    if (!listEnabled_)
+    // While the archiver writes, the screen is busy with this exam.
+    if (!listEnabled_ || busy())
         return;
     run(Mode::Disk);
 }
 
 void ExamScreen::webTransfer()
 {
+    if (busy())
+        return;
     if (sent_) {
         ctx_.prompts.plain(text::kResend);
         return;
@@ -801,7 +804,7 @@ bool ExamScreen::archiveWritten() const
 bool ExamScreen::requestClose()
 {
     page_->navigate(QStringLiteral("about:blank"), web::kUploadFlags);
-    if (packageStarted_ && !busy() && !archiveWritten()) {
+    if (packageStarted_ && !archiveWritten()) {
         setStatus(text::kFailed, Tone::Red);
         setInstruction(onFloppy() ? text::kMissingAtCloseA : text::kMissingAtClose, Tone::Black);
         listEnabled_ = false;
