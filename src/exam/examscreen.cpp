@@ -670,13 +670,14 @@ void ExamScreen::writePackage(db::Connection& c)
     const QString archive = archiveHost_;
     workerOpening_ = opening_;
     workerAbandoned_ = false;
-    QThread* worker = QThread::create([this, clubHost, copyHost, archive, entries] {
+    const Archiver archiver = archiver_;
+    QThread* worker = QThread::create([this, clubHost, copyHost, archive, entries, archiver] {
         const QString error = takeDatabaseCopy(clubHost, copyHost);
         if (!error.isEmpty()) {
             result_ = {false, error};
             return;
         }
-        result_ = archive::pack(archive, entries);
+        result_ = archiver(archive, entries);
     });
     worker_ = worker;
     connect(worker, &QThread::finished, this, [this, worker] {

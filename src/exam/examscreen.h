@@ -115,6 +115,10 @@ public:
     void setClubListDate(std::function<QString()> date) { clubListDate_ = std::move(date); }
     // The upload's pause before it posts, and the bound of every wait.
     void setUploadPause(int ms) { uploadPauseMs_ = ms; }
+    // The archiver, run on the worker thread: the built-in one unless a test
+    // hands in another.
+    using Archiver = std::function<archive::Result(const QString& targetHost, const QList<archive::Entry>& entries)>;
+    void setArchiver(Archiver archiver) { archiver_ = std::move(archiver); }
     void setWaitBound(int ms) { waitBoundMs_ = ms; }
 
     // The show steps, each time the screen is shown.
@@ -234,6 +238,9 @@ private:
     db::PersonSet personSet_;
     Preview preview_;
     std::function<QString()> clubListDate_;
+    Archiver archiver_ = [](const QString& target, const QList<archive::Entry>& entries) {
+        return archive::pack(target, entries);
+    };
     int uploadPauseMs_ = 6000;
     int waitBoundMs_ = 10 * 60 * 1000;
 

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
@@ -302,6 +305,44 @@ private slots:
         QVERIFY(!t.screen->requestClose());
         QCOMPARE(t.screen->instruction(), text::kMissingAtClose);
         QVERIFY(t.screen->requestClose());
+    }
+
+    // An archiver that does not end: the wait has a bound, and the screen
+    // ends in the failure state while the archiver still runs.
+    void waitHasABound()
+    {
+        QSemaphore release;  // outlives the screen, whose worker waits on it
+        test::ExamFixture t;
+        // A failed check must not leave the worker waiting for ever.
+        const auto letGo = qScopeGuard([&release] { release.release(); });
+        t.candidate(QStringLiteral("ALİ KAYA"));
+        t.open();
+        t.screen->setWaitBound(1);
+        t.screen->setArchiver([&release](const QString& target, const QList<archive::Entry>& entries) {
+            release.acquire();
+            return archive::pack(target, entries);
+        });
+        QSignalSpy finished(t.screen.get(), &exam::ExamScreen::packageFinished);
+        t.fillForm();
+        t.screen->chooseDrive(u'D');
+        t.pf.prompts().answer(true);
+        t.screen->listAndTransfer();
+        QVERIFY(t.screen->animationRunning());
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished.first().first().toBool(), false);
+        QVERIFY(t.screen->busy());
+        QCOMPARE(t.screen->status(), text::kFailed);
+        QCOMPARE(t.screen->instruction(), text::kMissing);
+        QVERIFY(!t.screen->animationRunning());
+        QVERIFY(!t.screen->listEnabled());
+        t.screen->listAndTransfer();  // busy: nothing starts
+        QCOMPARE(t.pf.prompts().shown().size(), 1);
+
+        release.release();
+        t.screen->waitForPackage();
+        QVERIFY(!t.screen->busy());
+        QCOMPARE(t.screen->status(), text::kFailed);  // a late archive changes nothing on the screen
+        QCOMPARE(finished.size(), 1);
     }
 
     // The close check on diskette texts, and the drive chosen at all.
