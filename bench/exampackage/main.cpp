@@ -160,13 +160,37 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the baseline failed (sqlite3 VACUUM INTO and zip -0)\n");
         return 1;
     }
+    const qint64 rawSize = QFileInfo(zip).size();
+
+    // The like-for-like work: the program deflates the database at level 1
+    // (the package is about half as large) and stores the photos.
+    const QString zip1 = tmp.filePath(QStringLiteral("raw1.zip"));
+    const double raw1 = bench::median(runs, [&] {
+        QFile::remove(zip1);
+        if (!vacuumInto(dbPath, copy))
+            ok = false;
+        QProcess db;
+        db.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-1"), QStringLiteral("-j"), zip1, copy});
+        ok = ok && db.waitForFinished(600000) && db.exitCode() == 0;
+        QProcess p;
+        p.start(QStringLiteral("zip"),
+                QStringList{QStringLiteral("-q"), QStringLiteral("-0"), QStringLiteral("-j"), zip1} + photos);
+        ok = ok && p.waitForFinished(600000) && p.exitCode() == 0;
+    });
+    if (!ok) {
+        std::fprintf(stderr, "the baseline failed (sqlite3 VACUUM INTO, zip -1 and zip -0)\n");
+        return 1;
+    }
 
     std::printf("exam package, %d persons, %d candidates with 90 KB photos, median of %d runs\n", persons, candidates,
                 runs);
     std::printf("  program (copy, strip, stage, pack)   %8.1f ms   archive %lld bytes\n", ours,
                 static_cast<long long>(archiveSize));
     std::printf("  sqlite3 VACUUM INTO + zip -0         %8.1f ms   archive %lld bytes\n", raw,
-                static_cast<long long>(QFileInfo(zip).size()));
-    std::printf("  ratio                                %8.2f   (goal 1.2 or less)\n", ours / raw);
+                static_cast<long long>(rawSize));
+    std::printf("  VACUUM INTO + zip -1 db, -0 photos   %8.1f ms   archive %lld bytes\n", raw1,
+                static_cast<long long>(QFileInfo(zip1).size()));
+    std::printf("  ratio to zip -0                      %8.2f   (goal 1.2 or less)\n", ours / raw);
+    std::printf("  ratio to the same compression        %8.2f\n", ours / raw1);
     return 0;
 }
