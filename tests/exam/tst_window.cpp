@@ -4,6 +4,7 @@
 #include "list/ui/tmusterigiris1.h"
 #include "support/testmain.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -149,6 +150,45 @@ private slots:
 
         screen.findChild<QPushButton*>(QStringLiteral("closeButton"))->click();
         QVERIFY(!screen.isVisible());
+    }
+
+    // Edition 028 asks how the fee was paid in place of the members' rows.
+    void paymentRows()
+    {
+        test::ExamFixture t;
+        t.pf.edition().sportCode = QStringLiteral("028");
+        t.candidate(QStringLiteral("ALİ KAYA"));
+        exam::TBilgiAktar screen(t.pf.context(), [&t] { return &t.c; });
+        screen.logic().setCandidates(test::ExamFixture::setOf(t.keys), test::ExamFixture::setOf(t.keys));
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        for (const char* hidden : {"member1Name", "member1Registry", "member1Dan", "member2Name", "member3Dan"})
+            QVERIFY2(!screen.findChild<QLineEdit*>(QLatin1String(hidden))->isVisible(), hidden);
+        QVERIFY(screen.findChild<QLineEdit*>(QStringLiteral("receiptDate"))->isVisible());
+        QVERIFY(screen.findChild<QLineEdit*>(QStringLiteral("receiptDescription"))->isVisible());
+        auto* bank = screen.findChild<QAbstractButton*>(QStringLiteral("bankChoice"));
+        auto* post = screen.findChild<QAbstractButton*>(QStringLiteral("postChoice"));
+        QCOMPARE(bank->text(), QStringLiteral("BANKA"));
+        QCOMPARE(post->text(), QStringLiteral("POSTA"));
+        post->click();
+        QCOMPARE(screen.logic().form().paymentMethod, QStringLiteral("POSTA"));
+        bank->click();
+        QCOMPARE(screen.logic().form().paymentMethod, QStringLiteral("BANKA"));
+        QVERIFY(!post->isChecked());
+        // A click on the caption clears both.
+        QLabel* caption = nullptr;
+        for (QLabel* l : screen.findChildren<QLabel*>())
+            if (l->text() == QStringLiteral("Ücret Gönderim Şekli"))
+                caption = l;
+        QVERIFY(caption);
+        QTest::mouseClick(caption, Qt::LeftButton);
+        QVERIFY(!bank->isChecked());
+        QVERIFY(!post->isChecked());
+        QCOMPARE(screen.logic().form().paymentMethod, QString());
+        auto* receipt = screen.findChild<QLineEdit*>(QStringLiteral("receiptDate"));
+        QTest::keyClicks(receipt, QStringLiteral("01092026"));
+        QCOMPARE(screen.logic().form().receiptDate, QStringLiteral("01.09.2026"));
+        screen.close();
     }
 };
 ZEP_TEST(ExamWindow)
