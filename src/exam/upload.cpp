@@ -14,19 +14,25 @@ namespace {
 
 const QByteArray kCrlf = QByteArrayLiteral("\r\n");
 
-// Runs the event loop until the view is at least interactive, or the bound passes.
-bool waitReady(web::PageView& view, int timeoutMs)
+// Runs the event loop until the view is at least interactive, or the bound
+// passes. With wholeNavigation the wait lasts until the navigation's own
+// completion notice has come, so that it cannot arrive later and end a wait
+// display started after it.
+bool waitReady(web::PageView& view, int timeoutMs, bool wholeNavigation = false)
 {
-    if (view.readyState() >= web::PageView::Interactive)
-        return true;
+    bool completed = false;
     QEventLoop loop;
     QTimer bound;
     bound.setSingleShot(true);
     QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&view, &web::PageView::navigationComplete, &loop, &QEventLoop::quit);
+    QObject::connect(&view, &web::PageView::navigationComplete, &loop, [&completed, &loop] {
+        completed = true;
+        loop.quit();
+    });
     QObject::connect(&view, &web::PageView::pageComplete, &loop, &QEventLoop::quit);
+    auto done = [&] { return wholeNavigation ? completed : view.readyState() >= web::PageView::Interactive; };
     bound.start(timeoutMs);
-    while (view.readyState() < web::PageView::Interactive && bound.isActive())
+    while (!done() && bound.isActive())
         loop.exec();
     return view.readyState() >= web::PageView::Interactive;
 }
@@ -95,7 +101,7 @@ UploadResult UploadFilesHttpPost(web::PageView& view, const QString& address, co
         return {false, text::kFileNamesValues};
 
     view.navigate(QStringLiteral("about:blank"), web::kUploadFlags);
-    waitReady(view, options.timeoutMs);
+    waitReady(view, options.timeoutMs, true);
     if (options.started)
         options.started();
     pause(options.pauseMs);

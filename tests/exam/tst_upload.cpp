@@ -4,6 +4,7 @@
 #include "support/testmain.h"
 #include "web/pageview.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -220,6 +221,36 @@ private slots:
         t.screen->webTransfer();
         t.screen->waitForPackage();
         QCOMPARE(site.server.requestsFor(QStringLiteral("/destek/fupload.asp")).size(), 2);
+    }
+
+    // While the archive goes out the wait text and the animation show; the
+    // answer ends them.
+    void waitDisplay()
+    {
+        test::ExamFixture t;
+        Site site(t);
+        bool animated = false;
+        QString waitText;
+        QObject::connect(&site.server, &test::HttpServer::requestReceived, &site.server,
+                         [&](const test::HttpServer::Request&) {
+                             animated = t.screen->animationRunning();
+                             waitText = t.screen->waitText();
+                         });
+        t.candidate(QStringLiteral("ALİ KAYA"));
+        t.open();
+        t.screen->setUploadPause(30);
+        t.fillForm();
+        t.pf.prompts().answer(true);
+        t.screen->webTransfer();
+        t.screen->waitForPackage();
+        QCOMPARE(site.server.requestsFor(QStringLiteral("/destek/fupload.asp")).size(), 1);
+        QVERIFY(animated);
+        QCOMPARE(waitText, text::kSending);
+        QSignalSpy done(&t.screen->pageView(), &web::PageView::navigationComplete);
+        if (t.screen->animationRunning())
+            QVERIFY(done.wait(20000));
+        QVERIFY(!t.screen->animationRunning());
+        QVERIFY(t.screen->waitText().isEmpty());
     }
 
     // "İptal" leaves the archive in the program folder and the disk mode usable.
