@@ -97,9 +97,11 @@ ExamScreen::ExamScreen(Context& ctx, ClubConnection club, QObject* parent)
 {
     bound_->setSingleShot(true);
     connect(bound_, &QTimer::timeout, this, &ExamScreen::waitBoundPassed);
-    // Every navigation that ends stops the wait display.
+    // Every navigation that ends stops the wait display, but not the
+    // archiver's: an empty page asked for before the package may end while
+    // the archive is being written.
     connect(page_, &web::PageView::navigationComplete, this, [this](bool) {
-        if (!animationRunning_ && waitText_.isEmpty())
+        if (busy() || (!animationRunning_ && waitText_.isEmpty()))
             return;
         setAnimation(false);
         waitText_.clear();

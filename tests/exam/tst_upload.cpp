@@ -4,6 +4,8 @@
 #include "support/testmain.h"
 #include "web/pageview.h"
 
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
@@ -251,6 +253,34 @@ private slots:
             QVERIFY(done.wait(20000));
         QVERIFY(!t.screen->animationRunning());
         QVERIFY(t.screen->waitText().isEmpty());
+    }
+
+    // The empty page asked for at the start may load while the archive is
+    // written; the copy animation goes on.
+    void animationWhileArchiving()
+    {
+        QSemaphore release;  // outlives the screen, whose worker waits on it
+        test::ExamFixture t;
+        const auto letGo = qScopeGuard([&release] { release.release(); });
+        Site site(t);
+        t.candidate(QStringLiteral("ALİ KAYA"));
+        t.open();
+        t.screen->setArchiver([&release](const QString& target, const QList<archive::Entry>& entries) {
+            release.acquire();
+            return archive::pack(target, entries);
+        });
+        t.fillForm();
+        t.pf.prompts().answer(false);  // "İptal" once the archive is there
+        QSignalSpy loaded(&t.screen->pageView(), &web::PageView::navigationComplete);
+        t.screen->webTransfer();
+        QVERIFY(t.screen->busy());
+        QVERIFY(loaded.wait(20000));
+        QVERIFY(t.screen->animationRunning());
+        QCOMPARE(t.screen->waitText(), text::kPleaseWait);
+        release.release();
+        t.screen->waitForPackage();
+        QVERIFY(!t.screen->animationRunning());
+        QVERIFY(t.pf.prompts().allAnswersUsed());
     }
 
     // "İptal" leaves the archive in the program folder and the disk mode usable.
