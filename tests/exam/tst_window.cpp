@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace zep;
 namespace text = exam::text;
@@ -149,6 +150,26 @@ private slots:
         QCOMPARE(date->text(), QStringLiteral("21.12.2026"));
 
         screen.findChild<QPushButton*>(QStringLiteral("closeButton"))->click();
+        QVERIFY(!screen.isVisible());
+    }
+
+    // The person list's hook opens the screen modally and returns once it is closed.
+    void openedModally()
+    {
+        test::ExamFixture t;
+        t.candidate(QStringLiteral("ALİ KAYA"));
+        t.candidate(QStringLiteral("BURAK YILDIZ"));
+        exam::TBilgiAktar screen(t.pf.context(), [&t] { return &t.c; });
+        bool modal = false;
+        int rows = -1;
+        QTimer::singleShot(0, &screen, [&] {
+            modal = QApplication::activeModalWidget() == &screen;
+            rows = screen.findChild<QTableWidget*>(QStringLiteral("grid"))->rowCount();
+            screen.findChild<QPushButton*>(QStringLiteral("closeButton"))->click();
+        });
+        screen.openFor(test::ExamFixture::setOf(t.keys), test::ExamFixture::setOf(t.keys));
+        QVERIFY(modal);
+        QCOMPARE(rows, 2);
         QVERIFY(!screen.isVisible());
     }
 
