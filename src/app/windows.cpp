@@ -5,6 +5,7 @@
 #include "backup/ui/tyedekleme.h"
 #include "core/context.h"
 #include "core/ui/qtprompts.h"
+#include "exam/ui/tbilgiaktar.h"
 #include "import/ui/install.h"
 #include "list/ui/tbilgi_giris.h"
 #include "list/ui/tmusterigiris1.h"
@@ -54,6 +55,12 @@ Windows createWindows(Context& context, QtPrompts& prompts, const QString& runni
     // TBilgi_Giris and TBilgi_Giris_1, through the prompts.
     list::installEntryDialogs(prompts, context, connection);
 
+    // TBilgiAktar: its working folder is worked out now, before the login.
+    web::Exchange* exchange = &main->logic().exchange();
+    w.examScreen = new exam::TBilgiAktar(context, connection, main);
+    exam::TBilgiAktar* examWindow = w.examScreen;
+    examWindow->logic().setClubListDate([exchange] { return exchange->clubListDate(); });
+
     // TYedekleme: its backup folder is worked out now, before the login.
     w.backup = new backup::TYedekleme(context, connection, main);
     backup::TYedekleme* backupWindow = w.backup;
@@ -71,8 +78,7 @@ Windows createWindows(Context& context, QtPrompts& prompts, const QString& runni
         if (windows->personList)
             windows->personList->setExamCaption(c.examButton);
     };
-    web::Exchange* exchange = &main->logic().exchange();
-    main->loggedIn = [&context, shared, windows, main, clubWindow, exchange](db::Connection& c) {
+    main->loggedIn = [&context, shared, windows, main, clubWindow, exchange, examWindow](db::Connection& c) {
         if (shared->connection)
             return;
         shared->connection = &c;
@@ -106,6 +112,9 @@ Windows createWindows(Context& context, QtPrompts& prompts, const QString& runni
         hooks.generalReport = [&context, &c, list](const db::PersonSet& set, const QString& title,
                                                    const QString& date) {
             reports::previewGeneralList(context, c, set, title, date, list);
+        };
+        hooks.exam = [examWindow](const db::PersonSet& candidates, const db::PersonSet& persons) {
+            examWindow->openFor(candidates, persons);
         };
         list->setHooks(hooks);
         if (shared->captions)

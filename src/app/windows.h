@@ -15,6 +15,9 @@ class TKlupGiris2;
 namespace zep::backup {
 class TYedekleme;
 }
+namespace zep::exam {
+class TBilgiAktar;
+}
 namespace zep::list {
 class TMusteriGiris1;
 }
@@ -39,7 +42,7 @@ struct Windows {
     QWidget* confirm = nullptr;                      // TForm5 "Uyarı" (QtPrompts shows it)
     QWidget* registrySecondLayout = nullptr;         // TPrintMenu1S1
     person::TMusteriGiris2* personRecord = nullptr;  // TMusteriGiris2 "Bilgi Giriş"
-    QWidget* examScreen = nullptr;                   // TBilgiAktar
+    exam::TBilgiAktar* examScreen = nullptr;         // TBilgiAktar
     QWidget* gradeDialog = nullptr;                  // TBilgi_Giris "Giriş"
     QWidget* registryTitleDialog = nullptr;          // TBaslik2 "Rapor Başlığı Girişi"
     QWidget* generalList = nullptr;                  // TPrintMenu41
