@@ -39,6 +39,15 @@ int currentVersion();
 void ensureClub(Connection& c);
 void createCompanion(Connection& c);
 
+// Compares a file's schema with the one this program makes at the file's
+// version (built by the same upgrade steps in a database in memory, so every
+// step appended later is covered): a trigger, view or virtual table the
+// program did not make, or an object of another kind than the program's (a
+// table where a view belongs), is named in the returned message. Plain tables
+// and indexes of other programs are tolerated. Empty when the schema is the
+// program's own. Reads only.
+QString foreignObject(Connection& c);
+
 // The columns of the achievements view TURSORGU.
 QStringList tursorguColumns();
 

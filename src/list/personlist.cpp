@@ -257,13 +257,15 @@ void PersonList::KayitSil()
         for (const char* table : kDetailTables)
             c_.exec(QStringLiteral("DELETE FROM %1 WHERE Musteri_Key = ?").arg(QLatin1String(table)), {key});
         c_.exec(QStringLiteral("DELETE FROM C_MUSTERI WHERE Musteri_Key = ?"), {key});
+        person::notePendingRemoval(c_, key);
         tx.commit();
     } catch (const db::DbError& e) {
         ctx_.prompts.error(texts::kDeleteFailed + e.text());
         return;
     }
     try {
-        person::ViodanSil(ctx_, key);
+        if (person::ViodanSil(ctx_, key))
+            person::clearPending(c_, key);
     } catch (const std::exception& e) {
         // The person is gone already; the member row stays behind.
         ctx_.prompts.warning(texts::kCompanionFailed + QString::fromUtf8(e.what()));
