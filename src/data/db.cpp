@@ -3,12 +3,12 @@
 #include "core/dates.h"
 #include "core/files.h"
 
+#include <sqlite3.h>
 #include <QAtomicInt>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <sqlite3.h>
 
 namespace zep::db {
 

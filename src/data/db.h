@@ -20,9 +20,10 @@ namespace zep::db {
 class DbError : public std::runtime_error {
 public:
     explicit DbError(const QString& text, const QString& statement = {})
-        : std::runtime_error((statement.isEmpty() ? text : text + QStringLiteral(" [") + statement + u']')
-                                 .toStdString()),
-          text_(text), statement_(statement)
+        : std::runtime_error(
+              (statement.isEmpty() ? text : text + QStringLiteral(" [") + statement + u']').toStdString()),
+          text_(text),
+          statement_(statement)
     {}
     const QString& text() const { return text_; }
     const QString& statement() const { return statement_; }

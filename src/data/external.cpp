@@ -24,8 +24,8 @@ ExternalFile openExternal(const QString& hostPath, bool readOnly, const QList<Re
             out.error = QStringLiteral("Seçilen dosya bir veritabanı dosyası değildir ...!\r") + hostPath;
             return out;
         case FileProblem::Damaged:
-            out.error = QStringLiteral("Veritabanı dosyası bozuk, kullanılamaz ...!\r") + hostPath + u'\r' +
-                        check.message;
+            out.error =
+                QStringLiteral("Veritabanı dosyası bozuk, kullanılamaz ...!\r") + hostPath + u'\r' + check.message;
             return out;
         case FileProblem::Foreign:
             out.error = QStringLiteral("Veritabanı dosyası kullanılamaz ...!\r") + hostPath + u'\r' + check.message;

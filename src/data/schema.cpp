@@ -403,7 +403,10 @@ struct SchemaObject {
     QString name;
     QString table;  // tbl_name
     QString sql;
-    bool isVirtual() const { return type == QLatin1String("table") && sql.startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive); }
+    bool isVirtual() const
+    {
+        return type == QLatin1String("table") && sql.startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive);
+    }
 };
 
 using SchemaObjects = QHash<QString, SchemaObject>;  // by lower-case name
@@ -413,9 +416,8 @@ SchemaObjects objectsOf(Connection& c)
     SchemaObjects out;
     // The engine's own objects (sqlite_sequence, sqlite_stat1, automatic
     // indexes) are no part of the comparison.
-    for (const QSqlRecord& r :
-         c.rows(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master "
-                               "WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"))) {
+    for (const QSqlRecord& r : c.rows(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master "
+                                                     "WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"))) {
         SchemaObject o{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString()};
         out.insert(o.name.toLower(), o);
     }

@@ -6,8 +6,8 @@
 #include "data/schema.h"
 #include "login/passwords.h"
 #include "login/provinces.h"
-#include "person/companion.h"
 #include "login/texts.h"
+#include "person/companion.h"
 
 #include <QFileInfo>
 

@@ -135,8 +135,7 @@ void notePendingMember(Context& ctx, db::Connection& club, qint64 personKey, con
         o.insert(it.key(), it.value());
     club.exec(QStringLiteral("INSERT OR REPLACE INTO C_VIO_BEKLEYEN (Musteri_Key, Islem, Alanlar, Kullanici) "
                              "VALUES (?, ?, ?, ?)"),
-              {personKey, kWrite, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)),
-               userStamp(ctx)});
+              {personKey, kWrite, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)), userStamp(ctx)});
 }
 
 void notePendingRemoval(db::Connection& club, qint64 personKey)
@@ -163,8 +162,7 @@ int replayPendingCompanion(Context& ctx, db::Connection& club)
                 removeMember(ctx, key);
             } else {
                 QMap<QString, QString> fields;
-                const QJsonObject o =
-                    QJsonDocument::fromJson(db::text(n, QStringLiteral("Alanlar")).toUtf8()).object();
+                const QJsonObject o = QJsonDocument::fromJson(db::text(n, QStringLiteral("Alanlar")).toUtf8()).object();
                 for (auto it = o.begin(); it != o.end(); ++it)
                     fields.insert(it.key(), it.value().toString());
                 writeMember(ctx, key, fields, db::text(n, QStringLiteral("Kullanici")));
