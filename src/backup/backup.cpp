@@ -38,10 +38,13 @@ void Backup::open()
     backupStarted_ = false;
     written_ = false;
     archiveHost_.clear();
+    copyHost_.clear();
     setInstruction(text::kChooseDrive, Tone::Black);
     setStatus(QString(), Tone::Green);
     controlsEnabled_ = true;
     animationRunning_ = false;
+    // A stick plugged in since the last opening is offered, one pulled out is not.
+    ctx_.volumes.refreshRemovable();
     drives_ = ctx_.volumes.letters();
     drive_ = !drives_.isEmpty() && drives_.first() == u'A' ? QChar(u'A') : QChar();
     emit changed();
@@ -120,10 +123,19 @@ void Backup::save()
     files::remove(probe);
 
     QString copy;
-    if (!takeCopy(copy)) {
-        conclude(false);
-        return;
+    switch (takeCopy(copy)) {
+        case Copy::Made:
+            break;
+        case Copy::Failed:
+            conclude(false);
+            return;
+        case Copy::Damaged:
+            conclude(false);
+            setInstruction(text::kDamaged, Tone::Red);
+            emit changed();
+            return;
     }
+    copyHost_ = copy;
 
     const QString archive = archiveHost_;
     workerOpening_ = opening_;
@@ -136,12 +148,12 @@ void Backup::save()
     worker->start();
 }
 
-bool Backup::takeCopy(QString& copyHostPath)
+Backup::Copy Backup::takeCopy(QString& copyHostPath)
 {
     const QString folder = ctx_.host(folder_);
     db::Connection* club = club_ ? club_() : nullptr;
     if (folder.isEmpty() || !club)
-        return false;
+        return Copy::Failed;
     files::makeFolder(folder);
     copyHostPath = inFolder(text::kCopy);
     const QString previous = inFolder(text::kPreviousCopy);
@@ -165,13 +177,34 @@ bool Backup::takeCopy(QString& copyHostPath)
     } catch (const db::DbError& e) {
         qWarning() << "backup: copy failed:" << e.text();
         files::remove(partial);
-        return false;
+        // A full disk and a damaged database fail alike; the engine's own
+        // check of the live file tells them apart.
+        try {
+            if (club->scalar(QStringLiteral("PRAGMA quick_check(1)")).toString() != QLatin1String("ok"))
+                return Copy::Damaged;
+        } catch (const db::DbError& check) {
+            if (!check.text().contains(QLatin1String("full")))
+                return Copy::Damaged;
+        }
+        return Copy::Failed;
     }
     if (!files::remove(copyHostPath) || !files::rename(partial, copyHostPath)) {
         files::remove(partial);
-        return false;
+        return Copy::Failed;
     }
-    return true;
+    return Copy::Made;
+}
+
+bool Backup::archiveHolds(const QString& archiveHostPath, const QString& copyHostPath)
+{
+    const qint64 size = files::size(copyHostPath);
+    if (size < 0)
+        return false;
+    const archive::Listing listing = archive::inspect(archiveHostPath);
+    if (!listing || listing.entries.size() != 1)
+        return false;
+    const archive::EntryInfo& e = listing.entries.first();
+    return e.name.compare(text::kCopy, Qt::CaseInsensitive) == 0 && e.size == size;
 }
 
 void Backup::archiverEnded()
@@ -185,7 +218,8 @@ void Backup::archiverEnded()
         qWarning() << "backup: archive not written:" << result_.error;
     if (workerOpening_ != opening_)
         return;  // the window was opened again since; its state is its own
-    conclude(result_.ok && files::exists(archiveHost_));
+    // Success is what the drive holds, not what the archiver said.
+    conclude(result_.ok && archiveHolds(archiveHost_, copyHost_));
 }
 
 void Backup::conclude(bool written)

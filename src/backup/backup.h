@@ -68,6 +68,11 @@ public:
     // This opening's archive was written whole and is on the drive.
     bool archiveWritten() const;
 
+    // The archive on the drive is one the backup can stand on: it opens, every
+    // entry passes the checks of archives from outside, and it holds the copy
+    // under its name with the copy's size.
+    static bool archiveHolds(const QString& archiveHostPath, const QString& copyHostPath);
+
 signals:
     void changed();
     void finished(bool archiveWritten);
@@ -76,7 +81,8 @@ private:
     QString onDrive(const QString& name) const;
     QString inFolder(const QString& name) const;
     bool writeProbe(const QString& hostPath) const;
-    bool takeCopy(QString& copyHostPath);
+    enum class Copy { Made, Failed, Damaged };
+    Copy takeCopy(QString& copyHostPath);
     void archiverEnded();
     void conclude(bool written);
     void waitForArchiver();
@@ -100,6 +106,7 @@ private:
     bool closeCheckArmed_ = false;
     bool written_ = false;
     QString archiveHost_;  // the Vud.zip of this opening's attempt
+    QString copyHost_;     // the Backup.mdb packed into it
 
     QThread* worker_ = nullptr;
     archive::Result result_;  // written by the worker, read after it has ended

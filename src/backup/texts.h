@@ -27,6 +27,11 @@ inline const QString kMissingA = QStringLiteral("Disketin Dolu Olmadığından E
 inline const QString kMissing =
     QStringLiteral("Diskin Dolu Olmadığından Emin Olunuz. Kaydet'e Bastıktan Hemen Sonra Çıkmayınız ..!");
 
+// The club database itself cannot be read whole: no backup of it can be made,
+// and the drive is not to blame.
+inline const QString kDamaged = QStringLiteral(
+    "Veritabanı dosyası bozuk olduğundan yedek alınamadı. Lütfen en son yedeğinizi saklayınız ...!");
+
 inline const QString kMissingAtCloseA =
     QStringLiteral("Disketin Dolu veya Dosyanın Çok Büyük Olmadığından Emin Olunuz ...!");
 inline const QString kMissingAtClose =
