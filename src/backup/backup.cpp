@@ -118,6 +118,8 @@ void Backup::save()
     archiveHost_ = onDrive(text::kArchive);
     const QString previous = onDrive(text::kPreviousArchive);
     files::remove(previous);
+    // A temporary archive of an attempt that was cut off is of no use.
+    files::remove(archive::partialName(archiveHost_));
     if (files::exists(archiveHost_) && !files::rename(archiveHost_, previous))
         qWarning() << "backup: the earlier archive stays as" << archiveHost_;
     files::remove(probe);
@@ -139,7 +141,8 @@ void Backup::save()
 
     const QString archive = archiveHost_;
     workerOpening_ = opening_;
-    QThread* worker = QThread::create([this, archive, copy] { result_ = archive::packFile(archive, text::kCopy, copy); });
+    QThread* worker =
+        QThread::create([this, archive, copy] { result_ = archive::packFile(archive, text::kCopy, copy); });
     worker_ = worker;
     connect(worker, &QThread::finished, this, [this, worker] {
         if (worker_ == worker)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/archive.h"
 #include "core/context.h"
+#include "data/archive.h"
 #include "data/db.h"
 
 #include <QList>
@@ -110,7 +110,7 @@ private:
 
     QThread* worker_ = nullptr;
     archive::Result result_;  // written by the worker, read after it has ended
-    int opening_ = 0;       // counts openings, so a late result does not touch a newer one
+    int opening_ = 0;         // counts openings, so a late result does not touch a newer one
     int workerOpening_ = 0;
 };
 

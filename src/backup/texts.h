@@ -29,8 +29,8 @@ inline const QString kMissing =
 
 // The club database itself cannot be read whole: no backup of it can be made,
 // and the drive is not to blame.
-inline const QString kDamaged = QStringLiteral(
-    "Veritabanı dosyası bozuk olduğundan yedek alınamadı. Lütfen en son yedeğinizi saklayınız ...!");
+inline const QString kDamaged =
+    QStringLiteral("Veritabanı dosyası bozuk olduğundan yedek alınamadı. Lütfen en son yedeğinizi saklayınız ...!");
 
 inline const QString kMissingAtCloseA =
     QStringLiteral("Disketin Dolu veya Dosyanın Çok Büyük Olmadığından Emin Olunuz ...!");
