@@ -1,5 +1,6 @@
 #include "backup/backup.h"
 
+#include "backup/restore.h"
 #include "backup/texts.h"
 #include "core/files.h"
 
@@ -149,6 +150,39 @@ void Backup::save()
             archiverEnded();
     });
     worker->start();
+}
+
+bool Backup::restore()
+{
+    if (!controlsEnabled_)
+        return false;
+    if (drive_.isNull()) {
+        ctx_.prompts.plain(text::kNoDrive);
+        return false;
+    }
+    waitForArchiver();
+    db::Connection* club = club_ ? club_() : nullptr;
+    const QString source = Restore::backupOnDrive(ctx_.host(QString(drive_) + QStringLiteral(":\\")));
+    if (!club || source.isEmpty()) {
+        ctx_.prompts.plain(text::kNoBackup);
+        return false;
+    }
+    Restore r(ctx_, club, club->path());
+    const Restore::Found found = r.prepare(source);
+    if (!found) {
+        ctx_.prompts.error(text::kRestoreRefused + found.error);
+        return false;
+    }
+    if (!ctx_.prompts.confirm(Question{text::kRestoreQuestion.arg(found.clubName).arg(found.persons)}))
+        return false;
+    const QString error = r.apply();
+    if (!error.isEmpty()) {
+        ctx_.prompts.error(text::kRestoreFailed + error);
+        return false;
+    }
+    ctx_.prompts.plain(text::kRestored);
+    emit restored();
+    return true;
 }
 
 Backup::Copy Backup::takeCopy(QString& copyHostPath)

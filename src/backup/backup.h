@@ -50,6 +50,12 @@ public:
 
     // "Kaydet".
     void save();
+    // "Geri Yükle": the backup on the chosen drive (its Vud.zip, else its
+    // Backup.mdb) is checked, shown for a confirmation and put in place of the
+    // club database; a refusal or a failure leaves the current one in use.
+    // True when a backup was restored.
+    bool restore();
+
     // Closing, any way. False when this close is refused so that the user
     // reads the failure texts; the next close goes through.
     bool requestClose();
@@ -75,6 +81,8 @@ public:
 
 signals:
     void changed();
+    // The club database was replaced by a restored backup.
+    void restored();
     void finished(bool archiveWritten);
 
 private:

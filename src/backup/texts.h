@@ -37,6 +37,17 @@ inline const QString kMissingAtCloseA =
 inline const QString kMissingAtClose =
     QStringLiteral("Disk Dolu Olabilir veya Kaydet'e Bastıktan Hemen Sonra Çıkmış Olabilirsiniz!");
 
+// Putting a backup back.
+inline const QString kRestore = QStringLiteral("Geri Yükle");
+inline const QString kNoBackup = QStringLiteral("Seçtiğiniz Sürücüde Yedek Bulunamadı ...!");
+inline const QString kRestoreRefused = QStringLiteral("Bu Yedek Geri Yüklenemez ...!\r");
+inline const QString kRestoreQuestion = QStringLiteral(
+    "%1\rkulübünün %2 kişilik yedeği geri yüklenecek. Şu anki veritabanı tarihli bir kopya olarak saklanacak.\r"
+    "Devam Etmek İstiyormusunuz ...?");
+inline const QString kRestored = QStringLiteral("Yedek Geri Yüklendi ...!");
+inline const QString kRestoreFailed =
+    QStringLiteral("Yedek Geri Yüklenemedi. Şu Anki Veritabanı Kullanılmaya Devam Ediyor ...!\r");
+
 // Files on the chosen drive and in the backup folder.
 inline const QString kArchive = QStringLiteral("Vud.zip");
 inline const QString kPreviousArchive = QStringLiteral("Vud_1.zip");

@@ -33,7 +33,57 @@ QSqlQuery prepared(const QSqlDatabase& db, const QString& statement, const Param
         throw DbError(engineText(q.lastError()), statement);
     return q;
 }
+// Defensive mode: no statement, whatever a file's schema holds, can write the
+// file's pages directly or switch the schema checks off. Also tells whether
+// the engine could only open the file read-only.
+bool secure(const QSqlDatabase& db, bool& readOnly)
+{
+    const QVariant handle = db.driver()->handle();
+    sqlite3* h = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                     ? *static_cast<sqlite3* const*>(handle.constData())
+                     : nullptr;
+    if (!h || sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK ||
+        sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK)
+        return false;
+    if (sqlite3_db_readonly(h, "main") == 1)
+        readOnly = true;
+    return true;
+}
+
 }  // namespace
+
+void Connection::applyPragmas()
+{
+    if (!readOnly_) {
+        exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    }
+    exec(QStringLiteral("PRAGMA trusted_schema=OFF"));
+}
+
+void Connection::close()
+{
+    if (depth_ > 0)
+        throw DbError(QStringLiteral("Açık bir işlem varken veritabanı kapatılamaz."));
+    QSqlDatabase db = sql();
+    db.close();
+}
+
+void Connection::reopen()
+{
+    QSqlDatabase db = sql();
+    if (db.isOpen())
+        close();
+    if (!db.open())
+        throw DbError(QStringLiteral("Veritabanı açılamadı: ") + db.lastError().text());
+    bool readOnly = db.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY"));
+    if (!secure(db, readOnly)) {
+        db.close();
+        throw DbError(QStringLiteral("Veritabanı güvenli kipte açılamadı: ") + path_);
+    }
+    readOnly_ = readOnly;
+    applyPragmas();
+}
 
 QString engineText(const QSqlQuery& q)
 {
@@ -69,30 +119,14 @@ std::unique_ptr<Connection> Connection::open(const QString& hostPath, OpenMode m
             throw DbError(QStringLiteral("Veritabanı açılamadı: ") + err);
         }
     }
-    // Defensive mode: no statement, whatever a file's schema holds, can write
-    // the file's pages directly or switch the schema checks off.
     bool fileReadOnly = mode == OpenMode::ReadOnly;
-    {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        const QVariant handle = db.driver()->handle();
-        sqlite3* h = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-                         ? *static_cast<sqlite3* const*>(handle.constData())
-                         : nullptr;
-        if (!h || sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK ||
-            sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK) {
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(name);
-            throw DbError(QStringLiteral("Veritabanı güvenli kipte açılamadı: ") + hostPath);
-        }
-        if (sqlite3_db_readonly(h, "main") == 1)
-            fileReadOnly = true;
+    if (!secure(QSqlDatabase::database(name, false), fileReadOnly)) {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+        throw DbError(QStringLiteral("Veritabanı güvenli kipte açılamadı: ") + hostPath);
     }
     std::unique_ptr<Connection> c(new Connection(name, hostPath, fileReadOnly));
-    if (!fileReadOnly) {
-        c->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
-        c->exec(QStringLiteral("PRAGMA synchronous=FULL"));
-    }
-    c->exec(QStringLiteral("PRAGMA trusted_schema=OFF"));
+    c->applyPragmas();
     return c;
 }
 

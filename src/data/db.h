@@ -92,7 +92,14 @@ public:
 
     int transactionDepth() const { return depth_; }
 
+    // Closes the file (no transaction may be open) so that it can be replaced,
+    // and opens the same path again, with the same checks and settings; the
+    // object stays, so every window's reference to it stays valid.
+    void close();
+    void reopen();
+
 private:
+    void applyPragmas();
     friend class Transaction;
     Connection(QString name, QString path, bool readOnly);
     QString name_;

@@ -67,6 +67,9 @@ void TYedekleme::build(Context& ctx)
     save_ = new QPushButton(text::kSave, this);
     save_->setObjectName(QStringLiteral("BitBtn1"));
     save_->setDefault(true);
+    restore_ = new QPushButton(text::kRestore, this);
+    restore_->setObjectName(QStringLiteral("BitBtnGeriYukle"));
+    restore_->setAutoDefault(false);
     close_ = new QPushButton(text::kClose, this);
     close_->setObjectName(QStringLiteral("BitBtn2"));
     close_->setAutoDefault(false);
@@ -89,6 +92,7 @@ void TYedekleme::build(Context& ctx)
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(save_);
+    buttons->addWidget(restore_);
     buttons->addWidget(close_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(animation_, 0, Qt::AlignHCenter);
@@ -99,6 +103,7 @@ void TYedekleme::build(Context& ctx)
     setMinimumWidth(420);
 
     connect(save_, &QPushButton::clicked, logic_, &Backup::save);
+    connect(restore_, &QPushButton::clicked, logic_, &Backup::restore);
     connect(close_, &QPushButton::clicked, this, &QDialog::close);
     connect(drives_, &QComboBox::activated, this,
             [this](int index) { logic_->chooseDrive(index >= 0 ? drives_->itemData(index).toChar() : QChar()); });
@@ -131,6 +136,7 @@ void TYedekleme::refresh()
     instruction_->setText(logic_->instruction());
     instruction_->setStyleSheet(colourOf(logic_->instructionTone()));
     save_->setEnabled(logic_->controlsEnabled());
+    restore_->setEnabled(logic_->controlsEnabled());
     drives_->setEnabled(logic_->controlsEnabled());
     {
         QSignalBlocker block(drives_);

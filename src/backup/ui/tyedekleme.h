@@ -43,6 +43,7 @@ private:
     QLabel* status_;
     QLabel* instruction_;
     QComboBox* drives_;
+    QPushButton* restore_ = nullptr;
     QPushButton* save_;
     QPushButton* close_;
     BusyAnimation* animation_;
