@@ -1,6 +1,9 @@
 // The administration command: creates club databases and manages program users.
 #include "demo.h"
 
+#include "backup/restore.h"
+#include "core/clock.h"
+#include "core/paths.h"
 #include "data/db.h"
 #include "data/reference.h"
 #include "data/schema.h"
@@ -9,6 +12,7 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QTextStream>
+#include <csignal>
 
 using namespace zep;
 
@@ -20,7 +24,10 @@ int usage()
                            "  zepadmin create FILE                      boş kulüp veritabanı (başvuru tablolarıyla)\n"
                            "  zepadmin demo FILE USER PASSWORD          örnek kulüp veritabanı\n"
                            "  zepadmin add-user FILE USER PASSWORD      program kullanıcısı ekler\n"
-                           "  zepadmin set-password FILE USER PASSWORD  kullanıcının şifresini değiştirir\n";
+                           "  zepadmin set-password FILE USER PASSWORD  kullanıcının şifresini değiştirir\n"
+                           "  zepadmin restore ARCHIVE [FILE]           yedeği (Vud.zip veya Backup.mdb) kulüp\n"
+                           "                                            veritabanının yerine koyar (FILE yoksa\n"
+                           "                                            programın kendi PLT.MDB dosyası)\n";
     return 2;
 }
 
@@ -45,10 +52,49 @@ std::unique_ptr<db::Connection> createNew(const QString& file)
     return c;
 }
 
+// Checks the backup, asks on the terminal, and puts it in place; the current
+// database is kept beside it under a dated name.
+int restore(const QString& archive, QString target)
+{
+    if (target.isEmpty()) {
+        Volumes v;
+        v.set(u'C', Volumes::defaultCRoot());
+        target = toHost(fixed::kClubDatabase, v);
+    }
+    QTextStream out(stdout);
+    SystemClock clock;
+    backup::Restore r(clock, nullptr, target);
+    const backup::Restore::Found found = r.prepare(archive);
+    if (!found) {
+        QTextStream(stderr) << "Bu yedek geri yüklenemez: " << found.error << '\n';
+        return 1;
+    }
+    out << "Kulüp: " << found.clubName << "\nKişi sayısı: " << found.persons << "\nHedef: " << target
+        << "\nGeri yüklensin mi? (E/H): " << Qt::flush;
+    const QString answer = QTextStream(stdin).readLine().trimmed();
+    if (!answer.startsWith(u'E', Qt::CaseInsensitive)) {
+        out << "Geri yükleme yapılmadı.\n";
+        return 1;
+    }
+    const QString error = r.apply();
+    if (!error.isEmpty()) {
+        QTextStream(stderr) << "Yedek geri yüklenemedi, veritabanı değişmedi: " << error << '\n';
+        return 1;
+    }
+    out << "Yedek geri yüklendi.";
+    if (!r.keptCopy().isEmpty())
+        out << " Önceki veritabanı: " << r.keptCopy();
+    out << '\n';
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments().mid(1);
     if (a.size() < 2)
@@ -76,6 +122,8 @@ int main(int argc, char** argv)
                 QTextStream(stderr) << "Kullanıcı bulunamadı: " << a[2] << '\n';
                 return 1;
             }
+        } else if (cmd == QLatin1String("restore") && a.size() <= 3) {
+            return restore(file, a.size() == 3 ? a[2] : QString());
         } else {
             return usage();
         }

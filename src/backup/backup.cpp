@@ -167,7 +167,7 @@ bool Backup::restore()
         ctx_.prompts.plain(text::kNoBackup);
         return false;
     }
-    Restore r(ctx_, club, club->path());
+    Restore r(ctx_.clock, club, club->path());
     const Restore::Found found = r.prepare(source);
     if (!found) {
         ctx_.prompts.error(text::kRestoreRefused + found.error);

@@ -50,8 +50,8 @@ bool isZip(const QString& hostPath)
 
 }  // namespace
 
-Restore::Restore(Context& ctx, db::Connection* club, QString clubHostPath)
-    : ctx_(ctx), club_(club), clubHost_(std::move(clubHostPath)), rename_(renameOver)
+Restore::Restore(const Clock& clock, db::Connection* club, QString clubHostPath)
+    : clock_(clock), club_(club), clubHost_(std::move(clubHostPath)), rename_(renameOver)
 {}
 
 Restore::~Restore()
@@ -136,7 +136,7 @@ QString Restore::apply()
     if (temp_.isEmpty() || !files::exists(temp_))
         return text::kNoBackup;
     const QFileInfo club(clubHost_);
-    const QString stamp = ctx_.clock.now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const QString stamp = clock_.now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
     QString kept = club.absoluteDir().filePath(club.completeBaseName() + u'_' + stamp + u'.' + club.suffix());
     for (int n = 2; QFileInfo::exists(kept); ++n)
         kept = club.absoluteDir().filePath(club.completeBaseName() + u'_' + stamp + u'_' + QString::number(n) + u'.' +
@@ -149,7 +149,8 @@ QString Restore::apply()
     } catch (const db::DbError& e) {
         return e.text();
     }
-    if (!keepAs(clubHost_, kept)) {
+    const bool current = QFileInfo::exists(clubHost_);
+    if (current && !keepAs(clubHost_, kept)) {
         files::remove(kept);
         error = QStringLiteral("Şu anki veritabanının kopyası alınamadı.");
     } else if (!rename_(temp_, clubHost_)) {
@@ -157,7 +158,7 @@ QString Restore::apply()
         error = QStringLiteral("Yedek dosyası yerine konulamadı.");
     } else {
         temp_.clear();
-        kept_ = kept;
+        kept_ = current ? kept : QString();
     }
     if (club_) {
         try {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/context.h"
+#include "core/clock.h"
 #include "data/db.h"
 
 #include <QString>
@@ -18,7 +18,7 @@ class Restore {
 public:
     // club: the shared connection to the club database, closed for the swap
     // and opened again after it (null when nothing holds the file open).
-    Restore(Context& ctx, db::Connection* club, QString clubHostPath);
+    Restore(const Clock& clock, db::Connection* club, QString clubHostPath);
     ~Restore();
     Restore(const Restore&) = delete;
     Restore& operator=(const Restore&) = delete;
@@ -50,7 +50,7 @@ public:
     static QString backupOnDrive(const QString& driveRootHost);
 
 private:
-    Context& ctx_;
+    const Clock& clock_;
     db::Connection* club_;
     QString clubHost_;
     QString temp_;  // the checked file, until it is in place

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 using namespace zep;
@@ -250,7 +251,7 @@ private slots:
         const QStringList rows = dump(c);
 
         {
-            Restore r(f.pf.context(), &c, c.path());
+            Restore r(f.pf.clock(), &c, c.path());
             const Restore::Found found = r.prepare(f.onDrive(u'D', text::kArchive));
             QVERIFY2(found, qPrintable(found.error));
             QCOMPARE(found.persons, qint64(rows.size() - 1));
@@ -264,6 +265,56 @@ private slots:
         QVERIFY(!QFile::exists(c.path() + QStringLiteral(".geri")));
         test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("YİNE")}});
         QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")), qint64(rows.size() + 1));
+    }
+
+    // "zepadmin restore ARCHIVE FILE": the same checks, the answer read from
+    // the terminal.
+    void adminCommandRestores_data()
+    {
+        QTest::addColumn<bool>("hostile");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("yes") << false << QByteArray("E\n") << true;
+        QTest::newRow("no") << false << QByteArray("H\n") << false;
+        QTest::newRow("hostile") << true << QByteArray("E\n") << false;
+    }
+    void adminCommandRestores()
+    {
+        QFETCH(bool, hostile);
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, restored);
+        test::BackupFolder f;
+        db::Connection& c = *f.club;
+        const QString copy = f.pf.drive(u'D') + QStringLiteral("/copy.mdb");
+        c.copyTo(copy);
+        if (hostile) {
+            auto w = db::Connection::open(copy);
+            w->exec(QStringLiteral("CREATE VIEW V_KOTU AS SELECT 1"));
+        }
+        const QStringList atBackup = dump(c);
+        const QString vud = f.onDrive(u'D', text::kArchive);
+        QVERIFY(archive::packFile(vud, text::kCopy, copy).ok);
+        test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("SONRADAN")}});
+        // A club database that no connection holds open, as the command finds it.
+        const QString file = f.pf.drive(u'D') + QStringLiteral("/PLT.MDB");
+        c.copyTo(file);
+        const QByteArray before = bytesOf(file);
+
+        QProcess admin;
+        admin.start(QStringLiteral(ZEP_ADMIN), {QStringLiteral("restore"), vud, file});
+        QVERIFY(admin.waitForStarted(30000));
+        admin.write(answer);
+        admin.closeWriteChannel();
+        QVERIFY(admin.waitForFinished(60000));
+        QCOMPARE(admin.exitCode(), restored ? 0 : 1);
+        if (!restored) {
+            QCOMPARE(bytesOf(file), before);
+            return;
+        }
+        auto back = db::Connection::open(file, db::OpenMode::ReadOnly);
+        QCOMPARE(dump(*back), atBackup);
+        QVERIFY(
+            QString::fromUtf8(admin.readAllStandardOutput()).contains(QStringLiteral("ZORVAN GENÇLİK SPOR KULÜBÜ")));
     }
 };
 
