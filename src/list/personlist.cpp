@@ -264,11 +264,11 @@ void PersonList::KayitSil()
         return;
     }
     try {
+        // A note that cannot be cleared now is carried out again at the next
+        // opening, which finds the member row gone and does nothing.
         if (person::ViodanSil(ctx_, key))
             person::clearPending(c_, key);
-    } catch (const std::exception& e) {
-        // The person is gone already; the member row stays behind.
-        ctx_.prompts.warning(texts::kCompanionFailed + QString::fromUtf8(e.what()));
+    } catch (const db::DbError&) {
     }
     if (photoFolder_.isEmpty())
         photoFolder_ = ctx_.dataFolder();
