@@ -60,7 +60,7 @@ private slots:
         QTest::newRow("empty") << QByteArray() << QStringLiteral("Veritabanı dosyası boş.");
         QTest::newRow("text") << QByteArray("bu bir veritabanı değil\n").repeated(300)
                               << QStringLiteral("Dosya bir veritabanı dosyası değil.");
-        QTest::newRow("zip") << QByteArray("PK\x03\x04 arşiv", 13).repeated(500)
+        QTest::newRow("zip") << QByteArray("PK\x03\x04 arsiv", 10).repeated(500)
                              << QStringLiteral("Dosya bir veritabanı dosyası değil.");
         // The engine's header with nothing sound behind it.
         QTest::newRow("header only") << QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\x7f')
