@@ -432,8 +432,7 @@ const SchemaObjects& expectedAt(int version)
     auto it = cache.find(version);
     if (it == cache.end()) {
         auto memory = Connection::open(QStringLiteral(":memory:"), OpenMode::Create);
-        for (int v = 0; v < version; ++v)
-            steps()[size_t(v)](*memory);
+        createClubAt(*memory, version);
         it = cache.emplace(version, objectsOf(*memory)).first;
     }
     return it->second;
@@ -479,6 +478,15 @@ QString foreignObject(Connection& c)
             return QStringLiteral("Veritabanındaki %1 %2 programın yaptığından farklı.").arg(o.name, kindName(o));
     }
     return {};
+}
+
+void createClubAt(Connection& c, int version)
+{
+    Transaction tx(c);
+    for (int v = 0; v < version && v < currentVersion(); ++v)
+        steps()[size_t(v)](c);
+    c.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+    tx.commit();
 }
 
 void createCompanion(Connection& c)

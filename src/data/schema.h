@@ -37,6 +37,9 @@ int currentVersion();
 // Creates the schema on an empty database, or upgrades an older one step by
 // step (one transaction each). Throws DbError.
 void ensureClub(Connection& c);
+// Creates, on an empty database, the schema as the program of the given
+// version made it (user_version set to it), as a file of that age is found.
+void createClubAt(Connection& c, int version);
 void createCompanion(Connection& c);
 
 // Compares a file's schema with the one this program makes at the file's

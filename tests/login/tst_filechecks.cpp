@@ -1,6 +1,7 @@
 #include "data/external.h"
 #include "data/filecheck.h"
 #include "data/reference.h"
+#include "data/schema.h"
 #include "list/personlist.h"
 #include "login/login.h"
 #include "login/texts.h"
@@ -280,6 +281,38 @@ private slots:
         QCOMPARE(l.open(), login::Login::Opened::Ready);
         QCOMPARE(l.enter(QStringLiteral("YÖNETİCİ"), QStringLiteral("1234")), login::Login::Attempt::LoggedIn);
         QVERIFY(c.scalar(QStringLiteral("SELECT Sifre FROM C_SIFRE")).toString().startsWith(u'$'));
+    }
+
+    // A file of an older version is compared with the schema of its own
+    // version, then brought up to date; a file made before versions were kept
+    // is compared with the base schema.
+    void olderFilesPassAndAreUpgraded_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::newRow("one step behind") << db::schema::currentVersion() - 1;
+        QTest::newRow("before versions were kept") << 0;
+    }
+    void olderFilesPassAndAreUpgraded()
+    {
+        QFETCH(int, version);
+        test::ProgramFolder pf;
+        const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
+        auto c = db::Connection::open(file, db::OpenMode::Create);
+        // A file before versions were kept already held the base schema.
+        db::schema::createClubAt(*c, std::max(version, 1));
+        c->exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+        c->exec(QStringLiteral("INSERT INTO C_SIFRE (Key_No, Ad, Sifre) VALUES (1, 'YÖNETİCİ', '1234')"));
+        QVERIFY(db::checkDatabaseFile(file));
+        login::Login l(pf.context());
+        QCOMPARE(l.open(), login::Login::Opened::Ready);
+        QCOMPARE(c->scalar(QStringLiteral("PRAGMA user_version")).toInt(), db::schema::currentVersion());
+        QVERIFY(c->hasTable(QStringLiteral("C_VIO_BEKLEYEN")));
+        QCOMPARE(l.enter(QStringLiteral("YÖNETİCİ"), QStringLiteral("1234")), login::Login::Attempt::LoggedIn);
+        // Upgraded, the file is the program's own again.
+        QCOMPARE(db::schema::foreignObject(*c), QString());
+        // A version the program does not know yet is refused.
+        c->exec(QStringLiteral("PRAGMA user_version = %1").arg(db::schema::currentVersion() + 1));
+        QCOMPARE(db::checkDatabaseFile(file).problem, db::FileProblem::Foreign);
     }
 
     // Defensive mode: not even a statement of the program's own can write the
