@@ -35,7 +35,13 @@ void ensureCache(db::Connection& c)
 PersonList::PersonList(Context& ctx, db::Connection& c, ListHooks hooks, QObject* parent)
     : QObject(parent), ctx_(ctx), c_(c), hooks_(std::move(hooks)), model_(c)
 {
-    model_.setErrorHandler([this](const QString& text) { ctx_.prompts.error(texts::kSearchFailed + text); });
+    // A page that cannot be read has closed the result: no current row is left.
+    model_.setErrorHandler([this](const QString& text) {
+        current_ = -1;
+        markedKeys_.clear();
+        emit resultChanged();
+        ctx_.prompts.error(texts::kSearchFailed + text);
+    });
 }
 
 void PersonList::open()

@@ -189,6 +189,8 @@ private slots:
         // The engine's text, not the statement.
         QVERIFY(!pf.prompts().lastText().contains(QLatin1String("C_MUSTERI")));
         QCOMPARE(list.model().rowCount(), 0);
+        QCOMPARE(list.currentRow(), -1);
+        QCOMPARE(list.currentKey(), 0);
     }
 };
 
