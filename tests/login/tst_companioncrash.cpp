@@ -101,8 +101,12 @@ private slots:
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             child.start(QStringLiteral(ZEP_CRASH_CHILD), {rootOf(pf)});
             QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
-            QVERIFY2(child.waitForReadyRead(30000), "the child did not start saving");
+            while (!child.canReadLine())
+                QVERIFY2(child.waitForReadyRead(30000), "the child did not start");
             QCOMPARE(child.readLine().trimmed(), QByteArray("ready"));
+            while (!child.canReadLine())
+                QVERIFY2(child.waitForReadyRead(30000), "the child saved nothing");
+            QCOMPARE(child.readLine().trimmed(), QByteArray("saved"));
             // Let it save for a while; the moment of the kill varies by round.
             QThread::msleep(20 + random.bounded(180));
             child.kill();
@@ -115,7 +119,7 @@ private slots:
         db::Connection& club = *l.connection();
         QCOMPARE(club.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
         const qint64 persons = club.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI"));
-        QVERIFY2(persons > rounds, qPrintable(QString::number(persons)));
+        QVERIFY2(persons >= rounds, qPrintable(QString::number(persons)));
 
         // Every person whole: the columns the save writes first and last.
         QCOMPARE(club.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE Ad_Soyad = Adi || ' YILMAZ' "

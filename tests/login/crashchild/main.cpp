@@ -37,6 +37,7 @@ int main(int argc, char** argv)
     auto club = db::Connection::open(root + QStringLiteral("/C/CO/TRN_PROG/PLT.MDB"));
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
+    bool saidSaved = false;
     for (qint64 n = club->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI"));; ++n) {
         test::RecordingView view;
         person::FormState s = test::regionPerson();
@@ -44,6 +45,12 @@ int main(int argc, char** argv)
         s.set(QStringLiteral("Ad_Soyad"), QStringLiteral("KİŞİ%1 YILMAZ").arg(n));
         if (!person::savePerson(ctx, *club, s, view))
             return 1;
+        if (!saidSaved) {
+            // The parent kills only after a first save, so every round adds persons.
+            std::fputs("saved\n", stdout);
+            std::fflush(stdout);
+            saidSaved = true;
+        }
         // Every third person is saved again with a changed phone.
         if (n % 3 == 0) {
             s.set(QStringLiteral("Telefonlar"), QStringLiteral("0312 %1").arg(n));
