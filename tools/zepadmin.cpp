@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/paths.h"
 #include "data/db.h"
+#include "data/filecheck.h"
 #include "data/reference.h"
 #include "data/schema.h"
 
@@ -40,6 +41,18 @@ void warnIfUntypable(const QString& pw)
                                    "bu şifre yazılamaz.\n";
             return;
         }
+}
+
+// An existing club database is checked as the login checks it before the
+// command writes to it.
+std::unique_ptr<db::Connection> openChecked(const QString& file)
+{
+    const db::FileCheck check = db::checkDatabaseFile(file);
+    if (!check)
+        throw db::DbError(QStringLiteral("Veritabanı dosyası kullanılamaz: ") + check.message);
+    auto c = db::Connection::open(file);
+    db::schema::ensureClub(*c);
+    return c;
 }
 
 std::unique_ptr<db::Connection> createNew(const QString& file)
@@ -111,13 +124,11 @@ int main(int argc, char** argv)
             db::addUser(*c, a[2], a[3], 1);
         } else if (cmd == QLatin1String("add-user") && a.size() == 4) {
             warnIfUntypable(a[3]);
-            auto c = db::Connection::open(file);
-            db::schema::ensureClub(*c);
+            auto c = openChecked(file);
             db::addUser(*c, a[2], a[3]);
         } else if (cmd == QLatin1String("set-password") && a.size() == 4) {
             warnIfUntypable(a[3]);
-            auto c = db::Connection::open(file);
-            db::schema::ensureClub(*c);
+            auto c = openChecked(file);
             if (!db::setPassword(*c, a[2], a[3])) {
                 QTextStream(stderr) << "Kullanıcı bulunamadı: " << a[2] << '\n';
                 return 1;
