@@ -204,6 +204,26 @@ private slots:
         QVERIFY(!win.w.isVisible());
     }
 
+    // "Geri Yükle" sits beside "Kaydet", follows it, and runs the restore.
+    void restoreButton()
+    {
+        test::BackupFolder f;
+        Window win(f);
+        auto* restore = win.w.findChild<QPushButton*>(QStringLiteral("BitBtnGeriYukle"));
+        QVERIFY(restore);
+        win.w.show();
+        QCOMPARE(restore->text(), text::kRestore);
+        QVERIFY(restore->isEnabled());
+        QVERIFY(!restore->autoDefault());
+        win.choose(QStringLiteral("D:"));
+        QTest::mouseClick(restore, Qt::LeftButton);
+        QCOMPARE(f.pf.prompts().lastText(), text::kNoBackup);
+        // After a backup both stay off until the next opening.
+        QVERIFY(win.pressSave());
+        QVERIFY(!restore->isEnabled());
+        win.w.close();
+    }
+
     // At the opening the animation is hidden: nothing of the window stands
     // empty above the status line, and the texts use the window's width.
     void noEmptyBandAtTheTop()
