@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -149,6 +150,39 @@ private slots:
         // The seed gives both kinds of outcome, so both branches were checked.
         QVERIFY(refused > 0);
         QVERIFY(listed + stopped > 0);
+    }
+
+    // A file whose last transaction was cut off (its journal beside it, as a
+    // crash leaves them) is rolled back by the engine and then logs in with
+    // what was committed.
+    void cutOffTransactionIsRolledBackAtTheLogin()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        db::addUser(c, QStringLiteral("YÖNETİCİ"), QStringLiteral("1234"), 1);
+        for (int i = 0; i < 50; ++i)
+            test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("KALICI%1").arg(i)}});
+        test::ProgramFolder crashed;
+        const QString file = crashed.programFile(QStringLiteral("PLT.MDB"));
+        {
+            // A small page cache spills the open transaction into the file,
+            // with the pages it replaced in the journal.
+            c.exec(QStringLiteral("PRAGMA cache_size = 5"));
+            db::Transaction tx(c);
+            for (int i = 0; i < 400; ++i)
+                test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("YARIM%1").arg(i)},
+                                    {QStringLiteral("Adres"), QString(300, QChar(u'Y'))}});
+            const QString journal = c.path() + QStringLiteral("-journal");
+            QVERIFY(QFileInfo(journal).size() > 0);
+            QVERIFY(writeBytes(file, bytesOf(c.path())));
+            QVERIFY(writeBytes(file + QStringLiteral("-journal"), bytesOf(journal)));
+        }
+        login::Login l(crashed.context());
+        QCOMPARE(l.open(), login::Login::Opened::Ready);
+        db::Connection& back = *l.connection();
+        QCOMPARE(back.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(back.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")), 50);
+        QCOMPARE(back.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE Adi LIKE 'YARIM%'")), 0);
     }
 
     // Damage that appears after the file passed its checks (the medium fails
