@@ -81,6 +81,8 @@ Restore::Found Restore::prepare(const QString& sourceHostPath)
         files::remove(temp_);
     temp_ = clubHost_ + QStringLiteral(".geri");
     files::remove(temp_);
+    // A journal left by a restore that was cut off belongs to no file of ours.
+    files::remove(temp_ + QStringLiteral("-journal"));
     if (!files::exists(sourceHostPath)) {
         out.error = text::kNoBackup;
         return out;
@@ -100,7 +102,7 @@ Restore::Found Restore::prepare(const QString& sourceHostPath)
         return out;
     }
 
-    const db::FileCheck check = db::checkDatabaseFile(temp_);
+    const db::FileCheck check = db::checkDatabaseFile(temp_, false);
     if (!check) {
         files::remove(temp_);
         out.error = check.message;

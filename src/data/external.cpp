@@ -12,7 +12,7 @@ ExternalFile openExternal(const QString& hostPath, bool readOnly, const QList<Re
     ExternalFile out;
     // Header, quick check and schema are checked on a reader before the file
     // is opened for writing, so a refused file is left byte for byte as it was.
-    const FileCheck check = checkDatabaseFile(hostPath);
+    const FileCheck check = checkDatabaseFile(hostPath, false);
     switch (check.problem) {
         case FileProblem::None:
             break;

@@ -17,7 +17,7 @@ FileCheck refused(FileProblem p, const QString& message)
 
 }  // namespace
 
-FileCheck checkDatabaseFile(const QString& hostPath)
+FileCheck checkDatabaseFile(const QString& hostPath, bool recover)
 {
     const QFileInfo info(hostPath);
     if (hostPath.isEmpty() || !info.isFile())
@@ -33,6 +33,9 @@ FileCheck checkDatabaseFile(const QString& hostPath)
     }
     const QFileInfo journal(hostPath + QStringLiteral("-journal"));
     const bool hotJournal = journal.isFile() && journal.size() > 0;
+    if (hotJournal && !recover)
+        return refused(FileProblem::Damaged,
+                       QStringLiteral("Veritabanı dosyasının yanında yarım kalmış bir işlemin günlüğü var."));
     try {
         auto c = Connection::open(hostPath, hotJournal ? OpenMode::ReadWrite : OpenMode::ReadOnly);
         const Rows rows = c->rows(QStringLiteral("PRAGMA quick_check(5)"));

@@ -24,7 +24,9 @@ struct FileCheck {
 // schema is the program's own (schema::foreignObject). A file whose last
 // transaction was cut off (a journal beside it) is first rolled back by the
 // engine, which is its own recovery of the last committed state; otherwise
-// the file is opened read-only and left exactly as it was.
-FileCheck checkDatabaseFile(const QString& hostPath);
+// the file is opened read-only and left exactly as it was. A file from
+// outside is never recovered so: with recover false a journal beside it makes
+// it refused as damaged, untouched.
+FileCheck checkDatabaseFile(const QString& hostPath, bool recover = true);
 
 }  // namespace zep::db

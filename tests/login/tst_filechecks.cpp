@@ -302,6 +302,28 @@ private slots:
         QCOMPARE(bytesOf(file), before);
     }
 
+    // A file from outside is never recovered from a journal shipped beside it:
+    // it is refused, both files untouched.
+    void outsideFileWithAJournalIsRefused()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        const QString package = pf.drive(u'D') + QStringLiteral("/BG7.mdb");
+        c.copyTo(package);
+        QVERIFY(writeBytes(package + QStringLiteral("-journal"), QByteArray(4096, '\x11')));
+        const QByteArray before = bytesOf(package);
+        for (bool readOnly : {true, false}) {
+            const db::ExternalFile e = db::openExternal(package, readOnly, {{QStringLiteral("C_MUSTERI"), {}}});
+            QVERIFY(!e);
+            QVERIFY2(e.error.contains(QStringLiteral("günlüğü")), qPrintable(e.error));
+        }
+        QCOMPARE(bytesOf(package), before);
+        QCOMPARE(bytesOf(package + QStringLiteral("-journal")), QByteArray(4096, '\x11'));
+        // Without the journal the same file passes.
+        QVERIFY(QFile::remove(package + QStringLiteral("-journal")));
+        QVERIFY(db::openExternal(package, true, {{QStringLiteral("C_MUSTERI"), {}}}));
+    }
+
     // The program's own schema passes, with plain tables and indexes of other
     // programs beside it; the clear password is then hashed as before.
     void ownSchemaAndPlainExtrasPass()
