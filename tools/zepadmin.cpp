@@ -3,7 +3,11 @@
 #include "demooffice.h"
 #include "releasekey.h"
 
+#include "backup/restore.h"
+#include "core/clock.h"
+#include "core/paths.h"
 #include "data/db.h"
+#include "data/filecheck.h"
 #include "data/reference.h"
 #include "data/schema.h"
 
@@ -11,6 +15,7 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QTextStream>
+#include <csignal>
 
 using namespace zep;
 
@@ -25,7 +30,10 @@ int usage()
                            "  zepadmin add-user FILE USER PASSWORD      program kullanıcısı ekler\n"
                            "  zepadmin set-password FILE USER PASSWORD  kullanıcının şifresini değiştirir\n"
                            "  zepadmin keygen [SECRET_KEY]              sürüm imza anahtarı üretir\n"
-                           "  zepadmin sign FILE [SECRET_KEY]           dosyayı imzalar (FILE.sig)\n";
+                           "  zepadmin sign FILE [SECRET_KEY]           dosyayı imzalar (FILE.sig)\n"
+                           "  zepadmin restore ARCHIVE [FILE]           yedeği (Vud.zip veya Backup.mdb) kulüp\n"
+                           "                                            veritabanının yerine koyar (FILE yoksa\n"
+                           "                                            programın kendi PLT.MDB dosyası)\n";
     return 2;
 }
 
@@ -40,6 +48,18 @@ void warnIfUntypable(const QString& pw)
         }
 }
 
+// An existing club database is checked as the login checks it before the
+// command writes to it.
+std::unique_ptr<db::Connection> openChecked(const QString& file)
+{
+    const db::FileCheck check = db::checkDatabaseFile(file);
+    if (!check)
+        throw db::DbError(QStringLiteral("Veritabanı dosyası kullanılamaz: ") + check.message);
+    auto c = db::Connection::open(file);
+    db::schema::ensureClub(*c);
+    return c;
+}
+
 std::unique_ptr<db::Connection> createNew(const QString& file)
 {
     if (QFileInfo::exists(file))
@@ -50,10 +70,49 @@ std::unique_ptr<db::Connection> createNew(const QString& file)
     return c;
 }
 
+// Checks the backup, asks on the terminal, and puts it in place; the current
+// database is kept beside it under a dated name.
+int restore(const QString& archive, QString target)
+{
+    if (target.isEmpty()) {
+        Volumes v;
+        v.set(u'C', Volumes::defaultCRoot());
+        target = toHost(fixed::kClubDatabase, v);
+    }
+    QTextStream out(stdout);
+    SystemClock clock;
+    backup::Restore r(clock, nullptr, target);
+    const backup::Restore::Found found = r.prepare(archive);
+    if (!found) {
+        QTextStream(stderr) << "Bu yedek geri yüklenemez: " << found.error << '\n';
+        return 1;
+    }
+    out << "Kulüp: " << found.clubName << "\nKişi sayısı: " << found.persons << "\nHedef: " << target
+        << "\nGeri yüklensin mi? (E/H): " << Qt::flush;
+    const QString answer = QTextStream(stdin).readLine().trimmed();
+    if (!answer.startsWith(u'E', Qt::CaseInsensitive)) {
+        out << "Geri yükleme yapılmadı.\n";
+        return 1;
+    }
+    const QString error = r.apply();
+    if (!error.isEmpty()) {
+        QTextStream(stderr) << "Yedek geri yüklenemedi, veritabanı değişmedi: " << error << '\n';
+        return 1;
+    }
+    out << "Yedek geri yüklendi.";
+    if (!r.keptCopy().isEmpty())
+        out << " Önceki veritabanı: " << r.keptCopy();
+    out << '\n';
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments().mid(1);
     if (!a.isEmpty() && (a[0] == QLatin1String("keygen") || a[0] == QLatin1String("sign")))
@@ -77,17 +136,17 @@ int main(int argc, char** argv)
             db::addUser(*c, a[2], a[3], 1);
         } else if (cmd == QLatin1String("add-user") && a.size() == 4) {
             warnIfUntypable(a[3]);
-            auto c = db::Connection::open(file);
-            db::schema::ensureClub(*c);
+            auto c = openChecked(file);
             db::addUser(*c, a[2], a[3]);
         } else if (cmd == QLatin1String("set-password") && a.size() == 4) {
             warnIfUntypable(a[3]);
-            auto c = db::Connection::open(file);
-            db::schema::ensureClub(*c);
+            auto c = openChecked(file);
             if (!db::setPassword(*c, a[2], a[3])) {
                 QTextStream(stderr) << "Kullanıcı bulunamadı: " << a[2] << '\n';
                 return 1;
             }
+        } else if (cmd == QLatin1String("restore") && a.size() <= 3) {
+            return restore(file, a.size() == 3 ? a[2] : QString());
         } else {
             return usage();
         }

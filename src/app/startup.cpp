@@ -16,6 +16,7 @@
 #include <QCommandLineParser>
 #include <QMessageBox>
 #include <QTimer>
+#include <csignal>
 
 namespace zep::app {
 
@@ -52,6 +53,11 @@ private:
 
 int run(int argc, char** argv)
 {
+#ifdef SIGXFSZ
+    // A file-size limit must fail the write (and show the backup's or the
+    // package's message), not end the program with a half-written file.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zep"));
 

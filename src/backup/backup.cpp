@@ -1,5 +1,6 @@
 #include "backup/backup.h"
 
+#include "backup/restore.h"
 #include "backup/texts.h"
 #include "core/files.h"
 
@@ -38,10 +39,13 @@ void Backup::open()
     backupStarted_ = false;
     written_ = false;
     archiveHost_.clear();
+    copyHost_.clear();
     setInstruction(text::kChooseDrive, Tone::Black);
     setStatus(QString(), Tone::Green);
     controlsEnabled_ = true;
     animationRunning_ = false;
+    // A stick plugged in since the last opening is offered, one pulled out is not.
+    ctx_.volumes.refreshRemovable();
     drives_ = ctx_.volumes.letters();
     drive_ = !drives_.isEmpty() && drives_.first() == u'A' ? QChar(u'A') : QChar();
     emit changed();
@@ -115,19 +119,31 @@ void Backup::save()
     archiveHost_ = onDrive(text::kArchive);
     const QString previous = onDrive(text::kPreviousArchive);
     files::remove(previous);
+    // A temporary archive of an attempt that was cut off is of no use.
+    files::remove(archive::partialName(archiveHost_));
     if (files::exists(archiveHost_) && !files::rename(archiveHost_, previous))
         qWarning() << "backup: the earlier archive stays as" << archiveHost_;
     files::remove(probe);
 
     QString copy;
-    if (!takeCopy(copy)) {
-        conclude(false);
-        return;
+    switch (takeCopy(copy)) {
+        case Copy::Made:
+            break;
+        case Copy::Failed:
+            conclude(false);
+            return;
+        case Copy::Damaged:
+            conclude(false);
+            setInstruction(text::kDamaged, Tone::Red);
+            emit changed();
+            return;
     }
+    copyHost_ = copy;
 
     const QString archive = archiveHost_;
     workerOpening_ = opening_;
-    QThread* worker = QThread::create([this, archive, copy] { result_ = archive::packFile(archive, text::kCopy, copy); });
+    QThread* worker =
+        QThread::create([this, archive, copy] { result_ = archive::packFile(archive, text::kCopy, copy); });
     worker_ = worker;
     connect(worker, &QThread::finished, this, [this, worker] {
         if (worker_ == worker)
@@ -136,12 +152,45 @@ void Backup::save()
     worker->start();
 }
 
-bool Backup::takeCopy(QString& copyHostPath)
+bool Backup::restore()
+{
+    if (!controlsEnabled_)
+        return false;
+    if (drive_.isNull()) {
+        ctx_.prompts.plain(text::kNoDrive);
+        return false;
+    }
+    waitForArchiver();
+    db::Connection* club = club_ ? club_() : nullptr;
+    const QString source = Restore::backupOnDrive(ctx_.host(QString(drive_) + QStringLiteral(":\\")));
+    if (!club || source.isEmpty()) {
+        ctx_.prompts.plain(text::kNoBackup);
+        return false;
+    }
+    Restore r(ctx_.clock, club, club->path());
+    const Restore::Found found = r.prepare(source);
+    if (!found) {
+        ctx_.prompts.error(text::kRestoreRefused + found.error);
+        return false;
+    }
+    if (!ctx_.prompts.confirm(Question{text::kRestoreQuestion.arg(found.clubName).arg(found.persons)}))
+        return false;
+    const QString error = r.apply();
+    if (!error.isEmpty()) {
+        ctx_.prompts.error(text::kRestoreFailed + error);
+        return false;
+    }
+    ctx_.prompts.plain(text::kRestored);
+    emit restored();
+    return true;
+}
+
+Backup::Copy Backup::takeCopy(QString& copyHostPath)
 {
     const QString folder = ctx_.host(folder_);
     db::Connection* club = club_ ? club_() : nullptr;
     if (folder.isEmpty() || !club)
-        return false;
+        return Copy::Failed;
     files::makeFolder(folder);
     copyHostPath = inFolder(text::kCopy);
     const QString previous = inFolder(text::kPreviousCopy);
@@ -165,13 +214,34 @@ bool Backup::takeCopy(QString& copyHostPath)
     } catch (const db::DbError& e) {
         qWarning() << "backup: copy failed:" << e.text();
         files::remove(partial);
-        return false;
+        // A full disk and a damaged database fail alike; the engine's own
+        // check of the live file tells them apart.
+        try {
+            if (club->scalar(QStringLiteral("PRAGMA quick_check(1)")).toString() != QLatin1String("ok"))
+                return Copy::Damaged;
+        } catch (const db::DbError& check) {
+            if (!check.text().contains(QLatin1String("full")))
+                return Copy::Damaged;
+        }
+        return Copy::Failed;
     }
     if (!files::remove(copyHostPath) || !files::rename(partial, copyHostPath)) {
         files::remove(partial);
-        return false;
+        return Copy::Failed;
     }
-    return true;
+    return Copy::Made;
+}
+
+bool Backup::archiveHolds(const QString& archiveHostPath, const QString& copyHostPath)
+{
+    const qint64 size = files::size(copyHostPath);
+    if (size < 0)
+        return false;
+    const archive::Listing listing = archive::inspect(archiveHostPath);
+    if (!listing || listing.entries.size() != 1)
+        return false;
+    const archive::EntryInfo& e = listing.entries.first();
+    return e.name.compare(text::kCopy, Qt::CaseInsensitive) == 0 && e.size == size;
 }
 
 void Backup::archiverEnded()
@@ -185,7 +255,8 @@ void Backup::archiverEnded()
         qWarning() << "backup: archive not written:" << result_.error;
     if (workerOpening_ != opening_)
         return;  // the window was opened again since; its state is its own
-    conclude(result_.ok && files::exists(archiveHost_));
+    // Success is what the drive holds, not what the archiver said.
+    conclude(result_.ok && archiveHolds(archiveHost_, copyHost_));
 }
 
 void Backup::conclude(bool written)

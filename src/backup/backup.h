@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/archive.h"
 #include "core/context.h"
+#include "data/archive.h"
 #include "data/db.h"
 
 #include <QList>
@@ -50,6 +50,12 @@ public:
 
     // "Kaydet".
     void save();
+    // "Geri Yükle": the backup on the chosen drive (its Vud.zip, else its
+    // Backup.mdb) is checked, shown for a confirmation and put in place of the
+    // club database; a refusal or a failure leaves the current one in use.
+    // True when a backup was restored.
+    bool restore();
+
     // Closing, any way. False when this close is refused so that the user
     // reads the failure texts; the next close goes through.
     bool requestClose();
@@ -68,15 +74,23 @@ public:
     // This opening's archive was written whole and is on the drive.
     bool archiveWritten() const;
 
+    // The archive on the drive is one the backup can stand on: it opens, every
+    // entry passes the checks of archives from outside, and it holds the copy
+    // under its name with the copy's size.
+    static bool archiveHolds(const QString& archiveHostPath, const QString& copyHostPath);
+
 signals:
     void changed();
+    // The club database was replaced by a restored backup.
+    void restored();
     void finished(bool archiveWritten);
 
 private:
     QString onDrive(const QString& name) const;
     QString inFolder(const QString& name) const;
     bool writeProbe(const QString& hostPath) const;
-    bool takeCopy(QString& copyHostPath);
+    enum class Copy { Made, Failed, Damaged };
+    Copy takeCopy(QString& copyHostPath);
     void archiverEnded();
     void conclude(bool written);
     void waitForArchiver();
@@ -100,10 +114,11 @@ private:
     bool closeCheckArmed_ = false;
     bool written_ = false;
     QString archiveHost_;  // the Vud.zip of this opening's attempt
+    QString copyHost_;     // the Backup.mdb packed into it
 
     QThread* worker_ = nullptr;
     archive::Result result_;  // written by the worker, read after it has ended
-    int opening_ = 0;       // counts openings, so a late result does not touch a newer one
+    int opening_ = 0;         // counts openings, so a late result does not touch a newer one
     int workerOpening_ = 0;
 };
 

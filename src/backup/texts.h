@@ -27,10 +27,26 @@ inline const QString kMissingA = QStringLiteral("Disketin Dolu Olmadığından E
 inline const QString kMissing =
     QStringLiteral("Diskin Dolu Olmadığından Emin Olunuz. Kaydet'e Bastıktan Hemen Sonra Çıkmayınız ..!");
 
+// The club database itself cannot be read whole: no backup of it can be made,
+// and the drive is not to blame.
+inline const QString kDamaged =
+    QStringLiteral("Veritabanı dosyası bozuk olduğundan yedek alınamadı. Lütfen en son yedeğinizi saklayınız ...!");
+
 inline const QString kMissingAtCloseA =
     QStringLiteral("Disketin Dolu veya Dosyanın Çok Büyük Olmadığından Emin Olunuz ...!");
 inline const QString kMissingAtClose =
     QStringLiteral("Disk Dolu Olabilir veya Kaydet'e Bastıktan Hemen Sonra Çıkmış Olabilirsiniz!");
+
+// Putting a backup back.
+inline const QString kRestore = QStringLiteral("Geri Yükle");
+inline const QString kNoBackup = QStringLiteral("Seçtiğiniz Sürücüde Yedek Bulunamadı ...!");
+inline const QString kRestoreRefused = QStringLiteral("Bu Yedek Geri Yüklenemez ...!\r");
+inline const QString kRestoreQuestion = QStringLiteral(
+    "%1\rkulübünün %2 kişilik yedeği geri yüklenecek. Şu anki veritabanı tarihli bir kopya olarak saklanacak.\r"
+    "Devam Etmek İstiyormusunuz ...?");
+inline const QString kRestored = QStringLiteral("Yedek Geri Yüklendi ...!");
+inline const QString kRestoreFailed =
+    QStringLiteral("Yedek Geri Yüklenemedi. Şu Anki Veritabanı Kullanılmaya Devam Ediyor ...!\r");
 
 // Files on the chosen drive and in the backup folder.
 inline const QString kArchive = QStringLiteral("Vud.zip");

@@ -1,5 +1,6 @@
 #include "core/numbers.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace zep::numbers {
@@ -36,7 +37,13 @@ std::optional<double> parseDecimalComma(const QString& text)
 
 QString formatDecimalComma(double value)
 {
-    QString s = QString::number(value, 'g', 15);
+    if (!std::isfinite(value))
+        return {};
+    // The shortest digits that read back as the same number, never with an
+    // exponent, which the parser (like the users' fields) does not take.
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    QString s = QString::fromLatin1(buf, r.ptr - buf);
     s.replace(u'.', u',');
     return s;
 }

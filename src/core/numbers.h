@@ -9,7 +9,9 @@ namespace zep::numbers {
 // around it are ignored. A point is not accepted.
 std::optional<double> parseDecimalComma(const QString& text);
 
-// The number written with a comma ("72,5"; whole numbers without a comma).
+// The number written with a comma ("72,5"; whole numbers without a comma),
+// in digits only, so that parseDecimalComma() reads back the same number.
+// Empty for infinities and NaN.
 QString formatDecimalComma(double value);
 
 // A whole number, optionally signed, blanks around it ignored (as the entry

@@ -3,6 +3,7 @@
 #include "core/settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStorageInfo>
@@ -45,29 +46,68 @@ Volumes Volumes::discover(const QString& cRoot, const Settings& userSettings)
         if (key.size() == 1 && key[0].isLetter())
             v.set(key[0], userSettings.value(QStringLiteral("volumes/") + key));
     }
+    v.setRemovableSource([] { return systemRemovableMounts(); });
+    v.refreshRemovable();
+    return v;
+}
+
+void Volumes::setRemovableSource(RemovableSource source)
+{
+    source_ = std::move(source);
+}
+
+void Volumes::refreshRemovable()
+{
+    if (!source_)
+        return;
+    for (QChar l : std::as_const(removable_))
+        roots_.remove(l);
+    removable_.clear();
     char16_t next = u'D';
-    const auto mounted = QStorageInfo::mountedVolumes();
-    for (const QStorageInfo& s : mounted) {
-        if (!s.isValid() || !s.isReady())
-            continue;
-        const QString root = s.rootPath();
-        const bool removable = root.startsWith(QStringLiteral("/media/")) ||
-                               root.startsWith(QStringLiteral("/run/media/")) ||
-                               root.startsWith(QStringLiteral("/mnt/"));
-        if (!removable)
-            continue;
+    for (const QString& root : source_()) {
         bool known = false;
-        for (QChar l : v.letters())
-            known = known || QDir::cleanPath(v.root(l)) == QDir::cleanPath(root);
+        for (QChar l : letters())
+            known = known || QDir::cleanPath(this->root(l)) == QDir::cleanPath(root);
         if (known)
             continue;
-        while (next <= u'Z' && v.has(QChar(next)))
+        while (next <= u'Z' && has(QChar(next)))
             ++next;
         if (next > u'Z')
             break;
-        v.set(QChar(next), root);
+        set(QChar(next), root);
+        removable_.insert(QChar(next));
     }
-    return v;
+}
+
+bool Volumes::removableDevice(const QString& device, const QString& sysRoot)
+{
+    if (!device.startsWith(QLatin1String("/dev/")))
+        return false;
+    const QString name = QFileInfo(device).fileName();
+    const QDir block(sysRoot + QStringLiteral("/block"));
+    auto flagged = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) && f.readAll().trimmed() == "1";
+    };
+    if (QFileInfo::exists(block.filePath(name + QStringLiteral("/removable"))))
+        return flagged(block.filePath(name + QStringLiteral("/removable")));
+    // A partition is a folder of its disk.
+    for (const QString& disk : block.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (QFileInfo(block.filePath(disk + u'/' + name)).isDir())
+            return flagged(block.filePath(disk + QStringLiteral("/removable")));
+    return false;
+}
+
+QStringList Volumes::systemRemovableMounts(const QString& sysRoot)
+{
+    QStringList out;
+    for (const QStorageInfo& s : QStorageInfo::mountedVolumes()) {
+        if (!s.isValid() || !s.isReady())
+            continue;
+        if (removableDevice(QString::fromLocal8Bit(s.device()), sysRoot))
+            out.append(s.rootPath());
+    }
+    return out;
 }
 
 QChar driveLetter(const QString& logical)

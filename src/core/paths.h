@@ -3,7 +3,10 @@
 #include <QChar>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 namespace zep {
 
@@ -38,11 +41,29 @@ public:
     // gets the next free letter from D on.
     static Volumes discover(const QString& cRoot, const Settings& userSettings);
 
+    // The host folders of the removable volumes mounted now, as a source of
+    // the table. discover() takes the system's; a table without one has none.
+    using RemovableSource = std::function<QStringList()>;
+    void setRemovableSource(RemovableSource source);
+    // Reads the removable volumes again (a stick plugged in or pulled out
+    // since): letters given to volumes that are gone are dropped, new volumes
+    // get the next free letter from D on. Letters set otherwise stay.
+    void refreshRemovable();
+
+    // The mount points of the volumes whose device the system flags as
+    // removable (sysfs: block/<disk>/removable), below the given sysfs root.
+    static QStringList systemRemovableMounts(const QString& sysRoot = QStringLiteral("/sys"));
+    // Whether a device ("/dev/sdb1") is, or is a partition of, a disk flagged
+    // removable.
+    static bool removableDevice(const QString& device, const QString& sysRoot = QStringLiteral("/sys"));
+
     // The default C root: $ZEP_ROOT when set, else below the user's data folder.
     static QString defaultCRoot();
 
 private:
     QMap<QChar, QString> roots_;
+    QSet<QChar> removable_;  // the letters refreshRemovable() gave
+    RemovableSource source_;
 };
 
 // The drive letter of a logical path ("C:\..." gives C), or a null char.

@@ -3,6 +3,7 @@
 #include "core/dates.h"
 #include "core/files.h"
 
+#include <sqlite3.h>
 #include <QAtomicInt>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -14,9 +15,10 @@ namespace zep::db {
 namespace {
 QAtomicInt gConnectionCounter;
 
-QString errorText(const QSqlQuery& q, const QString& statement)
+QString engineText(const QSqlError& e)
 {
-    return q.lastError().text() + QStringLiteral(" [") + statement + u']';
+    const QString text = e.databaseText();
+    return text.isEmpty() ? e.text() : text;
 }
 
 QSqlQuery prepared(const QSqlDatabase& db, const QString& statement, const Params& params)
@@ -24,14 +26,75 @@ QSqlQuery prepared(const QSqlDatabase& db, const QString& statement, const Param
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(statement))
-        throw DbError(errorText(q, statement));
+        throw DbError(engineText(q.lastError()), statement);
     for (int i = 0; i < params.size(); ++i)
         q.bindValue(i, params[i]);
     if (!q.exec())
-        throw DbError(errorText(q, statement));
+        throw DbError(engineText(q.lastError()), statement);
     return q;
 }
+// Defensive mode: no statement, whatever a file's schema holds, can write the
+// file's pages directly or switch the schema checks off. Also tells whether
+// the engine could only open the file read-only.
+bool secure(const QSqlDatabase& db, bool& readOnly)
+{
+    const QVariant handle = db.driver()->handle();
+    sqlite3* h = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                     ? *static_cast<sqlite3* const*>(handle.constData())
+                     : nullptr;
+    if (!h || sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK ||
+        sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK)
+        return false;
+    if (sqlite3_db_readonly(h, "main") == 1)
+        readOnly = true;
+    return true;
+}
+
 }  // namespace
+
+void Connection::applyPragmas()
+{
+    if (!readOnly_) {
+        exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    }
+    exec(QStringLiteral("PRAGMA trusted_schema=OFF"));
+}
+
+void Connection::close()
+{
+    if (depth_ > 0)
+        throw DbError(QStringLiteral("Açık bir işlem varken veritabanı kapatılamaz."));
+    QSqlDatabase db = sql();
+    db.close();
+}
+
+void Connection::reopen()
+{
+    QSqlDatabase db = sql();
+    if (db.isOpen())
+        close();
+    if (!db.open())
+        throw DbError(QStringLiteral("Veritabanı açılamadı: ") + db.lastError().text());
+    bool readOnly = db.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY"));
+    if (!secure(db, readOnly)) {
+        db.close();
+        throw DbError(QStringLiteral("Veritabanı güvenli kipte açılamadı: ") + path_);
+    }
+    readOnly_ = readOnly;
+    applyPragmas();
+}
+
+QString engineText(const QSqlQuery& q)
+{
+    return engineText(q.lastError());
+}
+
+void throwIfStopped(const QSqlQuery& q, const QString& statement)
+{
+    if (q.lastError().isValid())
+        throw DbError(engineText(q.lastError()), statement);
+}
 
 Connection::Connection(QString name, QString path, bool readOnly)
     : name_(std::move(name)), path_(std::move(path)), readOnly_(readOnly)
@@ -56,12 +119,14 @@ std::unique_ptr<Connection> Connection::open(const QString& hostPath, OpenMode m
             throw DbError(QStringLiteral("Veritabanı açılamadı: ") + err);
         }
     }
-    std::unique_ptr<Connection> c(new Connection(name, hostPath, mode == OpenMode::ReadOnly));
-    if (mode != OpenMode::ReadOnly) {
-        c->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
-        c->exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    bool fileReadOnly = mode == OpenMode::ReadOnly;
+    if (!secure(QSqlDatabase::database(name, false), fileReadOnly)) {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+        throw DbError(QStringLiteral("Veritabanı güvenli kipte açılamadı: ") + hostPath);
     }
-    c->exec(QStringLiteral("PRAGMA trusted_schema=OFF"));
+    std::unique_ptr<Connection> c(new Connection(name, hostPath, fileReadOnly));
+    c->applyPragmas();
     return c;
 }
 
@@ -89,6 +154,7 @@ Rows Connection::rows(const QString& query, const Params& params)
     Rows out;
     while (q.next())
         out.append(q.record());
+    throwIfStopped(q, query);
     q.finish();
     return out;
 }
@@ -99,6 +165,8 @@ std::optional<QSqlRecord> Connection::first(const QString& query, const Params& 
     std::optional<QSqlRecord> r;
     if (q.next())
         r = q.record();
+    else
+        throwIfStopped(q, query);
     q.finish();
     return r;
 }
@@ -125,6 +193,8 @@ std::optional<QSqlRecord> Connection::locatePrefix(const QString& query, const P
             break;
         }
     }
+    if (!found)
+        throwIfStopped(q, query);
     q.finish();
     return found;
 }

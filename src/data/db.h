@@ -9,19 +9,35 @@
 #include <optional>
 #include <stdexcept>
 
+class QSqlQuery;
+
 namespace zep::db {
 
-// A database statement failed. Carries the engine's text; callers that face a
-// person show a message of their own and leave the data as it was (the open
-// transaction rolls back).
+// A database statement failed. Carries the engine's text, which callers that
+// face a person show after a message of their own, and the statement apart
+// (for the log only: a person is never shown SQL). The open transaction rolls
+// back.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& what) : std::runtime_error(what.toStdString()), text_(what) {}
+    explicit DbError(const QString& text, const QString& statement = {})
+        : std::runtime_error(
+              (statement.isEmpty() ? text : text + QStringLiteral(" [") + statement + u']').toStdString()),
+          text_(text),
+          statement_(statement)
+    {}
     const QString& text() const { return text_; }
+    const QString& statement() const { return statement_; }
 
 private:
     QString text_;
+    QString statement_;
 };
+
+// The engine's own text of a query's last error (not the driver's wording).
+QString engineText(const QSqlQuery& q);
+// After a row loop: raises DbError when the loop ended on an error rather than
+// at the end of the rows.
+void throwIfStopped(const QSqlQuery& q, const QString& statement);
 
 using Params = QVariantList;
 using Rows = QList<QSqlRecord>;
@@ -44,10 +60,15 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     const QString& path() const { return path_; }
+    // Opened read-only, or the file itself cannot be written (the engine then
+    // opens it read-only even when asked for writing).
     bool readOnly() const { return readOnly_; }
     QSqlDatabase sql() const { return QSqlDatabase::database(name_, false); }
 
     // A statement without rows; returns the number of rows changed.
+    // Every read below walks its rows to the end and raises DbError when the
+    // walk stopped on an error (a damaged page), so a short result never passes
+    // for the whole data.
     int exec(const QString& statement, const Params& params = {});
     // Every row of a query, fetched at once.
     Rows rows(const QString& query, const Params& params = {});
@@ -71,7 +92,14 @@ public:
 
     int transactionDepth() const { return depth_; }
 
+    // Closes the file (no transaction may be open) so that it can be replaced,
+    // and opens the same path again, with the same checks and settings; the
+    // object stays, so every window's reference to it stays valid.
+    void close();
+    void reopen();
+
 private:
+    void applyPragmas();
     friend class Transaction;
     Connection(QString name, QString path, bool readOnly);
     QString name_;

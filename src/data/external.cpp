@@ -1,40 +1,39 @@
 #include "data/external.h"
 
+#include "data/filecheck.h"
 #include "data/schema.h"
 
 #include <QFile>
 
 namespace zep::db {
 
-namespace {
-bool looksLikeDatabase(const QString& hostPath)
-{
-    QFile f(hostPath);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    return f.read(16) == QByteArray("SQLite format 3\0", 16);
-}
-}  // namespace
-
 ExternalFile openExternal(const QString& hostPath, bool readOnly, const QList<Requirement>& required)
 {
     ExternalFile out;
-    if (!QFile::exists(hostPath)) {
-        out.error = QStringLiteral("Veritabanı dosyası bulunamadı ...!\r") + hostPath;
-        return out;
-    }
-    if (!looksLikeDatabase(hostPath)) {
-        out.error = QStringLiteral("Seçilen dosya bir veritabanı dosyası değildir ...!\r") + hostPath;
-        return out;
+    // Header, quick check and schema are checked on a reader before the file
+    // is opened for writing, so a refused file is left byte for byte as it was.
+    const FileCheck check = checkDatabaseFile(hostPath, false);
+    switch (check.problem) {
+        case FileProblem::None:
+            break;
+        case FileProblem::Missing:
+            out.error = QStringLiteral("Veritabanı dosyası bulunamadı ...!\r") + hostPath;
+            return out;
+        case FileProblem::Empty:
+        case FileProblem::NotDatabase:
+            out.error = QStringLiteral("Seçilen dosya bir veritabanı dosyası değildir ...!\r") + hostPath;
+            return out;
+        case FileProblem::Damaged:
+            out.error =
+                QStringLiteral("Veritabanı dosyası bozuk, kullanılamaz ...!\r") + hostPath + u'\r' + check.message;
+            return out;
+        case FileProblem::Foreign:
+            out.error = QStringLiteral("Veritabanı dosyası kullanılamaz ...!\r") + hostPath + u'\r' + check.message;
+            return out;
     }
     std::unique_ptr<Connection> c;
     try {
         c = Connection::open(hostPath, readOnly ? OpenMode::ReadOnly : OpenMode::ReadWrite);
-        const QString check = c->scalar(QStringLiteral("PRAGMA quick_check")).toString();
-        if (check != QStringLiteral("ok")) {
-            out.error = QStringLiteral("Veritabanı dosyası bozuk, kullanılamaz ...!\r") + hostPath;
-            return out;
-        }
         for (const Requirement& r : required) {
             if (!c->hasTable(r.table)) {
                 out.error = QStringLiteral("Veritabanı dosyasında %1 tablosu bulunamadı ...!").arg(r.table);

@@ -22,8 +22,9 @@ struct ExternalFile {
 
 // Opens a database file that came from outside (an exam package, the
 // federation's records file): read-only unless it is to be written, then
-// checked (it is a database, it is whole, the required tables and columns are
-// there). A refused file is closed again; nothing else is touched.
+// checked (it is a database, it is whole, its schema holds nothing the program
+// did not make, the required tables and columns are there). A refused file is
+// closed again and left as it was; nothing else is touched.
 ExternalFile openExternal(const QString& hostPath, bool readOnly, const QList<Requirement>& required);
 
 }  // namespace zep::db

@@ -2,7 +2,10 @@
 
 #include "data/db.h"
 
+#include <QHash>
 #include <functional>
+#include <map>
+#include <mutex>
 
 namespace zep::db {
 
@@ -343,6 +346,14 @@ const std::vector<Step>& steps()
                 QStringLiteral("INSERT INTO C_MUSTERI_ARAMA (rowid, Ad_Soyad) "
                                "SELECT Musteri_Key, upper(Ad_Soyad) FROM C_MUSTERI WHERE Musteri_Key IS NOT NULL"));
         },
+        // The companion's pending notes (person/companion.h): a save or a
+        // deletion notes its companion write here in its own transaction and
+        // clears the note once the companion has committed.
+        [](Connection& c) {
+            c.exec(
+                QStringLiteral("CREATE TABLE C_VIO_BEKLEYEN (Musteri_Key INTEGER PRIMARY KEY, Islem TEXT NOT NULL, "
+                               "Alanlar TEXT, Kullanici TEXT)"));
+        },
     };
     return s;
 }
@@ -383,6 +394,99 @@ void ensureClub(Connection& c)
         c.exec(QStringLiteral("PRAGMA user_version = %1").arg(v + 1));
         tx.commit();
     }
+}
+
+namespace {
+
+struct SchemaObject {
+    QString type;  // table, index, view, trigger
+    QString name;
+    QString table;  // tbl_name
+    QString sql;
+    bool isVirtual() const
+    {
+        return type == QLatin1String("table") && sql.startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive);
+    }
+};
+
+using SchemaObjects = QHash<QString, SchemaObject>;  // by lower-case name
+
+SchemaObjects objectsOf(Connection& c)
+{
+    SchemaObjects out;
+    // The engine's own objects (sqlite_sequence, sqlite_stat1, automatic
+    // indexes) are no part of the comparison.
+    for (const QSqlRecord& r : c.rows(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master "
+                                                     "WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"))) {
+        SchemaObject o{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString()};
+        out.insert(o.name.toLower(), o);
+    }
+    return out;
+}
+
+const SchemaObjects& expectedAt(int version)
+{
+    static std::mutex lock;
+    static std::map<int, SchemaObjects> cache;
+    const std::lock_guard<std::mutex> guard(lock);
+    auto it = cache.find(version);
+    if (it == cache.end()) {
+        auto memory = Connection::open(QStringLiteral(":memory:"), OpenMode::Create);
+        createClubAt(*memory, version);
+        it = cache.emplace(version, objectsOf(*memory)).first;
+    }
+    return it->second;
+}
+
+QString kindName(const SchemaObject& o)
+{
+    if (o.type == QLatin1String("trigger"))
+        return QStringLiteral("tetikleyici");
+    if (o.type == QLatin1String("view"))
+        return QStringLiteral("görünüm");
+    if (o.type == QLatin1String("index"))
+        return QStringLiteral("dizin");
+    return o.isVirtual() ? QStringLiteral("sanal tablo") : QStringLiteral("tablo");
+}
+
+}  // namespace
+
+QString foreignObject(Connection& c)
+{
+    const int version = int(c.scalar(QStringLiteral("PRAGMA user_version")).toLongLong());
+    if (version < 0 || version > currentVersion())
+        return QStringLiteral("Veritabanı programın daha yeni bir sürümüyle yapılmış (sürüm %1).").arg(version);
+    // A file made before versions were kept holds at most the base schema.
+    const SchemaObjects& expected = expectedAt(std::max(version, 1));
+    const SchemaObjects have = objectsOf(c);
+    // In name order, so the message names the same object every time.
+    QStringList names = have.keys();
+    names.sort();
+    for (const QString& key : names) {
+        const SchemaObject& o = have[key];
+        const auto e = expected.constFind(key);
+        if (e == expected.constEnd()) {
+            if (o.type == QLatin1String("index") || (o.type == QLatin1String("table") && !o.isVirtual()))
+                continue;
+            return QStringLiteral("Veritabanında programın yapmadığı bir %1 var: %2").arg(kindName(o), o.name);
+        }
+        if (e->type != o.type || e->isVirtual() != o.isVirtual())
+            return QStringLiteral("Veritabanında %1 bir %2 olmalıyken %3 olarak duruyor.")
+                .arg(o.name, kindName(*e), kindName(o));
+        const bool code = o.type == QLatin1String("trigger") || o.type == QLatin1String("view") || o.isVirtual();
+        if (e->table.compare(o.table, Qt::CaseInsensitive) != 0 || (code && e->sql != o.sql))
+            return QStringLiteral("Veritabanındaki %1 %2 programın yaptığından farklı.").arg(o.name, kindName(o));
+    }
+    return {};
+}
+
+void createClubAt(Connection& c, int version)
+{
+    Transaction tx(c);
+    for (int v = 0; v < version && v < currentVersion(); ++v)
+        steps()[size_t(v)](c);
+    c.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+    tx.commit();
 }
 
 void createCompanion(Connection& c)

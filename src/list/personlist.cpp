@@ -35,7 +35,13 @@ void ensureCache(db::Connection& c)
 PersonList::PersonList(Context& ctx, db::Connection& c, ListHooks hooks, QObject* parent)
     : QObject(parent), ctx_(ctx), c_(c), hooks_(std::move(hooks)), model_(c)
 {
-    model_.setErrorHandler([this](const QString& text) { ctx_.prompts.error(texts::kSearchFailed + text); });
+    // A page that cannot be read has closed the result: no current row is left.
+    model_.setErrorHandler([this](const QString& text) {
+        current_ = -1;
+        markedKeys_.clear();
+        emit resultChanged();
+        ctx_.prompts.error(texts::kSearchFailed + text);
+    });
 }
 
 void PersonList::open()
@@ -257,16 +263,18 @@ void PersonList::KayitSil()
         for (const char* table : kDetailTables)
             c_.exec(QStringLiteral("DELETE FROM %1 WHERE Musteri_Key = ?").arg(QLatin1String(table)), {key});
         c_.exec(QStringLiteral("DELETE FROM C_MUSTERI WHERE Musteri_Key = ?"), {key});
+        person::notePendingRemoval(c_, key);
         tx.commit();
     } catch (const db::DbError& e) {
         ctx_.prompts.error(texts::kDeleteFailed + e.text());
         return;
     }
     try {
-        person::ViodanSil(ctx_, key);
-    } catch (const std::exception& e) {
-        // The person is gone already; the member row stays behind.
-        ctx_.prompts.warning(texts::kCompanionFailed + QString::fromUtf8(e.what()));
+        // A note that cannot be cleared now is carried out again at the next
+        // opening, which finds the member row gone and does nothing.
+        if (person::ViodanSil(ctx_, key))
+            person::clearPending(c_, key);
+    } catch (const db::DbError&) {
     }
     if (photoFolder_.isEmpty())
         photoFolder_ = ctx_.dataFolder();

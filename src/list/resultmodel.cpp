@@ -41,11 +41,11 @@ QSqlQuery run(db::Connection& c, const QString& sql, const db::Params& params)
     QSqlQuery q(c.sql());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw db::DbError(q.lastError().text() + QStringLiteral(" [") + sql + u']');
+        throw db::DbError(db::engineText(q), sql);
     for (int i = 0; i < params.size(); ++i)
         q.bindValue(i, params[i]);
     if (!q.exec())
-        throw db::DbError(q.lastError().text() + QStringLiteral(" [") + sql + u']');
+        throw db::DbError(db::engineText(q), sql);
     return q;
 }
 
@@ -169,6 +169,8 @@ QList<PersonResultModel::Row> PersonResultModel::readPage(int limit) const
         }
         page.append(std::move(r));
     }
+    // A damaged page ends the walk early; it must not pass for the end.
+    db::throwIfStopped(q, sql);
     q.finish();
     return page;
 }
@@ -267,7 +269,8 @@ void PersonResultModel::fetchMore(const QModelIndex& parent)
     try {
         page = readPage(kPageSize);
     } catch (const db::DbError& e) {
-        atEnd_ = true;
+        // No part of a list that could not be read whole stays on the screen.
+        close();
         if (onError_)
             onError_(e.text());
         return;

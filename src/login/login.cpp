@@ -2,10 +2,12 @@
 
 #include "core/context.h"
 #include "core/password.h"
+#include "data/filecheck.h"
 #include "data/schema.h"
 #include "login/passwords.h"
 #include "login/provinces.h"
 #include "login/texts.h"
+#include "person/companion.h"
 
 #include <QFileInfo>
 
@@ -18,6 +20,7 @@ Login::~Login() = default;
 Login::Opened Login::open()
 {
     state_ = LoginState::NotLoggedIn;
+    readOnly_ = false;
     ctx_.session.admin = false;
     users_.clear();
     rows_.clear();
@@ -29,10 +32,28 @@ Login::Opened Login::open()
         return Opened::DatabaseMissing;
     }
 
+    // Nothing is written to the file before it has passed its checks: an
+    // empty file would otherwise become a new database, and a trigger the
+    // program did not make would run on the first write.
+    const db::FileCheck check = db::checkDatabaseFile(file);
+    if (!check) {
+        ctx_.prompts.error(texts::kDatabaseUnusable + u'\r' + check.message);
+        return Opened::Unusable;
+    }
+
     try {
         auto c = db::Connection::open(file, db::OpenMode::ReadWrite);
-        db::schema::ensureClub(*c);
-        hashClearPasswords(*c);
+        if (c->readOnly()) {
+            // A file that cannot be written is read as it is; its clear
+            // passwords are hashed at the next opening that can write.
+            if (int(c->scalar(QStringLiteral("PRAGMA user_version")).toLongLong()) < db::schema::currentVersion())
+                throw db::DbError(texts::kReadOnlyOld);
+            readOnly_ = true;
+        } else {
+            db::schema::ensureClub(*c);
+            hashClearPasswords(*c);
+            person::replayPendingCompanion(ctx_, *c);
+        }
         connection_ = std::move(c);
     } catch (const db::DbError& e) {
         // Each upgrade step is its own transaction: a failure leaves the file
@@ -41,9 +62,12 @@ Login::Opened Login::open()
         ctx_.prompts.error(texts::kDatabaseUnusable + u'\r' + e.text());
         return Opened::Unusable;
     }
+    if (readOnly_)
+        ctx_.prompts.warning(texts::kReadOnly);
 
     try {
-        migrateProvinceNames(*connection_, ctx_.prompts);
+        if (!readOnly_)
+            migrateProvinceNames(*connection_, ctx_.prompts);
     } catch (const db::DbError& e) {
         ctx_.prompts.error(texts::kMigrationFailed + u'\r' + e.text());
         return Opened::MigrationFailed;
@@ -52,8 +76,12 @@ Login::Opened Login::open()
     try {
         for (const QSqlRecord& r :
              connection_->rows(QStringLiteral("SELECT Key_No, Ad, Sifre FROM C_SIFRE ORDER BY Key_No"))) {
-            const Row row{db::integer(r, QStringLiteral("Key_No")), db::text(r, QStringLiteral("Ad")),
-                          db::text(r, QStringLiteral("Sifre"))};
+            Row row{db::integer(r, QStringLiteral("Key_No")), db::text(r, QStringLiteral("Ad")),
+                    db::text(r, QStringLiteral("Sifre"))};
+            // Only a file that cannot be written still holds clear passwords
+            // here; they are compared through a hash made for this run.
+            if (!password::isHash(row.hash))
+                row.hash = password::hash(row.hash);
             rows_.append(row);
             users_.append(User{row.keyNo, row.name});
         }

@@ -41,6 +41,9 @@ public:
     Opened open();
 
     LoginState state() const { return state_; }
+    // The club database could only be opened read-only: the user was told
+    // that changes cannot be saved.
+    bool readOnly() const { return readOnly_; }
     // In Key_No order.
     const QList<User>& users() const { return users_; }
     // No club identity record yet: the main window opens the club identity
@@ -73,6 +76,7 @@ private:
     QList<User> users_;
     QList<Row> rows_;
     bool newClub_ = false;
+    bool readOnly_ = false;
 };
 
 }  // namespace zep::login

@@ -11,6 +11,11 @@ inline const QString kNotice =
 inline const QString kWrongFolder = QStringLiteral("PROGRAMI KENDİ ADI VE KLASÖRÜ DIŞINDA ÇALIŞTIRMAYINIZ...!");
 inline const QString kDatabaseMissing = QStringLiteral("VERİTABANI DOSYASI BULUNAMADI ...!");
 inline const QString kDatabaseUnusable = QStringLiteral("VERİTABANI DOSYASI AÇILAMADI ...!");
+inline const QString kReadOnly = QStringLiteral(
+    "Veritabanı dosyası salt okunur açıldı. Bilgileri görebilirsiniz, fakat yaptığınız değişiklikler "
+    "kaydedilemez ...!");
+inline const QString kReadOnlyOld =
+    QStringLiteral("Veritabanı dosyası salt okunur ve bu sürüme güncellenmesi gerekiyor. Dosyaya yazma izni veriniz.");
 inline const QString kMigrationFailed =
     QStringLiteral("İL ADI GÜNCELLEMESİ YAPILAMADI. VERİTABANINDA HİÇBİR DEĞİŞİKLİK YAPILMADI ...!");
 inline const QString kChooseUser = QStringLiteral("Lütfen Kullanıcı Seçiniz ...!");

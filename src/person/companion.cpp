@@ -10,6 +10,9 @@
 #include "data/rows.h"
 #include "data/schema.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtDebug>
 #include <memory>
 
 namespace zep::person {
@@ -86,17 +89,104 @@ void reportFailure(Context& ctx, const db::DbError& e)
     ctx.prompts.warning(QStringLiteral("Üyelik veritabanı güncellenemedi ...!\r") + e.text());
 }
 
+// The member row's stamp: the user, the date, hours and minutes.
+QString userStamp(const Context& ctx)
+{
+    const QDateTime now = ctx.clock.now();
+    return ctx.session.userName + QStringLiteral(", ") + dates::format(now.date()) + QStringLiteral(", ") +
+           now.time().toString(QStringLiteral("HH:mm")).left(5);
+}
+
+const QString kWrite = QStringLiteral("AKTAR");
+const QString kRemove = QStringLiteral("SIL");
+
+// Throws DbError when the companion cannot be written.
+void writeMember(Context& ctx, qint64 personKey, const QMap<QString, QString>& fields, const QString& user);
+void removeMember(Context& ctx, qint64 personKey);
+
 }  // namespace
 
-void AktarmaVio(Context& ctx, qint64 personKey, const QMap<QString, QString>& fields)
+bool AktarmaVio(Context& ctx, qint64 personKey, const QMap<QString, QString>& fields)
+{
+    try {
+        writeMember(ctx, personKey, fields, userStamp(ctx));
+        return true;
+    } catch (const db::DbError& e) {
+        reportFailure(ctx, e);
+        return false;
+    }
+}
+
+bool ViodanSil(Context& ctx, qint64 personKey)
+{
+    try {
+        removeMember(ctx, personKey);
+        return true;
+    } catch (const db::DbError& e) {
+        reportFailure(ctx, e);
+        return false;
+    }
+}
+
+void notePendingMember(Context& ctx, db::Connection& club, qint64 personKey, const QMap<QString, QString>& fields)
+{
+    QJsonObject o;
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        o.insert(it.key(), it.value());
+    club.exec(QStringLiteral("INSERT OR REPLACE INTO C_VIO_BEKLEYEN (Musteri_Key, Islem, Alanlar, Kullanici) "
+                             "VALUES (?, ?, ?, ?)"),
+              {personKey, kWrite, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)), userStamp(ctx)});
+}
+
+void notePendingRemoval(db::Connection& club, qint64 personKey)
+{
+    club.exec(QStringLiteral("INSERT OR REPLACE INTO C_VIO_BEKLEYEN (Musteri_Key, Islem, Alanlar, Kullanici) "
+                             "VALUES (?, ?, NULL, NULL)"),
+              {personKey, kRemove});
+}
+
+void clearPending(db::Connection& club, qint64 personKey)
+{
+    club.exec(QStringLiteral("DELETE FROM C_VIO_BEKLEYEN WHERE Musteri_Key = ?"), {personKey});
+}
+
+int replayPendingCompanion(Context& ctx, db::Connection& club)
+{
+    const db::Rows notes = club.rows(
+        QStringLiteral("SELECT Musteri_Key, Islem, Alanlar, Kullanici FROM C_VIO_BEKLEYEN ORDER BY Musteri_Key"));
+    int left = 0;
+    for (const QSqlRecord& n : notes) {
+        const qint64 key = db::integer(n, QStringLiteral("Musteri_Key"));
+        try {
+            if (db::text(n, QStringLiteral("Islem")) == kRemove) {
+                removeMember(ctx, key);
+            } else {
+                QMap<QString, QString> fields;
+                const QJsonObject o = QJsonDocument::fromJson(db::text(n, QStringLiteral("Alanlar")).toUtf8()).object();
+                for (auto it = o.begin(); it != o.end(); ++it)
+                    fields.insert(it.key(), it.value().toString());
+                writeMember(ctx, key, fields, db::text(n, QStringLiteral("Kullanici")));
+            }
+            clearPending(club, key);
+        } catch (const db::DbError& e) {
+            // Tried again at the next opening.
+            qWarning() << "companion: pending write of" << key << "failed:" << e.text();
+            ++left;
+        }
+    }
+    return left;
+}
+
+namespace {
+
+void writeMember(Context& ctx, qint64 personKey, const QMap<QString, QString>& fields, const QString& user)
 {
     QMap<QString, QString> f = fields;
     for (auto it = f.begin(); it != f.end(); ++it)
         if (it.value().isNull())
             it.value() = QString::fromLatin1("");
-    std::unique_ptr<db::Connection> c;
-    try {
-        c = openCompanion(ctx);
+    std::unique_ptr<db::Connection> c = openCompanion(ctx);
+    {
         if (!c)
             return;
         if (!prepared(*c))
@@ -152,9 +242,6 @@ void AktarmaVio(Context& ctx, qint64 personKey, const QMap<QString, QString>& fi
         if (!work.isEmpty())
             semt += work + QStringLiteral(" (İŞ)");
 
-        const QDateTime now = ctx.clock.now();
-        const QString user = ctx.session.userName + QStringLiteral(", ") + dates::format(now.date()) +
-                             QStringLiteral(", ") + now.time().toString(QStringLiteral("HH:mm")).left(5);
         const QString empty = QString::fromLatin1("");  // empty text, not NULL
         db::updateRow(
             *c, QStringLiteral("C_MUSTERI"), QStringLiteral("Musteri_Key"), memberKey,
@@ -185,15 +272,13 @@ void AktarmaVio(Context& ctx, qint64 personKey, const QMap<QString, QString>& fi
              {QStringLiteral("Tip"), 1},
              {QStringLiteral("A_S"), 1}});
         tx.commit();
-    } catch (const db::DbError& e) {
-        reportFailure(ctx, e);
     }
 }
 
-void ViodanSil(Context& ctx, qint64 personKey)
+void removeMember(Context& ctx, qint64 personKey)
 {
     std::unique_ptr<db::Connection> c;
-    try {
+    {
         c = openCompanion(ctx);
         if (!c || !prepared(*c))
             return;
@@ -214,9 +299,9 @@ void ViodanSil(Context& ctx, qint64 personKey)
         const QString host = ctx.host(photo);
         if (!host.isEmpty())
             files::remove(host);
-    } catch (const db::DbError& e) {
-        reportFailure(ctx, e);
     }
 }
+
+}  // namespace
 
 }  // namespace zep::person

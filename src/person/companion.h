@@ -5,7 +5,10 @@
 
 namespace zep {
 struct Context;
+namespace db {
+class Connection;
 }
+}  // namespace zep
 
 // The companion membership database "Vio.MDB" of the club, kept in step with
 // the registry: a member row per person, linked by the person's key in Sokak.
@@ -13,10 +16,24 @@ namespace zep::person {
 
 // Writes (adds or updates) the member row of a person just saved; fields are
 // the form's texts by C_MUSTERI column. A missing or unprepared companion does
-// nothing, silently.
-void AktarmaVio(Context& ctx, qint64 personKey, const QMap<QString, QString>& fields);
+// nothing, silently. False only when the companion could not be written (the
+// person was told).
+bool AktarmaVio(Context& ctx, qint64 personKey, const QMap<QString, QString>& fields);
 
 // Removes the member row of a deleted person, unless the member has sales rows.
-void ViodanSil(Context& ctx, qint64 personKey);
+// False only when the companion could not be written.
+bool ViodanSil(Context& ctx, qint64 personKey);
+
+// The club database and the companion are two files, so one action commits
+// twice. The pending note keeps them in step: it is written into the club
+// database inside the action's own transaction, cleared once the companion has
+// committed, and replayed at the next opening of the club database, so a crash
+// between the two commits loses nothing.
+void notePendingMember(Context& ctx, db::Connection& club, qint64 personKey, const QMap<QString, QString>& fields);
+void notePendingRemoval(db::Connection& club, qint64 personKey);
+void clearPending(db::Connection& club, qint64 personKey);
+// Carries out what is pending; the notes of writes that failed stay for the
+// next opening. Returns the number of notes still pending.
+int replayPendingCompanion(Context& ctx, db::Connection& club);
 
 }  // namespace zep::person

@@ -366,6 +366,7 @@ bool savePerson(Context& ctx, db::Connection& c, FormState& s, FormView& view)
     try {
         db::Transaction tx(c);
         saver.write();
+        notePendingMember(ctx, c, s.personKey, s.fields);
         tx.commit();
     } catch (const db::DbError& e) {
         s = before;
@@ -378,8 +379,14 @@ bool savePerson(Context& ctx, db::Connection& c, FormState& s, FormView& view)
     for (const auto& step : saver.after)
         step(view);
 
-    // 18. The companion is a file of its own; it follows once the club's rows are in.
-    AktarmaVio(ctx, s.personKey, s.fields);
+    // 18. The companion is a file of its own; it follows once the club's rows
+    // are in. A note that cannot be cleared now is replayed at the next opening.
+    if (AktarmaVio(ctx, s.personKey, s.fields)) {
+        try {
+            clearPending(c, s.personKey);
+        } catch (const db::DbError&) {
+        }
+    }
 
     // 20. and 21.
     if (!s.importMode) {

@@ -5,11 +5,14 @@
 #include "support/testmain.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 
 using namespace zep;
 using backup::Backup;
@@ -18,6 +21,13 @@ using zep::BusyAnimation;
 namespace text = backup::text;
 
 namespace {
+
+// A label's text as the person reads it: the window keeps a message's closing
+// dots to their word with a no-break space.
+QString shown(const QLabel* label)
+{
+    return label->text().replace(QChar(0x00A0), u' ');
+}
 
 struct Window {
     explicit Window(test::BackupFolder& f) : w(f.pf.context(), *f.club)
@@ -94,7 +104,7 @@ private slots:
         QCOMPARE(win.close->text(), text::kClose);
         QCOMPARE(win.items(), items);
         QCOMPARE(win.drives->currentText(), current);
-        QCOMPARE(win.instruction->text(), text::kChooseDrive);
+        QCOMPARE(shown(win.instruction), text::kChooseDrive);
         QVERIFY(win.instruction->styleSheet().contains(QLatin1String("black")));
         QCOMPARE(win.status->text(), QString());
         QVERIFY(win.save->isEnabled());
@@ -137,7 +147,7 @@ private slots:
         QVERIFY(!win.animation->running());
         QCOMPARE(win.status->text(), text::kDoneStatusA);
         QVERIFY(win.status->styleSheet().contains(QLatin1String("green")));
-        QCOMPARE(win.instruction->text(), text::kDoneA);
+        QCOMPARE(shown(win.instruction), text::kDoneA);
         QVERIFY(!win.save->isEnabled());
         QVERIFY(QFile::exists(f.onDrive(u'A', QStringLiteral("Vud.zip"))));
         QTest::mouseClick(win.close, Qt::LeftButton);
@@ -146,7 +156,7 @@ private slots:
         win.w.show();
         QVERIFY(win.save->isEnabled());
         QCOMPARE(win.status->text(), QString());
-        QCOMPARE(win.instruction->text(), text::kChooseDrive);
+        QCOMPARE(shown(win.instruction), text::kChooseDrive);
         win.w.close();
     }
 
@@ -172,7 +182,7 @@ private slots:
         QVERIFY(win.pressSave());
         QCOMPARE(win.status->text(), text::kFailed);
         QVERIFY(win.status->styleSheet().contains(QLatin1String("red")));
-        QCOMPARE(win.instruction->text(), text::kMissing);
+        QCOMPARE(shown(win.instruction), text::kMissing);
         QVERIFY(!win.save->isEnabled());
 
         auto closeOnce = [&] {
@@ -186,12 +196,97 @@ private slots:
         closeOnce();
         QVERIFY(win.w.isVisible());
         QCOMPARE(win.status->text(), text::kFailed);
-        QCOMPARE(win.instruction->text(), text::kMissingAtClose);
+        QCOMPARE(shown(win.instruction), text::kMissingAtClose);
         QVERIFY(win.instruction->styleSheet().contains(QLatin1String("black")));
         QVERIFY(!win.save->isEnabled());
         QVERIFY(!win.drives->isEnabled());
         closeOnce();
         QVERIFY(!win.w.isVisible());
+    }
+
+    // "Geri Yükle" sits beside "Kaydet", follows it, and runs the restore.
+    void restoreButton()
+    {
+        test::BackupFolder f;
+        Window win(f);
+        auto* restore = win.w.findChild<QPushButton*>(QStringLiteral("BitBtnGeriYukle"));
+        QVERIFY(restore);
+        win.w.show();
+        QCOMPARE(restore->text(), text::kRestore);
+        QVERIFY(restore->isEnabled());
+        QVERIFY(!restore->autoDefault());
+        win.choose(QStringLiteral("D:"));
+        QTest::mouseClick(restore, Qt::LeftButton);
+        QCOMPARE(f.pf.prompts().lastText(), text::kNoBackup);
+        // After a backup both stay off until the next opening.
+        QVERIFY(win.pressSave());
+        QVERIFY(!restore->isEnabled());
+        win.w.close();
+    }
+
+    // At the opening the animation is hidden: nothing of the window stands
+    // empty above the status line, and the texts use the window's width.
+    void noEmptyBandAtTheTop()
+    {
+        test::BackupFolder f;
+        Window win(f);
+        win.w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+        QVERIFY(win.animation->isHidden());
+        const int top = win.w.layout()->contentsMargins().top();
+        const int statusTop = win.status->mapTo(&win.w, QPoint(0, 0)).y();
+        QVERIFY2(statusTop <= top + 2, qPrintable(QStringLiteral("status line at %1").arg(statusTop)));
+        // The texts have the window's width: nothing stands beside them.
+        QVERIFY(win.instruction->width() >= win.drives->width());
+        if (const QString keep = qEnvironmentVariable("ZEP_KEEP_SCREENSHOTS"); !keep.isEmpty()) {
+            win.w.grab().save(QDir(keep).filePath(QStringLiteral("yedekleme.png")));
+            f.addDrive(u'E');
+            win.w.logic().open();
+            win.w.logic().chooseDrive(u'E');
+            QFile::remove(f.onDrive(u'E', QString()));
+            QDir(f.onDrive(u'E', QString())).removeRecursively();
+            win.w.logic().save();
+            QTest::qWait(50);
+            win.w.grab().save(QDir(keep).filePath(QStringLiteral("yedekleme-hata.png")));
+        }
+        win.w.close();
+    }
+
+    // However a message wraps in the window, its closing "...!" never stands
+    // alone on a line.
+    void closingDotsNeverWrapAlone_data()
+    {
+        QTest::addColumn<QString>("message");
+        for (const QString& m : {text::kNotWritableA, text::kNotWritable, text::kDoneA, text::kDone, text::kMissingA,
+                                 text::kMissing, text::kMissingAtCloseA, text::kDamaged, text::kChooseDrive})
+            QTest::newRow(qPrintable(m.left(30))) << m;
+    }
+    void closingDotsNeverWrapAlone()
+    {
+        QFETCH(QString, message);
+        test::BackupFolder f;
+        Window win(f);
+        const QString shownText = TYedekleme::shownText(message);
+        QCOMPARE(QString(shownText).replace(QChar(0x00A0), u' '), message);
+        for (int width = 120; width <= 700; width += 3) {
+            QTextLayout layout(shownText, win.instruction->font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QStringList lines;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                lines << layout.text().mid(line.textStart(), line.textLength()).trimmed();
+            }
+            layout.endLayout();
+            for (const QString& l : lines) {
+                QString rest = l;
+                rest.remove(u'.').remove(u'!').remove(QChar(0x00A0));
+                QVERIFY2(!rest.trimmed().isEmpty() || l.isEmpty(),
+                         qPrintable(QStringLiteral("%1 px: %2").arg(width).arg(lines.join(u'|'))));
+            }
+        }
     }
 
     // Qt reads no AVI: a copy.avi in the program folder leaves our own animation.

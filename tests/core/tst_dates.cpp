@@ -127,6 +127,31 @@ private slots:
         QCOMPARE(numbers::zeroPadded(10000000, 7), QStringLiteral("10000000"));
         QCOMPARE(numbers::formatDecimalComma(72.5), QStringLiteral("72,5"));
     }
+
+    // What the writer writes, the reader reads back as the same number, also
+    // where a general format would switch to an exponent.
+    void decimalCommaRoundTrips_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("weight") << 72.5 << QStringLiteral("72,5");
+        QTest::newRow("whole") << 80.0 << QStringLiteral("80");
+        QTest::newRow("negative") << -0.25 << QStringLiteral("-0,25");
+        QTest::newRow("tiny") << 1e-7 << QStringLiteral("0,0000001");
+        QTest::newRow("huge") << 1e21 << QStringLiteral("1000000000000000000000");
+        QTest::newRow("many digits") << 123456789.125 << QStringLiteral("123456789,125");
+        QTest::newRow("binary fraction") << 0.1 + 0.2 << QStringLiteral("0,30000000000000004");
+    }
+    void decimalCommaRoundTrips()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        const QString written = numbers::formatDecimalComma(value);
+        QCOMPARE(written, text);
+        const auto back = numbers::parseDecimalComma(written);
+        QVERIFY2(back.has_value(), qPrintable(written));
+        QCOMPARE(*back, value);
+    }
 };
 
 ZEP_TEST(DatesTest)

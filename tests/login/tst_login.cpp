@@ -212,9 +212,10 @@ private slots:
         c.exec(QStringLiteral("UPDATE C_UYELIKTURU SET Durum = 'İÇEL' WHERE Durum = 'MERSİN'"));
         c.exec(QStringLiteral("UPDATE C_UYELIKSURESI SET E1 = 'İÇEL' WHERE Durum_Key > 1"));
         test::addPerson(c, {{"Adi", "  AHMET"}, {"Soyadi", "KAYA "}, {"E58", "ADANA"}});
-        c.exec(
-            QStringLiteral("CREATE TRIGGER kilit BEFORE UPDATE OF E58 ON C_MUSTERI "
-                           "BEGIN SELECT RAISE(ABORT, 'kilitli'); END"));
+        test::addPerson(c, {{"Adi", "AYŞE"}, {"Soyadi", "KAYA"}, {"E58", "BURSA"}});
+        // The migration gives every person the region; a unique index of
+        // another program on it makes that fail half-way.
+        c.exec(QStringLiteral("CREATE UNIQUE INDEX kilit ON C_MUSTERI(E58)"));
         const QByteArray before = contentBytes(pf.programFile(QStringLiteral("PLT.MDB")));
 
         login::Login l(pf.context());
@@ -224,7 +225,8 @@ private slots:
         QVERIFY(!pf.prompts().texts().contains(login::texts::kProvincesRenamed));
         QCOMPARE(contentBytes(pf.programFile(QStringLiteral("PLT.MDB"))), before);
         QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_UYELIKTURU WHERE Durum = 'İÇEL'")), 1);
-        QCOMPARE(c.scalar(QStringLiteral("SELECT Adi FROM C_MUSTERI")).toString(), QStringLiteral("  AHMET"));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT Adi FROM C_MUSTERI ORDER BY Musteri_Key")).toString(),
+                 QStringLiteral("  AHMET"));
         QVERIFY(l.users().isEmpty());
     }
 };

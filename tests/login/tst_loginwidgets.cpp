@@ -30,7 +30,10 @@ void whenModal(QWidget* w, std::function<void()> step)
     t->setInterval(20);
     auto left = std::make_shared<int>(250);
     QObject::connect(t, &QTimer::timeout, [t, w, step, left] {
-        if (QApplication::activeModalWidget() == w && w->isVisible()) {
+        // The focus is only read once the window is active and has given it to
+        // one of its fields, as Qt's own helpers wait for it.
+        if (QApplication::activeModalWidget() == w && w->isVisible() && w->isActiveWindow() &&
+            w->isAncestorOf(QApplication::focusWidget())) {
             t->stop();
             t->deleteLater();
             step();

@@ -13,7 +13,22 @@
 
 namespace zep::backup {
 
+namespace {}  // namespace
+
+QString TYedekleme::shownText(QString text)
+{
+    // The closing dots of a message ("...!") stay on the line of the word
+    // before them: a wrapped line never holds them alone.
+    qsizetype i = text.size();
+    while (i > 0 && (text[i - 1] == u'.' || text[i - 1] == u'!'))
+        --i;
+    if (i > 0 && i < text.size() && text[i - 1] == u' ')
+        text[i - 1] = QChar(0x00A0);
+    return text;
+}
+
 namespace {
+
 QString colourOf(Tone tone)
 {
     switch (tone) {
@@ -67,6 +82,9 @@ void TYedekleme::build(Context& ctx)
     save_ = new QPushButton(text::kSave, this);
     save_->setObjectName(QStringLiteral("BitBtn1"));
     save_->setDefault(true);
+    restore_ = new QPushButton(text::kRestore, this);
+    restore_->setObjectName(QStringLiteral("BitBtnGeriYukle"));
+    restore_->setAutoDefault(false);
     close_ = new QPushButton(text::kClose, this);
     close_->setObjectName(QStringLiteral("BitBtn2"));
     close_->setAutoDefault(false);
@@ -74,10 +92,6 @@ void TYedekleme::build(Context& ctx)
     animation_ = new BusyAnimation(this);
     animation_->setObjectName(QStringLiteral("Animate1"));
     animation_->setMinimumSize(64, 64);
-    // The window keeps its layout when the animation comes and goes.
-    QSizePolicy keep = animation_->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    animation_->setSizePolicy(keep);
     const QString file = ctx.host(fixed::kAnimationFile);
     if (files::exists(file))
         animation_->loadFile(file);  // a format Qt cannot read leaves our own animation
@@ -89,16 +103,31 @@ void TYedekleme::build(Context& ctx)
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(save_);
+    buttons->addWidget(restore_);
     buttons->addWidget(close_);
+    // The animation stands beside the texts, not above them, and takes no
+    // room while it is hidden (as at every opening): no empty band over the
+    // window, and the texts use its whole width. The area is as high as the
+    // animation, so the window does not jump when it starts.
+    auto* topArea = new QWidget(this);
+    topArea->setObjectName(QStringLiteral("pnlUst"));
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(status_);
+    texts->addWidget(instruction_);
+    texts->addStretch(1);
+    auto* top = new QHBoxLayout(topArea);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(animation_, 0, Qt::AlignVCenter);
+    top->addLayout(texts, 1);
+    topArea->setMinimumHeight(animation_->minimumHeight());
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(animation_, 0, Qt::AlignHCenter);
-    layout->addWidget(status_);
-    layout->addWidget(instruction_);
+    layout->addWidget(topArea);
     layout->addLayout(driveRow);
     layout->addLayout(buttons);
-    setMinimumWidth(420);
+    setMinimumWidth(520);
 
     connect(save_, &QPushButton::clicked, logic_, &Backup::save);
+    connect(restore_, &QPushButton::clicked, logic_, &Backup::restore);
     connect(close_, &QPushButton::clicked, this, &QDialog::close);
     connect(drives_, &QComboBox::activated, this,
             [this](int index) { logic_->chooseDrive(index >= 0 ? drives_->itemData(index).toChar() : QChar()); });
@@ -128,9 +157,10 @@ void TYedekleme::refresh()
 {
     status_->setText(logic_->status());
     status_->setStyleSheet(colourOf(logic_->statusTone()));
-    instruction_->setText(logic_->instruction());
+    instruction_->setText(shownText(logic_->instruction()));
     instruction_->setStyleSheet(colourOf(logic_->instructionTone()));
     save_->setEnabled(logic_->controlsEnabled());
+    restore_->setEnabled(logic_->controlsEnabled());
     drives_->setEnabled(logic_->controlsEnabled());
     {
         QSignalBlocker block(drives_);

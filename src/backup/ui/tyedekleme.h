@@ -26,6 +26,9 @@ public:
 
     Backup& logic() { return *logic_; }
 
+    // A message as the window shows it (the closing dots kept to their word).
+    static QString shownText(QString text);
+
 public slots:
     // Every way of closing (the "Kapat" button, the title bar, Escape) comes
     // here, so the close check sees each of them.
@@ -43,6 +46,7 @@ private:
     QLabel* status_;
     QLabel* instruction_;
     QComboBox* drives_;
+    QPushButton* restore_ = nullptr;
     QPushButton* save_;
     QPushButton* close_;
     BusyAnimation* animation_;

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/clock.h"
+#include "data/db.h"
+
+#include <QString>
+#include <functional>
+
+namespace zep::backup {
+
+// Puts a backup back in place of the club database: Backup.mdb taken from a
+// Vud.zip (or a Backup.mdb itself), checked as a file from outside (whole,
+// the program's own schema, the club identity record), the current database
+// kept as a dated copy beside it, and the restored file moved into place by
+// rename. Until that rename the current database is untouched and stays in
+// use; the companion database is not touched at all.
+class Restore {
+public:
+    // club: the shared connection to the club database, closed for the swap
+    // and opened again after it (null when nothing holds the file open).
+    Restore(const Clock& clock, db::Connection* club, QString clubHostPath);
+    ~Restore();
+    Restore(const Restore&) = delete;
+    Restore& operator=(const Restore&) = delete;
+
+    // What a checked backup holds, for the confirmation.
+    struct Found {
+        QString error;  // why the backup cannot be restored; empty when it can
+        QString clubName;
+        qint64 persons = 0;
+        explicit operator bool() const { return error.isEmpty(); }
+    };
+    // Takes the database out of the archive (or the file) into a temporary
+    // file beside the club database and checks it. Nothing else is written.
+    Found prepare(const QString& sourceHostPath);
+
+    // After the confirmation: keeps the current database as a dated copy and
+    // renames the checked file into its place. Empty on success, else why it
+    // failed, with the current database still in place and open again.
+    QString apply();
+
+    // The dated copy the last apply() kept ("PLT_20261221_103000.MDB").
+    const QString& keptCopy() const { return kept_; }
+
+    // The rename that puts the file in place (a seam for the failure tests).
+    using Rename = std::function<bool(const QString& from, const QString& to)>;
+    void setRename(Rename r) { rename_ = std::move(r); }
+
+    // The backup a drive offers: its Vud.zip, else its Backup.mdb; empty when none.
+    static QString backupOnDrive(const QString& driveRootHost);
+
+private:
+    const Clock& clock_;
+    db::Connection* club_;
+    QString clubHost_;
+    QString temp_;  // the checked file, until it is in place
+    QString kept_;
+    Rename rename_;
+};
+
+}  // namespace zep::backup

@@ -1,0 +1,322 @@
+#include "backup/backup.h"
+#include "backup/restore.h"
+#include "backup/texts.h"
+#include "backupfixture.h"
+#include "data/archive.h"
+#include "data/schema.h"
+#include "support/testmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+using namespace zep;
+using backup::Backup;
+using backup::Restore;
+namespace text = backup::text;
+
+namespace {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Every person row, column by column.
+QStringList dump(db::Connection& c)
+{
+    QStringList out;
+    for (const QSqlRecord& r : c.rows(QStringLiteral("SELECT * FROM C_MUSTERI ORDER BY Musteri_Key"))) {
+        QStringList cols;
+        for (int i = 0; i < r.count(); ++i)
+            cols << r.fieldName(i) + u'=' + r.value(i).toString();
+        out << cols.join(u'|');
+    }
+    return out;
+}
+
+// The files of the program folder that a restore may leave: kept copies.
+QStringList keptCopies(test::BackupFolder& f)
+{
+    return QDir(QFileInfo(f.pf.programFile(QStringLiteral("PLT.MDB"))).absolutePath())
+        .entryList({QStringLiteral("PLT_*")}, QDir::Files);
+}
+
+}  // namespace
+
+// A backup that cannot be restored is no backup: what the program packed
+// comes back, row for row, and nothing else gets in.
+class RestoreTest : public QObject {
+    Q_OBJECT
+private slots:
+    void backupComesBackRowForRow_data()
+    {
+        QTest::addColumn<bool>("plainFile");
+        QTest::newRow("Vud.zip") << false;
+        QTest::newRow("Backup.mdb on the drive") << true;
+    }
+    void backupComesBackRowForRow()
+    {
+        QFETCH(bool, plainFile);
+        test::BackupFolder f;
+        db::Connection& c = *f.club;
+        for (int i = 0; i < 25; ++i)
+            test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("SPORCU%1").arg(i)},
+                                {QStringLiteral("E63"), QStringLiteral("s%1@ornek.tr").arg(i)}});
+        const QStringList atBackup = dump(c);
+        const qint64 persons = c.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI"));
+        Backup b(f.pf.context(), c);
+        b.open();
+        b.chooseDrive(u'D');
+        QVERIFY(test::runBackup(b));
+        if (plainFile) {
+            QVERIFY(test::unpack(f.onDrive(u'D', text::kArchive), text::kCopy, f.onDrive(u'D', text::kCopy)));
+            QVERIFY(QFile::remove(f.onDrive(u'D', text::kArchive)));
+        }
+        const QString vio = f.pf.programFile(QStringLiteral("Vio.MDB"));
+        QVERIFY(writeFile(vio, "the companion stays as it is"));
+
+        // Later work that the restore undoes.
+        test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("SONRADAN")}});
+        c.exec(QStringLiteral("DELETE FROM C_MUSTERI WHERE Adi = 'SPORCU3'"));
+        c.exec(QStringLiteral("UPDATE C_MUSTERI SET E63 = 'degisti' WHERE Adi = 'SPORCU7'"));
+        const QStringList later = dump(c);
+        const QByteArray laterBytes = bytesOf(c.path());
+
+        b.open();
+        b.chooseDrive(u'D');
+        f.pf.prompts().answer(true);
+        QVERIFY(b.restore());
+        const QString question = f.pf.prompts().shown().at(f.pf.prompts().shown().size() - 2).text;
+        QCOMPARE(question, text::kRestoreQuestion.arg(QStringLiteral("ZORVAN GENÇLİK SPOR KULÜBÜ")).arg(persons));
+        QCOMPARE(f.pf.prompts().lastText(), text::kRestored);
+
+        // The same connection object reads the restored rows.
+        QCOMPARE(dump(c), atBackup);
+        QCOMPARE(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(c.scalar(QStringLiteral("PRAGMA user_version")).toInt(), db::schema::currentVersion());
+        // And it can write again.
+        test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("YENİ")}});
+        // The database of before is kept beside it, byte for byte.
+        const QStringList kept = keptCopies(f);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first(), QStringLiteral("PLT_20261221_103000.MDB"));
+        QCOMPARE(bytesOf(f.pf.programFile(kept.first())), laterBytes);
+        {
+            auto old = db::Connection::open(f.pf.programFile(kept.first()), db::OpenMode::ReadOnly);
+            QCOMPARE(dump(*old), later);
+        }
+        QCOMPARE(bytesOf(vio), QByteArray("the companion stays as it is"));
+        QVERIFY(!QFile::exists(c.path() + QStringLiteral(".geri")));
+    }
+
+    // Damaged, hostile and foreign backups are refused before anything
+    // changes: the current database byte for byte as it was.
+    void refusedBackupsChangeNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no backup") << QStringLiteral("none") << QString();
+        QTest::newRow("not an archive") << QStringLiteral("junk zip") << QStringLiteral("arşivi");
+        QTest::newRow("archive of something else") << QStringLiteral("other entry") << QStringLiteral("arşivi");
+        QTest::newRow("damaged database") << QStringLiteral("damaged") << QStringLiteral("bozuk");
+        QTest::newRow("trigger the program did not make") << QStringLiteral("trigger") << QStringLiteral("temizle");
+        QTest::newRow("database of another program") << QStringLiteral("foreign") << QStringLiteral("tablosu yok");
+        QTest::newRow("no club identity record") << QStringLiteral("no club") << QStringLiteral("kulüp bilgileri");
+        QTest::newRow("path outside the archive") << QStringLiteral("escape") << QStringLiteral("arşivi");
+    }
+    void refusedBackupsChangeNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        test::BackupFolder f;
+        db::Connection& c = *f.club;
+        test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("BUGÜNKÜ")}});
+        const QString vud = f.onDrive(u'D', text::kArchive);
+        const QString work = f.pf.drive(u'D') + QStringLiteral("/work.mdb");
+        auto packDb = [&](const std::function<void(db::Connection&)>& change) {
+            c.copyTo(work);
+            {
+                auto w = db::Connection::open(work);
+                change(*w);
+            }
+            QVERIFY(archive::packFile(vud, text::kCopy, work).ok);
+            QFile::remove(work);
+        };
+        if (kind == QLatin1String("junk zip")) {
+            QVERIFY(writeFile(vud, QByteArray("PK\x03\x04", 4) + QByteArray(3000, 'q')));
+        } else if (kind == QLatin1String("other entry")) {
+            c.copyTo(work);
+            QVERIFY(archive::packFile(vud, QStringLiteral("Baska.mdb"), work).ok);
+        } else if (kind == QLatin1String("damaged")) {
+            for (int i = 0; i < 150; ++i)
+                test::addPerson(c, {{QStringLiteral("Adres"), QString(300, QChar(u'K'))}});
+            c.copyTo(work);
+            {
+                QFile g(work);
+                QVERIFY(g.open(QIODevice::ReadWrite));
+                const qint64 pages = g.size() / 4096;
+                for (qint64 p = pages / 2; p < pages - 1; ++p) {
+                    g.seek(p * 4096);
+                    g.write(QByteArray(4096, '\xEE'));
+                }
+            }
+            QVERIFY(archive::packFile(vud, text::kCopy, work).ok);
+        } else if (kind == QLatin1String("trigger")) {
+            packDb([](db::Connection& w) {
+                w.exec(
+                    QStringLiteral("CREATE TRIGGER temizle AFTER UPDATE ON C_SIFRE BEGIN DELETE FROM C_MUSTERI; "
+                                   "END"));
+            });
+        } else if (kind == QLatin1String("foreign")) {
+            {
+                auto w = db::Connection::open(work, db::OpenMode::Create);
+                w->exec(QStringLiteral("CREATE TABLE C_MUSTERI (Musteri_Key INTEGER, Adi TEXT)"));
+            }
+            QVERIFY(archive::packFile(vud, text::kCopy, work).ok);
+        } else if (kind == QLatin1String("no club")) {
+            packDb([](db::Connection& w) { w.exec(QStringLiteral("DELETE FROM C_UYELIKSURESI WHERE Durum_Key > 1")); });
+        } else if (kind == QLatin1String("escape")) {
+            c.copyTo(work);
+            // libzip writes what it is given; the name is refused when read.
+            QVERIFY(archive::pack(vud, {{QStringLiteral("Backup.mdb"), work, archive::Method::Store},
+                                        {QStringLiteral("../../PLT.MDB"), work, archive::Method::Store}})
+                        .ok);
+        }
+        QFile::remove(work);
+        const QByteArray before = bytesOf(c.path());
+        const QStringList rows = dump(c);
+
+        Backup b(f.pf.context(), c);
+        b.open();
+        b.chooseDrive(u'D');
+        QVERIFY(!b.restore());
+        if (kind == QLatin1String("none")) {
+            QCOMPARE(f.pf.prompts().lastText(), text::kNoBackup);
+        } else {
+            QCOMPARE(f.pf.prompts().lastKind(), MessageKind::Error);
+            QVERIFY2(f.pf.prompts().lastText().startsWith(text::kRestoreRefused),
+                     qPrintable(f.pf.prompts().lastText()));
+            QVERIFY2(f.pf.prompts().lastText().contains(reason), qPrintable(f.pf.prompts().lastText()));
+        }
+        // Nothing asked, nothing changed, nothing left behind.
+        QVERIFY(!f.pf.prompts().lastWasQuestion());
+        QCOMPARE(bytesOf(c.path()), before);
+        QCOMPARE(dump(c), rows);
+        QVERIFY(keptCopies(f).isEmpty());
+        QVERIFY(!QFile::exists(c.path() + QStringLiteral(".geri")));
+        QVERIFY(!QFile::exists(c.path() + QStringLiteral(".geri.part")));
+    }
+
+    void declinedRestoreChangesNothing()
+    {
+        test::BackupFolder f;
+        db::Connection& c = *f.club;
+        Backup b(f.pf.context(), c);
+        b.open();
+        b.chooseDrive(u'D');
+        QVERIFY(test::runBackup(b));
+        test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("SONRADAN")}});
+        const QByteArray before = bytesOf(c.path());
+        b.open();
+        b.chooseDrive(u'D');
+        f.pf.prompts().answer(false);
+        QVERIFY(!b.restore());
+        QVERIFY(f.pf.prompts().lastWasQuestion());
+        QCOMPARE(bytesOf(c.path()), before);
+        QVERIFY(keptCopies(f).isEmpty());
+        QVERIFY(!QFile::exists(c.path() + QStringLiteral(".geri")));
+    }
+
+    // The rename that puts the backup in place fails: the current database
+    // stays in place, whole, and in use through the same connection.
+    void failureDuringTheSwapKeepsTheCurrentOne()
+    {
+        test::BackupFolder f;
+        db::Connection& c = *f.club;
+        Backup b(f.pf.context(), c);
+        b.open();
+        b.chooseDrive(u'D');
+        QVERIFY(test::runBackup(b));
+        test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("SONRADAN")}});
+        const QByteArray before = bytesOf(c.path());
+        const QStringList rows = dump(c);
+
+        {
+            Restore r(f.pf.clock(), &c, c.path());
+            const Restore::Found found = r.prepare(f.onDrive(u'D', text::kArchive));
+            QVERIFY2(found, qPrintable(found.error));
+            QCOMPARE(found.persons, qint64(rows.size() - 1));
+            r.setRename([](const QString&, const QString&) { return false; });
+            QVERIFY(!r.apply().isEmpty());
+            QVERIFY(r.keptCopy().isEmpty());
+        }
+        QCOMPARE(bytesOf(c.path()), before);
+        QCOMPARE(dump(c), rows);
+        QVERIFY(keptCopies(f).isEmpty());
+        QVERIFY(!QFile::exists(c.path() + QStringLiteral(".geri")));
+        test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("YİNE")}});
+        QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")), qint64(rows.size() + 1));
+    }
+
+    // "zepadmin restore ARCHIVE FILE": the same checks, the answer read from
+    // the terminal.
+    void adminCommandRestores_data()
+    {
+        QTest::addColumn<bool>("hostile");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("yes") << false << QByteArray("E\n") << true;
+        QTest::newRow("no") << false << QByteArray("H\n") << false;
+        QTest::newRow("hostile") << true << QByteArray("E\n") << false;
+    }
+    void adminCommandRestores()
+    {
+        QFETCH(bool, hostile);
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, restored);
+        test::BackupFolder f;
+        db::Connection& c = *f.club;
+        const QString copy = f.pf.drive(u'D') + QStringLiteral("/copy.mdb");
+        c.copyTo(copy);
+        if (hostile) {
+            auto w = db::Connection::open(copy);
+            w->exec(QStringLiteral("CREATE VIEW V_KOTU AS SELECT 1"));
+        }
+        const QStringList atBackup = dump(c);
+        const QString vud = f.onDrive(u'D', text::kArchive);
+        QVERIFY(archive::packFile(vud, text::kCopy, copy).ok);
+        test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("SONRADAN")}});
+        // A club database that no connection holds open, as the command finds it.
+        const QString file = f.pf.drive(u'D') + QStringLiteral("/PLT.MDB");
+        c.copyTo(file);
+        const QByteArray before = bytesOf(file);
+
+        QProcess admin;
+        admin.start(QStringLiteral(ZEP_ADMIN), {QStringLiteral("restore"), vud, file});
+        QVERIFY(admin.waitForStarted(30000));
+        admin.write(answer);
+        admin.closeWriteChannel();
+        QVERIFY(admin.waitForFinished(60000));
+        QCOMPARE(admin.exitCode(), restored ? 0 : 1);
+        if (!restored) {
+            QCOMPARE(bytesOf(file), before);
+            return;
+        }
+        auto back = db::Connection::open(file, db::OpenMode::ReadOnly);
+        QCOMPARE(dump(*back), atBackup);
+        QVERIFY(
+            QString::fromUtf8(admin.readAllStandardOutput()).contains(QStringLiteral("ZORVAN GENÇLİK SPOR KULÜBÜ")));
+    }
+};
+
+ZEP_TEST(RestoreTest)
+#include "tst_restore.moc"

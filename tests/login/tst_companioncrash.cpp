@@ -1,0 +1,152 @@
+#include "data/db.h"
+#include "data/reference.h"
+#include "data/schema.h"
+#include "login/login.h"
+#include "person/companion.h"
+#include "support/fixture.h"
+#include "support/testmain.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QThread>
+
+using namespace zep;
+
+namespace {
+
+// A companion set up as its own program leaves it: the number holder, a
+// member kind and a member type.
+std::unique_ptr<db::Connection> createCompanion(test::ProgramFolder& pf)
+{
+    auto vio = db::Connection::open(pf.programFile(QStringLiteral("Vio.MDB")), db::OpenMode::Create);
+    db::schema::createCompanion(*vio);
+    vio->exec(QStringLiteral("INSERT INTO C_MUSTERI (Musteri_Key, Vergi_Numarasi, Ad_Soyad) VALUES (1, '', 'SAYAÇ')"));
+    vio->exec(
+        QStringLiteral("INSERT INTO C_MUSTERI (Musteri_Key, Vergi_Numarasi, Ad_Soyad, Sokak) "
+                       "VALUES (5, '999', 'MİSAFİR', '')"));
+    vio->exec(QStringLiteral("INSERT INTO C_UYEKULLANICI (Durum_Key, Durum) VALUES (1, '-'), (3, 'ÜYE')"));
+    vio->exec(QStringLiteral("INSERT INTO C_UYELIKTURU (Durum_Key, Durum, Tip1, Tip2) VALUES (1, 'YILLIK', '', '')"));
+    vio->exec(QStringLiteral("UPDATE C_SAYI SET sayi = 5"));
+    return vio;
+}
+
+QString rootOf(test::ProgramFolder& pf)
+{
+    return QDir(pf.drive(u'C')).absoluteFilePath(QStringLiteral(".."));
+}
+
+}  // namespace
+
+// The club database and the companion commit one after the other; a pending
+// note in the club database keeps them in step across a crash.
+class CompanionCrashTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Notes left by a save and a deletion whose companion writes never ran
+    // are carried out at the next opening, and cleared.
+    void pendingNotesAreReplayedAtTheNextOpening()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        db::addUser(c, QStringLiteral("YÖNETİCİ"), QStringLiteral("1234"), 1);
+        auto vio = createCompanion(pf);
+        const qint64 kept = test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("KALAN")}});
+        const qint64 gone = 77;
+        vio->exec(QStringLiteral("INSERT INTO C_MUSTERI (Musteri_Key, Sokak, Ad_Soyad) VALUES (9, '77', 'GİDEN')"));
+        {
+            db::Transaction tx(c);
+            person::notePendingMember(pf.context(), c, kept,
+                                      {{QStringLiteral("Ad_Soyad"), QStringLiteral("KALAN KİŞİ")},
+                                       {QStringLiteral("E63"), QStringLiteral("kalan@ornek.tr")}});
+            person::notePendingRemoval(c, gone);
+            tx.commit();
+        }
+
+        login::Login l(pf.context());
+        QCOMPARE(l.open(), login::Login::Opened::Ready);
+        QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_VIO_BEKLEYEN")), 0);
+        const auto member = vio->first(QStringLiteral("SELECT Ad_Soyad, E19, User FROM C_MUSTERI WHERE Sokak = ?"),
+                                       {QString::number(kept)});
+        QVERIFY(member);
+        QCOMPARE(db::text(*member, QStringLiteral("Ad_Soyad")), QStringLiteral("KALAN KİŞİ"));
+        QCOMPARE(db::text(*member, QStringLiteral("E19")), QStringLiteral("kalan@ornek.tr"));
+        // The stamp of the save that noted it, not of the opening.
+        QCOMPARE(db::text(*member, QStringLiteral("User")), QStringLiteral("YÖNETİCİ, 21.12.2026, 10:30"));
+        QCOMPARE(vio->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE Sokak = '77'")), 0);
+
+        // Replaying twice changes nothing: the notes are gone.
+        QCOMPARE(person::replayPendingCompanion(pf.context(), c), 0);
+        QCOMPARE(vio->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE Sokak = ?"), {QString::number(kept)}),
+                 1);
+    }
+
+    // A child saving persons is killed at random moments (a fixed seed and a
+    // fixed number of rounds). Afterwards the file is whole, every person is
+    // whole, the counter matches, and after the next opening every person has
+    // exactly one member row.
+    void killedWhileSavingLeavesBothFilesInStep()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        db::addUser(c, QStringLiteral("YÖNETİCİ"), QStringLiteral("1234"), 1);
+        std::unique_ptr<db::Connection> vio = createCompanion(pf);
+        vio.reset();
+
+        QRandomGenerator random(4242);
+        const int rounds = 10;
+        for (int round = 0; round < rounds; ++round) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QStringLiteral(ZEP_CRASH_CHILD), {rootOf(pf)});
+            QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
+            while (!child.canReadLine())
+                QVERIFY2(child.waitForReadyRead(30000), "the child did not start");
+            QCOMPARE(child.readLine().trimmed(), QByteArray("ready"));
+            while (!child.canReadLine())
+                QVERIFY2(child.waitForReadyRead(30000), "the child saved nothing");
+            QCOMPARE(child.readLine().trimmed(), QByteArray("saved"));
+            // Let it save for a while; the moment of the kill varies by round.
+            QThread::msleep(20 + random.bounded(180));
+            child.kill();
+            QVERIFY(child.waitForFinished(30000));
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        }
+
+        login::Login l(pf.context());
+        QCOMPARE(l.open(), login::Login::Opened::Ready);
+        db::Connection& club = *l.connection();
+        QCOMPARE(club.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        const qint64 persons = club.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI"));
+        QVERIFY2(persons >= rounds, qPrintable(QString::number(persons)));
+
+        // Every person whole: the columns the save writes first and last.
+        QCOMPARE(club.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE Ad_Soyad = Adi || ' YILMAZ' "
+                                           "AND E16 = 'ZORVAN GENÇLİK SPOR KULÜBÜ' AND User IS NOT NULL "
+                                           "AND M1 IS NOT NULL AND Klup_Yetkilisi = 'o'")),
+                 persons);
+        QCOMPARE(club.count(QStringLiteral("SELECT count(DISTINCT Adi) FROM C_MUSTERI")), persons);
+        // The counter gave each person its key and no key twice.
+        QCOMPARE(club.scalar(QStringLiteral("SELECT sayi_uye FROM C_SAYI")).toLongLong(),
+                 club.scalar(QStringLiteral("SELECT max(Musteri_Key) FROM C_MUSTERI")).toLongLong());
+        QCOMPARE(club.count(QStringLiteral("SELECT count(*) FROM C_VIO_BEKLEYEN")), 0);
+
+        vio = db::Connection::open(pf.programFile(QStringLiteral("Vio.MDB")));
+        QCOMPARE(vio->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QList<qint64> keys;
+        for (const QSqlRecord& r : club.rows(QStringLiteral("SELECT Musteri_Key, Ad_Soyad FROM C_MUSTERI"))) {
+            const QString key = QString::number(db::integer(r, QStringLiteral("Musteri_Key")));
+            const db::Rows members = vio->rows(QStringLiteral("SELECT Ad_Soyad FROM C_MUSTERI WHERE Sokak = ?"), {key});
+            QVERIFY2(members.size() == 1, qPrintable(key + QStringLiteral(": %1 members").arg(members.size())));
+            QCOMPARE(db::text(members.first(), QStringLiteral("Ad_Soyad")), db::text(r, QStringLiteral("Ad_Soyad")));
+        }
+        // No member without a person, and the member counter matches.
+        QCOMPARE(vio->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE Sokak <> ''")), persons);
+        QCOMPARE(vio->scalar(QStringLiteral("SELECT sayi FROM C_SAYI")).toLongLong(),
+                 vio->scalar(QStringLiteral("SELECT max(Musteri_Key) FROM C_MUSTERI")).toLongLong());
+    }
+};
+
+ZEP_TEST(CompanionCrashTest)
+#include "tst_companioncrash.moc"

@@ -1,0 +1,424 @@
+#include "data/external.h"
+#include "data/filecheck.h"
+#include "data/reference.h"
+#include "data/schema.h"
+#include "list/personlist.h"
+#include "login/login.h"
+#include "login/texts.h"
+#include "support/files.h"
+#include "support/fixture.h"
+#include "support/testmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace zep;
+
+namespace {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+constexpr int kPersons = 300;
+
+// A club database of several hundred persons with a user, copied to a file
+// of its own (the program folder's PLT.MDB is then overwritten per case).
+QString makeGolden(test::ProgramFolder& pf)
+{
+    db::Connection& c = pf.createClubDatabase();
+    db::addUser(c, QStringLiteral("YÖNETİCİ"), QStringLiteral("1234"), 1);
+    for (int i = 0; i < kPersons; ++i)
+        test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("SPORCU%1").arg(i, 4, 10, QChar(u'0'))},
+                            {QStringLiteral("Soyadi"), QStringLiteral("SOYADI UZUNCA BİR SOYAD %1").arg(i)},
+                            {QStringLiteral("Adres"), QString(120, QChar(u'A' + i % 26))}});
+    const QString golden = pf.drive(u'D') + QStringLiteral("/golden.mdb");
+    c.copyTo(golden);
+    return golden;
+}
+
+}  // namespace
+
+// Files that are damaged, empty or not databases at all never reach a write,
+// and a file that passes shows all of its persons or a clear message.
+class DamagedFileTest : public QObject {
+    Q_OBJECT
+private slots:
+    void emptyAndForeignFilesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("Veritabanı dosyası boş.");
+        QTest::newRow("text") << QByteArray("bu bir veritabanı değil\n").repeated(300)
+                              << QStringLiteral("Dosya bir veritabanı dosyası değil.");
+        QTest::newRow("zip") << QByteArray("PK\x03\x04 arsiv", 10).repeated(500)
+                             << QStringLiteral("Dosya bir veritabanı dosyası değil.");
+        // The engine's header with nothing sound behind it.
+        QTest::newRow("header only") << QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\x7f')
+                                     << QStringLiteral("Veritabanı dosyası bozuk");
+    }
+
+    void emptyAndForeignFilesAreRefused()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        test::ProgramFolder pf;
+        const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
+        QVERIFY(writeBytes(file, content));
+
+        login::Login l(pf.context());
+        QCOMPARE(l.open(), login::Login::Opened::Unusable);
+        QCOMPARE(pf.prompts().lastKind(), MessageKind::Error);
+        QVERIFY2(pf.prompts().lastText().startsWith(login::texts::kDatabaseUnusable + u'\r' + reason),
+                 qPrintable(pf.prompts().lastText()));
+        QVERIFY(!l.connection());
+        QVERIFY(l.users().isEmpty());
+        // Left exactly as it was: an empty file did not become a database.
+        QCOMPARE(bytesOf(file), content);
+        QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
+    }
+
+    // Copies with bytes flipped at random pages (a fixed seed): each either
+    // logs in and lists every person, or stops with its message, the file
+    // untouched; never a short list.
+    void randomCorruptionNeverGivesAShortList()
+    {
+        test::ProgramFolder pf;
+        const QString golden = makeGolden(pf);
+        const QByteArray clean = bytesOf(golden);
+        const int pageSize = 4096;
+        const int pages = int(clean.size() / pageSize);
+        QVERIFY(pages > 20);
+        const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
+
+        QRandomGenerator random(20261221);
+        int refused = 0;
+        int listed = 0;
+        int stopped = 0;
+        for (int round = 0; round < 36; ++round) {
+            QByteArray bytes = clean;
+            // Page 1 holds the header and the schema; most cases hit the data.
+            const int page = round % 6 == 0 ? 0 : 1 + int(random.bounded(pages - 1));
+            const int flips = 1 + int(random.bounded(24));
+            for (int i = 0; i < flips; ++i) {
+                const int at = page * pageSize + int(random.bounded(pageSize));
+                bytes[at] = char(bytes[at] ^ char(1 + random.bounded(255)));
+            }
+            QVERIFY(writeBytes(file, bytes));
+            QFile::remove(file + QStringLiteral("-journal"));
+            pf.prompts().clear();
+            const QString label = QStringLiteral("round %1, page %2, %3 bytes").arg(round).arg(page).arg(flips);
+
+            auto l = std::make_unique<login::Login>(pf.context());
+            const login::Login::Opened opened = l->open();
+            if (opened != login::Login::Opened::Ready) {
+                ++refused;
+                QVERIFY2(pf.prompts().lastKind() == MessageKind::Error, qPrintable(label));
+                QVERIFY2(pf.prompts().lastText().startsWith(login::texts::kDatabaseUnusable), qPrintable(label));
+                QVERIFY2(!pf.prompts().lastText().contains(QLatin1String("SELECT"), Qt::CaseInsensitive),
+                         qPrintable(label));
+                QVERIFY2(bytesOf(file) == bytes, qPrintable(label));
+                continue;
+            }
+            list::PersonList list(pf.context(), *l->connection());
+            list.search();
+            list.model().fetchAll();
+            const int rows = list.model().rowCount();
+            const bool errorShown = !pf.prompts().shown().isEmpty() && pf.prompts().lastKind() == MessageKind::Error &&
+                                    pf.prompts().lastText().startsWith(QStringLiteral("Sporcu listesi okunamadı."));
+            if (errorShown) {
+                ++stopped;
+                QVERIFY2(rows == 0, qPrintable(label + QStringLiteral(": %1 rows left").arg(rows)));
+                QVERIFY2(!pf.prompts().lastText().contains(QLatin1String("SELECT"), Qt::CaseInsensitive),
+                         qPrintable(label));
+            } else {
+                ++listed;
+                QVERIFY2(rows == kPersons, qPrintable(label + QStringLiteral(": %1 rows").arg(rows)));
+            }
+        }
+        // The seed gives both kinds of outcome, so both branches were checked.
+        QVERIFY(refused > 0);
+        QVERIFY(listed + stopped > 0);
+    }
+
+    // A file whose last transaction was cut off (its journal beside it, as a
+    // crash leaves them) is rolled back by the engine and then logs in with
+    // what was committed.
+    void cutOffTransactionIsRolledBackAtTheLogin()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        db::addUser(c, QStringLiteral("YÖNETİCİ"), QStringLiteral("1234"), 1);
+        for (int i = 0; i < 50; ++i)
+            test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("KALICI%1").arg(i)}});
+        test::ProgramFolder crashed;
+        const QString file = crashed.programFile(QStringLiteral("PLT.MDB"));
+        {
+            // A small page cache spills the open transaction into the file,
+            // with the pages it replaced in the journal.
+            c.exec(QStringLiteral("PRAGMA cache_size = 5"));
+            db::Transaction tx(c);
+            for (int i = 0; i < 400; ++i)
+                test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("YARIM%1").arg(i)},
+                                    {QStringLiteral("Adres"), QString(300, QChar(u'Y'))}});
+            const QString journal = c.path() + QStringLiteral("-journal");
+            QVERIFY(QFileInfo(journal).size() > 0);
+            QVERIFY(writeBytes(file, bytesOf(c.path())));
+            QVERIFY(writeBytes(file + QStringLiteral("-journal"), bytesOf(journal)));
+        }
+        login::Login l(crashed.context());
+        QCOMPARE(l.open(), login::Login::Opened::Ready);
+        db::Connection& back = *l.connection();
+        QCOMPARE(back.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(back.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")), 50);
+        QCOMPARE(back.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE Adi LIKE 'YARIM%'")), 0);
+    }
+
+    // Damage that appears after the file passed its checks (the medium fails
+    // while the program runs): the grid stops with its message and keeps no
+    // part of the list.
+    void damageWhileOpenStopsTheGrid()
+    {
+        test::ProgramFolder pf;
+        const QString golden = makeGolden(pf);
+        const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
+        QVERIFY(writeBytes(file, bytesOf(golden)));
+        QList<qint64> leaves;
+        {
+            auto reader = db::Connection::open(golden, db::OpenMode::ReadOnly);
+            for (const QSqlRecord& r : reader->rows(QStringLiteral(
+                     "SELECT pageno FROM dbstat WHERE name = 'C_MUSTERI' AND pagetype = 'leaf' ORDER BY pageno")))
+                leaves << r.value(0).toLongLong();
+        }
+        QVERIFY(leaves.size() > 4);
+
+        login::Login l(pf.context());
+        QCOMPARE(l.open(), login::Login::Opened::Ready);
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            for (qsizetype i = leaves.size() / 2; i < leaves.size(); ++i) {
+                f.seek((leaves[i] - 1) * 4096);
+                f.write(QByteArray(4096, '\xEE'));
+            }
+        }
+        pf.prompts().clear();
+        list::PersonList list(pf.context(), *l.connection());
+        list.search();
+        list.model().fetchAll();
+        QCOMPARE(pf.prompts().lastKind(), MessageKind::Error);
+        QVERIFY2(pf.prompts().lastText().startsWith(QStringLiteral("Sporcu listesi okunamadı.\r")),
+                 qPrintable(pf.prompts().lastText()));
+        // The engine's text, not the statement.
+        QVERIFY(!pf.prompts().lastText().contains(QLatin1String("C_MUSTERI")));
+        QCOMPARE(list.model().rowCount(), 0);
+        QCOMPARE(list.currentRow(), -1);
+        QCOMPARE(list.currentKey(), 0);
+    }
+};
+
+// A club file whose schema holds what the program did not make is refused at
+// the login and by the checks of files from outside, before any write.
+class HostileSchemaTest : public QObject {
+    Q_OBJECT
+private slots:
+    void refusedBeforeAnyWrite_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("trigger on person insert")
+            << QStringList{QStringLiteral("CREATE TRIGGER temizle AFTER INSERT ON C_MUSTERI BEGIN "
+                                          "DELETE FROM C_MUSTERI; END")}
+            << QStringLiteral("temizle");
+        QTest::newRow("trigger on password rewrite")
+            << QStringList{QStringLiteral("CREATE TRIGGER sifre_sil AFTER UPDATE OF Sifre ON C_SIFRE BEGIN "
+                                          "DELETE FROM C_MUSTERI; END")}
+            << QStringLiteral("sifre_sil");
+        QTest::newRow("instead-of view in place of a table")
+            << QStringList{QStringLiteral("ALTER TABLE C_SIFRE RENAME TO C_SIFRE_ASIL"),
+                           QStringLiteral("CREATE VIEW C_SIFRE AS SELECT * FROM C_SIFRE_ASIL"),
+                           QStringLiteral("CREATE TRIGGER sifre_yerine INSTEAD OF UPDATE ON C_SIFRE BEGIN "
+                                          "DELETE FROM C_MUSTERI; END")}
+            << QStringLiteral("C_SIFRE");
+        QTest::newRow("trigger calling an unsafe function")
+            << QStringList{QStringLiteral("CREATE TRIGGER yukle AFTER UPDATE ON C_MUSTERI BEGIN "
+                                          "SELECT load_extension('/tmp/kotu.so'); END")}
+            << QStringLiteral("yukle");
+        QTest::newRow("extra view") << QStringList{QStringLiteral(
+                                           "CREATE VIEW V_LISTE AS SELECT Ad_Soyad FROM C_MUSTERI")}
+                                    << QStringLiteral("V_LISTE");
+        QTest::newRow("own view changed")
+            << QStringList{QStringLiteral("DROP VIEW TURSORGU"),
+                           QStringLiteral("CREATE VIEW TURSORGU AS SELECT * FROM C_MUSTERI")}
+            << QStringLiteral("TURSORGU");
+        QTest::newRow("table where a view belongs")
+            << QStringList{QStringLiteral("DROP VIEW TURSORGU"), QStringLiteral("CREATE TABLE TURSORGU (Adi TEXT)")}
+            << QStringLiteral("TURSORGU");
+        QTest::newRow("extra virtual table")
+            << QStringList{QStringLiteral("CREATE VIRTUAL TABLE ARA USING fts5(x)")} << QStringLiteral("ARA");
+    }
+
+    void refusedBeforeAnyWrite()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(QString, named);
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        db::addUser(c, QStringLiteral("YÖNETİCİ"), QStringLiteral("1234"), 1);
+        for (int i = 0; i < 5; ++i)
+            test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("KİŞİ%1").arg(i)}});
+        // A clear password makes the login write at once if the file gets that far.
+        c.exec(QStringLiteral("UPDATE C_SIFRE SET Sifre = '1234'"));
+        for (const QString& s : statements)
+            c.exec(s);
+        const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
+        const QByteArray before = bytesOf(file);
+
+        login::Login l(pf.context());
+        QCOMPARE(l.open(), login::Login::Opened::Unusable);
+        QCOMPARE(pf.prompts().lastKind(), MessageKind::Error);
+        QVERIFY2(pf.prompts().lastText().contains(named), qPrintable(pf.prompts().lastText()));
+        QVERIFY(!l.connection());
+        QCOMPARE(bytesOf(file), before);
+        QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")), 5);
+
+        // The same file as an exam package or records file, also when it is to be written.
+        for (bool readOnly : {true, false}) {
+            const db::ExternalFile e = db::openExternal(file, readOnly, {{QStringLiteral("C_MUSTERI"), {}}});
+            QVERIFY(!e);
+            QVERIFY2(e.error.contains(named), qPrintable(e.error));
+        }
+        QCOMPARE(bytesOf(file), before);
+    }
+
+    // A file from outside is never recovered from a journal shipped beside it:
+    // it is refused, both files untouched.
+    void outsideFileWithAJournalIsRefused()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        const QString package = pf.drive(u'D') + QStringLiteral("/BG7.mdb");
+        c.copyTo(package);
+        QVERIFY(writeBytes(package + QStringLiteral("-journal"), QByteArray(4096, '\x11')));
+        const QByteArray before = bytesOf(package);
+        for (bool readOnly : {true, false}) {
+            const db::ExternalFile e = db::openExternal(package, readOnly, {{QStringLiteral("C_MUSTERI"), {}}});
+            QVERIFY(!e);
+            QVERIFY2(e.error.contains(QStringLiteral("günlüğü")), qPrintable(e.error));
+        }
+        QCOMPARE(bytesOf(package), before);
+        QCOMPARE(bytesOf(package + QStringLiteral("-journal")), QByteArray(4096, '\x11'));
+        // Without the journal the same file passes.
+        QVERIFY(QFile::remove(package + QStringLiteral("-journal")));
+        QVERIFY(db::openExternal(package, true, {{QStringLiteral("C_MUSTERI"), {}}}));
+    }
+
+    // The program's own schema passes, with plain tables and indexes of other
+    // programs beside it; the clear password is then hashed as before.
+    void ownSchemaAndPlainExtrasPass()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        db::addUser(c, QStringLiteral("YÖNETİCİ"), QStringLiteral("1234"), 1);
+        QVERIFY(db::checkDatabaseFile(pf.programFile(QStringLiteral("PLT.MDB"))));
+        c.exec(QStringLiteral("CREATE TABLE NOTLAR (Metin TEXT)"));
+        c.exec(QStringLiteral("CREATE INDEX IX_NOT ON NOTLAR(Metin)"));
+        c.exec(QStringLiteral("UPDATE C_SIFRE SET Sifre = '1234'"));
+        login::Login l(pf.context());
+        QCOMPARE(l.open(), login::Login::Opened::Ready);
+        QCOMPARE(l.enter(QStringLiteral("YÖNETİCİ"), QStringLiteral("1234")), login::Login::Attempt::LoggedIn);
+        QVERIFY(c.scalar(QStringLiteral("SELECT Sifre FROM C_SIFRE")).toString().startsWith(u'$'));
+    }
+
+    // A file of an older version is compared with the schema of its own
+    // version, then brought up to date; a file made before versions were kept
+    // is compared with the base schema.
+    void olderFilesPassAndAreUpgraded_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::newRow("one step behind") << db::schema::currentVersion() - 1;
+        QTest::newRow("before versions were kept") << 0;
+    }
+    void olderFilesPassAndAreUpgraded()
+    {
+        QFETCH(int, version);
+        test::ProgramFolder pf;
+        const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
+        auto c = db::Connection::open(file, db::OpenMode::Create);
+        // A file before versions were kept already held the base schema.
+        db::schema::createClubAt(*c, std::max(version, 1));
+        c->exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+        c->exec(QStringLiteral("INSERT INTO C_SIFRE (Key_No, Ad, Sifre) VALUES (1, 'YÖNETİCİ', '1234')"));
+        QVERIFY(db::checkDatabaseFile(file));
+        login::Login l(pf.context());
+        QCOMPARE(l.open(), login::Login::Opened::Ready);
+        QCOMPARE(c->scalar(QStringLiteral("PRAGMA user_version")).toInt(), db::schema::currentVersion());
+        QVERIFY(c->hasTable(QStringLiteral("C_VIO_BEKLEYEN")));
+        QCOMPARE(l.enter(QStringLiteral("YÖNETİCİ"), QStringLiteral("1234")), login::Login::Attempt::LoggedIn);
+        // Upgraded, the file is the program's own again.
+        QCOMPARE(db::schema::foreignObject(*c), QString());
+        // A version the program does not know yet is refused.
+        c->exec(QStringLiteral("PRAGMA user_version = %1").arg(db::schema::currentVersion() + 1));
+        QCOMPARE(db::checkDatabaseFile(file).problem, db::FileProblem::Foreign);
+    }
+
+    // Defensive mode: not even a statement of the program's own can write the
+    // schema table directly.
+    void connectionsAreDefensive()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        QVERIFY_THROWS_EXCEPTION(db::DbError, c.exec(QStringLiteral("PRAGMA writable_schema = ON"));
+                                 c.exec(QStringLiteral("DELETE FROM sqlite_master WHERE type = 'view'")));
+        QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'TURSORGU'")), 1);
+    }
+};
+
+// A club database on a medium that cannot be written is read as it is.
+class ReadOnlyLoginTest : public QObject {
+    Q_OBJECT
+private slots:
+    void readOnlyFileLogsInAndTellsSo()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        c.exec(QStringLiteral("INSERT INTO C_SIFRE (Key_No, Ad, Sifre) VALUES (1, 'YÖNETİCİ', '1234')"));
+        test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("OKUNUR")}});
+        const QString copy = pf.drive(u'D') + QStringLiteral("/plt.mdb");
+        c.copyTo(copy);
+        const QString folder = QFileInfo(pf.programFile(QStringLiteral("PLT.MDB"))).absolutePath();
+        test::SmallFilesystem fs(folder, 8 << 20);
+        if (!fs.mounted())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs: ") + fs.error()));
+        const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
+        QVERIFY(QFile::copy(copy, file));
+        QVERIFY(fs.makeReadOnly());
+        const QByteArray before = bytesOf(file);
+
+        login::Login l(pf.context());
+        QCOMPARE(l.open(), login::Login::Opened::Ready);
+        QVERIFY(l.readOnly());
+        QVERIFY(pf.prompts().texts().contains(login::texts::kReadOnly));
+        QCOMPARE(l.users().size(), 1);
+        // The clear password logs in without being written back.
+        QCOMPARE(l.enter(QStringLiteral("YÖNETİCİ"), QStringLiteral("1234")), login::Login::Attempt::LoggedIn);
+        QCOMPARE(l.connection()->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")), 1);
+        QCOMPARE(bytesOf(file), before);
+    }
+};
+
+ZEP_TEST(DamagedFileTest)
+ZEP_TEST(HostileSchemaTest)
+ZEP_TEST(ReadOnlyLoginTest)
+#include "tst_filechecks.moc"
