@@ -343,6 +343,12 @@ const std::vector<Step>& steps()
                 QStringLiteral("INSERT INTO C_MUSTERI_ARAMA (rowid, Ad_Soyad) "
                                "SELECT Musteri_Key, upper(Ad_Soyad) FROM C_MUSTERI WHERE Musteri_Key IS NOT NULL"));
         },
+        // The federation records merge finds persons by their names trimmed at
+        // both ends, one lookup per federation row: an index on exactly those
+        // expressions serves it instead of a scan of every person.
+        [](Connection& c) {
+            c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_AD_TRIM ON C_MUSTERI(trim(Adi), trim(Soyadi))"));
+        },
     };
     return s;
 }
