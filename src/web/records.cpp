@@ -10,9 +10,11 @@
 #include "web/site.h"
 #include "web/surface.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <sqlite3.h>
 
 namespace zep::web {
 
@@ -24,14 +26,22 @@ const QStringList kReadColumns = {QStringLiteral("Adi"),  QStringLiteral("Soyadi
                                   QStringLiteral("Terfi")};
 
 // Trimmed at both ends as the club side's query trims (SQLite's trim: blanks).
-QString trimBlanks(const QString& s)
+QByteArray trimBlanks(const QByteArray& s)
 {
     qsizetype b = 0, e = s.size();
-    while (b < e && s[b] == u' ')
+    while (b < e && s[b] == ' ')
         ++b;
-    while (e > b && s[e - 1] == u' ')
+    while (e > b && s[e - 1] == ' ')
         --e;
     return s.mid(b, e - b);
+}
+
+// A column read as text (UTF-8), as the old program's AsString read it: an
+// empty column is empty text.
+QByteArray columnText(sqlite3_stmt* st, int i)
+{
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    return t ? QByteArray(t, sqlite3_column_bytes(st, i)) : QByteArray();
 }
 
 QString quoted(const QString& name)
@@ -39,29 +49,56 @@ QString quoted(const QString& name)
     return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
-void prepare(QSqlQuery& q, const QString& statement)
-{
-    if (!q.prepare(statement))
-        throw db::DbError(q.lastError().text());
-}
-
-void run(QSqlQuery& q)
-{
-    if (!q.exec())
-        throw db::DbError(q.lastError().text());
-}
-
-// A date column copied as text: an empty one is no date.
-QVariant dateText(const QVariant& v)
-{
-    const QString s = v.toString();
-    return s.isEmpty() ? db::null() : QVariant(s);
-}
-
 // Errors of the records file are the file's fault; errors of the club
 // database are ours. The two are kept apart for the message.
 struct FileFault : db::DbError {
     using db::DbError::DbError;
+};
+
+// The engine's handle of a connection of ours.
+sqlite3* handleOf(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0 || !*static_cast<sqlite3* const*>(v.constData()))
+        throw db::DbError(QStringLiteral("SQLite bağlantısı kullanılamıyor"));
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
+// One prepared statement, finalised on the way out.
+struct Statement {
+    sqlite3_stmt* st = nullptr;
+    Statement(sqlite3* db, const QString& sql, bool ofTheFile = false)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
+            const QString why = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(st);
+            st = nullptr;
+            if (ofTheFile)
+                throw FileFault(why);
+            throw db::DbError(why);
+        }
+    }
+    ~Statement() { close(); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    void close()
+    {
+        sqlite3_finalize(st);
+        st = nullptr;
+    }
+    // After the last step: an error is thrown, the statement made ready for the next row.
+    void done(int rc, sqlite3* db)
+    {
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+            const QString why = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+            throw db::DbError(why);
+        }
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
 };
 
 }  // namespace
@@ -96,6 +133,9 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
     }
     try {
         auto club = db::Connection::open(clubHostPath, db::OpenMode::ReadWrite);
+        // The whole merge is one transaction: a page cache that holds it keeps
+        // SQLite from spilling half-made pages to the file while it runs.
+        club->exec(QStringLiteral("PRAGMA cache_size = -131072"));
         db::Transaction tx(*club);
 
         const qint64 largestKey = club->scalar(QStringLiteral("SELECT max(Musteri_Key) FROM C_MUSTERI")).toLongLong();
@@ -123,19 +163,20 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
             select.append(quoted(c));
         const int firstShared = 6;
 
-        QSqlQuery rows(fed.connection->sql());
-        rows.setForwardOnly(true);
-        if (!rows.exec(QStringLiteral("SELECT %1 FROM C_MUSTERI WHERE Terfi >= 2 ORDER BY rowid")
-                           .arg(select.join(QStringLiteral(", ")))))
-            throw FileFault(rows.lastError().text());
-
-        QSqlQuery find(club->sql());
-        find.setForwardOnly(true);
-        prepare(find, QStringLiteral("SELECT Musteri_Key FROM C_MUSTERI WHERE trim(Adi) = ? AND trim(Soyadi) = ? "
-                                     "LIMIT 2"));
-        QSqlQuery update(club->sql());
-        prepare(update, QStringLiteral("UPDATE C_MUSTERI SET Vergi_Numarasi = ?, E25 = ?, E75 = ?, M1 = ?, "
-                                       "\"User\" = ? WHERE Musteri_Key = ?"));
+        // The loop runs once per federation row: it steps SQLite's own
+        // statements on the two connections' handles, with each value bound
+        // as it came (its type with it), which keeps a merge of a whole
+        // registry close to what one set-based statement would take.
+        sqlite3* fedDb = handleOf(fed.connection->sql());
+        sqlite3* clubDb = handleOf(club->sql());
+        Statement rows(fedDb,
+                       QStringLiteral("SELECT %1 FROM C_MUSTERI WHERE Terfi >= 2 ORDER BY rowid")
+                           .arg(select.join(QStringLiteral(", "))),
+                       true);
+        Statement find(clubDb, QStringLiteral("SELECT Musteri_Key FROM C_MUSTERI WHERE trim(Adi) = ? AND "
+                                              "trim(Soyadi) = ? LIMIT 2"));
+        Statement update(clubDb, QStringLiteral("UPDATE C_MUSTERI SET Vergi_Numarasi = ?, E25 = ?, E75 = ?, M1 = ?, "
+                                                "\"User\" = ? WHERE Musteri_Key = ?"));
         QStringList insertColumns;
         QStringList marks;
         for (const QString& c : shared) {
@@ -144,50 +185,56 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
         }
         insertColumns << QStringLiteral("Musteri_Key") << QStringLiteral("Terfi");
         marks << QStringLiteral("?") << QStringLiteral("?");
-        QSqlQuery insert(club->sql());
-        prepare(insert, QStringLiteral("INSERT INTO C_MUSTERI (%1) VALUES (%2)")
-                            .arg(insertColumns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+        Statement insert(clubDb, QStringLiteral("INSERT INTO C_MUSTERI (%1) VALUES (%2)")
+                                     .arg(insertColumns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+        const int sharedCount = int(shared.size());
 
-        while (rows.next()) {
-            find.bindValue(0, trimBlanks(rows.value(0).toString()));
-            find.bindValue(1, trimBlanks(rows.value(1).toString()));
-            run(find);
+        int rc;
+        while ((rc = sqlite3_step(rows.st)) == SQLITE_ROW) {
+            const QByteArray adi = trimBlanks(columnText(rows.st, 0));
+            const QByteArray soyadi = trimBlanks(columnText(rows.st, 1));
+            sqlite3_bind_text(find.st, 1, adi.constData(), int(adi.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(find.st, 2, soyadi.constData(), int(soyadi.size()), SQLITE_TRANSIENT);
             qint64 found = 0;
             int matches = 0;
-            while (find.next()) {
-                found = find.value(0).toLongLong();
+            while ((rc = sqlite3_step(find.st)) == SQLITE_ROW) {
+                found = sqlite3_column_int64(find.st, 0);
                 ++matches;
             }
-            if (find.lastError().isValid())
-                throw db::DbError(find.lastError().text());
-            find.finish();
+            find.done(rc, clubDb);
             if (matches == 1) {
-                const QString belt = rows.value(3).toString();
-                update.bindValue(0, rows.value(2).toString());
-                update.bindValue(1, belt);
-                update.bindValue(2, belt);
-                update.bindValue(3, dateText(rows.value(4)));
-                update.bindValue(4, rows.value(5).toString());
-                update.bindValue(5, found);
-                run(update);
+                const QByteArray sicil = columnText(rows.st, 2);
+                const QByteArray belt = columnText(rows.st, 3);
+                const QByteArray m1 = columnText(rows.st, 4);
+                const QByteArray user = columnText(rows.st, 5);
+                sqlite3_bind_text(update.st, 1, sicil.constData(), int(sicil.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(update.st, 2, belt.constData(), int(belt.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(update.st, 3, belt.constData(), int(belt.size()), SQLITE_TRANSIENT);
+                // A date column copied as text: an empty one is no date.
+                if (m1.isEmpty())
+                    sqlite3_bind_null(update.st, 4);
+                else
+                    sqlite3_bind_text(update.st, 4, m1.constData(), int(m1.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(update.st, 5, user.constData(), int(user.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_int64(update.st, 6, found);
+                update.done(sqlite3_step(update.st), clubDb);
                 ++out.updated;
             } else if (matches == 0) {
                 ++next;
-                int i = 0;
-                for (; i < shared.size(); ++i)
-                    insert.bindValue(i, rows.value(firstShared + i));
-                insert.bindValue(i, next);
-                insert.bindValue(i + 1, db::null());
-                run(insert);
+                for (int i = 0; i < sharedCount; ++i)
+                    sqlite3_bind_value(insert.st, i + 1, sqlite3_column_value(rows.st, firstShared + i));
+                sqlite3_bind_int64(insert.st, sharedCount + 1, next);
+                sqlite3_bind_null(insert.st, sharedCount + 2);
+                insert.done(sqlite3_step(insert.st), clubDb);
                 ++out.added;
             } else {
                 out.sameName = true;
             }
         }
         // A damaged page of the file must not pass for the end of its rows.
-        if (rows.lastError().isValid())
-            throw FileFault(rows.lastError().text());
-        rows.finish();
+        if (rc != SQLITE_DONE)
+            throw FileFault(QString::fromUtf8(sqlite3_errmsg(fedDb)));
+        rows.close();
         fed.connection.reset();
 
         club->exec(QStringLiteral("UPDATE C_UYELIKSURESI SET E4 = ?, E3 = ? WHERE Durum_Key = 1"), {stamp, clubKey});
