@@ -361,15 +361,25 @@ web::Surface::ButtonLook TMain::enterButton() const
 {
     if (!login_)
         return {};
-    return {login_->enterButton()->width(), login_->enterButton()->text()};
+    const QPushButton* b = login_->enterButton();
+    // Its limits are kept too: giving the width back gives the layout back its say.
+    enterLimits_ = {b->minimumWidth(), b->maximumWidth(), b->width()};
+    return {b->width(), b->text()};
 }
 
 void TMain::setEnterButton(const ButtonLook& look)
 {
     if (!login_ || look.width <= 0)
         return;
-    login_->enterButton()->setFixedWidth(look.width);
-    login_->enterButton()->setText(look.caption);
+    QPushButton* b = login_->enterButton();
+    if (enterLimits_ && look.width == enterLimits_->width) {
+        b->setMinimumWidth(enterLimits_->minimum);
+        b->setMaximumWidth(enterLimits_->maximum);
+        b->resize(look.width, b->height());
+    } else {
+        b->setFixedWidth(look.width);
+    }
+    b->setText(look.caption);
 }
 
 void TMain::setAnimation(bool running)

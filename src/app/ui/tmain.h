@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QFrame;
@@ -123,6 +124,12 @@ private:
     BusyAnimation* animation_ = nullptr;
     QAction* exit_ = nullptr;
 
+    struct EnterLimits {
+        int minimum;
+        int maximum;
+        int width;
+    };
+    mutable std::optional<EnterLimits> enterLimits_;
     bool ended_ = false;
     bool foregroundPending_ = false;
     bool hintsRouted_ = false;
