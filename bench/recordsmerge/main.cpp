@@ -73,7 +73,7 @@ void rawMerge(const QString& club, const QString& records)
     };
     run("PRAGMA journal_mode=DELETE");
     run("PRAGMA synchronous=FULL");
-    run("PRAGMA cache_size = -131072");  // as the program's merge connection
+    run("PRAGMA cache_size = -1048576");  // as the program's merge connection
     run(attach.constData());
     // Every column both tables share but the key and the exam mark.
     QStringList shared;

@@ -102,6 +102,10 @@ DownloadResult downloadToFile(const QString& address, const QString& hostDestina
     deadline.start(qMax(1, limits.totalMs));
     if (!reply->isFinished())
         loop.exec();
+    // The loop also ends when the program is told to quit: an unfinished
+    // transfer is no file.
+    if (!reply->isFinished())
+        fail(QStringLiteral("interrupted"));
     take();
     deadline.stop();
 

@@ -135,7 +135,7 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
         auto club = db::Connection::open(clubHostPath, db::OpenMode::ReadWrite);
         // The whole merge is one transaction: a page cache that holds it keeps
         // SQLite from spilling half-made pages to the file while it runs.
-        club->exec(QStringLiteral("PRAGMA cache_size = -131072"));
+        club->exec(QStringLiteral("PRAGMA cache_size = -1048576"));
         db::Transaction tx(*club);
 
         const qint64 largestKey = club->scalar(QStringLiteral("SELECT max(Musteri_Key) FROM C_MUSTERI")).toLongLong();
