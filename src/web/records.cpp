@@ -10,11 +10,14 @@
 #include "web/site.h"
 #include "web/surface.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QVariant>
 
 #include <sqlite3.h>
+
+#include <vector>
 
 namespace zep::web {
 
@@ -189,51 +192,100 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
                                      .arg(insertColumns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
         const int sharedCount = int(shared.size());
 
+        // What each federation row does is settled first, in the file's
+        // order, as if the rows were merged one by one: a row that finds no
+        // person adds one, which a later row of that name then finds. Names
+        // do not change, so the club's persons are looked up once per name.
+        // The writes follow in two runs over the rows (the updates of the
+        // club's persons, then the new persons with the updates that find
+        // them), each in the file's order: the same result, with the reads
+        // and the writes of the indexes kept apart.
+        struct Name {
+            int inClub = 0;  // persons of the club of that name (0, 1 or 2: two or more)
+            qint64 clubKey = 0;
+            qint64 addedKey = 0;  // the person this merge added, if any
+        };
+        QHash<QByteArray, Name> names;
+        enum class Act : char { Skip, UpdateClub, Add, UpdateAdded };
+        struct Step {
+            Act act;
+            qint64 key;
+        };
+        std::vector<Step> plan;
         int rc;
         while ((rc = sqlite3_step(rows.st)) == SQLITE_ROW) {
-            const QByteArray adi = trimBlanks(columnText(rows.st, 0));
+            QByteArray name = trimBlanks(columnText(rows.st, 0));
             const QByteArray soyadi = trimBlanks(columnText(rows.st, 1));
-            sqlite3_bind_text(find.st, 1, adi.constData(), int(adi.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(find.st, 2, soyadi.constData(), int(soyadi.size()), SQLITE_TRANSIENT);
-            qint64 found = 0;
-            int matches = 0;
-            while ((rc = sqlite3_step(find.st)) == SQLITE_ROW) {
-                found = sqlite3_column_int64(find.st, 0);
-                ++matches;
+            auto it = names.find(name + '\0' + soyadi);
+            if (it == names.end()) {
+                sqlite3_bind_text(find.st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(find.st, 2, soyadi.constData(), int(soyadi.size()), SQLITE_TRANSIENT);
+                Name n;
+                while ((rc = sqlite3_step(find.st)) == SQLITE_ROW) {
+                    n.clubKey = sqlite3_column_int64(find.st, 0);
+                    ++n.inClub;
+                }
+                find.done(rc, clubDb);
+                it = names.insert(name + '\0' + soyadi, n);
             }
-            find.done(rc, clubDb);
-            if (matches == 1) {
-                const QByteArray sicil = columnText(rows.st, 2);
-                const QByteArray belt = columnText(rows.st, 3);
-                const QByteArray m1 = columnText(rows.st, 4);
-                const QByteArray user = columnText(rows.st, 5);
-                sqlite3_bind_text(update.st, 1, sicil.constData(), int(sicil.size()), SQLITE_TRANSIENT);
-                sqlite3_bind_text(update.st, 2, belt.constData(), int(belt.size()), SQLITE_TRANSIENT);
-                sqlite3_bind_text(update.st, 3, belt.constData(), int(belt.size()), SQLITE_TRANSIENT);
-                // A date column copied as text: an empty one is no date.
-                if (m1.isEmpty())
-                    sqlite3_bind_null(update.st, 4);
-                else
-                    sqlite3_bind_text(update.st, 4, m1.constData(), int(m1.size()), SQLITE_TRANSIENT);
-                sqlite3_bind_text(update.st, 5, user.constData(), int(user.size()), SQLITE_TRANSIENT);
-                sqlite3_bind_int64(update.st, 6, found);
-                update.done(sqlite3_step(update.st), clubDb);
-                ++out.updated;
-            } else if (matches == 0) {
-                ++next;
-                for (int i = 0; i < sharedCount; ++i)
-                    sqlite3_bind_value(insert.st, i + 1, sqlite3_column_value(rows.st, firstShared + i));
-                sqlite3_bind_int64(insert.st, sharedCount + 1, next);
-                sqlite3_bind_null(insert.st, sharedCount + 2);
-                insert.done(sqlite3_step(insert.st), clubDb);
+            Name& n = *it;
+            const int found = n.inClub + (n.addedKey ? 1 : 0);
+            if (found == 0) {
+                n.addedKey = ++next;
+                plan.push_back({Act::Add, n.addedKey});
                 ++out.added;
+            } else if (found == 1) {
+                plan.push_back(n.inClub ? Step{Act::UpdateClub, n.clubKey} : Step{Act::UpdateAdded, n.addedKey});
+                ++out.updated;
             } else {
+                plan.push_back({Act::Skip, 0});
                 out.sameName = true;
             }
         }
         // A damaged page of the file must not pass for the end of its rows.
         if (rc != SQLITE_DONE)
             throw FileFault(QString::fromUtf8(sqlite3_errmsg(fedDb)));
+
+        auto updatePerson = [&](qint64 key) {
+            const QByteArray sicil = columnText(rows.st, 2);
+            const QByteArray belt = columnText(rows.st, 3);
+            const QByteArray m1 = columnText(rows.st, 4);
+            const QByteArray user = columnText(rows.st, 5);
+            sqlite3_bind_text(update.st, 1, sicil.constData(), int(sicil.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(update.st, 2, belt.constData(), int(belt.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(update.st, 3, belt.constData(), int(belt.size()), SQLITE_TRANSIENT);
+            // A date column copied as text: an empty one is no date.
+            if (m1.isEmpty())
+                sqlite3_bind_null(update.st, 4);
+            else
+                sqlite3_bind_text(update.st, 4, m1.constData(), int(m1.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(update.st, 5, user.constData(), int(user.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(update.st, 6, key);
+            update.done(sqlite3_step(update.st), clubDb);
+        };
+        auto addPerson = [&](qint64 key) {
+            for (int i = 0; i < sharedCount; ++i)
+                sqlite3_bind_value(insert.st, i + 1, sqlite3_column_value(rows.st, firstShared + i));
+            sqlite3_bind_int64(insert.st, sharedCount + 1, key);
+            sqlite3_bind_null(insert.st, sharedCount + 2);
+            insert.done(sqlite3_step(insert.st), clubDb);
+        };
+        for (const bool clubRun : {true, false}) {
+            sqlite3_reset(rows.st);
+            size_t i = 0;
+            while ((rc = sqlite3_step(rows.st)) == SQLITE_ROW && i < plan.size()) {
+                const Step& step = plan[i++];
+                if (clubRun && step.act == Act::UpdateClub)
+                    updatePerson(step.key);
+                else if (!clubRun && step.act == Act::Add)
+                    addPerson(step.key);
+                else if (!clubRun && step.act == Act::UpdateAdded)
+                    updatePerson(step.key);
+            }
+            // The file is read-only and open all along: it gives the same rows each time.
+            if ((rc != SQLITE_DONE && rc != SQLITE_ROW) || i != plan.size())
+                throw FileFault(QString::fromUtf8(sqlite3_errmsg(fedDb)));
+        }
         rows.close();
         fed.connection.reset();
 
