@@ -40,6 +40,10 @@ public:
 QVariantMap fedRow(const QString& adi, const QString& soyadi, const QVariant& terfi, const QString& sicil = {},
                    const QString& belt = {});
 
+// A file's bytes (empty when it cannot be read) and a file written whole.
+QByteArray readAll(const QString& path);
+bool writeFile(const QString& path, const QByteArray& bytes);
+
 // The bytes of a records file (a database of the club schema) holding these
 // rows of C_MUSTERI, made in the folder under a scratch name.
 QByteArray recordsFileBytes(const QString& folder, const QList<QVariantMap>& rows);

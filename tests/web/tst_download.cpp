@@ -1,3 +1,4 @@
+#include "exchangesupport.h"
 #include "support/httpserver.h"
 #include "support/testmain.h"
 #include "web/download.h"
@@ -11,15 +12,7 @@
 
 using namespace zep;
 
-namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 class DownloadTest : public QObject {
     Q_OBJECT
@@ -80,10 +73,10 @@ private slots:
         QCOMPARE(got.ok, ok);
         if (ok) {
             QCOMPARE(got.bytes, qint64(body_.size()));
-            QCOMPARE(readAll(dest), body_);
+            QCOMPARE(test::readAll(dest), body_);
         } else {
             QVERIFY(!got.error.isEmpty());
-            QCOMPARE(readAll(dest), QByteArray("EARLIER"));
+            QCOMPARE(test::readAll(dest), QByteArray("EARLIER"));
         }
         // No half-written file is left under another name either.
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("PLTF.MDB")});

@@ -54,12 +54,6 @@ struct Start {
     qint64 persons() { return pf.club().count(QStringLiteral("select count(*) from C_MUSTERI")); }
 };
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 }  // namespace
 
 class RecordsPageTest : public QObject {
@@ -181,7 +175,7 @@ private slots:
                 auto c = db::Connection::open(other, db::OpenMode::Create);
                 c->exec(QStringLiteral("CREATE TABLE BASKA (x INTEGER)"));
             }
-            r.body = readAll(other);
+            r.body = test::readAll(other);
             announced = r.body.size();
         }
         s.site.setResponse(kFilePath, r);
@@ -191,10 +185,7 @@ private slots:
             s.pf.installSettings().setValue(QStringLiteral("site/049"), closed.base());
         }
         // A file of an earlier merge is replaced in any case.
-        QFile earlier(s.recordsFile());
-        QVERIFY(earlier.open(QIODevice::WriteOnly));
-        earlier.write("EARLIER");
-        earlier.close();
+        QVERIFY(test::writeFile(s.recordsFile(), "EARLIER"));
         QFile::setPermissions(s.recordsFile(), QFile::ReadOwner);
 
         s.records.pageArrived(title(QString::number(announced)));
@@ -234,7 +225,7 @@ private slots:
         s.records.pageArrived(t);
         using namespace web::texts;
         QCOMPARE(s.pf.prompts().texts(), (QStringList{kRecordsAnnounce, kRecordsReceived, kMergeDone}));
-        QCOMPARE(readAll(s.recordsFile()), file);
+        QCOMPARE(test::readAll(s.recordsFile()), file);
         QCOMPARE(s.persons(), qint64(2));
         QCOMPARE(s.linkValue(QStringLiteral("E4")), kStamp);
         QCOMPARE(s.linkValue(QStringLiteral("E3")), kKey);
@@ -332,10 +323,7 @@ private slots:
                           QStringLiteral("2. KYU")),
              test::fedRow(QStringLiteral("ELİF"), QStringLiteral("SU"), 2, QStringLiteral("S8"))});
         const QString records = pf.programFile(QStringLiteral("PLTF.MDB"));
-        QFile f(records);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(file);
-        f.close();
+        QVERIFY(test::writeFile(records, file));
 
         const web::MergeOutcome m = web::mergeRecords(pf.programFile(QStringLiteral("PLT.MDB")), records, kStamp, kKey);
         QCOMPARE(m.status, web::MergeOutcome::Merged);
@@ -406,11 +394,8 @@ private slots:
                                 {QStringLiteral("Soyadi"), QStringLiteral("OLAN")}});
         db::setCounter(c, db::Counter::Person, counter);
         const QString records = pf.programFile(QStringLiteral("PLTF.MDB"));
-        QFile f(records);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(
-            test::recordsFileBytes(pf.drive(u'D'), {test::fedRow("YENİ", "BİR", 2), test::fedRow("YENİ", "İKİ", 2)}));
-        f.close();
+        QVERIFY(test::writeFile(records, test::recordsFileBytes(pf.drive(u'D'), {test::fedRow("YENİ", "BİR", 2),
+                                                                                 test::fedRow("YENİ", "İKİ", 2)})));
         const web::MergeOutcome m = web::mergeRecords(pf.programFile(QStringLiteral("PLT.MDB")), records, kStamp, kKey);
         QCOMPARE(m.status, web::MergeOutcome::Merged);
         QCOMPARE(keyOf(c, QStringLiteral("YENİ")), firstNew);
@@ -457,11 +442,9 @@ private slots:
         // A registry number the club holds only once: the second row's new person breaks the rule.
         c.exec(QStringLiteral("CREATE UNIQUE INDEX IX_TEST_SICIL ON C_MUSTERI(Vergi_Numarasi)"));
         const QString records = pf.programFile(QStringLiteral("PLTF.MDB"));
-        QFile f(records);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(test::recordsFileBytes(
-            pf.drive(u'D'), {test::fedRow("AHMET", "YILMAZ", 2, "S1"), test::fedRow("YENİ", "KİŞİ", 2, "S1")}));
-        f.close();
+        QVERIFY(
+            test::writeFile(records, test::recordsFileBytes(pf.drive(u'D'), {test::fedRow("AHMET", "YILMAZ", 2, "S1"),
+                                                                             test::fedRow("YENİ", "KİŞİ", 2, "S1")})));
         const web::MergeOutcome m = web::mergeRecords(pf.programFile(QStringLiteral("PLT.MDB")), records, kStamp, kKey);
         QCOMPARE(m.status, web::MergeOutcome::Failed);
         QVERIFY(!m.error.isEmpty());

@@ -43,19 +43,6 @@ QByteArray program(int size)
     return p;
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 // An installation with its program file, the previous one and the site.
 struct Installation {
     test::ProgramFolder pf;
@@ -72,8 +59,8 @@ struct Installation {
         pf.installSettings().setValue(QStringLiteral("site/049"), site.base());
         pf.installSettings().setValue(web::kUpdateKeySetting, QString::fromLatin1(keys.pk.toHex()));
         ex.timing = {0, 500, 20000};
-        write(file(QStringLiteral("ZEP.EXE")), kInstalled);
-        write(file(QStringLiteral("ZEP1.EXE")), kPrevious);
+        test::writeFile(file(QStringLiteral("ZEP.EXE")), kInstalled);
+        test::writeFile(file(QStringLiteral("ZEP1.EXE")), kPrevious);
     }
     QString file(const QString& name) const { return pf.programFile(name); }
     void serve(const QString& path, const QByteArray& body, int status = 200)
@@ -86,8 +73,8 @@ struct Installation {
     }
     void unchanged() const
     {
-        QCOMPARE(readAll(file(QStringLiteral("ZEP.EXE"))), kInstalled);
-        QCOMPARE(readAll(file(QStringLiteral("ZEP1.EXE"))), kPrevious);
+        QCOMPARE(test::readAll(file(QStringLiteral("ZEP.EXE"))), kInstalled);
+        QCOMPARE(test::readAll(file(QStringLiteral("ZEP1.EXE"))), kPrevious);
         // Nothing half-downloaded is left beside them.
         QCOMPARE(QDir(pf.drive(u'C') + QStringLiteral("/CO/TRN_PROG")).entryList(QDir::Files),
                  (QStringList{QStringLiteral("ZEP.EXE"), QStringLiteral("ZEP.INI"), QStringLiteral("ZEP1.EXE")}));
@@ -274,7 +261,7 @@ private slots:
         in.serve(QStringLiteral("/destek/copy.zip"), avi, animation == QLatin1String("fails") ? 500 : 200);
         const QString aviFile = in.file(QStringLiteral("copy.avi"));
         if (animation == QLatin1String("present"))
-            write(aviFile, "OWN ANIMATION");
+            QVERIFY(test::writeFile(aviFile, "OWN ANIMATION"));
         // The key may be given in base64 as well.
         in.pf.installSettings().setValue(web::kUpdateKeySetting, QString::fromLatin1(in.keys.pk.toBase64()));
 
@@ -286,15 +273,15 @@ private slots:
                 ? QStringList{kUpdateAnnounce, kUpdateDownloaded, kUpdateDoneLoginAgain}
                 : QStringList{kUpdateAnnounce, kUpdateDownloaded, kUpdateDone, kUpdateLoginAgain};
         QCOMPARE(in.pf.prompts().texts(), expected);
-        QCOMPARE(readAll(in.file(QStringLiteral("ZEP.EXE"))), p);
+        QCOMPARE(test::readAll(in.file(QStringLiteral("ZEP.EXE"))), p);
         QVERIFY(QFileInfo(in.file(QStringLiteral("ZEP.EXE"))).isExecutable());
-        QCOMPARE(readAll(in.file(QStringLiteral("ZEP1.EXE"))), kInstalled);
+        QCOMPARE(test::readAll(in.file(QStringLiteral("ZEP1.EXE"))), kInstalled);
         QVERIFY(!QFile::exists(in.file(QStringLiteral("ZEP.NEW"))));
         QVERIFY(!QFile::exists(in.file(QStringLiteral("ZEP.SIG"))));
         if (animation == QLatin1String("fetch"))
-            QCOMPARE(readAll(aviFile), avi);
+            QCOMPARE(test::readAll(aviFile), avi);
         else if (animation == QLatin1String("present"))
-            QCOMPARE(readAll(aviFile), QByteArray("OWN ANIMATION"));
+            QCOMPARE(test::readAll(aviFile), QByteArray("OWN ANIMATION"));
         else
             QVERIFY(!QFile::exists(aviFile));
         QCOMPARE(in.surface.ended, 1);
