@@ -8,7 +8,9 @@
 // other person under a name the club does not have (added), the rest under
 // the club's names, a third of them with blanks around (updated, or skipped
 // where the club holds the name twice).
-// Usage: bench_recordsmerge [persons] [runs]
+// The files live in memory (/dev/shm where there is one) so that both sides
+// are timed on their work rather than on how busy the disk is at the moment.
+// Usage: bench_recordsmerge [persons] [runs] [folder]
 
 #include "data/db.h"
 #include "data/schema.h"
@@ -18,6 +20,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -73,7 +76,9 @@ void rawMerge(const QString& club, const QString& records)
     };
     run("PRAGMA journal_mode=DELETE");
     run("PRAGMA synchronous=FULL");
-    run("PRAGMA cache_size = -1048576");  // as the program's merge connection
+    // The page cache and the temporary store of the program's merge connection.
+    run("PRAGMA cache_size = -1048576");
+    run("PRAGMA temp_store = MEMORY");
     run(attach.constData());
     // Every column both tables share but the key and the exam mark.
     QStringList shared;
@@ -156,7 +161,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int persons = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
-    QTemporaryDir dir;
+    QString base = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    if (base.isEmpty() && QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        base = QStringLiteral("/dev/shm");
+    QTemporaryDir dir(base.isEmpty() ? QString() : base + QStringLiteral("/bench_recordsmerge-XXXXXX"));
 
     std::printf("records merge, %d federation rows into %d persons (median of %d runs)\n", persons, persons, runs);
     const Times one = measure(prepare(dir.path(), persons), runs);

@@ -137,8 +137,10 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
     try {
         auto club = db::Connection::open(clubHostPath, db::OpenMode::ReadWrite);
         // The whole merge is one transaction: a page cache that holds it keeps
-        // SQLite from spilling half-made pages to the file while it runs.
+        // SQLite from spilling half-made pages to the file while it runs, and
+        // the statement journals of its many small statements stay in memory.
         club->exec(QStringLiteral("PRAGMA cache_size = -1048576"));
+        club->exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
         db::Transaction tx(*club);
 
         const qint64 largestKey = club->scalar(QStringLiteral("SELECT max(Musteri_Key) FROM C_MUSTERI")).toLongLong();
@@ -166,10 +168,9 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
             select.append(quoted(c));
         const int firstShared = 6;
 
-        // The loop runs once per federation row: it steps SQLite's own
-        // statements on the two connections' handles, with each value bound
-        // as it came (its type with it), which keeps a merge of a whole
-        // registry close to what one set-based statement would take.
+        // SQLite's own statements stepped on the two connections' handles,
+        // each value bound as it came (its type with it): a merge of a whole
+        // registry stays close to what one set-based statement would take.
         sqlite3* fedDb = handleOf(fed.connection->sql());
         sqlite3* clubDb = handleOf(club->sql());
         Statement rows(fedDb,

@@ -136,6 +136,7 @@ private slots:
         QTest::newRow("server stops answering") << "stall" << QStringList{kRecordsAnnounce, kRecordsMissing};
         QTest::newRow("shorter than announced")
             << "shorter" << QStringList{kRecordsAnnounce, kRecordsReceived, kRecordsWrongSize};
+        QTest::newRow("empty answer") << "empty" << QStringList{kRecordsAnnounce, kRecordsReceived, kRecordsWrongSize};
         QTest::newRow("not a database") << "junk" << QStringList{kRecordsAnnounce, kRecordsReceived, kRecordsWrongSize};
         QTest::newRow("a database without C_MUSTERI")
             << "notable" << QStringList{kRecordsAnnounce, kRecordsReceived, kRecordsWrongSize};
@@ -166,6 +167,8 @@ private slots:
         } else if (kind == QLatin1String("stall")) {
             announced = file.size() + 2000000;
             r.stall = true;
+        } else if (kind == QLatin1String("empty")) {
+            r.body.clear();
         } else if (kind == QLatin1String("junk")) {
             r.body = QByteArray(4096, 'j');
             announced = r.body.size();
@@ -265,6 +268,23 @@ private slots:
         QCOMPARE(s.pf.club().count(QStringLiteral("select count(*) from C_MUSTERI where Vergi_Numarasi = 'ELDEN'")),
                  qint64(0));
         QCOMPARE(db::counterValue(s.pf.club(), db::Counter::Person), qint64(2));
+    }
+
+    void sameNamesGiveTheNote()
+    {
+        Start s;
+        for (int i = 0; i < 2; ++i)
+            test::addPerson(s.pf.club(), {{QStringLiteral("Adi"), QStringLiteral("MEHMET")},
+                                          {QStringLiteral("Soyadi"), QStringLiteral("DEMİR")}});
+        const QByteArray file = test::recordsFileBytes(
+            s.pf.drive(u'D'), {test::fedRow("MEHMET", "DEMİR", 2, "S1"), test::fedRow("YENİ", "KİŞİ", 2, "S2")});
+        s.serve(file);
+        s.records.pageArrived(title(QString::number(file.size())));
+        using namespace web::texts;
+        QCOMPARE(s.pf.prompts().texts(), (QStringList{kRecordsAnnounce, kRecordsReceived, kMergeDoneSameName}));
+        QCOMPARE(s.persons(), qint64(3));
+        QCOMPARE(s.pf.club().count(QStringLiteral("select count(*) from C_MUSTERI where Vergi_Numarasi = 'S1'")),
+                 qint64(0));
     }
 
     void whileTheUpdateRunsNothing()
