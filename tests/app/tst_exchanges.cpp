@@ -7,7 +7,9 @@
 #include "support/httpserver.h"
 #include "support/testmain.h"
 #include "web/records.h"
+#include "web/update.h"
 
+#include <sodium.h>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
@@ -91,6 +93,72 @@ private slots:
         QCOMPARE(c.count(QStringLiteral("select count(*) from C_MUSTERI where Vergi_Numarasi = 'S1'")), qint64(1));
         QCOMPARE(db::text(*db::federationLink(c, QStringLiteral("E4")), QStringLiteral("E4")), kStamp);
         QCOMPARE(main.logic().exchange().federationClubKey, QStringLiteral("0815"));
+    }
+
+    void aSignedUpdateReplacesTheProgramAndEndsIt()
+    {
+        QVERIFY(sodium_init() >= 0);
+        unsigned char pk[crypto_sign_PUBLICKEYBYTES];
+        unsigned char sk[crypto_sign_SECRETKEYBYTES];
+        crypto_sign_keypair(pk, sk);
+        QByteArray program(4096, '\0');
+        for (int i = 0; i < program.size(); ++i)
+            program[i] = char(i % 253);
+        QByteArray signature(crypto_sign_BYTES, '\0');
+        crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                             reinterpret_cast<const unsigned char*>(program.constData()), quint64(program.size()), sk);
+
+        test::HttpServer site;
+        QVERIFY(site.start());
+        auto serve = [&site](const QString& path, const QByteArray& body) {
+            test::HttpServer::Response r;
+            r.contentType = "application/octet-stream";
+            r.body = body;
+            site.setResponse(path, r);
+        };
+        serve(QStringLiteral("/destek/zep.exe"), program);
+        serve(QStringLiteral("/destek/zep.exe.sig"), signature);
+        site.setPage(QStringLiteral("/destek/update.asp"), QStringLiteral("KODX") + QString::number(program.size()),
+                     QString());
+        test::ProgramFolder pf;
+        pf.installSettings().setValue(QStringLiteral("site/049"), site.base());
+        pf.installSettings().setValue(
+            web::kUpdateKeySetting,
+            QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(pk), sizeof pk).toHex()));
+        const QString installed = pf.programFile(QStringLiteral("ZEP.EXE"));
+        {
+            QFile f(installed);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("ELF the installed program");
+        }
+        // The animation file is there: no second download.
+        {
+            QFile f(pf.programFile(QStringLiteral("copy.avi")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("RIFF");
+        }
+
+        app::TMain main(pf.context());
+        main.logic().exchange().timing = {0, 2000, 20000};
+        int quits = 0;
+        main.quitProgram = [&] { ++quits; };
+        login::TSifre login(pf.context(), &main);
+        main.setLogin(&login);
+        main.logic().updatePage().navigate(site.url(QStringLiteral("/destek/update.asp")));
+        QTRY_VERIFY(main.ended());
+
+        QCOMPARE(quits, 1);
+        QCOMPARE(pf.prompts().texts(), (QStringList{web::texts::kUpdateAnnounce, web::texts::kUpdateDownloaded,
+                                                    web::texts::kUpdateDoneLoginAgain}));
+        QFile f(installed);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), program);
+        QFile previous(pf.programFile(QStringLiteral("ZEP1.EXE")));
+        QVERIFY(previous.open(QIODevice::ReadOnly));
+        QCOMPARE(previous.readAll(), QByteArray("ELF the installed program"));
+        QCOMPARE(login.enterButton()->text(), QStringLiteral("Lütfen Bekleyiniz"));
+        QVERIFY(!main.animation()->running());
+        QVERIFY(main.logic().exchange().updateRunning);
     }
 
     void theShowStepAsksTheClubKeyPageAndStoresTheKey()
