@@ -12,8 +12,25 @@
 
 namespace zep::app {
 
-MainLogic::MainLogic(Context& context, QObject* parent) : QObject(parent), ctx_(context)
+MainLogic::MainLogic(Context& context, QObject* parent)
+    : QObject(parent),
+      ctx_(context),
+      recordsExchange_(context, exchange_, surface_),
+      resultsExchange_(context, exchange_, surface_, results_),
+      updateExchange_(context, exchange_, surface_)
 {
+    handlers.update = [this](web::PageView& v) { updateExchange_.pageArrived(v.title()); };
+    handlers.records = [this](web::PageView& v) { recordsExchange_.pageArrived(v.title()); };
+    handlers.results = [this](web::PageView& v) { resultsExchange_.pageArrived(v.title()); };
+    requestResults = [this] { resultsExchange_.request(); };
+    // A merge has just given the club its federation key: the results page
+    // asked for now is a request of its own, answered even when the club key
+    // page's answer took the results view before.
+    recordsExchange_.requestResults = [this] {
+        exchange_.resultsBusy = false;
+        if (requestResults)
+            requestResults();
+    };
     connect(&clubList_, &web::PageView::pageComplete, this, [this] { exchange_.clubListPageArrived(clubList_); });
     connect(&update_, &web::PageView::pageComplete, this, [this] {
         if (handlers.update)

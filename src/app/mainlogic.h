@@ -3,7 +3,11 @@
 #include "app/editioncaptions.h"
 #include "web/exchange.h"
 #include "web/pageview.h"
+#include "web/records.h"
+#include "web/results.h"
 #include "web/site.h"
+#include "web/surface.h"
+#include "web/update.h"
 
 #include <QObject>
 #include <functional>
@@ -17,8 +21,9 @@ namespace zep::app {
 // The main window's logic: its start-up steps and its exchanges with the
 // federation site. It holds the four exchange browsers (update page, records
 // page, club list page, results view) and hands each arriving page to its
-// handler. The club list page is handled here; the handlers of the other
-// three pages are set by the subsystems that own them.
+// handler: the club list here, the update, records and results pages to the
+// exchanges of the web subsystem, which reach the screen through the surface
+// the main window sets.
 class MainLogic : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +35,9 @@ public:
     web::PageView& clubListPage() { return clubList_; }
     web::PageView& resultsView() { return results_; }
 
+    // Where the exchanges show what they do (the main window); none: nothing is shown.
+    void setSurface(web::Surface* surface) { surface_.target = surface; }
+
     // What each page's arrival runs. Empty handlers leave the page unread.
     struct PageHandlers {
         std::function<void(web::PageView&)> update;   // program update
@@ -38,7 +46,7 @@ public:
     } handlers;
 
     // The results request (results page, or the club key page while the
-    // federation club key is unknown); set by the results subsystem.
+    // federation club key is unknown).
     std::function<void()> requestResults;
 
     // Writes the edition's captions into the other subsystems' windows; set by
@@ -70,6 +78,10 @@ private:
     web::PageView records_;
     web::PageView clubList_;
     web::PageView results_;
+    web::SurfaceRelay surface_;
+    web::RecordsExchange recordsExchange_;
+    web::ResultsExchange resultsExchange_;
+    web::UpdateExchange updateExchange_;
 };
 
 }  // namespace zep::app

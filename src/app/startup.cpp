@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
+#include <QNetworkProxyFactory>
 #include <QTimer>
 #include <csignal>
 
@@ -62,6 +63,8 @@ int run(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("zep"));
 
     applyProgramFormats();
+    // The federation site is reached through the proxy the system is set up with.
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
     loadQtTranslations(app);
 
     Splash splash;

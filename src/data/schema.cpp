@@ -354,6 +354,12 @@ const std::vector<Step>& steps()
                 QStringLiteral("CREATE TABLE C_VIO_BEKLEYEN (Musteri_Key INTEGER PRIMARY KEY, Islem TEXT NOT NULL, "
                                "Alanlar TEXT, Kullanici TEXT)"));
         },
+        // The federation records merge finds persons by their names trimmed at
+        // both ends, one lookup per federation row: an index on exactly those
+        // expressions serves it instead of a scan of every person.
+        [](Connection& c) {
+            c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_AD_TRIM ON C_MUSTERI(trim(Adi), trim(Soyadi))"));
+        },
     };
     return s;
 }

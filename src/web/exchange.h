@@ -34,6 +34,13 @@ public:
     QString sportName;          // empty until the login has closed
     QString sportCode;
 
+    // The pauses and bounds of the downloads (tests make them short).
+    struct Timing {
+        int settleMs = 1000;           // the pause after a download
+        int stallMs = 30 * 1000;       // a transfer that sends nothing for this long fails
+        int totalMs = 15 * 60 * 1000;  // no download takes longer
+    } timing;
+
     ClubList& clubList() { return clubList_; }
     const ClubList& clubList() const { return clubList_; }
     QString clubListDate() const { return clubList_.date(); }

@@ -49,6 +49,55 @@ QString decodeEntities(const QString& s)
     return out;
 }
 
+// Where a block element begins or ends, and where a table cell does.
+constexpr QChar kBlockMark(0xE000);
+constexpr QChar kCellMark(0xE001);
+
+bool blank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\v';
+}
+
+// Turns the block and cell markers into line breaks and tabs. White space
+// next to a marker is the layout of the page's source, not text, and goes;
+// white space between two pieces of text stays, line breaks included.
+QString lineUp(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    QString held;  // white space since the last text or marker
+    bool afterMark = false;
+    bool breakDue = false;
+    bool tabDue = false;
+    for (QChar c : s) {
+        if (c == kBlockMark) {
+            held.clear();
+            afterMark = true;
+            tabDue = false;
+            if (!out.isEmpty() && !out.endsWith(u'\n'))
+                breakDue = true;
+        } else if (c == kCellMark) {
+            held.clear();
+            afterMark = true;
+            if (!breakDue && !out.isEmpty() && !out.endsWith(u'\n'))
+                tabDue = true;
+        } else if (blank(c)) {
+            held += c;
+        } else {
+            if (breakDue)
+                out += u'\n';
+            else if (tabDue)
+                out += u'\t';
+            else if (!afterMark)
+                out += held;
+            held.clear();
+            breakDue = tabDue = afterMark = false;
+            out += c;
+        }
+    }
+    return out;
+}
+
 QString charsetOf(const QByteArray& contentType)
 {
     static const QRegularExpression cs(QStringLiteral("charset\\s*=\\s*[\"']?([A-Za-z0-9_\\-:.]+)"),
@@ -212,6 +261,13 @@ QString PageView::textOf(const QString& html)
     static const QRegularExpression br(QStringLiteral("<br\\s*/?>[ \\t]*(\\r\\n|\\n|\\r)?"),
                                        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression block(
+        QStringLiteral("</?(p|div|li|tr|table|h[1-6]|ul|ol|dl|dt|dd|thead|tbody|tfoot|caption|blockquote|pre|hr|"
+                       "section|article|header|footer|nav|main|aside|form|fieldset|address|center|figure|"
+                       "figcaption|details|summary|menu)(\\s[^>]*)?/?>"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression cell(QStringLiteral("</?(td|th)(\\s[^>]*)?/?>"),
+                                         QRegularExpression::CaseInsensitiveOption);
 
     QString s;
     const auto m = body.match(html);
@@ -224,8 +280,14 @@ QString PageView::textOf(const QString& html)
     s.replace(u'\r', u'\n');
     // A <br> and the source line break after it are one line break.
     s.replace(br, QStringLiteral("\n"));
+    // Block elements end a line and table cells are set apart by a tab, as a
+    // browser shows the page; the markers stand for them until the tags are gone.
+    s.remove(kBlockMark);
+    s.remove(kCellMark);
+    s.replace(block, QString(kBlockMark));
+    s.replace(cell, QString(kCellMark));
     s.remove(tag);
-    s = decodeEntities(s);
+    s = lineUp(decodeEntities(s));
     // No empty lines before the first line of text or after the last.
     qsizetype start = 0;
     for (qsizetype i = 0; i < s.size(); ++i) {

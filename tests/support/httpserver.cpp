@@ -5,6 +5,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <memory>
 
 namespace zep::test {
 
@@ -149,7 +150,10 @@ void HttpServer::answer(QTcpSocket* s, const Request& r)
     }
     QByteArray out = "HTTP/1.1 " + QByteArray::number(resp.status) + (resp.status < 400 ? " OK" : " Error") + "\r\n";
     out += "Content-Type: " + resp.contentType + "\r\n";
-    out += "Content-Length: " + QByteArray::number(resp.body.size()) + "\r\n";
+    if (resp.stall)
+        out += "Content-Length: " + QByteArray::number(resp.body.size() + 1000000) + "\r\n";
+    else if (resp.endlessBytes <= 0)
+        out += "Content-Length: " + QByteArray::number(resp.body.size()) + "\r\n";
     if (noCache_)
         out += "Cache-Control: no-store, no-cache, must-revalidate\r\nPragma: no-cache\r\nExpires: 0\r\n";
     for (const auto& h : resp.headers)
@@ -157,6 +161,25 @@ void HttpServer::answer(QTcpSocket* s, const Request& r)
     out += "Connection: close\r\n\r\n";
     out += resp.body;
     s->write(out);
+    if (resp.stall)
+        return;
+    if (resp.endlessBytes > 0) {
+        // More filler each time the last block has gone out, up to the bound.
+        auto sent = std::make_shared<qint64>(out.size());
+        const qint64 bound = resp.endlessBytes;
+        connect(s, &QTcpSocket::bytesWritten, s, [s, sent, bound](qint64) {
+            if (s->bytesToWrite() > 0 || s->state() != QAbstractSocket::ConnectedState)
+                return;
+            if (*sent >= bound) {
+                s->disconnectFromHost();
+                return;
+            }
+            const qint64 n = qMin<qint64>(64 * 1024, bound - *sent);
+            s->write(QByteArray(n, 'x'));
+            *sent += n;
+        });
+        return;
+    }
     s->disconnectFromHost();
 }
 

@@ -38,6 +38,13 @@ public:
         QByteArray contentType = QByteArrayLiteral("text/html; charset=utf-8");
         QByteArray body;
         QList<std::pair<QByteArray, QByteArray>> headers;  // extra headers
+        // Over 0: an answer without a length that goes on after the body with
+        // filler until this many bytes in all have gone (then it closes), as an
+        // endless page would; the bound keeps the test's run short.
+        qint64 endlessBytes = 0;
+        // The head promises more than the body; the rest never comes and the
+        // connection stays open (until the server is closed or destroyed).
+        bool stall = false;
     };
 
     explicit HttpServer(QObject* parent = nullptr);

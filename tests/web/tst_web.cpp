@@ -277,6 +277,63 @@ private slots:
         QCOMPARE(l.date(), QStringLiteral("21.12.2026"));
     }
 
+    void blockElementsEndALine_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("paragraphs") << "<p>KULUP LISTESI FIRST</p>\n<p>000012;ANKARA A</p><p>000013;RİZE B</p>"
+                                    << "KULUP LISTESI FIRST\n000012;ANKARA A\n000013;RİZE B";
+        QTest::newRow("nested divs") << "<div><div>A</div><div class=\"x\">B</div></div>C"
+                                     << "A\nB\nC";
+        QTest::newRow("list items, indented source") << "<ul>\n  <li>A B</li>\n  <li>C</li>\n</ul>"
+                                                     << "A B\nC";
+        QTest::newRow("table rows, cells by a tab")
+            << "<table>\n<tr><th>FIRST</th></tr>\n<tr>\n  <td>000012</td>\n  <td>ANKARA A</td>\n</tr>\n"
+               "<TR><TD>000013</TD><TD>RİZE B</TD></TR></table>"
+            << "FIRST\n000012\tANKARA A\n000013\tRİZE B";
+        QTest::newRow("cells without end tags") << "<table><tr><td>1<td>2<tr><td>3</table>"
+                                                << "1\t2\n3";
+        QTest::newRow("headings") << "<h1>BAŞLIK</h1>metin<h3>ALT</h3>son"
+                                  << "BAŞLIK\nmetin\nALT\nson";
+        QTest::newRow("inline elements stay on the line") << "A <b>B</b> <span>C</span><a href=\"#\">D</a>"
+                                                          << "A B CD";
+        QTest::newRow("a break before a block end is one line end") << "<p>A<br>\n</p><p>B</p>"
+                                                                    << "A\nB";
+        QTest::newRow("the page's own line breaks inside a block") << "<div>A\nB</div>"
+                                                                   << "A\nB";
+        QTest::newRow("self-closing and attributes") << "A<hr/>B<div\nid=\"z\">C</div>"
+                                                     << "A\nB\nC";
+        QTest::newRow("a tag that only begins like a block") << "A<pre-x>B</pre-x><param>C"
+                                                             << "ABC";
+    }
+    void blockElementsEndALine()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, text);
+        QCOMPARE(web::PageView::textOf(QStringLiteral("<html><head><title>T</title></head><body>") + body +
+                                       QStringLiteral("</body></html>")),
+                 text);
+    }
+
+    void clubListSentAsATableIsReadLineByLine()
+    {
+        server_.setPage(QStringLiteral("/db/klfile.asp"), QStringLiteral("21.12.2026"),
+                        QStringLiteral("<table><tr><td>KULUP LISTESI FIRST</td></tr>\n"
+                                       "<tr><td>000012</td><td>ANKARA ZORVAN GENÇLİK</td></tr>\n"
+                                       "<tr><td>000034</td><td>RİZE YENİ ZORVAN</td></tr></table>"));
+        web::PageView view;
+        QSignalSpy complete(&view, &web::PageView::pageComplete);
+        view.navigate(server_.url(QStringLiteral("/db/klfile.asp")));
+        QVERIFY(complete.wait(5000));
+        web::ClubList l;
+        l.setFromPage(view.text(), view.title());
+        QVERIFY(l.arrived());
+        QCOMPARE(l.lines().size(), 3);
+        QVERIFY(l.check(QStringLiteral("ZORVAN GENÇLİK"), QStringLiteral("ANKARA")).matches);
+        QVERIFY(!l.check(QStringLiteral("ZORVAN GENÇLİK"), QStringLiteral("RİZE")).matches);
+        QCOMPARE(l.nameOfNumber(QStringLiteral("34"), QStringLiteral("RİZE")), QStringLiteral("YENİ ZORVAN"));
+    }
+
     void turkishCodePage()
     {
         test::HttpServer::Response r;

@@ -69,6 +69,7 @@ TMain::TMain(Context& context, QWidget* parent) : QMainWindow(parent), ctx_(cont
     setWindowTitle(QStringLiteral("VUD"));
     setContextMenuPolicy(Qt::NoContextMenu);
     buildWindow();
+    logic_.setSurface(this);
     connect(&logic_.exchange(), &web::Exchange::noticeChanged, this, &TMain::showNotice);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) {
         if (w == focusNow_)
@@ -81,6 +82,7 @@ TMain::TMain(Context& context, QWidget* parent) : QMainWindow(parent), ctx_(cont
 
 TMain::~TMain()
 {
+    logic_.setSurface(nullptr);
     if (hintsRouted_)
         qApp->removeEventFilter(this);
 }
@@ -353,6 +355,43 @@ void TMain::bringResultsForward()
 {
     results_->raise();
     resultsInFront_ = true;
+}
+
+web::Surface::ButtonLook TMain::enterButton() const
+{
+    if (!login_)
+        return {};
+    const QPushButton* b = login_->enterButton();
+    // Its limits are kept too: giving the width back gives the layout back its say.
+    enterLimits_ = {b->minimumWidth(), b->maximumWidth(), b->width()};
+    return {b->width(), b->text()};
+}
+
+void TMain::setEnterButton(const ButtonLook& look)
+{
+    if (!login_ || look.width <= 0)
+        return;
+    QPushButton* b = login_->enterButton();
+    if (enterLimits_ && look.width == enterLimits_->width) {
+        b->setMinimumWidth(enterLimits_->minimum);
+        b->setMaximumWidth(enterLimits_->maximum);
+        b->resize(look.width, b->height());
+    } else {
+        b->setFixedWidth(look.width);
+    }
+    b->setText(look.caption);
+}
+
+void TMain::setAnimation(bool running)
+{
+    if (running) {
+        animation_->show();
+        animation_->raise();
+        animation_->start();
+    } else {
+        animation_->stop();
+        animation_->hide();
+    }
 }
 
 bool TMain::resultsInFront() const

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QFrame;
@@ -37,7 +38,7 @@ namespace zep::app {
 // button on the tool bar, the date, the federation's name, the version, a
 // status line for hints, the club name notice and the results view. It is
 // created first and closed last; closing it ends the program.
-class TMain : public QMainWindow {
+class TMain : public QMainWindow, public web::Surface {
     Q_OBJECT
 public:
     explicit TMain(Context& context, QWidget* parent = nullptr);
@@ -70,13 +71,19 @@ public:
     std::function<void()> quitProgram = [] { QCoreApplication::quit(); };
 
     // Ends the program: shrunk to 1 by 1 pixel so that it never shows, closed.
-    void endProgram();
+    void endProgram() override;
     bool ended() const { return ended_; }
 
     // Driven by the results and club list exchanges.
     void showNotice(bool shown, const QString& text);
-    void bringResultsForward();
+    void bringResultsForward() override;
     bool resultsInFront() const;
+
+    // What the federation exchanges change while they download: the login
+    // window's "Giriş" button and the copy animation.
+    ButtonLook enterButton() const override;
+    void setEnterButton(const ButtonLook& look) override;
+    void setAnimation(bool running) override;
     web::PageBrowser* resultsView() const { return results_; }
     BusyAnimation* animation() const { return animation_; }
 
@@ -117,6 +124,12 @@ private:
     BusyAnimation* animation_ = nullptr;
     QAction* exit_ = nullptr;
 
+    struct EnterLimits {
+        int minimum;
+        int maximum;
+        int width;
+    };
+    mutable std::optional<EnterLimits> enterLimits_;
     bool ended_ = false;
     bool foregroundPending_ = false;
     bool hintsRouted_ = false;

@@ -1,0 +1,381 @@
+#include "web/records.h"
+
+#include "core/context.h"
+#include "core/files.h"
+#include "data/db.h"
+#include "data/external.h"
+#include "data/keys.h"
+#include "web/download.h"
+#include "web/exchange.h"
+#include "web/site.h"
+#include "web/surface.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include <vector>
+
+namespace zep::web {
+
+namespace {
+
+// The columns the merge reads of a federation row; a file without them is refused.
+const QStringList kReadColumns = {QStringLiteral("Adi"),  QStringLiteral("Soyadi"), QStringLiteral("Vergi_Numarasi"),
+                                  QStringLiteral("E25"),  QStringLiteral("M1"),     QStringLiteral("User"),
+                                  QStringLiteral("Terfi")};
+
+// Trimmed at both ends as the club side's query trims (SQLite's trim: blanks).
+QByteArray trimBlanks(const QByteArray& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b] == ' ')
+        ++b;
+    while (e > b && s[e - 1] == ' ')
+        --e;
+    return s.mid(b, e - b);
+}
+
+// A column read as text (UTF-8), as the old program's AsString read it: an
+// empty column is empty text.
+QByteArray columnText(sqlite3_stmt* st, int i)
+{
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    return t ? QByteArray(t, sqlite3_column_bytes(st, i)) : QByteArray();
+}
+
+QString quoted(const QString& name)
+{
+    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+// Errors of the records file are the file's fault; errors of the club
+// database are ours. The two are kept apart for the message.
+struct FileFault : db::DbError {
+    using db::DbError::DbError;
+};
+
+// The engine's handle of a connection of ours.
+sqlite3* handleOf(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0 || !*static_cast<sqlite3* const*>(v.constData()))
+        throw db::DbError(QStringLiteral("SQLite bağlantısı kullanılamıyor"));
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
+// One prepared statement, finalised on the way out.
+struct Statement {
+    sqlite3_stmt* st = nullptr;
+    Statement(sqlite3* db, const QString& sql, bool ofTheFile = false)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
+            const QString why = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(st);
+            st = nullptr;
+            if (ofTheFile)
+                throw FileFault(why);
+            throw db::DbError(why);
+        }
+    }
+    ~Statement() { close(); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    void close()
+    {
+        sqlite3_finalize(st);
+        st = nullptr;
+    }
+    // After the last step: an error is thrown, the statement made ready for the next row.
+    void done(int rc, sqlite3* db)
+    {
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+            const QString why = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+            throw db::DbError(why);
+        }
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
+};
+
+}  // namespace
+
+std::optional<RecordsTitle> readRecordsTitle(const QString& title)
+{
+    if (title.size() < 22 || !title.startsWith(QLatin1String("KODX")))
+        return std::nullopt;
+    return RecordsTitle{title.mid(4, 14), title.mid(18, 4), title.mid(22)};
+}
+
+std::optional<qint64> wholeNumber(const QString& text)
+{
+    if (text.isEmpty() || text.size() > 18)
+        return std::nullopt;
+    for (QChar c : text)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    return text.toLongLong();
+}
+
+MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHostPath, const QString& stamp,
+                          const QString& clubKey)
+{
+    MergeOutcome out;
+    db::ExternalFile fed =
+        db::openExternal(recordsHostPath, true, {db::Requirement{QStringLiteral("C_MUSTERI"), kReadColumns}});
+    if (!fed) {
+        out.status = MergeOutcome::Refused;
+        out.error = fed.error;
+        return out;
+    }
+    try {
+        auto club = db::Connection::open(clubHostPath, db::OpenMode::ReadWrite);
+        // The whole merge is one transaction: a page cache that holds it keeps
+        // SQLite from spilling half-made pages to the file while it runs, and
+        // the statement journals of its many small statements stay in memory.
+        club->exec(QStringLiteral("PRAGMA cache_size = -1048576"));
+        club->exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+        db::Transaction tx(*club);
+
+        const qint64 largestKey = club->scalar(QStringLiteral("SELECT max(Musteri_Key) FROM C_MUSTERI")).toLongLong();
+        qint64 next = qMax(largestKey, db::counterValue(*club, db::Counter::Person));
+
+        // The columns both tables have, in the club's spelling; the key and
+        // the exam mark are the merge's own.
+        const QStringList clubColumns = club->columns(QStringLiteral("C_MUSTERI"));
+        QStringList shared;
+        for (const QString& f : fed.connection->columns(QStringLiteral("C_MUSTERI"))) {
+            if (f.compare(QLatin1String("Musteri_Key"), Qt::CaseInsensitive) == 0 ||
+                f.compare(QLatin1String("Terfi"), Qt::CaseInsensitive) == 0)
+                continue;
+            for (const QString& c : clubColumns) {
+                if (c.compare(f, Qt::CaseInsensitive) == 0 && !shared.contains(c)) {
+                    shared.append(c);
+                    break;
+                }
+            }
+        }
+        QStringList select;
+        for (const QString& c : kReadColumns.mid(0, 6))
+            select.append(quoted(c));
+        for (const QString& c : shared)
+            select.append(quoted(c));
+        const int firstShared = 6;
+
+        // SQLite's own statements stepped on the two connections' handles,
+        // each value bound as it came (its type with it): a merge of a whole
+        // registry stays close to what one set-based statement would take.
+        sqlite3* fedDb = handleOf(fed.connection->sql());
+        sqlite3* clubDb = handleOf(club->sql());
+        Statement rows(fedDb,
+                       QStringLiteral("SELECT %1 FROM C_MUSTERI WHERE Terfi >= 2 ORDER BY rowid")
+                           .arg(select.join(QStringLiteral(", "))),
+                       true);
+        Statement find(clubDb, QStringLiteral("SELECT Musteri_Key FROM C_MUSTERI WHERE trim(Adi) = ? AND "
+                                              "trim(Soyadi) = ? LIMIT 2"));
+        Statement update(clubDb, QStringLiteral("UPDATE C_MUSTERI SET Vergi_Numarasi = ?, E25 = ?, E75 = ?, M1 = ?, "
+                                                "\"User\" = ? WHERE Musteri_Key = ?"));
+        QStringList insertColumns;
+        QStringList marks;
+        for (const QString& c : shared) {
+            insertColumns.append(quoted(c));
+            marks.append(QStringLiteral("?"));
+        }
+        insertColumns << QStringLiteral("Musteri_Key") << QStringLiteral("Terfi");
+        marks << QStringLiteral("?") << QStringLiteral("?");
+        Statement insert(clubDb, QStringLiteral("INSERT INTO C_MUSTERI (%1) VALUES (%2)")
+                                     .arg(insertColumns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+        const int sharedCount = int(shared.size());
+
+        // What each federation row does is settled first, in the file's
+        // order, as if the rows were merged one by one: a row that finds no
+        // person adds one, which a later row of that name then finds. Names
+        // do not change, so the club's persons are looked up once per name.
+        // The writes follow in two runs over the rows (the updates of the
+        // club's persons, then the new persons with the updates that find
+        // them), each in the file's order: the same result, with the reads
+        // and the writes of the indexes kept apart.
+        struct Name {
+            int inClub = 0;  // persons of the club of that name (0, 1 or 2: two or more)
+            qint64 clubKey = 0;
+            qint64 addedKey = 0;  // the person this merge added, if any
+        };
+        QHash<QByteArray, Name> names;
+        enum class Act : char { Skip, UpdateClub, Add, UpdateAdded };
+        struct Step {
+            Act act;
+            qint64 key;
+        };
+        std::vector<Step> plan;
+        int rc;
+        while ((rc = sqlite3_step(rows.st)) == SQLITE_ROW) {
+            QByteArray name = trimBlanks(columnText(rows.st, 0));
+            const QByteArray soyadi = trimBlanks(columnText(rows.st, 1));
+            auto it = names.find(name + '\0' + soyadi);
+            if (it == names.end()) {
+                sqlite3_bind_text(find.st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(find.st, 2, soyadi.constData(), int(soyadi.size()), SQLITE_TRANSIENT);
+                Name n;
+                while ((rc = sqlite3_step(find.st)) == SQLITE_ROW) {
+                    n.clubKey = sqlite3_column_int64(find.st, 0);
+                    ++n.inClub;
+                }
+                find.done(rc, clubDb);
+                it = names.insert(name + '\0' + soyadi, n);
+            }
+            Name& n = *it;
+            const int found = n.inClub + (n.addedKey ? 1 : 0);
+            if (found == 0) {
+                n.addedKey = ++next;
+                plan.push_back({Act::Add, n.addedKey});
+                ++out.added;
+            } else if (found == 1) {
+                plan.push_back(n.inClub ? Step{Act::UpdateClub, n.clubKey} : Step{Act::UpdateAdded, n.addedKey});
+                ++out.updated;
+            } else {
+                plan.push_back({Act::Skip, 0});
+                out.sameName = true;
+            }
+        }
+        // A damaged page of the file must not pass for the end of its rows.
+        if (rc != SQLITE_DONE)
+            throw FileFault(QString::fromUtf8(sqlite3_errmsg(fedDb)));
+
+        auto updatePerson = [&](qint64 key) {
+            const QByteArray sicil = columnText(rows.st, 2);
+            const QByteArray belt = columnText(rows.st, 3);
+            const QByteArray m1 = columnText(rows.st, 4);
+            const QByteArray user = columnText(rows.st, 5);
+            sqlite3_bind_text(update.st, 1, sicil.constData(), int(sicil.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(update.st, 2, belt.constData(), int(belt.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(update.st, 3, belt.constData(), int(belt.size()), SQLITE_TRANSIENT);
+            // A date column copied as text: an empty one is no date.
+            if (m1.isEmpty())
+                sqlite3_bind_null(update.st, 4);
+            else
+                sqlite3_bind_text(update.st, 4, m1.constData(), int(m1.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(update.st, 5, user.constData(), int(user.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(update.st, 6, key);
+            update.done(sqlite3_step(update.st), clubDb);
+        };
+        auto addPerson = [&](qint64 key) {
+            for (int i = 0; i < sharedCount; ++i)
+                sqlite3_bind_value(insert.st, i + 1, sqlite3_column_value(rows.st, firstShared + i));
+            sqlite3_bind_int64(insert.st, sharedCount + 1, key);
+            sqlite3_bind_null(insert.st, sharedCount + 2);
+            insert.done(sqlite3_step(insert.st), clubDb);
+        };
+        for (const bool clubRun : {true, false}) {
+            sqlite3_reset(rows.st);
+            size_t i = 0;
+            while ((rc = sqlite3_step(rows.st)) == SQLITE_ROW && i < plan.size()) {
+                const Step& step = plan[i++];
+                if (clubRun && step.act == Act::UpdateClub)
+                    updatePerson(step.key);
+                else if (!clubRun && step.act == Act::Add)
+                    addPerson(step.key);
+                else if (!clubRun && step.act == Act::UpdateAdded)
+                    updatePerson(step.key);
+            }
+            // The file is read-only and open all along: it gives the same rows each time.
+            if ((rc != SQLITE_DONE && rc != SQLITE_ROW) || i != plan.size())
+                throw FileFault(QString::fromUtf8(sqlite3_errmsg(fedDb)));
+        }
+        rows.close();
+        fed.connection.reset();
+
+        club->exec(QStringLiteral("UPDATE C_UYELIKSURESI SET E4 = ?, E3 = ? WHERE Durum_Key = 1"), {stamp, clubKey});
+        db::setCounter(*club, db::Counter::Person, next);
+        tx.commit();
+        out.status = MergeOutcome::Merged;
+    } catch (const FileFault& e) {
+        out = MergeOutcome{};
+        out.status = MergeOutcome::Refused;
+        out.error = e.text();
+    } catch (const db::DbError& e) {
+        out = MergeOutcome{};
+        out.status = MergeOutcome::Failed;
+        out.error = e.text();
+    }
+    return out;
+}
+
+RecordsExchange::RecordsExchange(Context& context, Exchange& exchange, Surface& surface)
+    : ctx_(context), ex_(exchange), surface_(surface)
+{}
+
+void RecordsExchange::pageArrived(const QString& title)
+{
+    if (ex_.updateRunning || ex_.recordsMergeStarted)
+        return;
+    const std::optional<RecordsTitle> t = readRecordsTitle(title);
+    if (!t)
+        return;
+    const std::optional<qint64> size = wholeNumber(t->sizeText);
+    if (!size) {
+        ctx_.prompts.error(texts::kRecordsBadSize.arg(t->sizeText));
+        return;
+    }
+    const QString file = ctx_.host(fixed::kRecordsFile);
+    if (file.isEmpty())
+        return;
+    if (files::exists(file) && ex_.recordsStamp == t->stamp)
+        return;  // this file has been merged already
+
+    ex_.recordsMergeStarted = true;
+    ex_.recordsStamp = t->stamp;
+    const Surface::ButtonLook before = surface_.enterButton();
+    surface_.setEnterButton(kWaitingLook);
+    ctx_.prompts.plain(texts::kRecordsAnnounce);
+    surface_.setAnimation(true);
+
+    files::remove(file);
+    const QString address =
+        pageAddress(ctx_.federationSite(), QStringLiteral("/db/Fed") + t->clubKey + QStringLiteral(".ZIP"));
+    const DownloadResult got = downloadToFile(address, file, {*size, ex_.timing.stallMs, ex_.timing.totalMs});
+    if (got.ok)
+        ctx_.prompts.plain(texts::kRecordsReceived);
+    else
+        files::remove(file);
+    pause(ex_.timing.settleMs);
+
+    if (!files::exists(file)) {
+        ctx_.prompts.plain(texts::kRecordsMissing);
+    } else if (files::size(file) != *size) {
+        ctx_.prompts.plain(texts::kRecordsWrongSize);
+        files::remove(file);
+    } else {
+        mergeDownloaded(*t);
+    }
+
+    surface_.setEnterButton(before);
+    surface_.setAnimation(false);
+}
+
+void RecordsExchange::mergeDownloaded(const RecordsTitle& t)
+{
+    const QString file = ctx_.host(fixed::kRecordsFile);
+    const MergeOutcome m = mergeRecords(ctx_.host(fixed::kClubDatabase), file, t.stamp, t.clubKey);
+    if (m.status == MergeOutcome::Refused) {
+        // Not the database it claims to be: as useless as a file of the wrong size.
+        ctx_.prompts.plain(texts::kRecordsWrongSize);
+        files::remove(file);
+        return;
+    }
+    if (m.status == MergeOutcome::Failed) {
+        ctx_.prompts.error(texts::kMergeFailed.arg(m.error));
+        return;
+    }
+    ex_.federationClubKey = t.clubKey;
+    ctx_.prompts.plain(m.sameName ? texts::kMergeDoneSameName : texts::kMergeDone);
+    if (requestResults)
+        requestResults();
+}
+
+}  // namespace zep::web

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace zep {
+struct Context;
+}
+
+namespace zep::web {
+
+class Exchange;
+class Surface;
+
+// The records page's answer, read from its title by character positions:
+// "KODX", the records stamp (14 characters), the federation club key (4) and
+// the file's size in bytes (the rest).
+struct RecordsTitle {
+    QString stamp;
+    QString clubKey;
+    QString sizeText;
+};
+
+// Nothing when the title announces no file (shorter than 22 characters or not
+// beginning with "KODX").
+std::optional<RecordsTitle> readRecordsTitle(const QString& title);
+
+// A size written as a decimal whole number (digits only); nothing otherwise.
+std::optional<qint64> wholeNumber(const QString& text);
+
+// What a records merge did.
+struct MergeOutcome {
+    enum Status {
+        Merged,   // the club database took the file's persons, E3, E4 and the counter
+        Refused,  // the records file did not pass the checks of a file from outside
+        Failed,   // writing the club database failed; nothing of it changed
+    };
+    Status status = Failed;
+    bool sameName = false;  // a federation row met two or more persons of that name
+    int updated = 0;
+    int added = 0;
+    QString error;
+};
+
+// The records merge: every federation row with Terfi 2 or above, in the
+// file's order, is matched by its names trimmed at both ends. A person found
+// once gets the registry number, the belt and M1 and User; a row found
+// nowhere becomes a new person with every column the two tables share (by
+// name, without regard to case), the next key above the larger of the person
+// counter and the largest key, and Terfi empty; a name held by several
+// persons changes nothing. E4 and E3 of the federation link row and the
+// person counter follow. All of it is one transaction on a private connection
+// of the club database: a failure leaves the database as it was.
+MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHostPath, const QString& stamp,
+                          const QString& clubKey);
+
+// The records page handler of the main window.
+class RecordsExchange {
+public:
+    RecordsExchange(Context& context, Exchange& exchange, Surface& surface);
+
+    // The records page has arrived with this title.
+    void pageArrived(const QString& title);
+
+    // The results request, made after a merge.
+    std::function<void()> requestResults;
+
+private:
+    void mergeDownloaded(const RecordsTitle& t);
+
+    Context& ctx_;
+    Exchange& ex_;
+    Surface& surface_;
+};
+
+namespace texts {
+inline const QString kRecordsAnnounce = QStringLiteral(
+    "Federasyon kayıtlarından sporcularınızın Kuşak ve Sicil No bilgileri güncellenecektir.\r"
+    "Federasyonda kayıtlı olup sizde bulunmayan sporcular sisteminize ilave edilecektir.\r"
+    "Lütfen OK'e basınız...!");
+inline const QString kRecordsReceived = QStringLiteral("   Bilgiler Alındı...!   ");
+inline const QString kRecordsMissing = QStringLiteral("YÜKLEME BAŞARISIZ...!");
+inline const QString kRecordsWrongSize = QStringLiteral("YÜKLEME HATASI...!");
+inline const QString kMergeDone = QStringLiteral("Güncelleme tamamlanmıştır.");
+inline const QString kMergeDoneSameName =
+    QStringLiteral("Güncelleme tamamlanmıştır.\rNot: Aynı isimde olan sporcularınız güncellenmemiş olabilir.");
+// Not a whole number where the title gives the file's size.
+inline const QString kRecordsBadSize =
+    QStringLiteral("Federasyon kayıt dosyasının boyutu okunamadı: '%1' bir tam sayı değildir ...!");
+inline const QString kMergeFailed =
+    QStringLiteral("Federasyon kayıtları aktarılamadı, bilgileriniz değiştirilmedi ...!\r%1");
+}  // namespace texts
+
+}  // namespace zep::web
