@@ -173,8 +173,8 @@ int main(int argc, char** argv)
     const QString pdf = out.filePath(QStringLiteral("doc.pdf"));
     const QString bare = out.filePath(QStringLiteral("bare.pdf"));
     std::printf("documents to PDF (median of %d runs; build = the database read and the report model)\n", runs);
-    std::printf("   %-22s %7s %6s %9s %9s %8s %9s %7s\n", "", "persons", "pages", "build ms", "PDF ms", "ms/page",
-                "bare ms", "ratio");
+    std::printf("   %-22s %7s %6s %9s %9s %8s %9s %7s %11s\n", "", "persons", "pages", "build ms", "PDF ms", "ms/page",
+                "bare ms", "ratio", "painter ms");
     for (int n : sizes) {
         Registry reg(n);
         reports::RegistryInputs in;
@@ -207,12 +207,21 @@ int main(int argc, char** argv)
                 }
             });
             const double floor = bench::median(runs, [&] { barePdf(report, bare); });
+            // Printing (and the preview) draw through the painter.
+            const double painter = bench::median(runs, [&] {
+                QPdfWriter writer(bare);
+                writer.setResolution(300);
+                reports::renderReport(report, writer);
+            });
             const double render = whole - build;
-            std::printf("   %-22s %7d %6d %9.0f %9.0f %8.2f %9.0f %7.2f\n", d.name, n, pages, build, whole,
-                        whole / pages, floor, render / floor);
+            std::printf("   %-22s %7d %6d %9.0f %9.0f %8.2f %9.0f %7.2f %11.0f\n", d.name, n, pages, build, whole,
+                        whole / pages, floor, render / floor, painter);
         }
     }
-    std::printf("PDF ms: the whole print (build and rendering); ratio: its rendering part / bare painter calls\n");
+    std::printf(
+        "PDF ms: the whole print to a PDF file (build and writing); ratio: its writing part / bare painter calls;\n"
+        "painter ms: the report drawn by the painter renderer onto a PDF device, as printing and the preview draw "
+        "it\n");
     std::printf("target: the registry document of 1,000 persons to PDF in under 1500 ms\n");
     return 0;
 }
