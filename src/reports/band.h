@@ -44,8 +44,14 @@ struct ImageItem {
     QRectF rect;  // the picture is stretched into it
     QImage image;
     // The JPEG file the picture was read from, when it was one: a PDF takes
-    // it as it is instead of encoding the picture again.
+    // it as it is instead of encoding the picture again. A photo keeps only
+    // this (image stays null) and is decoded where it is drawn, so that a
+    // document of thousands of persons does not hold thousands of pictures.
     QByteArray encoded;
+
+    bool isNull() const { return image.isNull() && encoded.isEmpty(); }
+    // The picture itself, decoded from the file when only that is kept.
+    QImage picture() const { return image.isNull() && !encoded.isEmpty() ? QImage::fromData(encoded) : image; }
 };
 
 struct Band {

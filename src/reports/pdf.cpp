@@ -364,11 +364,12 @@ private:
     // A picture's object, written once per document.
     int image(const ImageItem& item)
     {
-        const qint64 key = item.image.cacheKey();
+        // Copies of one picture share its pixels or its file bytes.
+        const void* key = item.image.isNull() ? static_cast<const void*>(item.encoded.constData())
+                                              : reinterpret_cast<const void*>(quintptr(item.image.cacheKey()));
         auto it = images_.constFind(key);
         if (it != images_.constEnd())
             return *it;
-        const QImage& img = item.image;
         int obj = 0;
         const JpegInfo jpeg = jpegInfo(item.encoded);
         if (jpeg.components == 1 || jpeg.components == 3) {
@@ -379,6 +380,7 @@ private:
                        " /BitsPerComponent 8 /Filter /DCTDecode",
                    item.encoded);
         } else {
+            const QImage img = item.picture();
             const QImage rgb = img.convertToFormat(QImage::Format_RGB888);
             QByteArray pixels;
             pixels.reserve(rgb.width() * rgb.height() * 3);
@@ -558,7 +560,7 @@ private:
         const double dx = page::kMarginLeft;
         for (const Placed& pl : pg.placed) {
             for (const ImageItem& img : pl.band->images) {
-                if (img.image.isNull())
+                if (img.isNull())
                     continue;
                 const int obj = image(img);
                 const QByteArray name = "/Im" + QByteArray::number(obj);
@@ -683,7 +685,7 @@ private:
     QByteArray out_;
     QList<qsizetype> offsets_;
     int nextObject_ = 1;
-    QHash<qint64, int> images_;
+    QHash<const void*, int> images_;
 };
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include "core/dates.h"
 #include "core/paths.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QImageReader>
 
 #include <QSet>
 
@@ -271,11 +273,23 @@ RegistryDocument::Photo RegistryDocument::photo(qint64 personKey)
         return {};
     Photo p;
     p.encoded = f.readAll();
+    if (p.encoded.startsWith("\xFF\xD8")) {
+        // A JPEG is checked by decoding it at an eighth of its size (the
+        // decoder skips most of the work then) and kept as its file.
+        QBuffer buffer(&p.encoded);
+        QImageReader reader(&buffer, "jpeg");
+        const QSize size = reader.size();
+        if (!size.isValid())
+            return {};
+        reader.setScaledSize(QSize(qMax(1, size.width() / 8), qMax(1, size.height() / 8)));
+        if (reader.read().isNull())
+            return {};
+        return p;
+    }
     p.image = QImage::fromData(p.encoded);
+    p.encoded.clear();
     if (p.image.isNull())
         return {};
-    if (!p.encoded.startsWith("\xFF\xD8"))
-        p.encoded.clear();
     return p;
 }
 
@@ -322,7 +336,7 @@ void RegistryDocument::addSecondLayout(Report& report, const QSqlRecord& p)
     b.name = QStringLiteral("person");
     const double photoW = page::pixels(100), photoH = page::pixels(120);
     const Photo pic = photo(db::integer(p, QStringLiteral("Musteri_Key")));
-    if (!pic.image.isNull())
+    if (!pic.image.isNull() || !pic.encoded.isEmpty())
         framedPhoto(b, QRectF(W - photoW, 0, photoW, photoH), pic);
 
     b.text(0, 0, W - photoW - 8, 16, l.clubRegion, 10, true);
@@ -380,7 +394,7 @@ void RegistryDocument::addFirstLayout(Report& report, const QSqlRecord& p, const
     b.name = QStringLiteral("person");
     const double photoW = page::pixels(100), photoH = page::pixels(120);
     const Photo pic = photo(db::integer(p, QStringLiteral("Musteri_Key")));
-    if (!pic.image.isNull())
+    if (!pic.image.isNull() || !pic.encoded.isEmpty())
         framedPhoto(b, QRectF(W - photoW, 0, photoW, photoH), pic);
 
     const double leftW = W * 0.62;

@@ -85,8 +85,8 @@ void drawBand(QPainter& p, const Band& band, double top, int pageNumber, int pag
 {
     const double dx = page::kMarginLeft;
     for (const ImageItem& img : band.images)
-        if (!img.image.isNull())
-            p.drawImage(scaled(img.rect, k, dx, top), img.image);
+        if (!img.isNull())
+            p.drawImage(scaled(img.rect, k, dx, top), img.picture());
     for (const LineItem& l : band.lines) {
         QPen pen(l.colour);
         pen.setWidthF(l.width * k);

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zep;
@@ -336,6 +337,47 @@ private slots:
             QVERIFY(ok);
         }
         QVERIFY(pf.prompts().shown().isEmpty());
+    }
+
+    // A photo prints in its place on the screen and printer pages and in the
+    // PDF; the document keeps only the photo's file, not its pixels.
+    void photoPrintsFromItsFile()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        const qint64 key = test::addPerson(c, fullPerson());
+        const QString file = pf.programFile(QStringLiteral("R%1.jpg").arg(key));
+        writePhoto(file);
+        const Report r = build(pf, RegistryLayout::Second);
+        QCOMPARE(r.bands[0].images.size(), 1);
+        const ImageItem& img = r.bands[0].images[0];
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(img.encoded, f.readAll());
+        QVERIFY(img.image.isNull());
+
+        // A point in the photo's background, 5 points inside its top left corner.
+        const QPointF inside(page::kMarginLeft + page::kContentWidth - 75 + 5, page::kMarginTop + 28 + 5);
+        const auto isPhoto = [](const QColor& px) {
+            return qAbs(px.red() - 90) < 30 && qAbs(px.green() - 120) < 30 && qAbs(px.blue() - 200) < 30;
+        };
+        const QImage screen = renderPageImage(r, 0, 72);
+        QVERIFY2(isPhoto(screen.pixelColor(inside.toPoint())), qPrintable(screen.pixelColor(inside.toPoint()).name()));
+
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+        QVERIFY(writePdf(r, pdf));
+        bool ok = false;
+        test::runTool(QStringLiteral("pdftoppm"),
+                      {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
+                       QStringLiteral("-singlefile"), pdf, dir.filePath(QStringLiteral("p"))},
+                      &ok);
+        QVERIFY2(ok, "pdftoppm (poppler-utils) must be installed");
+        const QImage printed(dir.filePath(QStringLiteral("p.png")));
+        QVERIFY2(isPhoto(printed.pixelColor(inside.toPoint())),
+                 qPrintable(printed.pixelColor(inside.toPoint()).name()));
+        // Left of the photo the page is white.
+        QCOMPARE(printed.pixelColor(inside.toPoint() - QPoint(12, 0)), QColor(Qt::white));
     }
 
     // Photos follow the data folder rule: in club mode with the database on
