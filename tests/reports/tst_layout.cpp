@@ -199,6 +199,26 @@ private slots:
         }
     }
 
+    // Characters the report font may lack (beyond the basic plane, other
+    // scripts), tabs and line breaks inside a value: the PDF is still written
+    // and the Turkish text around them reads back whole.
+    void unusualCharactersInAValue()
+    {
+        Report r = withBody({});
+        Band b;
+        b.name = QStringLiteral("x");
+        b.height = 40;
+        b.text(0, 0, 400, 14, QStringLiteral("ÇAĞRI\tŞEN \U0001F600 漢字 ĞÜŞİÖÇ"), 9);
+        b.text(0, 20, 400, 14, QStringLiteral("İKİ\r\nSATIR"), 9);
+        r.bands.append(b);
+        bool ok = false;
+        const QString text = zep::test::pdfText(r, &ok);
+        QVERIFY(ok);
+        QVERIFY2(text.contains(QStringLiteral("ÇAĞRI ŞEN")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("ĞÜŞİÖÇ")));
+        QVERIFY(text.contains(QStringLiteral("İKİ")) && text.contains(QStringLiteral("SATIR")));
+    }
+
     // A value longer than its place shrinks before it is cut: the whole text stays readable.
     void longValueShrinksToFit()
     {
