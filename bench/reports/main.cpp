@@ -190,6 +190,12 @@ int main(int argc, char** argv)
         };
         const Doc docs[] = {
             {"registry document", [&] { return reports::RegistryDocument(*reg.ctx, *reg.conn).build(in); }},
+            {"  first layout (club)",
+             [&] {
+                 reports::RegistryInputs first = in;
+                 first.layout = reports::RegistryLayout::First;
+                 return reports::RegistryDocument(*reg.ctx, *reg.conn).build(first);
+             }},
             {"general list",
              [&] {
                  list.restartNumbering();
