@@ -115,10 +115,22 @@ void drawBand(QPainter& p, const Band& band, double top, int pageNumber, int pag
                 size -= 0.25;
                 e = &fonts.get(size, t.bold);
             }
-            if (e->metrics.horizontalAdvance(s) > r.width())
+            double width = e->metrics.horizontalAdvance(s);
+            if (width > r.width()) {
                 s = e->metrics.elidedText(s, Qt::ElideRight, r.width());
+                width = e->metrics.horizontalAdvance(s);
+            }
+            // Placed as the rectangle form of drawText places one line (centred
+            // vertically on its ascent and descent), without laying it out twice.
+            double x = r.left();
+            if (t.align == Align::Center)
+                x += (r.width() - width) / 2;
+            else if (t.align == Align::Right)
+                x = r.right() - width;
+            const double baseline =
+                r.top() + (r.height() - (e->metrics.ascent() + e->metrics.descent())) / 2 + e->metrics.ascent();
             p.setFont(e->font);
-            p.drawText(r, int(qtAlign(t.align) | Qt::AlignVCenter | Qt::TextSingleLine), s);
+            p.drawText(QPointF(x, baseline), s);
         }
     }
     Q_UNUSED(pageCount);
