@@ -44,6 +44,7 @@ public:
 private:
     void addSecondLayout(Report& report, const QSqlRecord& person);
     void addFirstLayout(Report& report, const QSqlRecord& person, const RegistryInputs& inputs);
+    void readDetailLists(const db::PersonSet& persons);
     void addDetailLists(Report& report, qint64 personKey);
     struct Photo {
         QImage image;
@@ -62,6 +63,8 @@ private:
     db::Connection& db_;
     ReportCaptions captions_;
     QHash<QString, PhotoFolder> photoFolders_;
+    // The first layout's detail rows: list name, person key, rows in print order.
+    QHash<QString, QHash<qint64, db::Rows>> details_;
 };
 
 // The title the person list gives the registry document when the title

@@ -563,6 +563,28 @@ private slots:
         QVERIFY(!pdf.contains(QStringLiteral("Uluslar Arası Faaliyet")));
     }
 
+    // The detail lists of a person set hold the rows of its persons only,
+    // with the set's bound values.
+    void detailListsOfThePersonSetOnly()
+    {
+        test::ProgramFolder pf;
+        pf.edition().regionMode = false;
+        db::Connection& c = pf.createClubDatabase();
+        const qint64 in = test::addPerson(c, {{"Ad_Soyad", QStringLiteral("O'NEIL")}});
+        const qint64 out = test::addPerson(c, {{"Ad_Soyad", QStringLiteral("BAŞKA")}});
+        c.exec(
+            "INSERT INTO F_SEM (Sem_Key, Musteri_Key, Seminer, Tarih, Yer) VALUES "
+            "(200, ?, 'KENDİ SEMİNERİ', '2025-02-02', 'BURSA'), (201, ?, 'BAŞKASININ', '2025-03-03', 'İZMİR')",
+            {in, out});
+        db::PersonSet set;
+        set.condition = QStringLiteral("Ad_Soyad = ?");
+        set.params = {QStringLiteral("O'NEIL")};
+        const Report r = build(pf, RegistryLayout::First, set);
+        const QList<const Band*> rows = r.bandsNamed(QStringLiteral("row:seminars"));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first()->textsInOrder().first(), QStringLiteral("KENDİ SEMİNERİ"));
+    }
+
     void personSetBindsItsValues()
     {
         test::ProgramFolder pf;
