@@ -1,6 +1,13 @@
 #include "reports/registry.h"
 
+#include "core/dates.h"
 #include "core/paths.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QImageReader>
 
 #include <QSet>
 
@@ -12,12 +19,30 @@ const QSet<QString> kDateColumns = {QStringLiteral("M3"), QStringLiteral("M4"), 
                                     QStringLiteral("M6"), QStringLiteral("M7"), QStringLiteral("M8"),
                                     QStringLiteral("M9")};
 
+// Where a column sits in the person records. Every record of a document
+// comes from one query, so the place found for the first person holds for
+// the rest; it is checked and looked up again when it does not.
+int columnIndex(const QSqlRecord& r, const QString& column)
+{
+    thread_local QHash<QString, int> places;
+    const auto it = places.constFind(column);
+    if (it != places.constEnd() && *it < r.count() && r.fieldName(*it) == column)
+        return *it;
+    const int i = r.indexOf(column);
+    places.insert(column, i);
+    return i;
+}
+
 // A person column as it prints: dates as dd.mm.yyyy, everything else as text.
 QString v(const QSqlRecord& r, const QString& column)
 {
+    const int i = columnIndex(r, column);
+    if (i < 0)
+        return {};
+    const QVariant value = r.value(i);
     if (kDateColumns.contains(column))
-        return db::date(r, column);
-    return db::text(r, column);
+        return dates::fromStored(value);
+    return value.isNull() ? QString() : value.toString();
 }
 
 const QColor kCaptionColour(70, 70, 70);
@@ -82,9 +107,10 @@ private:
 };
 
 // The photo stretched into its place, with a thin frame like a pasted picture.
-void framedPhoto(Band& band, const QRectF& r, const QImage& pic)
+template <typename Photo>
+void framedPhoto(Band& band, const QRectF& r, const Photo& pic)
 {
-    band.image(r.left(), r.top(), r.width(), r.height(), pic);
+    band.image(r.left(), r.top(), r.width(), r.height(), pic.image, pic.encoded);
     band.line(r.left(), r.top(), r.right(), r.top(), 0.6);
     band.line(r.right(), r.top(), r.right(), r.bottom(), 0.6);
     band.line(r.right(), r.bottom(), r.left(), r.bottom(), 0.6);
@@ -209,20 +235,67 @@ RegistryDocument::RegistryDocument(Context& context, db::Connection& connection)
     : ctx_(context), db_(connection), captions_(ReportCaptions::forEdition(context.edition))
 {}
 
-QImage RegistryDocument::photo(qint64 personKey) const
+RegistryDocument::Photo RegistryDocument::photo(qint64 personKey)
 {
     // The data folder is worked out for each person, as the photo folder may
-    // follow the database setting while the document is open.
-    const QString logical = joinLogical(ctx_.dataFolder(), QStringLiteral("R%1.jpg").arg(personKey));
-    const QString host = ctx_.host(logical);
-    QImage img;
-    if (host.isEmpty() || !img.load(host))
+    // follow the database setting while the document is open. Each folder is
+    // read once per document: looking every name up on its own, without
+    // regard to case, would read the whole folder again for each person
+    // without a photo.
+    const QString folder = ctx_.dataFolder();
+    auto it = photoFolders_.find(folder);
+    if (it == photoFolders_.end()) {
+        PhotoFolder f;
+        f.host = ctx_.host(folder);
+        if (!f.host.isEmpty()) {
+            if (!f.host.endsWith(u'/'))
+                f.host += u'/';
+            const QStringList names = QDir(f.host).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+            for (const QString& n : names) {
+                f.exact.insert(n);
+                const QString key = n.toCaseFolded();
+                if (!f.folded.contains(key))
+                    f.folded.insert(key, n);
+            }
+        }
+        it = photoFolders_.insert(folder, f);
+    }
+    const QString name = QStringLiteral("R%1.jpg").arg(personKey);
+    QString file;
+    if (it->exact.contains(name))
+        file = name;
+    else
+        file = it->folded.value(name.toCaseFolded());
+    if (file.isEmpty())
         return {};
-    return img;
+    QFile f(it->host + file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    Photo p;
+    p.encoded = f.readAll();
+    if (p.encoded.startsWith("\xFF\xD8")) {
+        // A JPEG is checked by decoding it at an eighth of its size (the
+        // decoder skips most of the work then) and kept as its file.
+        QBuffer buffer(&p.encoded);
+        QImageReader reader(&buffer, "jpeg");
+        const QSize size = reader.size();
+        if (!size.isValid())
+            return {};
+        reader.setScaledSize(QSize(qMax(1, size.width() / 8), qMax(1, size.height() / 8)));
+        if (reader.read().isNull())
+            return {};
+        return p;
+    }
+    p.image = QImage::fromData(p.encoded);
+    p.encoded.clear();
+    if (p.image.isNull())
+        return {};
+    return p;
 }
 
 Report RegistryDocument::build(const RegistryInputs& in)
 {
+    photoFolders_.clear();
     Report r;
     const bool first = in.layout == RegistryLayout::First;
     r.name = first ? QStringLiteral("TPrintMenu1S") : QStringLiteral("TPrintMenu1S1");
@@ -243,6 +316,8 @@ Report RegistryDocument::build(const RegistryInputs& in)
     r.pageFooter.text(W - 150, 8, 150, 12, in.date, 8, false, Align::Right);
     r.pageFooter.height = 22;
 
+    if (first)
+        readDetailLists(in.persons);
     const db::Rows persons = db_.rows(in.persons.select(), in.persons.params);
     for (const QSqlRecord& p : persons) {
         if (first) {
@@ -262,8 +337,8 @@ void RegistryDocument::addSecondLayout(Report& report, const QSqlRecord& p)
     Band b;
     b.name = QStringLiteral("person");
     const double photoW = page::pixels(100), photoH = page::pixels(120);
-    const QImage pic = photo(db::integer(p, QStringLiteral("Musteri_Key")));
-    if (!pic.isNull())
+    const Photo pic = photo(db::integer(p, QStringLiteral("Musteri_Key")));
+    if (!pic.image.isNull() || !pic.encoded.isEmpty())
         framedPhoto(b, QRectF(W - photoW, 0, photoW, photoH), pic);
 
     b.text(0, 0, W - photoW - 8, 16, l.clubRegion, 10, true);
@@ -320,8 +395,8 @@ void RegistryDocument::addFirstLayout(Report& report, const QSqlRecord& p, const
     Band b;
     b.name = QStringLiteral("person");
     const double photoW = page::pixels(100), photoH = page::pixels(120);
-    const QImage pic = photo(db::integer(p, QStringLiteral("Musteri_Key")));
-    if (!pic.isNull())
+    const Photo pic = photo(db::integer(p, QStringLiteral("Musteri_Key")));
+    if (!pic.image.isNull() || !pic.encoded.isEmpty())
         framedPhoto(b, QRectF(W - photoW, 0, photoW, photoH), pic);
 
     const double leftW = W * 0.62;
@@ -395,14 +470,114 @@ struct DetailList {
     QString name;   // band names "list:<name>" and "row:<name>"
     QString title;  // centred over the rule
     QList<ListColumn> columns;
-    QString query;
-    db::Params params;
-    QStringList fields;  // result columns, in column order
+    QString select;      // the result columns
+    QString from;        // the tables, with their joins
+    QString personKey;   // the column holding the person's key
+    QString condition;   // further condition ("and ..."), may be empty
+    db::Params params;   // its values
+    QString orderBy;     // the order of one person's rows
+    QStringList fields;  // result columns, in column order; "@" marks a date column
 };
 
-void addList(Report& report, db::Connection& conn, const DetailList& list)
+QList<DetailList> detailLists()
 {
-    const db::Rows rows = conn.rows(list.query, list.params);
+    const QList<ListColumn> eventColumns = {{QStringLiteral(" Faaliyet"), 0.30}, {QStringLiteral(" Branş"), 0.16},
+                                            {QStringLiteral("Der"), 0.06},       {QStringLiteral("Tarih"), 0.12},
+                                            {QStringLiteral(" Açıklama"), 0.20}, {QStringLiteral(" Ceza/Ödül"), 0.16}};
+    const QStringList eventFields = {QStringLiteral("Adi"),    QStringLiteral("Durum1"), QStringLiteral("Derece"),
+                                     QStringLiteral("@Tarih"), QStringLiteral("Gorev"),  QStringLiteral("Odul")};
+    const QString eventSelect = QStringLiteral("Adi, Durum1, Derece, Tarih, Gorev, Odul");
+    return {
+        {QStringLiteral("gyms"),
+         QStringLiteral(" Salon ve Antrenörleri "),
+         {{QStringLiteral(" Salonu"), 0.5}, {QStringLiteral(" Antrenörleri"), 0.5}},
+         QStringLiteral("Gorev, Antrenor"),
+         QStringLiteral("F_GOR"),
+         QStringLiteral("Musteri_Key"),
+         {},
+         {},
+         QStringLiteral("Gor_Key"),
+         {QStringLiteral("Gorev"), QStringLiteral("Antrenor")}},
+        {QStringLiteral("coach"),
+         QStringLiteral(" Antrenörlük Kariyeri "),
+         {{QStringLiteral(" Antrenörlük Durumu"), 0.35},
+          {QStringLiteral(" Verildiği Yer"), 0.35},
+          {QStringLiteral("Tarih"), 0.15},
+          {QStringLiteral("No"), 0.15}},
+         QStringLiteral("u.Durum AS Durum, a.Yer AS Yer, a.Tarih AS Tarih, a.KarNo AS KarNo"),
+         QStringLiteral("F_ANT a LEFT JOIN C_UYEKULLANICI u ON u.Durum_Key = a.Durum_Key AND u.tip2 = 'A'"),
+         QStringLiteral("a.Musteri_Key"),
+         {},
+         {},
+         QStringLiteral("a.Tarih, a.Ant_Key"),
+         {QStringLiteral("Durum"), QStringLiteral("Yer"), QStringLiteral("@Tarih"), QStringLiteral("KarNo")}},
+        {QStringLiteral("referee"),
+         QStringLiteral(" Hakemlik Kariyeri "),
+         {{QStringLiteral(" Hakemlik Durumu"), 0.35},
+          {QStringLiteral(" Verildiği Yer"), 0.35},
+          {QStringLiteral("Tarih"), 0.15},
+          {QStringLiteral("No"), 0.15}},
+         QStringLiteral("u.Durum AS Durum, h.Yer AS Yer, h.Tarih AS Tarih, h.KarNo AS KarNo"),
+         QStringLiteral("F_HAKEM h LEFT JOIN C_UYEKULLANICI u ON u.Durum_Key = h.Durum_Key AND u.tip2 = 'H'"),
+         QStringLiteral("h.Musteri_Key"),
+         {},
+         {},
+         QStringLiteral("h.Tarih, h.Hak_Key"),
+         {QStringLiteral("Durum"), QStringLiteral("Yer"), QStringLiteral("@Tarih"), QStringLiteral("KarNo")}},
+        {QStringLiteral("belts"),
+         QStringLiteral(" Kuşak Bilgileri "),
+         {{QStringLiteral(" Kuşak"), 0.35},
+          {QStringLiteral(" Verildiği Yer"), 0.35},
+          {QStringLiteral("Tarih"), 0.15},
+          {QStringLiteral("No"), 0.15}},
+         QStringLiteral("k.Kusak_Adi AS Kusak_Adi, f.Yer AS Yer, f.Tarih AS Tarih, f.KarNo AS KarNo"),
+         QStringLiteral("F_KUSAK f LEFT JOIN KUSAK k ON k.Kusak_Key = f.Kusak_Key"),
+         QStringLiteral("f.Musteri_Key"),
+         {},
+         {},
+         QStringLiteral("f.Tarih, f.Kus_Key"),
+         {QStringLiteral("Kusak_Adi"), QStringLiteral("Yer"), QStringLiteral("@Tarih"), QStringLiteral("KarNo")}},
+        {QStringLiteral("seminars"),
+         QStringLiteral(" Katıldığı Seminerler "),
+         {{QStringLiteral(" Seminer Adı"), 0.5},
+          {QStringLiteral("Tarih"), 0.15},
+          {QStringLiteral(" Verildiği Yer"), 0.35}},
+         QStringLiteral("Seminer, Tarih, Yer"),
+         QStringLiteral("F_SEM"),
+         QStringLiteral("Musteri_Key"),
+         {},
+         {},
+         QStringLiteral("Tarih, Sem_Key"),
+         {QStringLiteral("Seminer"), QStringLiteral("@Tarih"), QStringLiteral("Yer")}},
+        {QStringLiteral("licences"),
+         QStringLiteral(" Sporcu Lisans Bilgileri "),
+         {{QStringLiteral(" Kulüp Adı"), 0.34},
+          {QStringLiteral(" Bölge"), 0.21},
+          {QStringLiteral("Lisans Tarihi"), 0.15},
+          {QStringLiteral("Vize Tarihi"), 0.15},
+          {QStringLiteral("Transfer Tarihi"), 0.15}},
+         QStringLiteral("c.Durum AS Klup, b.Durum AS Bolge, l.L_Tarih AS L_Tarih, l.V_Tarih AS V_Tarih, "
+                        "l.T_Tarih AS T_Tarih"),
+         QStringLiteral("F_LNC l LEFT JOIN C_UYELIKSURESI c ON c.Durum_Key = l.Klup_Key AND c.Durum_Key > 1 "
+                        "LEFT JOIN C_UYELIKTURU b ON b.Durum_Key = l.Bolge_Key"),
+         QStringLiteral("l.Musteri_Key"),
+         {},
+         {},
+         QStringLiteral("l.Lnc_Key"),
+         {QStringLiteral("Klup"), QStringLiteral("Bolge"), QStringLiteral("@L_Tarih"), QStringLiteral("@V_Tarih"),
+          QStringLiteral("@T_Tarih")}},
+        {QStringLiteral("international"), QStringLiteral(" Uluslar Arası Faaliyet Başarı, Derece ve Cezalar "),
+         eventColumns, eventSelect, QStringLiteral("TURSORGU"), QStringLiteral("Musteri_Key"),
+         QStringLiteral("AND Tipi = ?"), db::Params{QStringLiteral("ULUSLAR ARASI")}, QStringLiteral("Tarih1"),
+         eventFields},
+        {QStringLiteral("national"), QStringLiteral(" Ulusal Faaliyet Başarı, Derece ve Cezalar "), eventColumns,
+         eventSelect, QStringLiteral("TURSORGU"), QStringLiteral("Musteri_Key"), QStringLiteral("AND Tipi = ?"),
+         db::Params{QStringLiteral("ULUSAL")}, QStringLiteral("Tarih1"), eventFields},
+    };
+}
+
+void addList(Report& report, const DetailList& list, const db::Rows& rows)
+{
     // A list without rows prints neither its header nor anything else.
     if (rows.isEmpty())
         return;
@@ -442,91 +617,28 @@ void addList(Report& report, db::Connection& conn, const DetailList& list)
 
 }  // namespace
 
+void RegistryDocument::readDetailLists(const db::PersonSet& persons)
+{
+    // Each list is read once for the whole person set, in the person's order
+    // within each person, rather than once for every person.
+    details_.clear();
+    const QString keys = persons.select(QStringLiteral("Musteri_Key"));
+    for (const DetailList& l : detailLists()) {
+        db::Params params = persons.params;
+        params += l.params;
+        const QString query =
+            QStringLiteral("SELECT %1 AS zep_person_key, %2 FROM %3 WHERE %1 IN (%4) %5 ORDER BY %1, %6")
+                .arg(l.personKey, l.select, l.from, keys, l.condition, l.orderBy);
+        QHash<qint64, db::Rows>& byPerson = details_[l.name];
+        for (const QSqlRecord& r : db_.rows(query, params))
+            byPerson[r.value(0).toLongLong()].append(r);
+    }
+}
+
 void RegistryDocument::addDetailLists(Report& report, qint64 key)
 {
-    const db::Params k{key};
-    // "@" marks a date column.
-    const QList<DetailList> lists = {
-        {QStringLiteral("gyms"),
-         QStringLiteral(" Salon ve Antrenörleri "),
-         {{QStringLiteral(" Salonu"), 0.5}, {QStringLiteral(" Antrenörleri"), 0.5}},
-         QStringLiteral("SELECT Gorev, Antrenor FROM F_GOR WHERE Musteri_Key = ? ORDER BY Gor_Key"),
-         k,
-         {QStringLiteral("Gorev"), QStringLiteral("Antrenor")}},
-        {QStringLiteral("coach"),
-         QStringLiteral(" Antrenörlük Kariyeri "),
-         {{QStringLiteral(" Antrenörlük Durumu"), 0.35},
-          {QStringLiteral(" Verildiği Yer"), 0.35},
-          {QStringLiteral("Tarih"), 0.15},
-          {QStringLiteral("No"), 0.15}},
-         QStringLiteral("SELECT u.Durum AS Durum, a.Yer AS Yer, a.Tarih AS Tarih, a.KarNo AS KarNo FROM F_ANT a "
-                        "LEFT JOIN C_UYEKULLANICI u ON u.Durum_Key = a.Durum_Key AND u.tip2 = 'A' "
-                        "WHERE a.Musteri_Key = ? ORDER BY a.Tarih, a.Ant_Key"),
-         k,
-         {QStringLiteral("Durum"), QStringLiteral("Yer"), QStringLiteral("@Tarih"), QStringLiteral("KarNo")}},
-        {QStringLiteral("referee"),
-         QStringLiteral(" Hakemlik Kariyeri "),
-         {{QStringLiteral(" Hakemlik Durumu"), 0.35},
-          {QStringLiteral(" Verildiği Yer"), 0.35},
-          {QStringLiteral("Tarih"), 0.15},
-          {QStringLiteral("No"), 0.15}},
-         QStringLiteral("SELECT u.Durum AS Durum, h.Yer AS Yer, h.Tarih AS Tarih, h.KarNo AS KarNo FROM F_HAKEM h "
-                        "LEFT JOIN C_UYEKULLANICI u ON u.Durum_Key = h.Durum_Key AND u.tip2 = 'H' "
-                        "WHERE h.Musteri_Key = ? ORDER BY h.Tarih, h.Hak_Key"),
-         k,
-         {QStringLiteral("Durum"), QStringLiteral("Yer"), QStringLiteral("@Tarih"), QStringLiteral("KarNo")}},
-        {QStringLiteral("belts"),
-         QStringLiteral(" Kuşak Bilgileri "),
-         {{QStringLiteral(" Kuşak"), 0.35},
-          {QStringLiteral(" Verildiği Yer"), 0.35},
-          {QStringLiteral("Tarih"), 0.15},
-          {QStringLiteral("No"), 0.15}},
-         QStringLiteral("SELECT k.Kusak_Adi AS Kusak_Adi, f.Yer AS Yer, f.Tarih AS Tarih, f.KarNo AS KarNo "
-                        "FROM F_KUSAK f LEFT JOIN KUSAK k ON k.Kusak_Key = f.Kusak_Key "
-                        "WHERE f.Musteri_Key = ? ORDER BY f.Tarih, f.Kus_Key"),
-         k,
-         {QStringLiteral("Kusak_Adi"), QStringLiteral("Yer"), QStringLiteral("@Tarih"), QStringLiteral("KarNo")}},
-        {QStringLiteral("seminars"),
-         QStringLiteral(" Katıldığı Seminerler "),
-         {{QStringLiteral(" Seminer Adı"), 0.5},
-          {QStringLiteral("Tarih"), 0.15},
-          {QStringLiteral(" Verildiği Yer"), 0.35}},
-         QStringLiteral("SELECT Seminer, Tarih, Yer FROM F_SEM WHERE Musteri_Key = ? ORDER BY Tarih, Sem_Key"),
-         k,
-         {QStringLiteral("Seminer"), QStringLiteral("@Tarih"), QStringLiteral("Yer")}},
-        {QStringLiteral("licences"),
-         QStringLiteral(" Sporcu Lisans Bilgileri "),
-         {{QStringLiteral(" Kulüp Adı"), 0.34},
-          {QStringLiteral(" Bölge"), 0.21},
-          {QStringLiteral("Lisans Tarihi"), 0.15},
-          {QStringLiteral("Vize Tarihi"), 0.15},
-          {QStringLiteral("Transfer Tarihi"), 0.15}},
-         QStringLiteral("SELECT c.Durum AS Klup, b.Durum AS Bolge, l.L_Tarih AS L_Tarih, l.V_Tarih AS V_Tarih, "
-                        "l.T_Tarih AS T_Tarih FROM F_LNC l "
-                        "LEFT JOIN C_UYELIKSURESI c ON c.Durum_Key = l.Klup_Key AND c.Durum_Key > 1 "
-                        "LEFT JOIN C_UYELIKTURU b ON b.Durum_Key = l.Bolge_Key "
-                        "WHERE l.Musteri_Key = ? ORDER BY l.Lnc_Key"),
-         k,
-         {QStringLiteral("Klup"), QStringLiteral("Bolge"), QStringLiteral("@L_Tarih"), QStringLiteral("@V_Tarih"),
-          QStringLiteral("@T_Tarih")}},
-    };
-    for (const DetailList& l : lists)
-        addList(report, db_, l);
-
-    const QList<ListColumn> eventColumns = {{QStringLiteral(" Faaliyet"), 0.30}, {QStringLiteral(" Branş"), 0.16},
-                                            {QStringLiteral("Der"), 0.06},       {QStringLiteral("Tarih"), 0.12},
-                                            {QStringLiteral(" Açıklama"), 0.20}, {QStringLiteral(" Ceza/Ödül"), 0.16}};
-    const QStringList eventFields = {QStringLiteral("Adi"),    QStringLiteral("Durum1"), QStringLiteral("Derece"),
-                                     QStringLiteral("@Tarih"), QStringLiteral("Gorev"),  QStringLiteral("Odul")};
-    const QString events = QStringLiteral(
-        "SELECT Adi, Durum1, Derece, Tarih, Gorev, Odul FROM TURSORGU WHERE Musteri_Key = ? AND Tipi = ? "
-        "ORDER BY Tarih1");
-    addList(report, db_,
-            {QStringLiteral("international"), QStringLiteral(" Uluslar Arası Faaliyet Başarı, Derece ve Cezalar "),
-             eventColumns, events, db::Params{key, QStringLiteral("ULUSLAR ARASI")}, eventFields});
-    addList(report, db_,
-            {QStringLiteral("national"), QStringLiteral(" Ulusal Faaliyet Başarı, Derece ve Cezalar "), eventColumns,
-             events, db::Params{key, QStringLiteral("ULUSAL")}, eventFields});
+    for (const DetailList& l : detailLists())
+        addList(report, l, details_.value(l.name).value(key));
 }
 
 }  // namespace zep::reports

@@ -1,6 +1,9 @@
 #include "reports/render.h"
 
+#include "reports/pdf.h"
+
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -40,12 +43,50 @@ QRectF scaled(const QRectF& r, double k, double dx, double dy)
     return QRectF((r.left() + dx) * k, (r.top() + dy) * k, r.width() * k, r.height() * k);
 }
 
+// The report fonts and their metrics on one device, made once for all the
+// pages drawn there rather than for every text.
+class Fonts {
+public:
+    static Fonts& on(QPaintDevice* device)
+    {
+        thread_local Fonts fonts;
+        const int dpi = device->logicalDpiX();
+        if (fonts.device_ != device || fonts.dpi_ != dpi) {
+            fonts.device_ = device;
+            fonts.dpi_ = dpi;
+            fonts.entries_.clear();
+        }
+        return fonts;
+    }
+
+    struct Entry {
+        QFont font;
+        QFontMetricsF metrics;
+    };
+
+    const Entry& get(double size, bool bold)
+    {
+        const int key = int(qRound(size * 100)) * 2 + (bold ? 1 : 0);
+        auto it = entries_.constFind(key);
+        if (it == entries_.constEnd()) {
+            const QFont f = reportFont(size, bold);
+            it = entries_.insert(key, Entry{f, QFontMetricsF(f, device_)});
+        }
+        return *it;
+    }
+
+private:
+    QPaintDevice* device_ = nullptr;
+    int dpi_ = 0;
+    QHash<int, Entry> entries_;
+};
+
 void drawBand(QPainter& p, const Band& band, double top, int pageNumber, int pageCount, double k)
 {
     const double dx = page::kMarginLeft;
     for (const ImageItem& img : band.images)
-        if (!img.image.isNull())
-            p.drawImage(scaled(img.rect, k, dx, top), img.image);
+        if (!img.isNull())
+            p.drawImage(scaled(img.rect, k, dx, top), img.picture());
     for (const LineItem& l : band.lines) {
         QPen pen(l.colour);
         pen.setWidthF(l.width * k);
@@ -53,30 +94,43 @@ void drawBand(QPainter& p, const Band& band, double top, int pageNumber, int pag
         p.drawLine(QPointF((l.from.x() + dx) * k, (l.from.y() + top) * k),
                    QPointF((l.to.x() + dx) * k, (l.to.y() + top) * k));
     }
+    Fonts& fonts = Fonts::on(p.device());
     for (const TextItem& t : band.texts) {
         QString s = t.text;
         if (t.field == Field::PageNumber)
             s = QString::number(pageNumber);
         if (s.isEmpty())
             continue;
-        QFont f = reportFont(t.size, t.bold);
         p.setPen(t.colour);
         const QRectF r = scaled(t.rect, k, dx, top);
         if (t.wrap) {
-            p.setFont(f);
+            p.setFont(fonts.get(t.size, t.bold).font);
             p.drawText(r, int(qtAlign(t.align) | Qt::AlignTop | Qt::TextWordWrap), s);
         } else {
             // A value longer than its place is printed smaller, down to two
             // thirds of its size, before it is cut short.
             double size = t.size;
-            while (QFontMetricsF(f, p.device()).horizontalAdvance(s) > r.width() && size > t.size * 0.67) {
+            const Fonts::Entry* e = &fonts.get(size, t.bold);
+            while (e->metrics.horizontalAdvance(s) > r.width() && size > t.size * 0.67) {
                 size -= 0.25;
-                f.setPointSizeF(size);
+                e = &fonts.get(size, t.bold);
             }
-            const QFontMetricsF fm(f, p.device());
-            s = fm.elidedText(s, Qt::ElideRight, r.width());
-            p.setFont(f);
-            p.drawText(r, int(qtAlign(t.align) | Qt::AlignVCenter | Qt::TextSingleLine), s);
+            double width = e->metrics.horizontalAdvance(s);
+            if (width > r.width()) {
+                s = e->metrics.elidedText(s, Qt::ElideRight, r.width());
+                width = e->metrics.horizontalAdvance(s);
+            }
+            // Placed as the rectangle form of drawText places one line (centred
+            // vertically on its ascent and descent), without laying it out twice.
+            double x = r.left();
+            if (t.align == Align::Center)
+                x += (r.width() - width) / 2;
+            else if (t.align == Align::Right)
+                x = r.right() - width;
+            const double baseline =
+                r.top() + (r.height() - (e->metrics.ascent() + e->metrics.descent())) / 2 + e->metrics.ascent();
+            p.setFont(e->font);
+            p.drawText(QPointF(x, baseline), s);
         }
     }
     Q_UNUSED(pageCount);
@@ -120,7 +174,16 @@ bool writePdf(const Report& report, const QString& hostPath, QString* error)
             *error = file.errorString();
         return false;
     }
-    {
+    const QByteArray bytes = pdfBytes(report);
+    if (!bytes.isEmpty()) {
+        if (file.write(bytes) != bytes.size()) {
+            file.cancelWriting();
+            if (error)
+                *error = file.errorString();
+            return false;
+        }
+    } else {
+        // No outlines of the report font to embed: the painter's PDF device.
         QPdfWriter writer(&file);
         writer.setResolution(300);
         writer.setTitle(report.title);

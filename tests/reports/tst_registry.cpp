@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zep;
@@ -338,6 +339,47 @@ private slots:
         QVERIFY(pf.prompts().shown().isEmpty());
     }
 
+    // A photo prints in its place on the screen and printer pages and in the
+    // PDF; the document keeps only the photo's file, not its pixels.
+    void photoPrintsFromItsFile()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        const qint64 key = test::addPerson(c, fullPerson());
+        const QString file = pf.programFile(QStringLiteral("R%1.jpg").arg(key));
+        writePhoto(file);
+        const Report r = build(pf, RegistryLayout::Second);
+        QCOMPARE(r.bands[0].images.size(), 1);
+        const ImageItem& img = r.bands[0].images[0];
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(img.encoded, f.readAll());
+        QVERIFY(img.image.isNull());
+
+        // A point in the photo's background, 5 points inside its top left corner.
+        const QPointF inside(page::kMarginLeft + page::kContentWidth - 75 + 5, page::kMarginTop + 28 + 5);
+        const auto isPhoto = [](const QColor& px) {
+            return qAbs(px.red() - 90) < 30 && qAbs(px.green() - 120) < 30 && qAbs(px.blue() - 200) < 30;
+        };
+        const QImage screen = renderPageImage(r, 0, 72);
+        QVERIFY2(isPhoto(screen.pixelColor(inside.toPoint())), qPrintable(screen.pixelColor(inside.toPoint()).name()));
+
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+        QVERIFY(writePdf(r, pdf));
+        bool ok = false;
+        test::runTool(QStringLiteral("pdftoppm"),
+                      {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
+                       QStringLiteral("-singlefile"), pdf, dir.filePath(QStringLiteral("p"))},
+                      &ok);
+        QVERIFY2(ok, "pdftoppm (poppler-utils) must be installed");
+        const QImage printed(dir.filePath(QStringLiteral("p.png")));
+        QVERIFY2(isPhoto(printed.pixelColor(inside.toPoint())),
+                 qPrintable(printed.pixelColor(inside.toPoint()).name()));
+        // Left of the photo the page is white.
+        QCOMPARE(printed.pixelColor(inside.toPoint() - QPoint(12, 0)), QColor(Qt::white));
+    }
+
     // Photos follow the data folder rule: in club mode with the database on
     // drive D they come from D:\TRN_PROG\.
     void photoFromTheDataFolder()
@@ -519,6 +561,28 @@ private slots:
         QVERIFY(pdf.indexOf(QStringLiteral("Antrenörlük Kariyeri")) > pdf.indexOf(QStringLiteral("BERNA BOZ")));
         QVERIFY(!pdf.contains(QStringLiteral("Hakemlik Kariyeri")));
         QVERIFY(!pdf.contains(QStringLiteral("Uluslar Arası Faaliyet")));
+    }
+
+    // The detail lists of a person set hold the rows of its persons only,
+    // with the set's bound values.
+    void detailListsOfThePersonSetOnly()
+    {
+        test::ProgramFolder pf;
+        pf.edition().regionMode = false;
+        db::Connection& c = pf.createClubDatabase();
+        const qint64 in = test::addPerson(c, {{"Ad_Soyad", QStringLiteral("O'NEIL")}});
+        const qint64 out = test::addPerson(c, {{"Ad_Soyad", QStringLiteral("BAŞKA")}});
+        c.exec(
+            "INSERT INTO F_SEM (Sem_Key, Musteri_Key, Seminer, Tarih, Yer) VALUES "
+            "(200, ?, 'KENDİ SEMİNERİ', '2025-02-02', 'BURSA'), (201, ?, 'BAŞKASININ', '2025-03-03', 'İZMİR')",
+            {in, out});
+        db::PersonSet set;
+        set.condition = QStringLiteral("Ad_Soyad = ?");
+        set.params = {QStringLiteral("O'NEIL")};
+        const Report r = build(pf, RegistryLayout::First, set);
+        const QList<const Band*> rows = r.bandsNamed(QStringLiteral("row:seminars"));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first()->textsInOrder().first(), QStringLiteral("KENDİ SEMİNERİ"));
     }
 
     void personSetBindsItsValues()

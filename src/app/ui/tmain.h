@@ -97,6 +97,7 @@ protected:
 
 private:
     void buildWindow();
+    void decorate();
     void layoutArea();
     void foregroundStep();
     void showClubInfo();
