@@ -125,7 +125,8 @@ public:
                     const unsigned char* t = sqlite3_column_text(st, i);
                     bytes = bytes + size_t(sqlite3_column_bytes(st, i)) + (t ? 1 : 0);
                 }
-                const int name = 1 + list::PersonResultModel::AdSoyad;
+                // The page statement's last column: the name's order key, the keyset position.
+                const int name = 1 + list::PersonResultModel::ColumnCount;
                 lastNull = sqlite3_column_type(st, name) == SQLITE_NULL;
                 lastName = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, name)),
                                       sqlite3_column_bytes(st, name));

@@ -1,6 +1,7 @@
 #include "data/schema.h"
 
 #include "data/db.h"
+#include "data/nameorder.h"
 
 #include <functional>
 
@@ -342,6 +343,13 @@ const std::vector<Step>& steps()
             c.exec(
                 QStringLiteral("INSERT INTO C_MUSTERI_ARAMA (rowid, Ad_Soyad) "
                                "SELECT Musteri_Key, upper(Ad_Soyad) FROM C_MUSTERI WHERE Musteri_Key IS NOT NULL"));
+        },
+        // The Turkish name order of the person list and the person sets
+        // (data/nameorder.h): an index on the sort key the engine derives from
+        // the name, so every writer of a name keeps it right by itself.
+        [](Connection& c) {
+            c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_SIRA ON C_MUSTERI(") +
+                   nameOrderKey(QStringLiteral("Ad_Soyad")) + QStringLiteral(", Musteri_Key)"));
         },
     };
     return s;

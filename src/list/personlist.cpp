@@ -3,6 +3,7 @@
 #include "core/context.h"
 #include "core/dates.h"
 #include "core/files.h"
+#include "data/nameorder.h"
 #include "list/nameindex.h"
 #include "list/texts.h"
 #include "person/companion.h"
@@ -212,7 +213,8 @@ QString PersonList::UretKey_Hesapla()
     QString sql = QStringLiteral("SELECT Musteri_Key FROM C_MUSTERI WHERE ");
     if (!cond.sql.isEmpty())
         sql += u'(' + cond.sql + QStringLiteral(") AND ");
-    sql += QStringLiteral("Klup_Yetkilisi = ? ORDER BY Ad_Soyad, Musteri_Key");
+    sql += QStringLiteral("Klup_Yetkilisi = ? ORDER BY ") + db::nameOrderKey(QStringLiteral("Ad_Soyad")) +
+           QStringLiteral(", Musteri_Key");
     db::Params params = cond.params;
     params << kMarked;
     try {

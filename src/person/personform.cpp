@@ -4,7 +4,9 @@
 #include "core/dates.h"
 #include "core/files.h"
 #include "core/paths.h"
+#include "data/clubs.h"
 #include "data/db.h"
+#include "data/nameorder.h"
 #include "person/licence_season.h"
 #include "person/reactions.h"
 #include "person/save.h"
@@ -37,6 +39,14 @@ QList<PickEntry> entries(db::Connection& c, const QString& query, const QString&
     return out;
 }
 
+// The lists the engine reads "order by Durum" come in code-point order; they are
+// small, so they are put in Turkish order here.
+QList<PickEntry> byName(QList<PickEntry> list)
+{
+    db::sortByName(list, [](const PickEntry& e) -> const QString& { return e.name; });
+    return list;
+}
+
 }  // namespace
 
 bool isDateField(const QString& column)
@@ -48,14 +58,14 @@ PersonForm::PersonForm(Context& ctx, db::Connection& c, FormView& view) : ctx_(c
 
 QList<PickEntry> PersonForm::regions()
 {
-    return entries(c_, QStringLiteral("select * from C_UYELIKTURU order by durum"), QStringLiteral("Durum_Key"),
-                   QStringLiteral("Durum"));
+    return byName(entries(c_, QStringLiteral("select * from C_UYELIKTURU order by durum"), QStringLiteral("Durum_Key"),
+                          QStringLiteral("Durum")));
 }
 
 QList<PickEntry> PersonForm::clubs()
 {
-    return entries(c_, QStringLiteral("select Durum_Key,Durum,E1 from C_UYELIKSURESI order by Durum"),
-                   QStringLiteral("Durum_Key"), QStringLiteral("Durum"), {}, QStringLiteral("E1"));
+    return byName(entries(c_, QStringLiteral("select Durum_Key,Durum,E1 from C_UYELIKSURESI order by Durum"),
+                          QStringLiteral("Durum_Key"), QStringLiteral("Durum"), {}, QStringLiteral("E1")));
 }
 
 QList<PickEntry> PersonForm::kinds(const QString& tip2)
@@ -68,8 +78,8 @@ QList<PickEntry> PersonForm::kinds(const QString& tip2)
 
 QList<PickEntry> PersonForm::branches()
 {
-    return entries(c_, QStringLiteral("select * from C_BRANS order by Durum"), QStringLiteral("Durum_Key"),
-                   QStringLiteral("Durum"));
+    return byName(entries(c_, QStringLiteral("select * from C_BRANS order by Durum"), QStringLiteral("Durum_Key"),
+                          QStringLiteral("Durum")));
 }
 
 QList<PickEntry> PersonForm::belts()
@@ -158,11 +168,10 @@ void PersonForm::regionLayout()
     const auto branch = branches();
     if (!branch.isEmpty())
         s_.set(QStringLiteral("E53"), branch.first().name);
-    // The second row in name order is taken as the club: the other is the
-    // federation link row.
-    const db::Rows clubRows = c_.rows(QStringLiteral("select Durum, E1 from C_UYELIKSURESI order by Durum"));
-    if (clubRows.size() >= 2) {
-        const QSqlRecord& club = clubRows.at(1);
+    // The club identity record, by key: a club whose name sorts before the
+    // federation link row's must not hand the link row to every person.
+    if (const auto found = db::clubIdentity(c_, QStringLiteral("Durum, E1"))) {
+        const QSqlRecord& club = *found;
         s_.set(QStringLiteral("Vergi_Dairesi"), db::text(club, QStringLiteral("E1")));
         s_.set(QStringLiteral("E58"), db::text(club, QStringLiteral("E1")));
         s_.set(QStringLiteral("E16"), db::text(club, QStringLiteral("Durum")));

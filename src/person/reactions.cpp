@@ -7,6 +7,7 @@
 #include "core/numbers.h"
 #include "data/db.h"
 #include "data/keys.h"
+#include "data/nameorder.h"
 #include "data/rows.h"
 #include "person/details/certificates.h"
 #include "person/details/messages.h"
@@ -382,6 +383,7 @@ QStringList birthDateLeftNow(Context& ctx, db::Connection& c, FormState& s, Form
     for (const QSqlRecord& r :
          c.rows(QStringLiteral("SELECT Durum FROM C_BRANS WHERE ") + where + QStringLiteral(" ORDER BY Durum"), params))
         branches.append(db::text(r, QStringLiteral("Durum")));
+    db::sortNames(branches);
     return branches;
 }
 

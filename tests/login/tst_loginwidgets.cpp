@@ -23,14 +23,15 @@ using test::typeText;
 
 namespace {
 
-// Runs the step once the window is the active modal one; gives up after a while.
+// Runs the step once the window is the modal one and active: the focus of a
+// modal window that is not yet active is not the one the user will see.
 void whenModal(QWidget* w, std::function<void()> step)
 {
     auto* t = new QTimer;
     t->setInterval(20);
     auto left = std::make_shared<int>(250);
     QObject::connect(t, &QTimer::timeout, [t, w, step, left] {
-        if (QApplication::activeModalWidget() == w && w->isVisible()) {
+        if (QApplication::activeModalWidget() == w && w->isVisible() && w->isActiveWindow()) {
             t->stop();
             t->deleteLater();
             step();

@@ -77,7 +77,7 @@ private slots:
         person::TMusteriGiris2 w(pf.context(), c);
         w.setPersonKey(0);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         QCOMPARE(w.windowTitle(), QStringLiteral("Bilgi Giriş"));
 
         // The region layout: the club's region and name, hidden club-mode fields and tabs.
@@ -163,7 +163,7 @@ private slots:
         db::Connection& c = pf.createClubDatabase();
         person::TMusteriGiris2 w(pf.context(), c);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         type(w, "Adi", QStringLiteral("x"));
         pf.prompts().answer(false);
         click(w, "Kapat");
@@ -195,7 +195,7 @@ private slots:
         person::TMusteriGiris2 w(pf.context(), c);
         w.setPersonKey(key);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         QCOMPARE(edit(w, "Adi")->text(), QStringLiteral("AHMET"));
         QCOMPARE(edit(w, "M5")->displayText(), QStringLiteral("04.03.2020"));
         QVERIFY(edit(w, "Vergi_Numarasi")->isReadOnly());
@@ -347,7 +347,7 @@ private slots:
         db::Connection& c = pf.createClubDatabase();
         person::TMusteriGiris2 w(pf.context(), c);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         edit(w, "Soyadi")->setFocus();
         QTest::keyClick(edit(w, "Soyadi"), Qt::Key_Up);
         QVERIFY(edit(w, "Adi")->hasFocus());

@@ -91,7 +91,14 @@ TMusteriGiris2::TMusteriGiris2(Context& ctx, db::Connection& c, QWidget* parent)
     wire();
 }
 
-TMusteriGiris2::~TMusteriGiris2() = default;
+TMusteriGiris2::~TMusteriGiris2()
+{
+    // The focus moves while the child widgets are torn down, after the members
+    // (the logic among them) are gone: the application-wide focus handlers
+    // must not outlive this destructor's body.
+    for (const QMetaObject::Connection& f : focusHandlers_)
+        disconnect(f);
+}
 
 FormView& TMusteriGiris2::view()
 {
@@ -165,7 +172,7 @@ void TMusteriGiris2::build()
     tabs_->addTab(new ui::LicenceTab(fields_, tabs_), QStringLiteral("Sporcu Lisans"));
     root->addWidget(tabs_, 1);
     scroll_->setWidget(content);
-    connect(qApp, &QApplication::focusChanged, this, [this, content](QWidget*, QWidget* now) {
+    focusHandlers_ << connect(qApp, &QApplication::focusChanged, this, [this, content](QWidget*, QWidget* now) {
         if (now && content->isAncestorOf(now))
             scroll_->ensureWidgetVisible(now, 8, 8);
     });
@@ -267,7 +274,7 @@ void TMusteriGiris2::wire()
             onAddStyle();
     });
     // A grid with the focus keeps Enter and the arrow keys for itself.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    focusHandlers_ << connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         bool inGrid = false;
         for (const char* name : kGrids)
             if (QWidget* g = gridPlace(QLatin1String(name)); g && now && (g == now || g->isAncestorOf(now)))
