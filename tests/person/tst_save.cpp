@@ -293,6 +293,8 @@ private slots:
         QTest::newRow("prefix only, saved keeps its key") << "ZORVAN GENÇLİK" << true << 7;
         QTest::newRow("empty, saved keeps its key") << "" << true << 7;
         QTest::newRow("exact, saved") << "ZORVAN GENÇLİK SPOR KULÜBÜ" << true << 2;
+        // The federation link row is no club, whatever its name.
+        QTest::newRow("link row's name, saved keeps its key") << "FEDERASYON" << true << 7;
     }
     void clientKey()
     {
