@@ -111,7 +111,7 @@ public:
             if (read > 0) {
                 start = lastNull ? Start::AfterNull : Start::AfterName;
                 if (!lastNull)
-                    params << QString::fromUtf8(lastName);
+                    params << QString::fromUtf8(lastName) << QString::fromUtf8(lastName);
                 params << lastKey;
             }
             params << page;
@@ -268,7 +268,7 @@ int main(int argc, char** argv)
                 raw.plan(list::PersonResultModel::pageStatement(cond.sql, list::PersonResultModel::PageStart::First),
                          p);
                 p = cond.params;
-                p << QStringLiteral("M") << 1 << 100;
+                p << QStringLiteral("M") << QStringLiteral("M") << 1 << 100;
                 std::printf("   \"%s\" path %d, next page\n", qPrintable(name), int(path));
                 raw.plan(
                     list::PersonResultModel::pageStatement(cond.sql, list::PersonResultModel::PageStart::AfterName), p);

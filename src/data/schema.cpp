@@ -346,10 +346,11 @@ const std::vector<Step>& steps()
         },
         // The Turkish name order of the person list and the person sets
         // (data/nameorder.h): an index on the sort key the engine derives from
-        // the name, so every writer of a name keeps it right by itself.
+        // the name, so every writer of a name keeps it right by itself. The name
+        // itself rides along, so that a name criterion is tested in the index.
         [](Connection& c) {
             c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_SIRA ON C_MUSTERI(") +
-                   nameOrderKey(QStringLiteral("Ad_Soyad")) + QStringLiteral(", Musteri_Key)"));
+                   nameOrderKey(QStringLiteral("Ad_Soyad")) + QStringLiteral(", Musteri_Key, Ad_Soyad)"));
         },
     };
     return s;

@@ -140,7 +140,9 @@ QString PersonResultModel::pageStatement(const QString& condition, PageStart sta
     if (start == PageStart::AfterNull)
         where << QStringLiteral("((%1 IS NULL AND Musteri_Key > ?) OR %1 IS NOT NULL)").arg(nameKey());
     else if (start == PageStart::AfterName)
-        where << QStringLiteral("(%1, Musteri_Key) > (?, ?)").arg(nameKey());
+        // The engine does not take a row value over an expression as a range
+        // of the index; the plain bound before it does.
+        where << QStringLiteral("%1 >= ? AND (%1, Musteri_Key) > (?, ?)").arg(nameKey());
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     return sql + QStringLiteral(" ORDER BY %1, Musteri_Key LIMIT ?").arg(nameKey());
@@ -156,7 +158,7 @@ QList<PersonResultModel::Row> PersonResultModel::readPage(int limit) const
             start = PageStart::AfterNull;
         } else {
             start = PageStart::AfterName;
-            params << last.name;
+            params << last.name << last.name;
         }
         params << last.key;
     }

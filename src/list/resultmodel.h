@@ -49,7 +49,7 @@ public:
 
     // The statements the model runs, for the benchmark that compares them with
     // the bare engine. A page's values: the condition's, then (AfterName) the
-    // last row's name order key and Musteri_Key or (AfterNull) its Musteri_Key, then
+    // last row's name order key twice and its Musteri_Key or (AfterNull) its Musteri_Key, then
     // the row limit. Columns: Musteri_Key, the grid's columns in order, then the
     // order key of the name (the position the next page starts after).
     enum class PageStart { First, AfterName, AfterNull };

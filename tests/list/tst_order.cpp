@@ -142,7 +142,7 @@ private slots:
         for (M::PageStart start : {M::PageStart::First, M::PageStart::AfterName}) {
             db::Params params;
             if (start == M::PageStart::AfterName)
-                params << QStringLiteral("ALİ") << 1;
+                params << QStringLiteral("ALİ") << QStringLiteral("ALİ") << 1;
             params << 100;
             QStringList plan;
             for (const QSqlRecord& r :
@@ -151,6 +151,9 @@ private slots:
             const QString text = plan.join(u'\n');
             QVERIFY2(text.contains(QStringLiteral("IX_MUSTERI_SIRA")), qPrintable(text));
             QVERIFY2(!text.contains(QStringLiteral("TEMP B-TREE")), qPrintable(text));
+            // A next page starts where the last one ended, not from the top.
+            if (start == M::PageStart::AfterName)
+                QVERIFY2(text.contains(QStringLiteral("SEARCH")), qPrintable(text));
         }
     }
 };
