@@ -267,8 +267,12 @@ void PersonForm::edit(const QString& column, const QString& text)
         fullName();
     if (column == QStringLiteral("Stil"))
         s_.styleChanged = true;
-    if (column == QStringLiteral("E58") && ctx_.edition.is("052"))
-        reactions::birthDateLeft(ctx_, c_, s_, view_);
+    // Under 052 the belt place is the partner's registry number: the partner's
+    // branches are offered as soon as it changes.
+    if (column == QStringLiteral("E58") && ctx_.edition.is("052")) {
+        offeredBranches_ = reactions::birthDateLeft(ctx_, c_, s_, view_);
+        view_.fieldsChanged();
+    }
 }
 
 void PersonForm::setCompeteCount(int index)
@@ -306,14 +310,33 @@ bool PersonForm::pick(const QString& column, const PickEntry& entry, bool licenc
             view_.focusField(col);
     };
 
+    // Outside 052 picking the grade already shown is no change: it must not
+    // start the flow again and store a second detail row. Under 052 the field
+    // is emptied first, so that picking the same entry starts the flow again.
+    const bool grade =
+        column == QStringLiteral("E25") || column == QStringLiteral("E52") || column == QStringLiteral("E51");
+    if (grade && !e052 && s_.field(column) == entry.name) {
+        if (!s_.importMode)
+            view_.focusField(column);
+        return true;
+    }
+
     if (column == QStringLiteral("E25")) {
         s_.previousBelt = s_.field(column);
-        // Under 052 the field is emptied first, so that picking the same entry starts the flow again.
+        const qint64 previousKey = s_.pickedBeltKey;
+        const QString partner = s_.field(QStringLiteral("E58"));
         if (e052)
             s_.set(column, QString());
         s_.pickedBeltKey = entry.key;
         put(column, entry.name);
         reactions::beltChanged(ctx_, c_, s_, view_);
+        // A refused or cancelled flow put the previous belt back: its key goes
+        // back with it, so that no later row is written with the refused belt.
+        if (s_.field(column) != entry.name)
+            s_.pickedBeltKey = previousKey;
+        // Under 052 the belt place is the partner: a new partner offers its branches.
+        if (e052 && s_.field(QStringLiteral("E58")) != partner)
+            offeredBranches_ = reactions::birthDateLeft(ctx_, c_, s_, view_);
     } else if (column == QStringLiteral("E52")) {
         if (e052)
             s_.set(column, QString());
@@ -354,6 +377,11 @@ bool PersonForm::pick(const QString& column, const PickEntry& entry, bool licenc
         }
         put(column, entry.name);
     } else if (column == QStringLiteral("E16")) {
+        // Without a region the pick is refused before anything changes.
+        if (s_.field(QStringLiteral("Vergi_Dairesi")).isEmpty()) {
+            reactions::clubPicked(ctx_, c_, s_, view_, entry.key, entry.name, entry.extra, licenceTabShown);
+            return false;
+        }
         put(column, entry.name);
         reactions::clubPicked(ctx_, c_, s_, view_, entry.key, entry.name, entry.extra, licenceTabShown);
     } else if (column == QStringLiteral("Stil")) {

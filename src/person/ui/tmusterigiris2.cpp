@@ -268,6 +268,9 @@ void TMusteriGiris2::wire()
         if (onNewClub)
             onNewClub();
         fields_.setEntries(QStringLiteral("E16"), logic_->clubs());
+        // The achievements grid offers the clubs too.
+        if (onReloadGrid && logic_->state().personKey != 0)
+            onReloadGrid(QStringLiteral("F_DER"), logic_->state().personKey);
     });
     connect(addStyle_, &QPushButton::clicked, this, [this] {
         if (onAddStyle)
@@ -330,6 +333,10 @@ void TMusteriGiris2::fillBranchLists()
 void TMusteriGiris2::applyMode()
 {
     const bool region = ctx_.edition.regionMode;
+    // The newest visa years are years, except under 052 where the save writes
+    // the grade and number summaries into them.
+    for (const char* col : {"E68", "E69"})
+        fields_.edit(QLatin1String(col))->setMaxLength(ctx_.edition.is("052") ? 255 : 4);
     auto rowVisible = [this](const char* column, bool on) {
         if (QWidget* r = fields_.rowOf(QLatin1String(column)))
             r->setVisible(on);
@@ -457,6 +464,7 @@ void TMusteriGiris2::refresh()
     photoNumber_->setText(logic_->photoLabel());
     applyCaptionColours();
     fields_.edit(QStringLiteral("E75"))->setEnabled(logic_->oldBeltEnabled());
+    fields_.pickButton(QStringLiteral("E75"))->setEnabled(logic_->oldBeltEnabled());
     refreshing_ = false;
 }
 
