@@ -394,6 +394,67 @@ private slots:
         QCOMPARE(form.state().field("E53"), QStringLiteral("AÇIK"));
     }
 
+    // Under 028 a saved person whose old belt is no dan may not change it: the
+    // field and its pick button are both disabled after the save.
+    void oldBeltLockedAfterSave028()
+    {
+        test::ProgramFolder pf;
+        pf.edition().sportCode = "028";
+        db::Connection& c = pf.createClubDatabase();
+        person::TMusteriGiris2 w(pf.context(), c);
+        w.setPersonKey(0);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto* button = w.findChild<QToolButton*>("pick_E75");
+        QVERIFY(edit(w, "E75")->isEnabled() && button->isEnabled());
+        person::FormState full = test::regionPerson();
+        for (auto it = full.fields.begin(); it != full.fields.end(); ++it)
+            w.logic().state().set(it.key(), it.value());
+        w.logic().state().set("M3", "01.01.2024");  // too young to need a licence number
+        click(w, "Kaydet");
+        QVERIFY2(w.saved(), qPrintable(pf.prompts().texts().join(u'|')));
+        QVERIFY(!edit(w, "E75")->isEnabled());
+        QVERIFY(!button->isEnabled());
+        pf.prompts().answer(true);
+        w.reject();
+    }
+
+    // The newest visa years take a year outside 052; under 052 they hold the
+    // grade summaries the save writes.
+    void visaYearLength_data()
+    {
+        QTest::addColumn<QString>("sportCode");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("049") << "049"
+                             << "20245"
+                             << "2024";
+        QTest::newRow("052") << "052"
+                             << "İL HAKEMİ(12)"
+                             << "İL HAKEMİ(12)";
+    }
+    void visaYearLength()
+    {
+        QFETCH(QString, sportCode);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        test::ProgramFolder pf;
+        pf.edition().regionMode = false;
+        pf.edition().sportCode = sportCode;
+        db::Connection& c = pf.createClubDatabase();
+        person::TMusteriGiris2 w(pf.context(), c);
+        w.setPersonKey(0);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        for (const char* column : {"E68", "E69"}) {
+            type(w, column, typed);
+            QCOMPARE(edit(w, column)->text(), kept);
+        }
+        QCOMPARE(edit(w, "E77")->maxLength(), 4);
+        pf.prompts().answer(true);
+        w.reject();
+    }
+
     void arrowKeysMoveBetweenFields()
     {
         test::ProgramFolder pf;
