@@ -5,6 +5,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "data/db.h"
+#include "person/details/visayear.h"
 #include "person/save.h"
 #include "person/tckimlik.h"
 
@@ -118,20 +119,19 @@ bool Checker::registryNumber()
     return true;
 }
 
+// A visa year is read as it stands: a blank before or after makes it no number.
+std::optional<qint64> exactInteger(const QString& text)
+{
+    if (text != text.trimmed())
+        return std::nullopt;
+    return numbers::parseInteger(text);
+}
+
 bool Checker::visaYears()
 {
     if (is("052")) {
         const QString v = f("E67");
-        bool ok = true;
-        if (!v.isEmpty()) {
-            if (v.size() == 4)
-                ok = numbers::parseInteger(v).has_value();
-            else if (v.size() == 9)
-                ok = numbers::parseInteger(v.left(4)) && numbers::parseInteger(v.mid(4, 5));
-            else
-                ok = false;
-        }
-        if (!ok)
+        if (!v.isEmpty() && !details::visaYearValid(v))
             return stop(K::Plain, S("Vize Yılını hatalı girdiniz ...!"), "E67");
     }
     QList<const char*> order;
@@ -149,7 +149,7 @@ bool Checker::visaYears()
         const QString v = f(column);
         if (v.isEmpty())
             continue;
-        const auto year = numbers::parseInteger(v);
+        const auto year = exactInteger(v);
         if (!year || *year < 1900 || *year > 2100)
             return stop(K::Plain, S("Hatalı Vize Yılı Girdiniz. Lütfen Vize Yılını 4 Hane Yıl Olarak Giriniz ..."),
                         column);

@@ -99,6 +99,15 @@ private slots:
         row("visa 2100", R, "049", false, withVisa("E67", "2100"), 0, "", none, P, none);
         row("visa 2101", R, "049", false, withVisa("E67", "2101"), 0, "", visa, P, "E67");
         row("visa letter O", R, "049", false, withVisa("E67", "2O24"), 0, "", visa, P, "E67");
+        // A year is read as it stands, never trimmed.
+        row("visa blank after", R, "049", false, withVisa("E67", "2024 "), 0, "", visa, P, "E67");
+        row("visa blank before", R, "049", false, withVisa("E67", " 2024"), 0, "", visa, P, "E67");
+        row("052 blank in four", R, "052", false, withVisa("E67", "202 "), 0, "", "Vize Yılını hatalı girdiniz ...!", P,
+            "E67");
+        row("052 blank at the end", R, "052", false, withVisa("E67", "2024-202 "), 0, "",
+            "Vize Yılını hatalı girdiniz ...!", P, "E67");
+        row("052 blank first", R, "052", false, withVisa("E67", " 024-2025"), 0, "", "Vize Yılını hatalı girdiniz ...!",
+            P, "E67");
         row("coach visa last", C, "049", false, {{"E68", "2020"}, {"E81", "2020"}, {"E69", "3000"}}, 0, "", visa, P,
             "E69");
         row("regional visa before coach", C, "049", false, {{"E81", "19"}, {"E69", "3000"}}, 0, "", visa, P, "E81");
