@@ -93,6 +93,12 @@ void PersonList::research(qint64 keepKey)
     const int loaded = keepKey != 0 ? model_.rowCount() : 0;
     markedKeys_.clear();
     current_ = -1;
+    if (!criteriaFit(criteria_)) {
+        model_.close();
+        emit resultChanged();
+        ctx_.prompts.error(texts::kCriterionTooLong);
+        return;
+    }
     try {
         const Plan p = plan();
         const qint64 total =
