@@ -5,6 +5,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "data/db.h"
+#include "data/nameorder.h"
 #include "person/details/visayear.h"
 #include "person/save.h"
 #include "person/tckimlik.h"
@@ -221,9 +222,9 @@ bool Checker::branchRules()
         const QString v = f(b.column);
         if (v.isEmpty())
             continue;
-        const auto row =
-            c.locatePrefix(QStringLiteral("select Durum, E_B, AltKilo, UstKilo from C_BRANS order by Durum"), {},
-                           QStringLiteral("Durum"), v);
+        const auto row = c.locatePrefix(QStringLiteral("select Durum, E_B, AltKilo, UstKilo from C_BRANS order by ") +
+                                            db::nameOrderKey(QStringLiteral("Durum")),
+                                        {}, QStringLiteral("Durum"), v);
         if (!row)
             continue;
         const QString name = db::text(*row, QStringLiteral("Durum"));
@@ -338,8 +339,9 @@ bool Checker::uniqueRegistry()
 bool Checker::regionKnown()
 {
     const QString r = f("Vergi_Dairesi");
-    const auto row =
-        c.locatePrefix(QStringLiteral("select Durum from C_UYELIKTURU order by Durum"), {}, QStringLiteral("Durum"), r);
+    const auto row = c.locatePrefix(
+        QStringLiteral("select Durum from C_UYELIKTURU order by ") + db::nameOrderKey(QStringLiteral("Durum")), {},
+        QStringLiteral("Durum"), r);
     if (!row || db::text(*row, QStringLiteral("Durum")) != r)
         return stop(K::Plain, S("Lütfen Bölgesini Tekrar Seçiniz ...!"));
     return true;

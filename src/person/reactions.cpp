@@ -295,8 +295,9 @@ void clubPickedNow(Context& ctx, db::Connection& c, FormState& s, FormView& view
     r.licenceNumber = s.field(QStringLiteral("E26"));
     r.clubKey = clubKey;
     r.clubName = clubName;
-    if (const auto row = c.locatePrefix(QStringLiteral("SELECT Durum_Key, Durum FROM C_UYELIKTURU ORDER BY Durum"), {},
-                                        QStringLiteral("Durum"), region)) {
+    if (const auto row = c.locatePrefix(QStringLiteral("SELECT Durum_Key, Durum FROM C_UYELIKTURU ORDER BY ") +
+                                            db::nameOrderKey(QStringLiteral("Durum")),
+                                        {}, QStringLiteral("Durum"), region)) {
         r.regionKey = db::integer(*row, QStringLiteral("Durum_Key"));
         r.regionName = db::text(*row, QStringLiteral("Durum"));
     }
