@@ -134,6 +134,7 @@ private slots:
             E, none);
         row("passport in identity field", R, "049", false, {{"E42", "AB123456"}, {"E24", "ab123456"}}, 0, "", none, P,
             none);
+        row("passport of six", R, "049", false, {{"E42", "AB1234"}, {"E24", "AB1234"}}, 0, "", none, P, none);
         row("short passport is no passport", R, "049", false, {{"E42", "AB123"}, {"E24", "AB123"}}, 0, "",
             "T.C. Kimlik Numarasını 11 hane ve rakam olarak giriniz ...!", E, none);
         row("import skips identity test", R, "049", true, {{"E42", "12345678951"}}, 0, "", none, P, none);
@@ -218,6 +219,32 @@ private slots:
         row("postal address 2 long", R, "049", false, {{"Adres", "AB"}}, 0, "", "Posta Adresini Doğru Girmediniz ...!",
             E, "Adres");
         row("coach 2 long", R, "049", false, {{"E48", "AB"}}, 0, "", "Antrenörünü Doğru Girmediniz ...!", E, "E48");
+        // Length rules at their limit and one below it.
+        struct Least {
+            const char* column;
+            int least;
+            const char* message;
+        };
+        const Least least[] = {
+            {"Adres", 3, "Posta Adresini Doğru Girmediniz ...!"},
+            {"Sokak", 3, "Posta Adresinin İlçe/İl Kısmını Doğru Girmediniz ...!"},
+            {"E49", 3, "Salonunu Doğru Girmediniz ...!"},
+            {"E48", 3, "Antrenörünü Doğru Girmediniz ...!"},
+            {"E23", 2, "Baba Adını Doğru Girmediniz ...!"},
+            {"E22", 2, "Ana Adını Doğru Girmediniz ...!"},
+            {"E17", 2, "Doğum Yerini Doğru Girmediniz ...!"},
+            {"E27", 3, "Nüfusa Kayıtlı Olduğu İli Doğru Girmediniz ...!"},
+            {"E28", 2, "Nüfusa Kayıtlı Olduğu İlçeyi Doğru Girmediniz ...!"},
+            {"E29", 2, "Nüfusa Kayıtlı Olduğu Mahalleyi Doğru Girmediniz ...!"},
+        };
+        for (const Least& l : least) {
+            const QString atLimit = QStringLiteral("ABCDEFGH").left(l.least);
+            row(qPrintable(QStringLiteral("%1 at %2").arg(QLatin1String(l.column)).arg(l.least)), R, "049", false,
+                {{QLatin1String(l.column), atLimit}}, 0, "", none, P, none);
+            row(qPrintable(QStringLiteral("%1 at %2").arg(QLatin1String(l.column)).arg(l.least - 1)), R, "049", false,
+                {{QLatin1String(l.column), atLimit.left(l.least - 1)}}, 0, "", QString::fromUtf8(l.message), E,
+                QLatin1String(l.column));
+        }
         row("mobile empty", R, "049", false, {{"E62", ""}}, 0, "", "Cep Telefonunu Girmediniz ...!", E, "E62");
         row("mobile not 5", R, "049", false, {{"E62", "0232 123 45 67"}}, 0, "", "Cep Telefonunu Hatalı Girdiniz...!",
             E, "E62");
@@ -245,6 +272,8 @@ private slots:
         row("028 needs no visa year", R, "028", false, {{"M3", "01.06.2018"}, {"E26", "1234567"}}, 0, "", none, P,
             none);
         row("licence short", R, "049", false, {{"M3", "01.06.2018"}, {"E26", "12345"}}, 0, "",
+            "Lütfen Lisans Numarasını Tam Uzunlukta ve Doğru Girdiğinizden Emin Olunuz.", E, "E26");
+        row("licence one short", R, "049", false, {{"M3", "01.06.2018"}, {"E26", "123456"}}, 0, "",
             "Lütfen Lisans Numarasını Tam Uzunlukta ve Doğru Girdiğinizden Emin Olunuz.", E, "E26");
         row("licence leading blank", R, "049", false, {{"M3", "01.06.2018"}, {"E26", " 1234567"}}, 0, "",
             "Lisans Numarasını Hatalı Girdiniz. Başta Boşluk var ...!", P, "E26");
@@ -423,6 +452,9 @@ private slots:
         QTest::addColumn<bool>("valid");
         QTest::newRow("published example") << "12345678950" << true;
         QTest::newRow("first digit 0") << "02345678950" << false;
+        // Check digits right for 023456789 (c10 8, c11 2): only the first digit refuses it.
+        QTest::newRow("first digit 0, checksum right") << "02345678982" << false;
+        QTest::newRow("same check rule, first digit 1") << "12345678950" << true;
         QTest::newRow("letter O for zero") << "1234567895O" << false;
         QTest::newRow("wrong tenth digit") << "12345678960" << false;
         QTest::newRow("wrong eleventh digit") << "12345678951" << false;
