@@ -281,6 +281,29 @@ private slots:
             "Lisans Vize Yılını Girmediniz ...!", E, "E67");
         row("licence with visa", R, "049", false, {{"M3", "01.06.2018"}, {"E26", "1234567"}, {"E67", "2026"}}, 0, "",
             none, P, none);
+
+        // The order of the checks: two faults at once, each pair one step apart
+        // in the order; the earlier check speaks.
+        row("order: name before visa", R, "049", false, {{"Adi", ""}, {"E67", "1899"}}, 0, "", "Adını Girmediniz ...!",
+            E, "Adi");
+        row("order: visa before region", R, "049", false, {{"E67", "1899"}, {"Vergi_Dairesi", ""}}, 0, "", visa, P,
+            "E67");
+        row("order: region before sex", R, "049", false, {{"Vergi_Dairesi", ""}, {"E15", ""}}, 0, "",
+            "Bölgesini Seçmediniz ...!", E, "Vergi_Dairesi");
+        row("order: sex before identity", R, "049", false, {{"E15", ""}, {"E42", "12345678951"}}, 0, "",
+            "Sporcunun Cinsiyetinin Girmeniz Gerekmektedir ...!", E, "E15");
+        row("order: identity before weight", R, "049", false, {{"E42", "12345678951"}, {"E38", "72.5"}}, 0, "",
+            "T.C. Kimlik Numarasını Hatalı ...!", E, none);
+        row("order: weight before dates", R, "049", false, {{"E38", "72.5"}, {"M3", "30.02.2010"}}, 0, "",
+            "Hatalı Kilo Girdiniz. Lütfen Düzeltiniz ...!\r(Not: Ondalık ayıracında virgül kullanınız)", E, none);
+        row("order: dates before known region", R, "049", false, {{"M3", "30.02.2010"}, {"Vergi_Dairesi", "ANK"}}, 0,
+            "", "Doğum Tarihini Hatalı Girdiniz. Lütfen Düzeltiniz ...!", E, none);
+        row("order: known region before surname", R, "049", false, {{"Vergi_Dairesi", "ANK"}, {"Soyadi", ""}}, 0, "",
+            "Lütfen Bölgesini Tekrar Seçiniz ...!", P, none);
+        row("order: surname before mobile", R, "049", false, {{"Soyadi", ""}, {"E62", ""}}, 0, "",
+            "Soyadını Girmediniz ...!", E, "Soyadi");
+        row("order: required fields before licence", R, "049", false, {{"E18", ""}, {"M3", "01.06.2018"}}, 0, "",
+            "Medeni Halini Seçmediniz ...!", E, "E18");
     }
 
     void checks()
