@@ -371,8 +371,11 @@ private slots:
     {
         test::ProgramFolder pf;
         db::Connection& c = pf.createClubDatabase();
-        const QStringList order = {"AÇIK", "CİMNASTİK", "ÇİFT", "DÖVÜŞ",   "GÖSTERİ",  "ĞA",    "IŞIK", "İKİLİ",
-                                   "KATA", "OKUL",      "ÖZEL", "SERBEST", "ŞAMPİYON", "TAKIM", "UZUN", "ÜÇLÜ"};
+        // A name for every letter of the alphabet, and C/Ç, I/İ pairs inside a name.
+        const QStringList order = {
+            "AÇIK",  "BEKLEME", "CİMNASTİK", "ÇİFT",  "DÖVÜŞ", "EKİP",  "FORM",    "GÖSTERİ", "ĞA",   "HAFİF",
+            "IŞIK",  "İKİLİ",   "JÜNİOR",    "KATA",  "LİG",   "MİNİK", "NORMAL",  "OKUL",    "ÖZEL", "PUAN",
+            "RAKİP", "SERBEST", "ŞAMPİYON",  "TAKIM", "UZUN",  "ÜÇLÜ",  "VETERAN", "YILDIZ",  "ZİRVE"};
         c.exec(QStringLiteral("delete from C_BRANS"));
         c.exec(QStringLiteral("delete from C_UYELIKTURU"));
         for (int i = 0; i < order.size(); ++i) {
