@@ -111,7 +111,7 @@ public:
             if (read > 0) {
                 start = lastNull ? Start::AfterNull : Start::AfterName;
                 if (!lastNull)
-                    params << QString::fromUtf8(lastName);
+                    params << QString::fromUtf8(lastName) << QString::fromUtf8(lastName);
                 params << lastKey;
             }
             params << page;
@@ -125,7 +125,8 @@ public:
                     const unsigned char* t = sqlite3_column_text(st, i);
                     bytes = bytes + size_t(sqlite3_column_bytes(st, i)) + (t ? 1 : 0);
                 }
-                const int name = 1 + list::PersonResultModel::AdSoyad;
+                // The page statement's last column: the name's order key, the keyset position.
+                const int name = 1 + list::PersonResultModel::ColumnCount;
                 lastNull = sqlite3_column_type(st, name) == SQLITE_NULL;
                 lastName = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, name)),
                                       sqlite3_column_bytes(st, name));
@@ -267,7 +268,7 @@ int main(int argc, char** argv)
                 raw.plan(list::PersonResultModel::pageStatement(cond.sql, list::PersonResultModel::PageStart::First),
                          p);
                 p = cond.params;
-                p << QStringLiteral("M") << 1 << 100;
+                p << QStringLiteral("M") << QStringLiteral("M") << 1 << 100;
                 std::printf("   \"%s\" path %d, next page\n", qPrintable(name), int(path));
                 raw.plan(
                     list::PersonResultModel::pageStatement(cond.sql, list::PersonResultModel::PageStart::AfterName), p);

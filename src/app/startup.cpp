@@ -88,6 +88,7 @@ int run(int argc, char** argv)
     Edition edition = Edition::thisEdition();
     Session session;
     QtPrompts prompts;
+    prompts.setDefaultFolder(volumes.root(u'C'));
     Context context{prompts, clock, edition, session, volumes, user, install};
 
     Windows windows = createWindows(context, prompts, QCoreApplication::applicationFilePath());

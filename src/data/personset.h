@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/db.h"
+#include "data/nameorder.h"
 
 #include <QString>
 
@@ -11,7 +12,8 @@ namespace zep::db {
 struct PersonSet {
     QString condition;  // empty: every person; otherwise an SQL condition with ? marks
     Params params;      // the values for the ? marks, in order
-    QString orderBy = QStringLiteral("Ad_Soyad");
+    // Turkish name order, then the key (data/nameorder.h).
+    QString orderBy = nameOrderKey(QStringLiteral("Ad_Soyad")) + QStringLiteral(", Musteri_Key");
 
     // "select <columns> from C_MUSTERI [where <condition>] order by <orderBy>"
     QString select(const QString& columns = QStringLiteral("*")) const

@@ -1,6 +1,7 @@
 #include "data/schema.h"
 
 #include "data/db.h"
+#include "data/nameorder.h"
 
 #include <QHash>
 #include <functional>
@@ -359,6 +360,14 @@ const std::vector<Step>& steps()
         // expressions serves it instead of a scan of every person.
         [](Connection& c) {
             c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_AD_TRIM ON C_MUSTERI(trim(Adi), trim(Soyadi))"));
+        },
+        // The Turkish name order of the person list and the person sets
+        // (data/nameorder.h): an index on the sort key the engine derives from
+        // the name, so every writer of a name keeps it right by itself. The name
+        // itself rides along, so that a name criterion is tested in the index.
+        [](Connection& c) {
+            c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_SIRA ON C_MUSTERI(") +
+                   nameOrderKey(QStringLiteral("Ad_Soyad")) + QStringLiteral(", Musteri_Key, Ad_Soyad)"));
         },
     };
     return s;

@@ -3,6 +3,7 @@
 #include "core/context.h"
 #include "core/dates.h"
 #include "core/files.h"
+#include "data/nameorder.h"
 #include "list/nameindex.h"
 #include "list/texts.h"
 #include "person/companion.h"
@@ -98,6 +99,12 @@ void PersonList::research(qint64 keepKey)
     const int loaded = keepKey != 0 ? model_.rowCount() : 0;
     markedKeys_.clear();
     current_ = -1;
+    if (!criteriaFit(criteria_)) {
+        model_.close();
+        emit resultChanged();
+        ctx_.prompts.error(texts::kCriterionTooLong);
+        return;
+    }
     try {
         const Plan p = plan();
         const qint64 total =
@@ -218,7 +225,8 @@ QString PersonList::UretKey_Hesapla()
     QString sql = QStringLiteral("SELECT Musteri_Key FROM C_MUSTERI WHERE ");
     if (!cond.sql.isEmpty())
         sql += u'(' + cond.sql + QStringLiteral(") AND ");
-    sql += QStringLiteral("Klup_Yetkilisi = ? ORDER BY Ad_Soyad, Musteri_Key");
+    sql += QStringLiteral("Klup_Yetkilisi = ? ORDER BY ") + db::nameOrderKey(QStringLiteral("Ad_Soyad")) +
+           QStringLiteral(", Musteri_Key");
     db::Params params = cond.params;
     params << kMarked;
     try {

@@ -1,6 +1,7 @@
 #include "list/resultmodel.h"
 
 #include "core/dates.h"
+#include "data/nameorder.h"
 
 #include <QColor>
 #include <QSqlError>
@@ -28,12 +29,19 @@ const ColumnInfo kColumns[PersonResultModel::ColumnCount] = {
 
 const QString kMarked = QStringLiteral("ş");
 
+// The Turkish order key of the name (data/nameorder.h), served by IX_MUSTERI_SIRA.
+const QString& nameKey()
+{
+    static const QString k = db::nameOrderKey(QStringLiteral("Ad_Soyad"));
+    return k;
+}
+
 QString selectList()
 {
     QString s = QStringLiteral("SELECT Musteri_Key");
     for (const ColumnInfo& c : kColumns)
         s += QStringLiteral(", ") + QString::fromLatin1(c.name);
-    return s;
+    return s + QStringLiteral(", ") + nameKey();
 }
 
 QSqlQuery run(db::Connection& c, const QString& sql, const db::Params& params)
@@ -127,15 +135,17 @@ QString PersonResultModel::pageStatement(const QString& condition, PageStart sta
     QStringList where;
     if (!condition.isEmpty())
         where << u'(' + condition + u')';
-    // Continue after the last row read, in the order (Ad_Soyad, Musteri_Key);
+    // Continue after the last row read, in the order (name key, Musteri_Key);
     // nulls come first in that order.
     if (start == PageStart::AfterNull)
-        where << QStringLiteral("((Ad_Soyad IS NULL AND Musteri_Key > ?) OR Ad_Soyad IS NOT NULL)");
+        where << QStringLiteral("((%1 IS NULL AND Musteri_Key > ?) OR %1 IS NOT NULL)").arg(nameKey());
     else if (start == PageStart::AfterName)
-        where << QStringLiteral("(Ad_Soyad, Musteri_Key) > (?, ?)");
+        // The engine does not take a row value over an expression as a range
+        // of the index; the plain bound before it does.
+        where << QStringLiteral("%1 >= ? AND (%1, Musteri_Key) > (?, ?)").arg(nameKey());
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    return sql + QStringLiteral(" ORDER BY Ad_Soyad, Musteri_Key LIMIT ?");
+    return sql + QStringLiteral(" ORDER BY %1, Musteri_Key LIMIT ?").arg(nameKey());
 }
 
 QList<PersonResultModel::Row> PersonResultModel::readPage(int limit) const
@@ -148,7 +158,7 @@ QList<PersonResultModel::Row> PersonResultModel::readPage(int limit) const
             start = PageStart::AfterNull;
         } else {
             start = PageStart::AfterName;
-            params << last.name;
+            params << last.name << last.name;
         }
         params << last.key;
     }
@@ -161,7 +171,7 @@ QList<PersonResultModel::Row> PersonResultModel::readPage(int limit) const
     while (q.next()) {
         Row r;
         r.key = q.value(0).toLongLong();
-        r.name = q.value(1 + AdSoyad);
+        r.name = q.value(1 + ColumnCount);
         r.values.reserve(ColumnCount);
         for (int i = 0; i < ColumnCount; ++i) {
             const QVariant v = q.value(i + 1);

@@ -49,8 +49,9 @@ public:
 
     // The statements the model runs, for the benchmark that compares them with
     // the bare engine. A page's values: the condition's, then (AfterName) the
-    // last row's Ad_Soyad and Musteri_Key or (AfterNull) its Musteri_Key, then
-    // the row limit. Columns: Musteri_Key, then the grid's columns in order.
+    // last row's name order key twice and its Musteri_Key or (AfterNull) its Musteri_Key, then
+    // the row limit. Columns: Musteri_Key, the grid's columns in order, then the
+    // order key of the name (the position the next page starts after).
     enum class PageStart { First, AfterName, AfterNull };
     static QString countStatement(const QString& condition);
     static QString pageStatement(const QString& condition, PageStart start);
@@ -88,7 +89,7 @@ public:
 private:
     struct Row {
         qint64 key = 0;
-        QVariant name;  // Ad_Soyad as stored (may be null): the keyset position
+        QVariant name;  // the order key of Ad_Soyad (null for a null name): the keyset position
         QStringList values;
     };
     QList<Row> readPage(int limit) const;

@@ -18,6 +18,14 @@ QString containsPattern(const QString& text)
     return u'%' + escaped + u'%';
 }
 
+bool criteriaFit(const Criteria& criteria)
+{
+    for (const QString* t : {&criteria.name, &criteria.number})
+        if (!t->isEmpty() && containsPattern(*t).toUtf8().size() > kMaxPatternBytes)
+            return false;
+    return true;
+}
+
 QString ftsPhrase(const QString& text)
 {
     QString inner = text;
@@ -27,7 +35,8 @@ QString ftsPhrase(const QString& text)
 
 bool nameCanUseIndex(const QString& name)
 {
-    return name.toUcs4().size() >= kIndexedNameLength;
+    const qsizetype letters = name.toUcs4().size();
+    return letters >= kIndexedNameLength && letters <= kIndexedNameMaxLength;
 }
 
 NamePath pagePathFor(qint64 matches)

@@ -23,11 +23,20 @@ struct Condition {
 // own "%", "_" and "\" are escaped (the conditions say ESCAPE '\').
 QString containsPattern(const QString& text);
 
+// The longest LIKE pattern the engine takes, in bytes of UTF-8 (its default
+// limit): a longer criterion is refused with a message before any statement.
+constexpr int kMaxPatternBytes = 50000;
+// True when every criterion's pattern is within that limit.
+bool criteriaFit(const Criteria& criteria);
+
 // An FTS5 phrase that matches the text literally.
 QString ftsPhrase(const QString& text);
 
 // Names shorter than this cannot use the trigram index (no whole trigram).
 constexpr int kIndexedNameLength = 3;
+// A phrase of thousands of trigrams costs the index seconds where the scan
+// takes milliseconds; no stored name is that long, so such criteria scan.
+constexpr int kIndexedNameMaxLength = 200;
 bool nameCanUseIndex(const QString& name);
 
 // How the name criterion is searched. Scan: LIKE over the names, in name

@@ -5,11 +5,10 @@
 #include "core/context.h"
 #include "data/db.h"
 #include "data/keys.h"
+#include "data/nameorder.h"
 #include "login/texts.h"
 #include "web/exchange.h"
 
-#include <QCollator>
-#include <QLocale>
 #include <algorithm>
 
 namespace zep::login {
@@ -48,9 +47,7 @@ ClubIdentity::Opening ClubIdentity::open()
     for (const QSqlRecord& r : c_.rows(QStringLiteral("SELECT Durum FROM C_UYELIKTURU ORDER BY Durum")))
         o.regions.append(db::text(r, QStringLiteral("Durum")));
     // The engine orders by code point (Ç, Ğ, İ, Ö, Ş, Ü after Z); the list is read in the alphabet's order.
-    QCollator turkish{QLocale(QLocale::Turkish, QLocale::Turkey)};
-    std::stable_sort(o.regions.begin(), o.regions.end(),
-                     [&turkish](const QString& a, const QString& b) { return turkish.compare(a, b) < 0; });
+    db::sortNames(o.regions);
 
     if (mode_ == Mode::EditExisting) {
         const auto row = db::clubIdentity(c_);

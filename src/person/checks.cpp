@@ -5,6 +5,8 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "data/db.h"
+#include "data/nameorder.h"
+#include "person/details/visayear.h"
 #include "person/save.h"
 #include "person/tckimlik.h"
 
@@ -118,20 +120,19 @@ bool Checker::registryNumber()
     return true;
 }
 
+// A visa year is read as it stands: a blank before or after makes it no number.
+std::optional<qint64> exactInteger(const QString& text)
+{
+    if (text != text.trimmed())
+        return std::nullopt;
+    return numbers::parseInteger(text);
+}
+
 bool Checker::visaYears()
 {
     if (is("052")) {
         const QString v = f("E67");
-        bool ok = true;
-        if (!v.isEmpty()) {
-            if (v.size() == 4)
-                ok = numbers::parseInteger(v).has_value();
-            else if (v.size() == 9)
-                ok = numbers::parseInteger(v.left(4)) && numbers::parseInteger(v.mid(4, 5));
-            else
-                ok = false;
-        }
-        if (!ok)
+        if (!v.isEmpty() && !details::visaYearValid(v))
             return stop(K::Plain, S("Vize Yılını hatalı girdiniz ...!"), "E67");
     }
     QList<const char*> order;
@@ -149,7 +150,7 @@ bool Checker::visaYears()
         const QString v = f(column);
         if (v.isEmpty())
             continue;
-        const auto year = numbers::parseInteger(v);
+        const auto year = exactInteger(v);
         if (!year || *year < 1900 || *year > 2100)
             return stop(K::Plain, S("Hatalı Vize Yılı Girdiniz. Lütfen Vize Yılını 4 Hane Yıl Olarak Giriniz ..."),
                         column);
@@ -221,9 +222,9 @@ bool Checker::branchRules()
         const QString v = f(b.column);
         if (v.isEmpty())
             continue;
-        const auto row =
-            c.locatePrefix(QStringLiteral("select Durum, E_B, AltKilo, UstKilo from C_BRANS order by Durum"), {},
-                           QStringLiteral("Durum"), v);
+        const auto row = c.locatePrefix(QStringLiteral("select Durum, E_B, AltKilo, UstKilo from C_BRANS order by ") +
+                                            db::nameOrderKey(QStringLiteral("Durum")),
+                                        {}, QStringLiteral("Durum"), v);
         if (!row)
             continue;
         const QString name = db::text(*row, QStringLiteral("Durum"));
@@ -338,8 +339,9 @@ bool Checker::uniqueRegistry()
 bool Checker::regionKnown()
 {
     const QString r = f("Vergi_Dairesi");
-    const auto row =
-        c.locatePrefix(QStringLiteral("select Durum from C_UYELIKTURU order by Durum"), {}, QStringLiteral("Durum"), r);
+    const auto row = c.locatePrefix(
+        QStringLiteral("select Durum from C_UYELIKTURU order by ") + db::nameOrderKey(QStringLiteral("Durum")), {},
+        QStringLiteral("Durum"), r);
     if (!row || db::text(*row, QStringLiteral("Durum")) != r)
         return stop(K::Plain, S("Lütfen Bölgesini Tekrar Seçiniz ...!"));
     return true;

@@ -4,7 +4,9 @@
 #include "core/dates.h"
 #include "core/files.h"
 #include "core/paths.h"
+#include "data/clubs.h"
 #include "data/db.h"
+#include "data/nameorder.h"
 #include "person/licence_season.h"
 #include "person/reactions.h"
 #include "person/save.h"
@@ -37,6 +39,14 @@ QList<PickEntry> entries(db::Connection& c, const QString& query, const QString&
     return out;
 }
 
+// The lists the engine reads "order by Durum" come in code-point order; they are
+// small, so they are put in Turkish order here.
+QList<PickEntry> byName(QList<PickEntry> list)
+{
+    db::sortByName(list, [](const PickEntry& e) -> const QString& { return e.name; });
+    return list;
+}
+
 }  // namespace
 
 bool isDateField(const QString& column)
@@ -48,14 +58,14 @@ PersonForm::PersonForm(Context& ctx, db::Connection& c, FormView& view) : ctx_(c
 
 QList<PickEntry> PersonForm::regions()
 {
-    return entries(c_, QStringLiteral("select * from C_UYELIKTURU order by durum"), QStringLiteral("Durum_Key"),
-                   QStringLiteral("Durum"));
+    return byName(entries(c_, QStringLiteral("select * from C_UYELIKTURU order by durum"), QStringLiteral("Durum_Key"),
+                          QStringLiteral("Durum")));
 }
 
 QList<PickEntry> PersonForm::clubs()
 {
-    return entries(c_, QStringLiteral("select Durum_Key,Durum,E1 from C_UYELIKSURESI order by Durum"),
-                   QStringLiteral("Durum_Key"), QStringLiteral("Durum"), {}, QStringLiteral("E1"));
+    return byName(entries(c_, QStringLiteral("select Durum_Key,Durum,E1 from C_UYELIKSURESI order by Durum"),
+                          QStringLiteral("Durum_Key"), QStringLiteral("Durum"), {}, QStringLiteral("E1")));
 }
 
 QList<PickEntry> PersonForm::kinds(const QString& tip2)
@@ -68,8 +78,8 @@ QList<PickEntry> PersonForm::kinds(const QString& tip2)
 
 QList<PickEntry> PersonForm::branches()
 {
-    return entries(c_, QStringLiteral("select * from C_BRANS order by Durum"), QStringLiteral("Durum_Key"),
-                   QStringLiteral("Durum"));
+    return byName(entries(c_, QStringLiteral("select * from C_BRANS order by Durum"), QStringLiteral("Durum_Key"),
+                          QStringLiteral("Durum")));
 }
 
 QList<PickEntry> PersonForm::belts()
@@ -167,11 +177,10 @@ void PersonForm::regionLayout()
     const auto branch = branches();
     if (!branch.isEmpty())
         s_.set(QStringLiteral("E53"), branch.first().name);
-    // The second row in name order is taken as the club: the other is the
-    // federation link row.
-    const db::Rows clubRows = c_.rows(QStringLiteral("select Durum, E1 from C_UYELIKSURESI order by Durum"));
-    if (clubRows.size() >= 2) {
-        const QSqlRecord& club = clubRows.at(1);
+    // The club identity record, by key: a club whose name sorts before the
+    // federation link row's must not hand the link row to every person.
+    if (const auto found = db::clubIdentity(c_, QStringLiteral("Durum, E1"))) {
+        const QSqlRecord& club = *found;
         s_.set(QStringLiteral("Vergi_Dairesi"), db::text(club, QStringLiteral("E1")));
         s_.set(QStringLiteral("E58"), db::text(club, QStringLiteral("E1")));
         s_.set(QStringLiteral("E16"), db::text(club, QStringLiteral("Durum")));
@@ -267,8 +276,12 @@ void PersonForm::edit(const QString& column, const QString& text)
         fullName();
     if (column == QStringLiteral("Stil"))
         s_.styleChanged = true;
-    if (column == QStringLiteral("E58") && ctx_.edition.is("052"))
-        reactions::birthDateLeft(ctx_, c_, s_, view_);
+    // Under 052 the belt place is the partner's registry number: the partner's
+    // branches are offered as soon as it changes.
+    if (column == QStringLiteral("E58") && ctx_.edition.is("052")) {
+        offeredBranches_ = reactions::birthDateLeft(ctx_, c_, s_, view_);
+        view_.fieldsChanged();
+    }
 }
 
 void PersonForm::setCompeteCount(int index)
@@ -306,14 +319,33 @@ bool PersonForm::pick(const QString& column, const PickEntry& entry, bool licenc
             view_.focusField(col);
     };
 
+    // Outside 052 picking the grade already shown is no change: it must not
+    // start the flow again and store a second detail row. Under 052 the field
+    // is emptied first, so that picking the same entry starts the flow again.
+    const bool grade =
+        column == QStringLiteral("E25") || column == QStringLiteral("E52") || column == QStringLiteral("E51");
+    if (grade && !e052 && s_.field(column) == entry.name) {
+        if (!s_.importMode)
+            view_.focusField(column);
+        return true;
+    }
+
     if (column == QStringLiteral("E25")) {
         s_.previousBelt = s_.field(column);
-        // Under 052 the field is emptied first, so that picking the same entry starts the flow again.
+        const qint64 previousKey = s_.pickedBeltKey;
+        const QString partner = s_.field(QStringLiteral("E58"));
         if (e052)
             s_.set(column, QString());
         s_.pickedBeltKey = entry.key;
         put(column, entry.name);
         reactions::beltChanged(ctx_, c_, s_, view_);
+        // A refused or cancelled flow put the previous belt back: its key goes
+        // back with it, so that no later row is written with the refused belt.
+        if (s_.field(column) != entry.name)
+            s_.pickedBeltKey = previousKey;
+        // Under 052 the belt place is the partner: a new partner offers its branches.
+        if (e052 && s_.field(QStringLiteral("E58")) != partner)
+            offeredBranches_ = reactions::birthDateLeft(ctx_, c_, s_, view_);
     } else if (column == QStringLiteral("E52")) {
         if (e052)
             s_.set(column, QString());
@@ -354,6 +386,11 @@ bool PersonForm::pick(const QString& column, const PickEntry& entry, bool licenc
         }
         put(column, entry.name);
     } else if (column == QStringLiteral("E16")) {
+        // Without a region the pick is refused before anything changes.
+        if (s_.field(QStringLiteral("Vergi_Dairesi")).isEmpty()) {
+            reactions::clubPicked(ctx_, c_, s_, view_, entry.key, entry.name, entry.extra, licenceTabShown);
+            return false;
+        }
         put(column, entry.name);
         reactions::clubPicked(ctx_, c_, s_, view_, entry.key, entry.name, entry.extra, licenceTabShown);
     } else if (column == QStringLiteral("Stil")) {

@@ -7,6 +7,7 @@
 #include "core/numbers.h"
 #include "data/db.h"
 #include "data/keys.h"
+#include "data/nameorder.h"
 #include "data/rows.h"
 #include "person/details/certificates.h"
 #include "person/details/messages.h"
@@ -294,8 +295,9 @@ void clubPickedNow(Context& ctx, db::Connection& c, FormState& s, FormView& view
     r.licenceNumber = s.field(QStringLiteral("E26"));
     r.clubKey = clubKey;
     r.clubName = clubName;
-    if (const auto row = c.locatePrefix(QStringLiteral("SELECT Durum_Key, Durum FROM C_UYELIKTURU ORDER BY Durum"), {},
-                                        QStringLiteral("Durum"), region)) {
+    if (const auto row = c.locatePrefix(QStringLiteral("SELECT Durum_Key, Durum FROM C_UYELIKTURU ORDER BY ") +
+                                            db::nameOrderKey(QStringLiteral("Durum")),
+                                        {}, QStringLiteral("Durum"), region)) {
         r.regionKey = db::integer(*row, QStringLiteral("Durum_Key"));
         r.regionName = db::text(*row, QStringLiteral("Durum"));
     }
@@ -382,6 +384,7 @@ QStringList birthDateLeftNow(Context& ctx, db::Connection& c, FormState& s, Form
     for (const QSqlRecord& r :
          c.rows(QStringLiteral("SELECT Durum FROM C_BRANS WHERE ") + where + QStringLiteral(" ORDER BY Durum"), params))
         branches.append(db::text(r, QStringLiteral("Durum")));
+    db::sortNames(branches);
     return branches;
 }
 

@@ -5,6 +5,7 @@
 #include "core/context.h"
 #include "core/dates.h"
 #include "core/numbers.h"
+#include "data/clubs.h"
 #include "data/db.h"
 #include "data/keys.h"
 #include "data/rows.h"
@@ -341,9 +342,14 @@ void Saver::write()
     if (isNew)
         row.insert(QStringLiteral("Client_Key"), 1);
     if (!f("E16").isEmpty()) {
-        const auto club = c.locatePrefix(QStringLiteral("select Durum_Key, Durum from C_UYELIKSURESI order by Durum"),
-                                         {}, QStringLiteral("Durum"), f("E16"));
-        if (club && db::text(*club, QStringLiteral("Durum")) == f("E16"))
+        // Only a club row that bears the name exactly counts, never the
+        // federation link row; among rows of the same name the lowest key, so
+        // that in region mode the club identity record wins.
+        const auto club =
+            c.first(QStringLiteral("select Durum_Key from C_UYELIKSURESI where Durum = ? and Durum_Key > ? "
+                                   "order by Durum_Key limit 1"),
+                    {f("E16"), db::kFederationLinkKey});
+        if (club)
             row.insert(QStringLiteral("Client_Key"), club->value(QStringLiteral("Durum_Key")));
     }
 

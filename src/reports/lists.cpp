@@ -6,6 +6,8 @@
 #include <QFontMetricsF>
 #include <QImage>
 
+#include <algorithm>
+
 namespace zep::reports {
 
 namespace {
@@ -22,17 +24,22 @@ void footerWithPageNumber(Band& footer, const QString& date)
     footer.height = 22;
 }
 
-// The height in points that a text takes when wrapped to the width.
-double wrappedHeight(const QString& text, double width, double size)
+// A 72 dots-per-inch device measures in points.
+QImage& pointDevice()
 {
-    // A 72 dots-per-inch device measures in points.
     static QImage device = [] {
         QImage img(1, 1, QImage::Format_RGB32);
         img.setDotsPerMeterX(2835);
         img.setDotsPerMeterY(2835);
         return img;
     }();
-    const QFontMetricsF fm(reportFont(size), &device);
+    return device;
+}
+
+// The height in points that a text takes when wrapped to the width.
+double wrappedHeight(const QString& text, double width, double size)
+{
+    const QFontMetricsF fm(reportFont(size), &pointDevice());
     const QRectF r = fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::AlignLeft, text);
     return qMax(fm.lineSpacing(), r.height()) + 2;
 }
@@ -67,9 +74,21 @@ Report GeneralList::build(db::Connection& connection)
         b.name = QStringLiteral("row");
         b.line(0, 0, W, 0, 0.3);
         b.text(0, 2, 24, 12, QString::number(number_.step()), 8, false, Align::Right);
-        for (const Col& c : cols)
-            b.text(c.x, 2, c.w - 2, 12, db::text(p, QLatin1String(c.column)), 8);
-        b.height = 15;
+        double height = 12;
+        // A value wider than its column (the federation's long belt names)
+        // wraps onto a second line in the same size, rather than being
+        // printed smaller than its neighbours.
+        const QFontMetricsF fm(reportFont(8), &pointDevice());
+        for (const Col& c : cols) {
+            const QString value = db::text(p, QLatin1String(c.column));
+            TextItem& t = b.text(c.x, 2, c.w - 2, 12, value, 8);
+            if (fm.horizontalAdvance(value) > t.rect.width()) {
+                t.wrap = true;
+                t.rect.setHeight(wrappedHeight(value, t.rect.width(), 8));
+                height = std::max(height, t.rect.height());
+            }
+        }
+        b.height = height + 3;
         r.bands.append(b);
     }
     number_.reachEnd();

@@ -22,6 +22,10 @@ private slots:
         QTest::newRow("day 32") << "32.01.2000" << QDate();
         QTest::newRow("letter O for zero") << "O1.01.2000" << QDate();
         QTest::newRow("two-digit year") << "01.01.20" << QDate();
+        QTest::newRow("four-digit year at the end of the range") << "31.12.9999" << QDate(9999, 12, 31);
+        QTest::newRow("five-digit year") << "01.01.20245" << QDate();
+        QTest::newRow("three-digit year") << "01.01.202" << QDate();
+        QTest::newRow("three-digit day") << "001.01.2000" << QDate();
         QTest::newRow("half-typed year") << "01.01.20  " << QDate();
         QTest::newRow("slashes") << "01/01/2000" << QDate();
         QTest::newRow("empty mask") << "  .  .    " << QDate();

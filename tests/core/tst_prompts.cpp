@@ -66,6 +66,33 @@ private slots:
         QVERIFY(!dlg.ask(Question{QStringLiteral("x")}));
     }
 
+    // A dialog opens where its caller says, else where the last one ended, else
+    // in the program folder's drive: never the process's working folder.
+    void dialogStart_data()
+    {
+        QTest::addColumn<QString>("requested");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("first dialog") << ""
+                                      << ""
+                                      << "/root/c";
+        QTest::newRow("after a choice") << ""
+                                        << "/media/a"
+                                        << "/media/a";
+        QTest::newRow("caller's folder") << "/tmp/out"
+                                         << "/media/a"
+                                         << "/tmp/out";
+    }
+    void dialogStart()
+    {
+        QFETCH(QString, requested);
+        QFETCH(QString, last);
+        QFETCH(QString, expected);
+        FileRequest r;
+        r.startFolder = requested;
+        QCOMPARE(dialogStartFolder(r, last, QStringLiteral("/root/c")), expected);
+    }
+
     void fileFilter()
     {
         QCOMPARE(qtFileFilter(QStringLiteral("Fotoğraf (*.jpg, 100x120 pixel)|*.jpg")),

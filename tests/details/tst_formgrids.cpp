@@ -1,3 +1,4 @@
+#include "data/reference.h"
 #include "detailfixture.h"
 #include "person/details/messages.h"
 #include "person/ui/details/detailgrids.h"
@@ -52,6 +53,31 @@ private slots:
         QVERIFY(seminars->logic().setValue(row, 1, QStringLiteral("02.02.2025")));
         QVERIFY(seminars->postEdit());
         QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("M8"))->displayText(), QStringLiteral("02.02.2025"));
+    }
+
+    // "..." adds a club; the achievements grid offers it at once.
+    void newClubReachesAchievements()
+    {
+        test::ProgramFolder pf;
+        pf.edition().regionMode = false;
+        db::Connection& c = pf.createClubDatabase();
+        const qint64 key = test::addPerson(c, {{"Adi", "AHMET"}, {"Soyadi", "KAYA"}});
+        person::TMusteriGiris2 w(pf.context(), c);
+        person::ui::DetailGrids* grids = gridsOf(pf, c, w);
+        w.setPersonKey(key);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.onNewClub = [&] { db::addClub(c, QStringLiteral("YENİ SPOR KULÜBÜ"), QStringLiteral("ANKARA")); };
+        auto clubNames = [&] {
+            const auto& g = grids->grid(Grid::Achievements)->logic();
+            QStringList out;
+            for (const person::details::Choice& ch : g.choices(g.columnIndex(QStringLiteral("Kulup"))))
+                out << ch.name;
+            return out;
+        };
+        QVERIFY(!clubNames().contains(QStringLiteral("YENİ SPOR KULÜBÜ")));
+        w.findChild<QPushButton*>(QStringLiteral("YeniKlup"))->click();
+        QVERIFY(clubNames().contains(QStringLiteral("YENİ SPOR KULÜBÜ")));
     }
 
     void newPersonHasClosedGrids()

@@ -30,6 +30,38 @@ bool addRow(DetailGrid& g, const QVariantMap& values)
 class DetailGridRules : public QObject {
     Q_OBJECT
 private slots:
+    // The grids' lists read in name order are in Turkish order; the grades keep their key order.
+    void choicesInTurkishOrder_data()
+    {
+        QTest::addColumn<int>("grid");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("licence regions") << int(Grid::Licences) << "Bolge_Key";
+        QTest::newRow("licence clubs") << int(Grid::Licences) << "Klup_Key";
+        QTest::newRow("achievement branches") << int(Grid::Achievements) << "Durum_Key";
+        QTest::newRow("achievement clubs") << int(Grid::Achievements) << "Kulup";
+    }
+    void choicesInTurkishOrder()
+    {
+        QFETCH(int, grid);
+        QFETCH(QString, field);
+        test::ClubPerson p;
+        const QStringList order = {"ÇANKIRI SPOR", "DENİZLİ SPOR", "IĞDIR SPOR", "İZMİR SPOR",   "ÖDEMİŞ SPOR",
+                                   "PAZAR SPOR",   "ŞIRNAK SPOR",  "TOKAT SPOR", "ÜSKÜDAR SPOR", "VAN SPOR"};
+        for (int i = 0; i < order.size(); ++i) {
+            const QString n = order.at(order.size() - 1 - i);
+            p.c->exec(QStringLiteral("INSERT INTO C_UYELIKTURU (Durum_Key, Durum) VALUES (?, ?)"), {500 + i, n});
+            p.c->exec(QStringLiteral("INSERT INTO C_BRANS (Durum_Key, Durum) VALUES (?, ?)"), {500 + i, n});
+            p.c->exec(QStringLiteral("INSERT INTO C_UYELIKSURESI (Durum_Key, Durum) VALUES (?, ?)"), {500 + i, n});
+        }
+        DetailGrid g(p.ctx(), *p.c, p.s, p.view, Grid(grid));
+        g.open(p.s.personKey);
+        QStringList names;
+        for (const person::details::Choice& ch : g.choices(g.columnIndex(field)))
+            if (order.contains(ch.name))
+                names << ch.name;
+        QCOMPARE(names, order);
+    }
+
     void repeatedCoachGradeRefused()
     {
         test::ClubPerson p;

@@ -96,6 +96,12 @@ private slots:
         QTest::newRow("letters") << QStringLiteral("20A4") << false;
         QTest::newRow("nine digits no joint") << QStringLiteral("201122012") << true;
         QTest::newRow("nine with letter") << QStringLiteral("2011-20X2") << false;
+        // Read as typed, never trimmed; only the joint may be a blank.
+        QTest::newRow("four with blank") << QStringLiteral("202 ") << false;
+        QTest::newRow("four with leading blank") << QStringLiteral(" 202") << false;
+        QTest::newRow("blank joint") << QStringLiteral("2011 2012") << true;
+        QTest::newRow("nine with blank at the end") << QStringLiteral("2011-201 ") << false;
+        QTest::newRow("nine with leading blank") << QStringLiteral(" 011-2012") << false;
     }
     void visaYear()
     {

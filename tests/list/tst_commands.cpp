@@ -342,7 +342,7 @@ private slots:
         QCOMPARE(calls.exam, 1);
         QCOMPARE(namesOf(f.c, calls.candidates), (QStringList{"ALİ VELİ", "MEHMET ALKAN"}));
         QCOMPARE(namesOf(f.c, calls.set), (QStringList{"ALİ VELİ", "MEHMET ALKAN"}));
-        QCOMPARE(calls.candidates.orderBy, QStringLiteral("Ad_Soyad"));
+        QCOMPARE(calls.candidates.orderBy, db::PersonSet{}.orderBy);
         QVERIFY(f.pf.prompts().shown().isEmpty());
     }
 };

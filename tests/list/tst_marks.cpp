@@ -203,7 +203,12 @@ private slots:
                  {kMarked, alkan, kal});
         f.list->UretKey_Hesapla();
         QCOMPARE(keysOf(f.list->personSet()), QList<qint64>{alkan});
-        QVERIFY(f.list->personSet().select().contains(QStringLiteral("order by Ad_Soyad")));
+        // In Turkish order: ÇAĞRI before DEMİR, though Ç comes after D in code points.
+        const qint64 cagri = f.person(QStringLiteral("ÇAĞRI ALP"), QStringLiteral("06-5"), kMarked);
+        const qint64 demir = f.person(QStringLiteral("DEMİR ALP"), QStringLiteral("06-6"), kMarked);
+        f.list->search();
+        f.list->UretKey_Hesapla();
+        QCOMPARE(keysOf(f.list->personSet()), (QList<qint64>{cagri, demir, alkan}));
     }
 
     // Marking a whole big registry must not exceed what one statement can bind.

@@ -1,5 +1,6 @@
 #include "list/nameindex.h"
 #include "list/search.h"
+#include "list/texts.h"
 #include "listfixture.h"
 #include "support/testmain.h"
 
@@ -80,6 +81,46 @@ private slots:
             QCOMPARE(f.search(QStringLiteral("KA"), QStringLiteral("-2")), (QStringList{"ALİ KAYA"}));
             // An apostrophe in the registry number is searched as typed, too.
             QCOMPARE(f.search(QStringLiteral("ALİ"), QStringLiteral("'")), QStringList{});
+        }
+    }
+
+    // The engine takes LIKE patterns up to a limit; a longer criterion gets a
+    // message of ours, not the engine's text with the statement.
+    void criterionAtTheLimit_data()
+    {
+        QTest::addColumn<bool>("byName");
+        QTest::addColumn<QString>("letter");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("accepted");
+        // The pattern is the criterion between two "%": 2 bytes more.
+        QTest::newRow("name at the limit") << true << "A" << list::kMaxPatternBytes - 2 << true;
+        QTest::newRow("name one past") << true << "A" << list::kMaxPatternBytes - 1 << false;
+        QTest::newRow("two-byte letters at the limit") << true << "Ş" << (list::kMaxPatternBytes - 2) / 2 << true;
+        QTest::newRow("two-byte letters one past") << true << "Ş" << (list::kMaxPatternBytes - 2) / 2 + 1 << false;
+        QTest::newRow("number at the limit") << false << "7" << list::kMaxPatternBytes - 2 << true;
+        QTest::newRow("number one past") << false << "7" << list::kMaxPatternBytes - 1 << false;
+    }
+    void criterionAtTheLimit()
+    {
+        QFETCH(bool, byName);
+        QFETCH(QString, letter);
+        QFETCH(int, count);
+        QFETCH(bool, accepted);
+        ListFixture f;
+        const QString text = letter.repeated(count);
+        f.person(byName ? text : QStringLiteral("ALİ"), byName ? QString() : text);
+        f.list->open();
+        for (bool indexed : {true, false}) {
+            f.list->setUseNameIndex(indexed);
+            const QStringList found = byName ? f.search(text) : f.search({}, text);
+            if (accepted) {
+                QCOMPARE(found.size(), 1);
+                QVERIFY(f.pf.prompts().texts().isEmpty());
+            } else {
+                QVERIFY(found.isEmpty());
+                QCOMPARE(f.pf.prompts().texts(), QStringList{list::texts::kCriterionTooLong});
+                f.pf.prompts().clear();
+            }
         }
     }
 

@@ -67,6 +67,25 @@ struct Window {
 class ListWindowTest : public QObject {
     Q_OBJECT
 private slots:
+    // Every shown column is at least as wide as its caption.
+    void headersNotCut()
+    {
+        Window t;
+        t.open();
+        auto* grid = t.find<QTableView>("grid");
+        QHeaderView* header = grid->horizontalHeader();
+        for (int col = 0; col < list::PersonResultModel::ColumnCount; ++col) {
+            if (!list::PersonResultModel::shown(col))
+                continue;
+            const QString caption = list::PersonResultModel::title(col);
+            const int text = header->fontMetrics().horizontalAdvance(caption);
+            QVERIFY2(header->sectionSize(col) > text, qPrintable(caption));
+            // The tick column keeps its narrow width; its short caption fits.
+            if (col != list::PersonResultModel::Sec)
+                QVERIFY2(header->sectionSize(col) >= header->sectionSizeHint(col), qPrintable(caption));
+        }
+    }
+
     void openingAndGrid()
     {
         Window t;
@@ -91,8 +110,12 @@ private slots:
         for (int col = 0; col < titles.size(); ++col) {
             QCOMPARE(grid->model()->headerData(col, Qt::Horizontal).toString(), titles[col]);
             QCOMPARE(grid->isColumnHidden(col), widths[col] == 0);
+            // The listed widths, widened only where the caption would be cut.
             if (widths[col] > 0)
-                QCOMPARE(grid->columnWidth(col), widths[col]);
+                QCOMPARE(grid->columnWidth(col),
+                         col == list::PersonResultModel::Sec
+                             ? widths[col]
+                             : std::max(widths[col], grid->horizontalHeader()->sectionSizeHint(col)));
         }
         QCOMPARE(grid->currentIndex().row(), 0);
         t.w->setExamCaption(QStringLiteral("Kuşak İmtihanı"));

@@ -23,7 +23,8 @@ using test::typeText;
 
 namespace {
 
-// Runs the step once the window is the active modal one; gives up after a while.
+// Runs the step once the window is the modal one and active: the focus of a
+// modal window that is not yet active is not the one the user will see.
 void whenModal(QWidget* w, std::function<void()> step)
 {
     auto* t = new QTimer;
@@ -159,6 +160,38 @@ private slots:
         QCOMPARE(cancels, 1);
         QVERIFY(!w.isVisible());
         QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_UYELIKSURESI WHERE Durum_Key > 1")), 0);
+    }
+
+    // Edit mode: a typed key changes only itself (a mixed-case name read for
+    // editing keeps its small letters), and Enter on the focused "Kaydet" saves.
+    void editKeepsTextAndEnterSaves()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        c.exec(QStringLiteral("UPDATE C_UYELIKSURESI SET Ad_Soyad = 'Mehmet Öz' WHERE Durum_Key > 1"));
+        web::Exchange ex;
+        login::TKlupGiris2 w(pf.context(), ex);
+        w.attach(c);
+        QWidget* focusAtOpen = nullptr;
+        QString typed;
+        whenModal(&w, [&] {
+            focusAtOpen = QApplication::focusWidget();
+            QLineEdit* person = w.field(ClubField::Person);
+            person->setFocus();
+            person->end(false);
+            QTest::keyClick(person, Qt::Key_I, Qt::NoModifier);  // a small i: İ
+            typed = person->text();
+            w.findChild<QPushButton*>(QStringLiteral("save"))->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            w.findChild<QPushButton*>(QStringLiteral("close"))->click();
+        });
+        w.openToEdit();
+        QCOMPARE(focusAtOpen, w.findChild<QPushButton*>(QStringLiteral("save")));
+        QCOMPARE(typed, QStringLiteral("Mehmet Özİ"));
+        QCOMPARE(pf.prompts().lastText(), login::texts::kSaved);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT Ad_Soyad FROM C_UYELIKSURESI WHERE Durum_Key > 1")).toString(),
+                 QStringLiteral("Mehmet Özİ"));
+        QVERIFY(!w.isVisible());
     }
 
     void regionComesFromTheList()

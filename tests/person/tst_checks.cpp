@@ -99,6 +99,15 @@ private slots:
         row("visa 2100", R, "049", false, withVisa("E67", "2100"), 0, "", none, P, none);
         row("visa 2101", R, "049", false, withVisa("E67", "2101"), 0, "", visa, P, "E67");
         row("visa letter O", R, "049", false, withVisa("E67", "2O24"), 0, "", visa, P, "E67");
+        // A year is read as it stands, never trimmed.
+        row("visa blank after", R, "049", false, withVisa("E67", "2024 "), 0, "", visa, P, "E67");
+        row("visa blank before", R, "049", false, withVisa("E67", " 2024"), 0, "", visa, P, "E67");
+        row("052 blank in four", R, "052", false, withVisa("E67", "202 "), 0, "", "Vize Yılını hatalı girdiniz ...!", P,
+            "E67");
+        row("052 blank at the end", R, "052", false, withVisa("E67", "2024-202 "), 0, "",
+            "Vize Yılını hatalı girdiniz ...!", P, "E67");
+        row("052 blank first", R, "052", false, withVisa("E67", " 024-2025"), 0, "", "Vize Yılını hatalı girdiniz ...!",
+            P, "E67");
         row("coach visa last", C, "049", false, {{"E68", "2020"}, {"E81", "2020"}, {"E69", "3000"}}, 0, "", visa, P,
             "E69");
         row("regional visa before coach", C, "049", false, {{"E81", "19"}, {"E69", "3000"}}, 0, "", visa, P, "E81");
@@ -125,6 +134,7 @@ private slots:
             E, none);
         row("passport in identity field", R, "049", false, {{"E42", "AB123456"}, {"E24", "ab123456"}}, 0, "", none, P,
             none);
+        row("passport of six", R, "049", false, {{"E42", "AB1234"}, {"E24", "AB1234"}}, 0, "", none, P, none);
         row("short passport is no passport", R, "049", false, {{"E42", "AB123"}, {"E24", "AB123"}}, 0, "",
             "T.C. Kimlik Numarasını 11 hane ve rakam olarak giriniz ...!", E, none);
         row("import skips identity test", R, "049", true, {{"E42", "12345678951"}}, 0, "", none, P, none);
@@ -209,6 +219,32 @@ private slots:
         row("postal address 2 long", R, "049", false, {{"Adres", "AB"}}, 0, "", "Posta Adresini Doğru Girmediniz ...!",
             E, "Adres");
         row("coach 2 long", R, "049", false, {{"E48", "AB"}}, 0, "", "Antrenörünü Doğru Girmediniz ...!", E, "E48");
+        // Length rules at their limit and one below it.
+        struct Least {
+            const char* column;
+            int least;
+            const char* message;
+        };
+        const Least least[] = {
+            {"Adres", 3, "Posta Adresini Doğru Girmediniz ...!"},
+            {"Sokak", 3, "Posta Adresinin İlçe/İl Kısmını Doğru Girmediniz ...!"},
+            {"E49", 3, "Salonunu Doğru Girmediniz ...!"},
+            {"E48", 3, "Antrenörünü Doğru Girmediniz ...!"},
+            {"E23", 2, "Baba Adını Doğru Girmediniz ...!"},
+            {"E22", 2, "Ana Adını Doğru Girmediniz ...!"},
+            {"E17", 2, "Doğum Yerini Doğru Girmediniz ...!"},
+            {"E27", 3, "Nüfusa Kayıtlı Olduğu İli Doğru Girmediniz ...!"},
+            {"E28", 2, "Nüfusa Kayıtlı Olduğu İlçeyi Doğru Girmediniz ...!"},
+            {"E29", 2, "Nüfusa Kayıtlı Olduğu Mahalleyi Doğru Girmediniz ...!"},
+        };
+        for (const Least& l : least) {
+            const QString atLimit = QStringLiteral("ABCDEFGH").left(l.least);
+            row(qPrintable(QStringLiteral("%1 at %2").arg(QLatin1String(l.column)).arg(l.least)), R, "049", false,
+                {{QLatin1String(l.column), atLimit}}, 0, "", none, P, none);
+            row(qPrintable(QStringLiteral("%1 at %2").arg(QLatin1String(l.column)).arg(l.least - 1)), R, "049", false,
+                {{QLatin1String(l.column), atLimit.left(l.least - 1)}}, 0, "", QString::fromUtf8(l.message), E,
+                QLatin1String(l.column));
+        }
         row("mobile empty", R, "049", false, {{"E62", ""}}, 0, "", "Cep Telefonunu Girmediniz ...!", E, "E62");
         row("mobile not 5", R, "049", false, {{"E62", "0232 123 45 67"}}, 0, "", "Cep Telefonunu Hatalı Girdiniz...!",
             E, "E62");
@@ -237,12 +273,37 @@ private slots:
             none);
         row("licence short", R, "049", false, {{"M3", "01.06.2018"}, {"E26", "12345"}}, 0, "",
             "Lütfen Lisans Numarasını Tam Uzunlukta ve Doğru Girdiğinizden Emin Olunuz.", E, "E26");
+        row("licence one short", R, "049", false, {{"M3", "01.06.2018"}, {"E26", "123456"}}, 0, "",
+            "Lütfen Lisans Numarasını Tam Uzunlukta ve Doğru Girdiğinizden Emin Olunuz.", E, "E26");
         row("licence leading blank", R, "049", false, {{"M3", "01.06.2018"}, {"E26", " 1234567"}}, 0, "",
             "Lisans Numarasını Hatalı Girdiniz. Başta Boşluk var ...!", P, "E26");
         row("licence without visa", R, "049", false, {{"M3", "01.06.2018"}, {"E26", "1234567"}}, 0, "",
             "Lisans Vize Yılını Girmediniz ...!", E, "E67");
         row("licence with visa", R, "049", false, {{"M3", "01.06.2018"}, {"E26", "1234567"}, {"E67", "2026"}}, 0, "",
             none, P, none);
+
+        // The order of the checks: two faults at once, each pair one step apart
+        // in the order; the earlier check speaks.
+        row("order: name before visa", R, "049", false, {{"Adi", ""}, {"E67", "1899"}}, 0, "", "Adını Girmediniz ...!",
+            E, "Adi");
+        row("order: visa before region", R, "049", false, {{"E67", "1899"}, {"Vergi_Dairesi", ""}}, 0, "", visa, P,
+            "E67");
+        row("order: region before sex", R, "049", false, {{"Vergi_Dairesi", ""}, {"E15", ""}}, 0, "",
+            "Bölgesini Seçmediniz ...!", E, "Vergi_Dairesi");
+        row("order: sex before identity", R, "049", false, {{"E15", ""}, {"E42", "12345678951"}}, 0, "",
+            "Sporcunun Cinsiyetinin Girmeniz Gerekmektedir ...!", E, "E15");
+        row("order: identity before weight", R, "049", false, {{"E42", "12345678951"}, {"E38", "72.5"}}, 0, "",
+            "T.C. Kimlik Numarasını Hatalı ...!", E, none);
+        row("order: weight before dates", R, "049", false, {{"E38", "72.5"}, {"M3", "30.02.2010"}}, 0, "",
+            "Hatalı Kilo Girdiniz. Lütfen Düzeltiniz ...!\r(Not: Ondalık ayıracında virgül kullanınız)", E, none);
+        row("order: dates before known region", R, "049", false, {{"M3", "30.02.2010"}, {"Vergi_Dairesi", "ANK"}}, 0,
+            "", "Doğum Tarihini Hatalı Girdiniz. Lütfen Düzeltiniz ...!", E, none);
+        row("order: known region before surname", R, "049", false, {{"Vergi_Dairesi", "ANK"}, {"Soyadi", ""}}, 0, "",
+            "Lütfen Bölgesini Tekrar Seçiniz ...!", P, none);
+        row("order: surname before mobile", R, "049", false, {{"Soyadi", ""}, {"E62", ""}}, 0, "",
+            "Soyadını Girmediniz ...!", E, "Soyadi");
+        row("order: required fields before licence", R, "049", false, {{"E18", ""}, {"M3", "01.06.2018"}}, 0, "",
+            "Medeni Halini Seçmediniz ...!", E, "E18");
     }
 
     void checks()
@@ -414,6 +475,9 @@ private slots:
         QTest::addColumn<bool>("valid");
         QTest::newRow("published example") << "12345678950" << true;
         QTest::newRow("first digit 0") << "02345678950" << false;
+        // Check digits right for 023456789 (c10 8, c11 2): only the first digit refuses it.
+        QTest::newRow("first digit 0, checksum right") << "02345678982" << false;
+        QTest::newRow("same check rule, first digit 1") << "12345678950" << true;
         QTest::newRow("letter O for zero") << "1234567895O" << false;
         QTest::newRow("wrong tenth digit") << "12345678960" << false;
         QTest::newRow("wrong eleventh digit") << "12345678951" << false;

@@ -77,7 +77,7 @@ private slots:
         person::TMusteriGiris2 w(pf.context(), c);
         w.setPersonKey(0);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         QCOMPARE(w.windowTitle(), QStringLiteral("Bilgi Giriş"));
 
         // The region layout: the club's region and name, hidden club-mode fields and tabs.
@@ -163,7 +163,7 @@ private slots:
         db::Connection& c = pf.createClubDatabase();
         person::TMusteriGiris2 w(pf.context(), c);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         type(w, "Adi", QStringLiteral("x"));
         pf.prompts().answer(false);
         click(w, "Kapat");
@@ -195,7 +195,7 @@ private slots:
         person::TMusteriGiris2 w(pf.context(), c);
         w.setPersonKey(key);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         QCOMPARE(edit(w, "Adi")->text(), QStringLiteral("AHMET"));
         QCOMPARE(edit(w, "M5")->displayText(), QStringLiteral("04.03.2020"));
         QVERIFY(edit(w, "Vergi_Numarasi")->isReadOnly());
@@ -302,11 +302,27 @@ private slots:
     }
 
     // Region mode shows the club's region and name even when the stored
-    // values differ, and the next save stores the club's values.
+    // values differ, and the next save stores the club's values. The club is
+    // the club identity record whatever its name: one that sorts before the
+    // federation link row's "FEDERASYON" too.
+    void regionLoadTakesClubValues_data()
+    {
+        QTest::addColumn<QString>("club");
+        QTest::addColumn<QString>("region");
+        QTest::newRow("after FEDERASYON") << "ZORVAN GENÇLİK SPOR KULÜBÜ"
+                                          << "ANKARA";
+        QTest::newRow("before FEDERASYON") << "AKSARAY SPOR KULÜBÜ"
+                                           << "AKSARAY";
+    }
     void regionLoadTakesClubValues()
     {
+        QFETCH(QString, club);
+        QFETCH(QString, region);
         test::ProgramFolder pf;
-        db::Connection& c = pf.createClubDatabase();
+        db::Connection& c = pf.createClubDatabase(true, false);
+        const qint64 clubKey = db::addClub(c, club, region);
+        // A club added later (of another region) is not the club either.
+        db::addClub(c, QStringLiteral("ZZZ ŞUBE"), QStringLiteral("İZMİR"));
         const qint64 key = test::addPerson(c, {{"Adi", "ALİ"},
                                                {"Vergi_Dairesi", "İZMİR"},
                                                {"E58", "İZMİR"},
@@ -318,9 +334,9 @@ private slots:
         person::PersonForm form(pf.context(), c, view);
         form.setPersonKey(key);
         form.load();
-        QCOMPARE(form.state().field("Vergi_Dairesi"), QStringLiteral("ANKARA"));
-        QCOMPARE(form.state().field("E58"), QStringLiteral("ANKARA"));
-        QCOMPARE(form.state().field("E16"), QStringLiteral("ZORVAN GENÇLİK SPOR KULÜBÜ"));
+        QCOMPARE(form.state().field("Vergi_Dairesi"), region);
+        QCOMPARE(form.state().field("E58"), region);
+        QCOMPARE(form.state().field("E16"), club);
         QCOMPARE(form.state().field("E49"), QStringLiteral("ESKİ SALON"));  // only a new person gets the club as gym
         QCOMPARE(form.state().field("E50"), QStringLiteral("SPORCU"));
         QVERIFY(!form.state().changed);
@@ -331,14 +347,115 @@ private slots:
         for (auto it = full.fields.begin(); it != full.fields.end(); ++it)
             if (form.state().field(it.key()).isEmpty() || dates::isEmpty(form.state().field(it.key())))
                 form.state().set(it.key(), it.value());
+        form.state().set("E58", region);
         QVERIFY2(form.save(), qPrintable(pf.prompts().texts().join(u'|')));
         const auto row = c.first(QStringLiteral("select Vergi_Dairesi, E16, Client_Key, Klup_Yetkilisi from C_MUSTERI "
                                                 "where Musteri_Key = ?"),
                                  {key});
-        QCOMPARE(db::text(*row, "Vergi_Dairesi"), QStringLiteral("ANKARA"));
-        QCOMPARE(db::text(*row, "E16"), QStringLiteral("ZORVAN GENÇLİK SPOR KULÜBÜ"));
-        QCOMPARE(db::integer(*row, "Client_Key"), 2);
+        QCOMPARE(db::text(*row, "Vergi_Dairesi"), region);
+        QCOMPARE(db::text(*row, "E16"), club);
+        QCOMPARE(db::integer(*row, "Client_Key"), clubKey);
         QCOMPARE(db::text(*row, "Klup_Yetkilisi"), QStringLiteral("ş"));  // the mark stays
+
+        // A new person gets the club as club, gym and region.
+        form.setPersonKey(0);
+        form.load();
+        QCOMPARE(form.state().field("E16"), club);
+        QCOMPARE(form.state().field("E49"), club);
+        QCOMPARE(form.state().field("Vergi_Dairesi"), region);
+    }
+
+    // The pick lists read "in Durum order" come in Turkish order, and the
+    // region layout's preset branch is the first in that order.
+    void pickListsInTurkishOrder()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        // A name for every letter of the alphabet, and C/Ç, I/İ pairs inside a name.
+        const QStringList order = {
+            "AÇIK",  "BEKLEME", "CİMNASTİK", "ÇİFT",  "DÖVÜŞ", "EKİP",  "FORM",    "GÖSTERİ", "ĞA",   "HAFİF",
+            "IŞIK",  "İKİLİ",   "JÜNİOR",    "KATA",  "LİG",   "MİNİK", "NORMAL",  "OKUL",    "ÖZEL", "PUAN",
+            "RAKİP", "SERBEST", "ŞAMPİYON",  "TAKIM", "UZUN",  "ÜÇLÜ",  "VETERAN", "YILDIZ",  "ZİRVE"};
+        c.exec(QStringLiteral("delete from C_BRANS"));
+        c.exec(QStringLiteral("delete from C_UYELIKTURU"));
+        for (int i = 0; i < order.size(); ++i) {
+            const QString name = order.at(order.size() - 1 - i);
+            c.exec(QStringLiteral("insert into C_BRANS (Durum_Key, Durum) values (?, ?)"), {i + 1, name});
+            c.exec(QStringLiteral("insert into C_UYELIKTURU (Durum_Key, Durum) values (?, ?)"), {i + 1, name});
+        }
+        test::RecordingView view;
+        person::PersonForm form(pf.context(), c, view);
+        auto names = [](const QList<person::PickEntry>& l) {
+            QStringList out;
+            for (const person::PickEntry& e : l)
+                out << e.name;
+            return out;
+        };
+        QCOMPARE(names(form.branches()), order);
+        QCOMPARE(names(form.regions()), order);
+        form.load();
+        QCOMPARE(form.state().field("E53"), QStringLiteral("AÇIK"));
+    }
+
+    // Under 028 a saved person whose old belt is no dan may not change it: the
+    // field and its pick button are both disabled after the save.
+    void oldBeltLockedAfterSave028()
+    {
+        test::ProgramFolder pf;
+        pf.edition().sportCode = "028";
+        db::Connection& c = pf.createClubDatabase();
+        person::TMusteriGiris2 w(pf.context(), c);
+        w.setPersonKey(0);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto* button = w.findChild<QToolButton*>("pick_E75");
+        QVERIFY(edit(w, "E75")->isEnabled() && button->isEnabled());
+        person::FormState full = test::regionPerson();
+        for (auto it = full.fields.begin(); it != full.fields.end(); ++it)
+            w.logic().state().set(it.key(), it.value());
+        w.logic().state().set("M3", "01.01.2024");  // too young to need a licence number
+        click(w, "Kaydet");
+        QVERIFY2(w.saved(), qPrintable(pf.prompts().texts().join(u'|')));
+        QVERIFY(!edit(w, "E75")->isEnabled());
+        QVERIFY(!button->isEnabled());
+        pf.prompts().answer(true);
+        w.reject();
+    }
+
+    // The newest visa years take a year outside 052; under 052 they hold the
+    // grade summaries the save writes.
+    void visaYearLength_data()
+    {
+        QTest::addColumn<QString>("sportCode");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("049") << "049"
+                             << "20245"
+                             << "2024";
+        QTest::newRow("052") << "052"
+                             << "İL HAKEMİ(12)"
+                             << "İL HAKEMİ(12)";
+    }
+    void visaYearLength()
+    {
+        QFETCH(QString, sportCode);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        test::ProgramFolder pf;
+        pf.edition().regionMode = false;
+        pf.edition().sportCode = sportCode;
+        db::Connection& c = pf.createClubDatabase();
+        person::TMusteriGiris2 w(pf.context(), c);
+        w.setPersonKey(0);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        for (const char* column : {"E68", "E69"}) {
+            type(w, column, typed);
+            QCOMPARE(edit(w, column)->text(), kept);
+        }
+        QCOMPARE(edit(w, "E77")->maxLength(), 4);
+        pf.prompts().answer(true);
+        w.reject();
     }
 
     void arrowKeysMoveBetweenFields()
@@ -347,7 +464,7 @@ private slots:
         db::Connection& c = pf.createClubDatabase();
         person::TMusteriGiris2 w(pf.context(), c);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         edit(w, "Soyadi")->setFocus();
         QTest::keyClick(edit(w, "Soyadi"), Qt::Key_Up);
         QVERIFY(edit(w, "Adi")->hasFocus());

@@ -10,6 +10,7 @@
 #include "support/testmain.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTest>
 
 using namespace zep;
@@ -91,6 +92,93 @@ private slots:
         QCOMPARE(db::text(r, "E42"), s.field("E42"));
         // Region mode writes no detail rows for a new person.
         QCOMPARE(c.count(QStringLiteral("select count(*) from F_KUSAK")), 0);
+    }
+
+    // Every column the save copies from the form, new and update, region and
+    // club mode: each gets a value of its own, so a column left out or two
+    // columns swapped show at once.
+    void everyColumn_data()
+    {
+        QTest::addColumn<bool>("region");
+        QTest::addColumn<bool>("update");
+        QTest::newRow("region, new") << true << false;
+        QTest::newRow("region, update") << true << true;
+        QTest::newRow("club, new") << false << false;
+        QTest::newRow("club, update") << false << true;
+    }
+    void everyColumn()
+    {
+        QFETCH(bool, region);
+        QFETCH(bool, update);
+        // The columns the save writes as the form shows them.
+        QStringList columns = {
+            "Ad_Soyad", "Telefonlar", "Fax",    "Adres", "Semt", "Mahalle", "Vergi_Dairesi", "Vergi_Numarasi",
+            "Sokak",    "Cadde",      "No1",    "E10",   "E16",  "E19",     "E14",           "E17",
+            "E15",      "E18",        "E21",    "E22",   "E23",  "E24",     "E25",           "E26",
+            "E27",      "E28",        "E29",    "E30",   "E31",  "E32",     "E33",           "E34",
+            "E35",      "E36",        "E37",    "E38",   "E39",  "E40",     "E41",           "E42",
+            "E43",      "E44",        "E47",    "E48",   "E49",  "E67",     "E50",           "E51",
+            "E68",      "E52",        "E69",    "E53",   "E54",  "E55",     "E56",           "E57",
+            "E58",      "Adi",        "Soyadi", "E59",   "E60",  "E61",     "E62",           "E63",
+            "E74",      "E64",        "E65",    "E66",   "E70",  "E71",     "E72",           "E73",
+            "E75"};
+        const QStringList clubOnly = {"DosyaNo", "E77", "E78", "E79", "E80", "E81", "Stil", "Klup_Yetkilisi"};
+        if (!region)
+            columns += clubOnly;
+        // Values the checks look at keep the fixture's (they differ from each
+        // other already); every other column gets its own text.
+        const QStringList checked = {"Ad_Soyad", "Adi", "Soyadi", "Vergi_Dairesi", "E16", "E15",
+                                     "E18",      "E25", "E75",    "E38",           "E42", "E53",
+                                     "E50",      "E39", "E62",    "E67",           "E26", "Vergi_Numarasi",
+                                     "E48"};
+        test::ProgramFolder pf;
+        pf.edition().regionMode = region;
+        db::Connection& c = pf.createClubDatabase();
+        FormState s = test::regionPerson();
+        auto fill = [&](const QString& tag) {
+            for (const QString& col : columns)
+                if (!checked.contains(col))
+                    s.set(col, tag + col);
+            // Visa years are years: one of its own each.
+            const QStringList years = {"E68", "E69", "E77", "E78", "E79", "E80", "E81"};
+            for (int i = 0; i < years.size(); ++i)
+                s.set(years.at(i), QString::number(2000 + i + (tag == u"Y" ? 10 : 0)));
+            // Branches the 40 kg athlete may take.
+            s.set("E54", tag == u"Y" ? "MİNİKLER KUMITE" : "ERKEKLER -60 KG");
+            s.set("E55", tag == u"Y" ? "ERKEKLER -60 KG" : "YILDIZLAR KUMITE");
+            s.set("Stil", QString());  // a style needs the style list; the style save has its own tests
+            s.set("E26", tag == u"Y" ? "0654321" : "0612345");
+            s.set("E67", tag == u"Y" ? "2025" : "2026");
+            if (region)
+                s.set("Vergi_Numarasi", tag == u"Y" ? "7654321" : "1234567");
+            if (!region)
+                s.set("Klup_Yetkilisi", tag + "KY");
+        };
+        fill(QStringLiteral("X"));
+        test::RecordingView view;
+        QVERIFY2(person::checkAndSave(pf.context(), c, s, view), qPrintable(pf.prompts().texts().join(u'|')));
+        if (update) {
+            fill(QStringLiteral("Y"));
+            s.set("Soyadi", "KARA");
+            s.set("Ad_Soyad", "ALİ KARA");
+            s.set("E48", "AYŞE TAN");
+            QVERIFY2(person::checkAndSave(pf.context(), c, s, view), qPrintable(pf.prompts().texts().join(u'|')));
+        }
+        // Distinct values, so that a swap cannot go unseen.
+        QSet<QString> seen;
+        for (const QString& col : columns) {
+            if (col == "Stil")
+                continue;
+            QVERIFY2(!s.field(col).isEmpty() && !seen.contains(s.field(col)), qPrintable(col));
+            seen.insert(s.field(col));
+        }
+        const QSqlRecord r = personRow(c, s.personKey);
+        for (const QString& col : columns) {
+            if (col == "Klup_Yetkilisi" && region)
+                continue;
+            QCOMPARE(db::text(r, col), s.field(col));
+        }
+        QCOMPARE(c.count(QStringLiteral("select count(*) from C_MUSTERI")), 1);
     }
 
     void emptySurnameAndTickBoxes()
@@ -293,6 +381,8 @@ private slots:
         QTest::newRow("prefix only, saved keeps its key") << "ZORVAN GENÇLİK" << true << 7;
         QTest::newRow("empty, saved keeps its key") << "" << true << 7;
         QTest::newRow("exact, saved") << "ZORVAN GENÇLİK SPOR KULÜBÜ" << true << 2;
+        // The federation link row is no club, whatever its name.
+        QTest::newRow("link row's name, saved keeps its key") << "FEDERASYON" << true << 7;
     }
     void clientKey()
     {

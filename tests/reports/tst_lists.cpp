@@ -1,9 +1,12 @@
 #include "reports/lists.h"
 #include "reports/registry.h"
+#include "reports/render.h"
 #include "reporttools.h"
 #include "support/fixture.h"
 #include "support/testmain.h"
 
+#include <QFontMetricsF>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -104,6 +107,97 @@ private slots:
         // Printing again from the same preview, without a new restart mark,
         // starts from 1 as well: reaching the end set the counter back.
         QCOMPARE(numbersOf(list.build(c), QStringLiteral("row")), (QStringList{"1", "2"}));
+    }
+
+    // Each printed value stands under its own caption.
+    void valuesUnderTheirCaptions()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        addAthlete(c, QStringLiteral("AYŞE ŞAHİN"), QStringLiteral("1000001"), QStringLiteral("SARI KUŞAK"),
+                   QStringLiteral("YEŞİL KUŞAK"));
+        GeneralList list;
+        const Report r = list.build(c);
+        const QMap<QString, QString> expected = {{QStringLiteral("Adı Soyadı"), QStringLiteral("AYŞE ŞAHİN")},
+                                                 {QStringLiteral("Sicil No"), "1000001"},
+                                                 {QStringLiteral("Lisans No"), "L1000001"},
+                                                 {QStringLiteral("E. Kuşağı"), QStringLiteral("SARI KUŞAK")},
+                                                 {QStringLiteral("Y. Kuşağı"), QStringLiteral("YEŞİL KUŞAK")},
+                                                 {QStringLiteral("Antrenörü"), "HASAN USTA"}};
+        const QList<const Band*> rows = r.bandsNamed(QStringLiteral("row"));
+        QCOMPARE(rows.size(), 1);
+        int checked = 0;
+        for (const TextItem& caption : r.pageHeader.texts) {
+            if (!expected.contains(caption.text))
+                continue;
+            QString under;
+            for (const TextItem& t : rows.first()->texts)
+                if (qAbs(t.rect.left() - caption.rect.left()) < 0.5)
+                    under = t.text;
+            QCOMPARE(under, expected.value(caption.text));
+            ++checked;
+        }
+        QCOMPARE(checked, int(expected.size()));
+    }
+
+    // A value wider than its column keeps the size of the others: it wraps,
+    // and the row grows to hold it.
+    void longValuesKeepTheirSize_data()
+    {
+        QTest::addColumn<QString>("belt");
+        QTest::newRow("demo belt") << "K.KAHVERENGİ KUŞAK";
+        QTest::newRow("federation belt") << "SİYAH KUŞAK 1.DAN (DENKLİK)";
+        QTest::newRow("short belt") << "1.DAN";
+    }
+    void longValuesKeepTheirSize()
+    {
+        QFETCH(QString, belt);
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        addAthlete(c, QStringLiteral("AYŞE ŞAHİN"), QStringLiteral("1000001"), belt, belt);
+        GeneralList list;
+        const Report r = list.build(c);
+        const Band* row = r.bandsNamed(QStringLiteral("row")).value(0);
+        QVERIFY(row);
+        QImage device(1, 1, QImage::Format_RGB32);
+        device.setDotsPerMeterX(2835);  // 72 dots per inch: one dot a point
+        device.setDotsPerMeterY(2835);
+        int belts = 0;
+        for (const TextItem& t : row->texts) {
+            QCOMPARE(t.size, 8.0);
+            const QFontMetricsF fm(reportFont(t.size), &device);
+            if (t.wrap) {
+                const QRectF need =
+                    fm.boundingRect(QRectF(0, 0, t.rect.width(), 1e6), Qt::TextWordWrap | Qt::AlignLeft, t.text);
+                QVERIFY2(need.height() <= t.rect.height(), qPrintable(t.text));
+            } else {
+                QVERIFY2(fm.horizontalAdvance(t.text) <= t.rect.width(), qPrintable(t.text));
+            }
+            QVERIFY(t.rect.bottom() <= row->height);
+            if (t.text == belt)
+                ++belts;
+        }
+        QCOMPARE(belts, 2);
+    }
+
+    // The persons are listed in Turkish alphabetical order.
+    void turkishOrder()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        const QStringList order = {"ALİ",  "BORA", "CEM",  "ÇAĞLA", "DERYA", "EMRE", "FUAT",  "GÜL",   "ĞANİ", "HAKAN",
+                                   "IŞIL", "İPEK", "JALE", "KAYA",  "LALE",  "MERT", "NUR",   "OZAN",  "ÖMER", "PELİN",
+                                   "RIZA", "SUNA", "ŞULE", "TUNA",  "UMUT",  "ÜMİT", "VEDAT", "YASİN", "ZEKİ"};
+        for (int i = 0; i < order.size(); ++i)
+            addAthlete(c, order.at(order.size() - 1 - i), QString::number(3000000 + i));
+        GeneralList list;
+        const Report r = list.build(c);
+        QStringList printed;
+        for (const Band* b : r.bandsNamed(QStringLiteral("row")))
+            for (const TextItem& t : b->texts)
+                if (qAbs(t.rect.left() - 28) < 0.5)
+                    printed << t.text;
+        QCOMPARE(printed, order);
     }
 
     void runningNumber_data()

@@ -14,6 +14,8 @@ using namespace zep::reports;
 
 namespace {
 
+// Every value differs from every other, so that a value printed beside a
+// neighbour's caption cannot pass.
 QVariantMap fullPerson()
 {
     return {
@@ -60,18 +62,18 @@ QVariantMap fullPerson()
         {"E36", QStringLiteral("43")},
         {"E64", QStringLiteral("170")},
         {"E65", QStringLiteral("42")},
-        {"E66", QStringLiteral("43")},
+        {"E66", QStringLiteral("44")},
         {"E23", QStringLiteral("MEHMET")},
         {"E18", QStringLiteral("BEKAR")},
         {"E19", QStringLiteral("YENİLEME")},
         {"E22", QStringLiteral("FATMA")},
-        {"E27", QStringLiteral("ANKARA")},
-        {"E41", QStringLiteral("ÇANKAYA")},
+        {"E27", QStringLiteral("KONYA")},
+        {"E41", QStringLiteral("YENİMAHALLE")},
         {"E17", QStringLiteral("SİVAS")},
         {"E28", QStringLiteral("ÇANKAYA")},
         {"M4", QStringLiteral("2015-05-20")},
         {"M3", QStringLiteral("1990-02-01")},
-        {"E29", QStringLiteral("KIZILAY")},
+        {"E29", QStringLiteral("BAHÇELİEVLER")},
         {"E21", QStringLiteral("A01 123456")},
         {"E39", QStringLiteral("0 RH+")},
         {"E40", QStringLiteral("-")},
@@ -81,7 +83,7 @@ QVariantMap fullPerson()
         {"E24", QStringLiteral("U1234")},
         {"E15", QStringLiteral("ERKEK")},
         {"E30", QStringLiteral("34")},
-        {"E47", QStringLiteral("-")},
+        {"E47", QStringLiteral("KAYA")},
         {"E32", QStringLiteral("56")},
     };
 }
@@ -162,18 +164,18 @@ private slots:
             {" Ayakkabı Numarası", "43"},
             {" Zorvan Beden No", "170"},
             {" Zorvan Ayakkabı No", "42"},
-            {" Spor Ayakkabı No", "43"},
+            {" Spor Ayakkabı No", "44"},
             {" Baba Adı", "MEHMET"},
             {" Medeni Hali", "BEKAR"},
             {" Veriliş Nedeni", "YENİLEME"},
             {" Ana Adı", "FATMA"},
-            {" İl", "ANKARA"},
-            {" Verildiği Yer", "ÇANKAYA"},
+            {" İl", "KONYA"},
+            {" Verildiği Yer", "YENİMAHALLE"},
             {" Doğum Yeri", "SİVAS"},
             {" İlçe", "ÇANKAYA"},
             {" Verildiği Tarih", "20.05.2015"},
             {" Doğum Tarihi", "01.02.1990"},
-            {" Mahalle", "KIZILAY"},
+            {" Mahalle", "BAHÇELİEVLER"},
             {" N.C. Seri No", "A01 123456"},
             {" Kan Grubu", "0 RH+"},
             {" Köy", "-"},
@@ -183,7 +185,7 @@ private slots:
             {" Pasaport No", "U1234"},
             {" Cinsiyeti", "ERKEK"},
             {" Hane No", "34"},
-            {" Kızlık Soyadı", "-"},
+            {" Kızlık Soyadı", "KAYA"},
             {" Sıra No", "56"},
         };
         for (const auto& [caption, value] : expected)

@@ -57,7 +57,7 @@ private slots:
             d = std::make_unique<TBaslik2>();
         QCOMPARE(d->windowTitle(), QStringLiteral("Rapor Başlığı Girişi"));
         d->show();
-        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        QVERIFY(QTest::qWaitForWindowActive(d.get()));
         QCOMPARE(d->focusWidget(), d->edit());
         typeText(d->edit(), typed);
         QCOMPARE(d->edit()->text(), shown);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -114,21 +115,34 @@ QString qtFileFilter(const QString& filter)
     return filter.left(bar) + QStringLiteral(" (") + patterns + u')';
 }
 
+QString dialogStartFolder(const FileRequest& request, const QString& lastFolder, const QString& defaultFolder)
+{
+    if (!request.startFolder.isEmpty())
+        return request.startFolder;
+    return lastFolder.isEmpty() ? defaultFolder : lastFolder;
+}
+
 QString QtPrompts::openFileName(const FileRequest& r)
 {
     QWidget* p = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent_;
-    return QFileDialog::getOpenFileName(p, r.title, r.startFolder, qtFileFilter(r.filter));
+    const QString name = QFileDialog::getOpenFileName(p, r.title, dialogStartFolder(r, lastFolder_, defaultFolder_),
+                                                      qtFileFilter(r.filter));
+    if (!name.isEmpty())
+        lastFolder_ = QFileInfo(name).absolutePath();
+    return name;
 }
 
 QString QtPrompts::saveFileName(const FileRequest& r)
 {
     QWidget* p = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent_;
-    QString start = r.startFolder;
+    QString start = dialogStartFolder(r, lastFolder_, defaultFolder_);
     if (!r.suggestedName.isEmpty())
         start = start.isEmpty() ? r.suggestedName : start + u'/' + r.suggestedName;
     QString name = QFileDialog::getSaveFileName(p, r.title, start, qtFileFilter(r.filter));
     if (!name.isEmpty() && !r.defaultSuffix.isEmpty() && !name.contains(u'.'))
         name += u'.' + r.defaultSuffix;
+    if (!name.isEmpty())
+        lastFolder_ = QFileInfo(name).absolutePath();
     return name;
 }
 

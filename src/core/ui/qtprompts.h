@@ -37,6 +37,10 @@ public:
     void setGradeDialog(std::function<GradeAnswer(const GradeRequest&)> f) { grade_ = std::move(f); }
     void setLicenceDialog(std::function<LicenceAnswer(const LicenceRequest&)> f) { licence_ = std::move(f); }
     void setTitleDialog(std::function<QString(TitleDialog)> f) { title_ = std::move(f); }
+    // Where a file dialog opens when its caller names no folder and none was
+    // chosen yet in this run: the program folder's drive (set once the volumes
+    // are known), never the process's working folder.
+    void setDefaultFolder(const QString& hostFolder) { defaultFolder_ = hostFolder; }
 
     void message(MessageKind kind, const QString& text) override;
     bool confirm(const Question& question) override;
@@ -53,7 +57,13 @@ private:
     std::function<GradeAnswer(const GradeRequest&)> grade_;
     std::function<LicenceAnswer(const LicenceRequest&)> licence_;
     std::function<QString(TitleDialog)> title_;
+    QString defaultFolder_;
+    QString lastFolder_;
 };
+
+// The folder a file dialog opens in: the caller's, else the last one chosen in
+// this run, else the default.
+QString dialogStartFolder(const FileRequest& request, const QString& lastFolder, const QString& defaultFolder);
 
 // "Fotoğraf (*.jpg)|*.jpg" -> "Fotoğraf (*.jpg) (*.jpg)" as Qt's file dialogs want it.
 QString qtFileFilter(const QString& filter);

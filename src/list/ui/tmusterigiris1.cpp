@@ -15,6 +15,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zep::list {
 
 namespace {
@@ -84,7 +86,12 @@ TMusteriGiris1::TMusteriGiris1(Context& ctx, db::Connection& c, QWidget* parent)
     grid_->verticalHeader()->setDefaultSectionSize(20);
     for (int col = 0; col < PersonResultModel::ColumnCount; ++col) {
         if (PersonResultModel::shown(col))
-            grid_->setColumnWidth(col, PersonResultModel::width(col));
+            // Never narrower than the header's caption ("Lisans Numarası" was
+            // cut), except the tick column, whose short caption fits its width.
+            grid_->setColumnWidth(
+                col, col == PersonResultModel::Sec
+                         ? PersonResultModel::width(col)
+                         : std::max(PersonResultModel::width(col), grid_->horizontalHeader()->sectionSizeHint(col)));
         else
             grid_->setColumnHidden(col, true);
     }

@@ -87,6 +87,7 @@ TKlupGiris2::TKlupGiris2(Context& context, web::Exchange& exchange, QWidget* par
         b->setAutoDefault(false);
         b->setMinimumWidth(90);
     }
+    save_->installEventFilter(this);
     connect(save_, &QPushButton::clicked, this, &TKlupGiris2::saveClicked);
     connect(close_, &QPushButton::clicked, this, &TKlupGiris2::closeClicked);
     connect(cancel_, &QPushButton::clicked, this, &TKlupGiris2::cancelClicked);
@@ -202,6 +203,11 @@ bool TKlupGiris2::eventFilter(QObject* watched, QEvent* e)
                     focusField(nextClubField(ClubField(i)));
                     return true;
                 }
+            // The Enter chain and the edit mode end on "Kaydet": Enter there saves.
+            if (watched == save_) {
+                save_->click();
+                return true;
+            }
         }
     }
     return QDialog::eventFilter(watched, e);

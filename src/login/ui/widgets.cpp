@@ -2,6 +2,8 @@
 
 #include "core/text.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,16 +11,43 @@
 
 namespace zep::login {
 
+namespace {
+
+// Maps each typed key, as the other entry windows do: text already in the
+// field (a mixed-case name read for editing) stays as it is.
+class TurkishUpperKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || sending_)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString typed = key->text();
+        QString mapped;
+        for (QChar ch : typed)
+            mapped += turkishUpperKey(ch);
+        if (typed.isEmpty() || mapped == typed)
+            return false;
+        QKeyEvent upper(QEvent::KeyPress, key->key(), key->modifiers() & ~Qt::ShiftModifier, mapped,
+                        key->isAutoRepeat(), ushort(key->count()));
+        sending_ = true;
+        QCoreApplication::sendEvent(watched, &upper);
+        sending_ = false;
+        return true;
+    }
+
+private:
+    bool sending_ = false;
+};
+
+}  // namespace
+
 void useTurkishUpper(QLineEdit* edit)
 {
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
-        const QString upper = turkishUpper(text);
-        if (upper == text)
-            return;
-        const int cursor = edit->cursorPosition();
-        edit->setText(upper);
-        edit->setCursorPosition(cursor);
-    });
+    edit->installEventFilter(new TurkishUpperKeys(edit));
 }
 
 QPixmap federationEmblem(int size)

@@ -7,8 +7,8 @@ class QLineEdit;
 
 namespace zep::login {
 
-// Every typed letter of the field becomes its Turkish capital (i -> İ, ...)
-// as it is typed or pasted; the cursor stays where it was.
+// The Turkish upper-case filter: every typed key becomes its Turkish capital
+// (i -> İ, ı -> I, ...); what the field already holds stays as it is.
 void useTurkishUpper(QLineEdit* edit);
 
 // The federation's emblem, drawn: a round badge with the star and crescent

@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "data/db.h"
 #include "data/keys.h"
+#include "data/nameorder.h"
 #include "data/rows.h"
 #include "person/details/messages.h"
 #include "person/details/visayear.h"
@@ -209,6 +210,11 @@ void DetailGrid::readChoices()
         case Grid::GymCoach:
             break;
     }
+    // The lists read in name order come in code-point order; they are small
+    // and are put in Turkish order here.
+    for (const char* field : {"Durum_Key", "Kulup", "Klup_Key", "Bolge_Key"})
+        if (grid_ != Grid::Coach && grid_ != Grid::Referee && choices_.contains(QLatin1String(field)))
+            db::sortByName(choices_[QLatin1String(field)], [](const Choice& c) -> const QString& { return c.name; });
 }
 
 void DetailGrid::readRows()

@@ -93,9 +93,11 @@ TMusteriGiris2::TMusteriGiris2(Context& ctx, db::Connection& c, QWidget* parent)
 
 TMusteriGiris2::~TMusteriGiris2()
 {
-    // The base destructors move the focus away from the form's controls; the
-    // focus handlers must not run on a form that is half gone.
-    QObject::disconnect(qApp, nullptr, this, nullptr);
+    // The focus moves while the child widgets are torn down, after the members
+    // (the logic among them) are gone: the application-wide focus handlers
+    // must not outlive this destructor's body.
+    for (const QMetaObject::Connection& f : focusHandlers_)
+        disconnect(f);
 }
 
 FormView& TMusteriGiris2::view()
@@ -170,7 +172,7 @@ void TMusteriGiris2::build()
     tabs_->addTab(new ui::LicenceTab(fields_, tabs_), QStringLiteral("Sporcu Lisans"));
     root->addWidget(tabs_, 1);
     scroll_->setWidget(content);
-    connect(qApp, &QApplication::focusChanged, this, [this, content](QWidget*, QWidget* now) {
+    focusHandlers_ << connect(qApp, &QApplication::focusChanged, this, [this, content](QWidget*, QWidget* now) {
         if (now && content->isAncestorOf(now))
             scroll_->ensureWidgetVisible(now, 8, 8);
     });
@@ -266,13 +268,16 @@ void TMusteriGiris2::wire()
         if (onNewClub)
             onNewClub();
         fields_.setEntries(QStringLiteral("E16"), logic_->clubs());
+        // The achievements grid offers the clubs too.
+        if (onReloadGrid && logic_->state().personKey != 0)
+            onReloadGrid(QStringLiteral("F_DER"), logic_->state().personKey);
     });
     connect(addStyle_, &QPushButton::clicked, this, [this] {
         if (onAddStyle)
             onAddStyle();
     });
     // A grid with the focus keeps Enter and the arrow keys for itself.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    focusHandlers_ << connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         bool inGrid = false;
         for (const char* name : kGrids)
             if (QWidget* g = gridPlace(QLatin1String(name)); g && now && (g == now || g->isAncestorOf(now)))
@@ -329,6 +334,10 @@ void TMusteriGiris2::applyMode()
 {
     findChild<QPushButton*>(QStringLiteral("Aktar"))->setVisible(logic_->importCommandShown());
     const bool region = ctx_.edition.regionMode;
+    // The newest visa years are years, except under 052 where the save writes
+    // the grade and number summaries into them.
+    for (const char* col : {"E68", "E69"})
+        fields_.edit(QLatin1String(col))->setMaxLength(ctx_.edition.is("052") ? 255 : 4);
     auto rowVisible = [this](const char* column, bool on) {
         if (QWidget* r = fields_.rowOf(QLatin1String(column)))
             r->setVisible(on);
@@ -456,6 +465,7 @@ void TMusteriGiris2::refresh()
     photoNumber_->setText(logic_->photoLabel());
     applyCaptionColours();
     fields_.edit(QStringLiteral("E75"))->setEnabled(logic_->oldBeltEnabled());
+    fields_.pickButton(QStringLiteral("E75"))->setEnabled(logic_->oldBeltEnabled());
     refreshing_ = false;
 }
 

@@ -87,6 +87,7 @@ private:
     std::unique_ptr<PersonForm> logic_;
     ui::UpperCaseFilter* upper_ = nullptr;
     ui::NavigationFilter* navigation_ = nullptr;
+    QList<QMetaObject::Connection> focusHandlers_;
     ui::FieldSet fields_;
     QTabWidget* tabs_ = nullptr;
     QCheckBox* notActive_ = nullptr;
