@@ -2,6 +2,7 @@
 
 #include "data/db.h"
 #include "data/external.h"
+#include "data/nameorder.h"
 #include "site/guard.h"
 #include "site/pages.h"
 #include "site/upload.h"
@@ -190,8 +191,9 @@ QString SiteServer::resultsHtml(const Club& club) const
             continue;
         db::Rows rows;
         try {
-            rows = result.connection->rows(QStringLiteral(
-                "select Ad_Soyad, Vergi_Numarasi, E25 from C_MUSTERI where Terfi = 2 order by Ad_Soyad"));
+            rows = result.connection->rows(
+                QStringLiteral("select Ad_Soyad, Vergi_Numarasi, E25 from C_MUSTERI where Terfi = 2 order by ") +
+                db::nameOrderKey(QStringLiteral("Ad_Soyad")) + QStringLiteral(", Musteri_Key"));
         } catch (const db::DbError&) {
             continue;
         }
