@@ -1,0 +1,294 @@
+#include "data/clubs.h"
+#include "exam/examfixture.h"
+#include "officefixture.h"
+#include "support/testmain.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTextDocument>
+
+using namespace zep;
+using namespace zep::test;
+
+namespace {
+
+// The belt grades a club or office database of a sport comes with, lowest
+// first (the reference rows carry those of "049").
+QStringList beltsOf(const QString& code)
+{
+    QStringList dans;
+    for (int i = 1; i <= 10; ++i)
+        dans.append(QStringLiteral("%1.DAN").arg(i));
+    if (code == QLatin1String("028"))
+        return QStringList{QStringLiteral("BEYAZ"),  QStringLiteral("SARI"),  QStringLiteral("TURUNCU"),
+                           QStringLiteral("YEŞİL"),  QStringLiteral("MAVİ"),  QStringLiteral("3. KYU"),
+                           QStringLiteral("2. KYU"), QStringLiteral("1. KYU")} +
+               dans;
+    if (code == QLatin1String("038")) {
+        QStringList grades;
+        for (int i = 10; i >= 1; --i)
+            grades.append(QStringLiteral("%1.GIP").arg(i));
+        return grades + dans;
+    }
+    return {};
+}
+
+void useBelts(db::Connection& c, const QStringList& belts)
+{
+    if (belts.isEmpty())
+        return;
+    db::Transaction tx(c);
+    c.exec(QStringLiteral("delete from KUSAK"));
+    for (int i = 0; i < belts.size(); ++i)
+        c.exec(QStringLiteral("insert into KUSAK (Kusak_Key, Kusak_Adi) values (?, ?)"), {(i + 1) * 10, belts[i]});
+    tx.commit();
+}
+
+// The lines of an RTF file as unrtf shows them, blanks squeezed.
+QStringList rtfLines(const QString& path)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("unrtf")).isEmpty())
+        return {};
+    QProcess p;
+    p.start(QStringLiteral("unrtf"), {QStringLiteral("--html"), path});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    QTextDocument d;
+    d.setHtml(QString::fromUtf8(p.readAllStandardOutput()));
+    QStringList out;
+    for (const QString& l : d.toPlainText().split(u'\n'))
+        if (!l.startsWith(u'#') && !l.simplified().isEmpty())
+            out.append(l.simplified());
+    return out;
+}
+
+}  // namespace
+
+// The whole exam, both ends in their own program folders: the club's exam
+// screen marks its candidates and writes F<key>.zip to a drive, the archive
+// travels to the office, and the office's import brings the candidates into
+// its registry.
+class ExamToOffice : public QObject {
+    Q_OBJECT
+private slots:
+    void clubExamIntoRegistry_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("examDate");
+        QTest::addColumn<QStringList>("belts");  // lowest, next, the one after it
+        QTest::newRow("049") << "049"
+                             << "20.12.2026" << QStringList{"BEYAZ KUŞAK", "SARI KUŞAK", "YEŞİL KUŞAK"};
+        QTest::newRow("028 with its list document and payment")
+            << "028"
+            << "20.12.2026" << QStringList{"BEYAZ", "SARI", "TURUNCU"};
+        // 038 exams are held in the first month of a period; the commission
+        // needs two members of 2.DAN or more.
+        QTest::newRow("038 with two members") << "038"
+                                              << "20.09.2026" << QStringList{"10.GIP", "9.GIP", "8.GIP"};
+    }
+
+    void clubExamIntoRegistry()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, examDate);
+        QFETCH(QStringList, belts);
+
+        // The office: its registry knows the club, the commission and one
+        // athlete of the club under his registry number.
+        Office o(code);
+        useBelts(*o.office, beltsOf(code));
+        o.office->exec(QStringLiteral("update C_MUSTERI set E25 = ? where Vergi_Numarasi = ?"),
+                       {QStringLiteral("3.DAN"), QStringLiteral("0000102")});
+        const qint64 known = o.addRegistryPerson({{"Adi", "EMRE"},
+                                                  {"Soyadi", "ÇELİK"},
+                                                  {"Vergi_Numarasi", "0005000"},
+                                                  {"E75", belts.at(0)},
+                                                  {"E25", belts.at(1)},
+                                                  {"M7", "2025-06-14"}});
+
+        // The club, registered at the office under its name and region.
+        ExamFixture club;
+        club.pf.edition().sportCode = code;
+        useBelts(club.c, beltsOf(code));
+        const auto identity = db::clubIdentity(club.c, QStringLiteral("Durum_Key"));
+        QVERIFY(identity);
+        club.c.exec(QStringLiteral("update C_UYELIKSURESI set Durum = ?, E1 = ? where Durum_Key = ?"),
+                    {o.package->clubName(), o.package->region(), db::integer(*identity, QStringLiteral("Durum_Key"))});
+        const QString region = o.package->region();
+        auto athlete = [&](const QString& first, const QString& last, QVariantMap columns) {
+            const QVariantMap defaults = {
+                {"Adi", first},
+                {"Soyadi", last},
+                {"Vergi_Numarasi", QString()},
+                {"Vergi_Dairesi", region},
+                {"E16", o.package->clubName()},
+                {"E49", o.package->clubName()},
+                {"E50", "SPORCU"},
+                {"E53", "KATA"},
+                {"E15", "ERKEK"},
+                {"E38", "40"},
+                {"E58", region},
+                {"E67", "2026"},
+                {"Adres", "BAĞDAT CAD. 12"},
+                {"E62", "0532 123 45 67"},
+                {"M3", "2014-05-01"},
+                {"Tip", 1},
+            };
+            for (auto it = defaults.begin(); it != defaults.end(); ++it)
+                if (!columns.contains(it.key()))
+                    columns.insert(it.key(), it.value());
+            return club.candidate(first + u' ' + last, columns);
+        };
+        // Two white belts new to the registry (Ç before Z: numbered in that
+        // order), the new belt of the first chosen in the grid; the known
+        // athlete with his old belt chosen in the grid.
+        const qint64 zeynep = athlete(QStringLiteral("ZEYNEP"), QStringLiteral("ARSLAN"),
+                                      {{"E75", belts.at(0)}, {"E25", QString()}, {"E15", "BAYAN"}});
+        const qint64 cagla =
+            athlete(QStringLiteral("ÇAĞLA"), QStringLiteral("ŞEN"), {{"E75", belts.at(0)}, {"E25", belts.at(1)}});
+        const qint64 emre = athlete(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"),
+                                    {{"Vergi_Numarasi", "0005000"}, {"E75", QString()}, {"E25", belts.at(2)}});
+        // A member who is not in this exam, and a candidate of an earlier
+        // exam whose marks this exam clears.
+        const qint64 member = addPerson(club.c, {{"Adi", "KEMAL"}, {"Soyadi", "ER"}, {"Vergi_Dairesi", region}});
+        club.photo(member);
+        const qint64 earlier = addPerson(club.c, {{"Adi", "CEM"},
+                                                  {"Soyadi", "ARI"},
+                                                  {"Vergi_Dairesi", region},
+                                                  {"E75", belts.at(0)},
+                                                  {"E25", belts.at(1)},
+                                                  {"Terfi", 1},
+                                                  {"M7", "2025-05-10"}});
+        club.photo(earlier);
+
+        exam::ExamScreen& screen = club.open(QList<qint64>{zeynep, cagla, emre});
+        QCOMPARE(screen.countText(), QStringLiteral("Sporcu Sayısı : 3"));
+        auto rowOf = [&](qint64 key) {
+            for (int i = 0; i < screen.candidates().size(); ++i)
+                if (screen.candidates().at(i).key == key)
+                    return i;
+            return -1;
+        };
+        QVERIFY(screen.setBelt(rowOf(zeynep), true, belts.at(1)));
+        QVERIFY(screen.setBelt(rowOf(emre), false, belts.at(1)));
+
+        club.fillForm();
+        exam::ExamForm& form = screen.form();
+        form.examDate = examDate;
+        form.headName = QStringLiteral("AHMET KAYA");
+        form.headRegistry = QStringLiteral("0000101");
+        form.headDan = QStringLiteral("4.DAN");
+        if (code == QLatin1String("028")) {
+            form.members = {};
+            form.paymentMethod = QStringLiteral("BANKA");
+            form.receiptDate = QStringLiteral("15.12.2026");
+            form.receiptDescription = QStringLiteral("DEKONT 42");
+        } else {
+            form.members[0] = {QStringLiteral("MERT ŞAHİN"), QStringLiteral("0000102"), QStringLiteral("3.DAN")};
+            form.members[1] = {QStringLiteral("SELİN ÖZ"), QStringLiteral("0000103"), QStringLiteral("2.DAN")};
+        }
+        screen.chooseDrive(u'D');
+        club.pf.prompts().answer(true);  // the drive question
+        screen.listAndTransfer();
+        screen.waitForPackage();
+        QVERIFY2(screen.archiveWritten(), qPrintable(club.pf.prompts().texts().join(u'\n')));
+        QVERIFY(club.pf.prompts().allAnswersUsed());
+
+        // The diskette goes to the office.
+        const QString name = exam::ExamScreen::archiveName(screen.clubKey());
+        const QString zip = o.pf.drive(u'A') + u'/' + name;
+        QVERIFY(QFile::copy(club.onDrive(u'D', name), zip));
+        QStringList entries = zipEntries(zip);
+        QCOMPARE(entries.contains(QStringLiteral("Liste.rtf")), code != QLatin1String("049"));
+        QVERIFY(entries.contains(QStringLiteral("R%1.jpg").arg(zeynep)));
+        QVERIFY(!entries.contains(QStringLiteral("R%1.jpg").arg(member)));
+        QVERIFY(!entries.contains(QStringLiteral("R%1.jpg").arg(earlier)));
+        const QByteArray zipHash = fileHash(zip);
+        const qint64 persons = o.persons();
+
+        // The office imports it.
+        o.pf.prompts().answer(true);  // the payment question
+        o.run(zip);
+        QVERIFY(o.pf.prompts().allAnswersUsed());
+        QCOMPARE(
+            o.pf.prompts().lastText(),
+            QStringLiteral("İşlem Tamamlandı. Hatalı Durumları Tespit Etmek için Lütfen Hatalı Listesini Alınız !"));
+        QCOMPARE(o.progress.last(), 100);
+        const QStringList lines{
+            QStringLiteral("ÇAĞLA ŞEN (0001001) --> Yeni Kayıt Olarak Girildi."),
+            QStringLiteral("EMRE ÇELİK (0005000) --> Güncellendi."),
+            QStringLiteral("ZEYNEP ARSLAN (0001002) --> Yeni Kayıt Olarak Girildi."),
+        };
+        QCOMPARE(o.candidateLines(), lines);
+        QCOMPARE(o.candidateColours(), QList<reports::StatusColour>(3, reports::StatusColour::DarkGreen));
+        QCOMPARE(o.persons(), persons + 2);
+        QCOMPARE(fileHash(zip), zipHash);
+
+        // The registry: the new persons with their belts, numbers, exam date
+        // and photos; the known athlete promoted under his own number.
+        struct Made {
+            qint64 clubKey;
+            QString name;
+            QString registry;
+            QString sex;
+        };
+        for (const Made& m : {Made{cagla, QStringLiteral("ÇAĞLA ŞEN"), QStringLiteral("0001001"), "ERKEK"},
+                              Made{zeynep, QStringLiteral("ZEYNEP ARSLAN"), QStringLiteral("0001002"), "BAYAN"}}) {
+            const auto p = o.personNamed(m.name);
+            QVERIFY2(p, qPrintable(m.name));
+            QCOMPARE(db::text(*p, "Vergi_Numarasi"), m.registry);
+            QCOMPARE(db::text(*p, "E75"), belts.at(0));
+            QCOMPARE(db::text(*p, "E25"), belts.at(1));
+            QCOMPARE(db::text(*p, "E15"), m.sex);
+            QCOMPARE(db::text(*p, "Vergi_Dairesi"), region);
+            QCOMPARE(db::date(*p, "M7"), examDate);
+            const qint64 key = db::integer(*p, "Musteri_Key");
+            QCOMPARE(fileHash(o.photoOf(key)), fileHash(club.photoPath(m.clubKey)));
+        }
+        const auto updated = o.office->first(QStringLiteral("select * from C_MUSTERI where Musteri_Key = ?"), {known});
+        QCOMPARE(db::text(*updated, "Vergi_Numarasi"), QStringLiteral("0005000"));
+        QCOMPARE(db::text(*updated, "E75"), belts.at(1));
+        QCOMPARE(db::text(*updated, "E25"), belts.at(2));
+        QCOMPARE(db::date(*updated, "M7"), examDate);
+        QCOMPARE(fileHash(o.photoOf(known)), fileHash(club.photoPath(emre)));
+        QVERIFY(!o.personNamed(QStringLiteral("KEMAL ER")));
+        QVERIFY(!o.personNamed(QStringLiteral("CEM ARI")));
+
+        // The package folder: the result copy with the promoted rows, and the
+        // status list with every line.
+        const QString staging = o.importRun->stagingFolder();
+        QCOMPARE(QFileInfo(staging).absolutePath(), QFileInfo(zip).absolutePath());
+        const QString result = QDir(staging).filePath(QStringLiteral("fed.mdb"));
+        QCOMPARE(packageRow(result, cagla, {"Terfi", "Vergi_Numarasi", "E75"}),
+                 (QVariantMap{{"Terfi", 2}, {"Vergi_Numarasi", "0001001"}, {"E75", belts.at(1)}}));
+        QCOMPARE(packageRow(result, zeynep, {"Terfi", "Vergi_Numarasi"}),
+                 (QVariantMap{{"Terfi", 2}, {"Vergi_Numarasi", "0001002"}}));
+        QCOMPARE(packageRow(result, emre, {"Terfi", "Vergi_Numarasi", "E75"}),
+                 (QVariantMap{{"Terfi", 2}, {"Vergi_Numarasi", "0005000"}, {"E75", belts.at(2)}}));
+        QVERIFY(packageRow(result, earlier, {"Terfi"}).value("Terfi").isNull());
+        const QString statusFile = QDir(staging).filePath(QStringLiteral("Rapor%1.rtf").arg(o.clubKey));
+        QVERIFY(QFile::exists(statusFile));
+        const QStringList written = rtfLines(statusFile);
+        QVERIFY2(!written.isEmpty(), "unrtf (scripts/debian-packages.txt) could not read the status list");
+        const QStringList wanted =
+            QStringList{QStringLiteral("Kulüp : ") + o.package->clubName(), QStringLiteral("Bölge : ") + region} +
+            lines;
+        for (const QString& w : wanted)
+            QVERIFY2(written.contains(w), qPrintable(w + QStringLiteral(" not in:\n") + written.join(u'\n')));
+
+        // The same archive once more: nobody is added or promoted twice.
+        o.pf.prompts().answer(true);
+        o.run(zip);
+        QVERIFY(o.pf.prompts().allAnswersUsed());
+        QCOMPARE(o.candidateLines().size(), 3);
+        QCOMPARE(o.candidateColours(), QList<reports::StatusColour>(3, reports::StatusColour::Black));
+        QCOMPARE(o.persons(), persons + 2);
+        QCOMPARE(db::text(*o.office->first(QStringLiteral("select E25 from C_MUSTERI where Musteri_Key = ?"), {known}),
+                          "E25"),
+                 belts.at(2));
+    }
+};
+
+ZEP_TEST(ExamToOffice)
+#include "tst_examtooffice.moc"
