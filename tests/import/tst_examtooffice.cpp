@@ -45,6 +45,18 @@ void useBelts(db::Connection& c, const QStringList& belts)
     tx.commit();
 }
 
+// The belts of a person's belt history (F_KUSAK), each with its date.
+QStringList beltsGiven(db::Connection& c, qint64 key)
+{
+    QStringList out;
+    for (const QSqlRecord& r : c.rows(QStringLiteral("select KUSAK.Kusak_Adi, F_KUSAK.Tarih from F_KUSAK left join "
+                                                     "KUSAK on KUSAK.Kusak_Key = F_KUSAK.Kusak_Key where "
+                                                     "F_KUSAK.Musteri_Key = ? order by F_KUSAK.Kus_Key"),
+                                      {key}))
+        out.append(db::text(r, QStringLiteral("Kusak_Adi")) + u'@' + db::date(r, QStringLiteral("Tarih")));
+    return out;
+}
+
 // The lines of an RTF file as unrtf shows them, blanks squeezed.
 QStringList rtfLines(const QString& path)
 {
@@ -245,6 +257,7 @@ private slots:
             QCOMPARE(db::date(*p, "M7"), examDate);
             const qint64 key = db::integer(*p, "Musteri_Key");
             QCOMPARE(fileHash(o.photoOf(key)), fileHash(club.photoPath(m.clubKey)));
+            QCOMPARE(beltsGiven(*o.office, key), QStringList{belts.at(1) + u'@' + examDate});
         }
         const auto updated = o.office->first(QStringLiteral("select * from C_MUSTERI where Musteri_Key = ?"), {known});
         QCOMPARE(db::text(*updated, "Vergi_Numarasi"), QStringLiteral("0005000"));
@@ -252,6 +265,7 @@ private slots:
         QCOMPARE(db::text(*updated, "E25"), belts.at(2));
         QCOMPARE(db::date(*updated, "M7"), examDate);
         QCOMPARE(fileHash(o.photoOf(known)), fileHash(club.photoPath(emre)));
+        QCOMPARE(beltsGiven(*o.office, known), QStringList{belts.at(2) + u'@' + examDate});
         QVERIFY(!o.personNamed(QStringLiteral("KEMAL ER")));
         QVERIFY(!o.personNamed(QStringLiteral("CEM ARI")));
 
