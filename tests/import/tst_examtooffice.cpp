@@ -106,8 +106,9 @@ private slots:
         QFETCH(QString, examDate);
         QFETCH(QStringList, belts);
 
-        // The office: its registry knows the club, the commission and one
-        // athlete of the club under his registry number.
+        // The office: its registry knows the club, the commission (its first
+        // member a 3.DAN, as 038 wants) and one athlete of the club under his
+        // registry number.
         Office o(code);
         useBelts(*o.office, beltsOf(code));
         o.office->exec(QStringLiteral("update C_MUSTERI set E25 = ? where Vergi_Numarasi = ?"),
@@ -223,10 +224,16 @@ private slots:
         o.pf.prompts().answer(true);  // the payment question
         o.run(zip);
         QVERIFY(o.pf.prompts().allAnswersUsed());
+        // The payment question counts the candidates and dates the exam from the package.
+        QVERIFY(o.pf.prompts().shown().first().question);
+        QCOMPARE(o.pf.prompts().shown().first().text,
+                 QStringLiteral("Kulüp Adı: ") + region + QStringLiteral(" / ") + o.package->clubName() +
+                     QStringLiteral("\rSporcu Sayısı: 3   Tarih: ") + examDate +
+                     QStringLiteral("    Lütfen Ödeme Miktarını Kontrol Ediniz.\rDevam Edilsin mi ?"));
         QCOMPARE(
             o.pf.prompts().lastText(),
             QStringLiteral("İşlem Tamamlandı. Hatalı Durumları Tespit Etmek için Lütfen Hatalı Listesini Alınız !"));
-        QCOMPARE(o.progress.last(), 100);
+        QCOMPARE(o.status->progress(), 100);
         const QStringList lines{
             QStringLiteral("ÇAĞLA ŞEN (0001001) --> Yeni Kayıt Olarak Girildi."),
             QStringLiteral("EMRE ÇELİK (0005000) --> Güncellendi."),
