@@ -1,10 +1,12 @@
 #include "data/clubs.h"
 #include "exam/examfixture.h"
 #include "officefixture.h"
+#include "site/server.h"
 #include "support/testmain.h"
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 
@@ -75,116 +77,55 @@ QStringList rtfLines(const QString& path)
     return out;
 }
 
-}  // namespace
-
-// The whole exam, both ends in their own program folders: the club's exam
-// screen marks its candidates and writes F<key>.zip to a drive, the archive
-// travels to the office, and the office's import brings the candidates into
-// its registry.
-class ExamToOffice : public QObject {
-    Q_OBJECT
-private slots:
-    void clubExamIntoRegistry_data()
+// Both ends of an exam in their own program folders: the office, whose
+// registry knows the club, the commission (its first member a 3.DAN, as 038
+// wants) and one athlete of the club under his registry number; the club,
+// registered at the office under its name and region, with its exam screen
+// open on three candidates, their belts chosen in the grid and the exam
+// details filled.
+struct Exchange {
+    Exchange(const QString& code, const QString& examDate, const QStringList& belts)
+        : code(code), examDate(examDate), belts(belts), o(code), region(o.package->region())
     {
-        QTest::addColumn<QString>("code");
-        QTest::addColumn<QString>("examDate");
-        QTest::addColumn<QStringList>("belts");  // lowest, next, the one after it
-        QTest::newRow("049") << "049"
-                             << "20.12.2026" << QStringList{"BEYAZ KUŞAK", "SARI KUŞAK", "YEŞİL KUŞAK"};
-        QTest::newRow("028 with its list document and payment")
-            << "028"
-            << "20.12.2026" << QStringList{"BEYAZ", "SARI", "TURUNCU"};
-        // 038 exams are held in the first month of a period; the commission
-        // needs two members of 2.DAN or more.
-        QTest::newRow("038 with two members") << "038"
-                                              << "20.09.2026" << QStringList{"10.GIP", "9.GIP", "8.GIP"};
-    }
-
-    void clubExamIntoRegistry()
-    {
-        QFETCH(QString, code);
-        QFETCH(QString, examDate);
-        QFETCH(QStringList, belts);
-
-        // The office: its registry knows the club, the commission (its first
-        // member a 3.DAN, as 038 wants) and one athlete of the club under his
-        // registry number.
-        Office o(code);
+        club.pf.edition().sportCode = code;
         useBelts(*o.office, beltsOf(code));
+        useBelts(club.c, beltsOf(code));
         o.office->exec(QStringLiteral("update C_MUSTERI set E25 = ? where Vergi_Numarasi = ?"),
                        {QStringLiteral("3.DAN"), QStringLiteral("0000102")});
-        const qint64 known = o.addRegistryPerson({{"Adi", "EMRE"},
-                                                  {"Soyadi", "ÇELİK"},
-                                                  {"Vergi_Numarasi", "0005000"},
-                                                  {"E75", belts.at(0)},
-                                                  {"E25", belts.at(1)},
-                                                  {"M7", "2025-06-14"}});
+        known = o.addRegistryPerson({{"Adi", "EMRE"},
+                                     {"Soyadi", "ÇELİK"},
+                                     {"Vergi_Numarasi", "0005000"},
+                                     {"E75", belts.at(0)},
+                                     {"E25", belts.at(1)},
+                                     {"M7", "2025-06-14"}});
 
-        // The club, registered at the office under its name and region.
-        ExamFixture club;
-        club.pf.edition().sportCode = code;
-        useBelts(club.c, beltsOf(code));
-        const auto identity = db::clubIdentity(club.c, QStringLiteral("Durum_Key"));
-        QVERIFY(identity);
-        club.c.exec(QStringLiteral("update C_UYELIKSURESI set Durum = ?, E1 = ? where Durum_Key = ?"),
-                    {o.package->clubName(), o.package->region(), db::integer(*identity, QStringLiteral("Durum_Key"))});
-        const QString region = o.package->region();
-        auto athlete = [&](const QString& first, const QString& last, QVariantMap columns) {
-            const QVariantMap defaults = {
-                {"Adi", first},
-                {"Soyadi", last},
-                {"Vergi_Numarasi", QString()},
-                {"Vergi_Dairesi", region},
-                {"E16", o.package->clubName()},
-                {"E49", o.package->clubName()},
-                {"E50", "SPORCU"},
-                {"E53", "KATA"},
-                {"E15", "ERKEK"},
-                {"E38", "40"},
-                {"E58", region},
-                {"E67", "2026"},
-                {"Adres", "BAĞDAT CAD. 12"},
-                {"E62", "0532 123 45 67"},
-                {"M3", "2014-05-01"},
-                {"Tip", 1},
-            };
-            for (auto it = defaults.begin(); it != defaults.end(); ++it)
-                if (!columns.contains(it.key()))
-                    columns.insert(it.key(), it.value());
-            return club.candidate(first + u' ' + last, columns);
-        };
+        if (const auto identity = db::clubIdentity(club.c, QStringLiteral("Durum_Key")))
+            club.c.exec(QStringLiteral("update C_UYELIKSURESI set Durum = ?, E1 = ? where Durum_Key = ?"),
+                        {o.package->clubName(), region, db::integer(*identity, QStringLiteral("Durum_Key"))});
         // Two white belts new to the registry (Ç before Z: numbered in that
         // order), the new belt of the first chosen in the grid; the known
         // athlete with his old belt chosen in the grid.
-        const qint64 zeynep = athlete(QStringLiteral("ZEYNEP"), QStringLiteral("ARSLAN"),
-                                      {{"E75", belts.at(0)}, {"E25", QString()}, {"E15", "BAYAN"}});
-        const qint64 cagla =
-            athlete(QStringLiteral("ÇAĞLA"), QStringLiteral("ŞEN"), {{"E75", belts.at(0)}, {"E25", belts.at(1)}});
-        const qint64 emre = athlete(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"),
-                                    {{"Vergi_Numarasi", "0005000"}, {"E75", QString()}, {"E25", belts.at(2)}});
+        zeynep = athlete(QStringLiteral("ZEYNEP"), QStringLiteral("ARSLAN"),
+                         {{"E75", belts.at(0)}, {"E25", QString()}, {"E15", "BAYAN"}});
+        cagla = athlete(QStringLiteral("ÇAĞLA"), QStringLiteral("ŞEN"), {{"E75", belts.at(0)}, {"E25", belts.at(1)}});
+        emre = athlete(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"),
+                       {{"Vergi_Numarasi", "0005000"}, {"E75", QString()}, {"E25", belts.at(2)}});
         // A member who is not in this exam, and a candidate of an earlier
         // exam whose marks this exam clears.
-        const qint64 member = addPerson(club.c, {{"Adi", "KEMAL"}, {"Soyadi", "ER"}, {"Vergi_Dairesi", region}});
+        member = addPerson(club.c, {{"Adi", "KEMAL"}, {"Soyadi", "ER"}, {"Vergi_Dairesi", region}});
         club.photo(member);
-        const qint64 earlier = addPerson(club.c, {{"Adi", "CEM"},
-                                                  {"Soyadi", "ARI"},
-                                                  {"Vergi_Dairesi", region},
-                                                  {"E75", belts.at(0)},
-                                                  {"E25", belts.at(1)},
-                                                  {"Terfi", 1},
-                                                  {"M7", "2025-05-10"}});
+        earlier = addPerson(club.c, {{"Adi", "CEM"},
+                                     {"Soyadi", "ARI"},
+                                     {"Vergi_Dairesi", region},
+                                     {"E75", belts.at(0)},
+                                     {"E25", belts.at(1)},
+                                     {"Terfi", 1},
+                                     {"M7", "2025-05-10"}});
         club.photo(earlier);
 
         exam::ExamScreen& screen = club.open(QList<qint64>{zeynep, cagla, emre});
-        QCOMPARE(screen.countText(), QStringLiteral("Sporcu Sayısı : 3"));
-        auto rowOf = [&](qint64 key) {
-            for (int i = 0; i < screen.candidates().size(); ++i)
-                if (screen.candidates().at(i).key == key)
-                    return i;
-            return -1;
-        };
-        QVERIFY(screen.setBelt(rowOf(zeynep), true, belts.at(1)));
-        QVERIFY(screen.setBelt(rowOf(emre), false, belts.at(1)));
+        beltsChosen =
+            screen.setBelt(rowOf(zeynep), true, belts.at(1)) && screen.setBelt(rowOf(emre), false, belts.at(1));
 
         club.fillForm();
         exam::ExamForm& form = screen.form();
@@ -201,17 +142,48 @@ private slots:
             form.members[0] = {QStringLiteral("MERT ŞAHİN"), QStringLiteral("0000102"), QStringLiteral("3.DAN")};
             form.members[1] = {QStringLiteral("SELİN ÖZ"), QStringLiteral("0000103"), QStringLiteral("2.DAN")};
         }
-        screen.chooseDrive(u'D');
-        club.pf.prompts().answer(true);  // the drive question
-        screen.listAndTransfer();
-        screen.waitForPackage();
-        QVERIFY2(screen.archiveWritten(), qPrintable(club.pf.prompts().texts().join(u'\n')));
-        QVERIFY(club.pf.prompts().allAnswersUsed());
+    }
 
-        // The diskette goes to the office.
-        const QString name = exam::ExamScreen::archiveName(screen.clubKey());
-        const QString zip = o.pf.drive(u'A') + u'/' + name;
-        QVERIFY(QFile::copy(club.onDrive(u'D', name), zip));
+    // A club athlete who passes the exam's and the office's checks.
+    qint64 athlete(const QString& first, const QString& last, QVariantMap columns)
+    {
+        const QVariantMap defaults = {
+            {"Adi", first},
+            {"Soyadi", last},
+            {"Vergi_Numarasi", QString()},
+            {"Vergi_Dairesi", region},
+            {"E16", o.package->clubName()},
+            {"E49", o.package->clubName()},
+            {"E50", "SPORCU"},
+            {"E53", "KATA"},
+            {"E15", "ERKEK"},
+            {"E38", "40"},
+            {"E58", region},
+            {"E67", "2026"},
+            {"Adres", "BAĞDAT CAD. 12"},
+            {"E62", "0532 123 45 67"},
+            {"M3", "2014-05-01"},
+            {"Tip", 1},
+        };
+        for (auto it = defaults.begin(); it != defaults.end(); ++it)
+            if (!columns.contains(it.key()))
+                columns.insert(it.key(), it.value());
+        return club.candidate(first + u' ' + last, columns);
+    }
+
+    int rowOf(qint64 key)
+    {
+        for (int i = 0; i < club.screen->candidates().size(); ++i)
+            if (club.screen->candidates().at(i).key == key)
+                return i;
+        return -1;
+    }
+
+    // The office imports the club's archive: every candidate lands in the
+    // registry with his new belt, number, exam date and photo, the result
+    // copy and the status list say so, and a second import changes nothing.
+    void importAndCheck(const QString& zip)
+    {
         QStringList entries = zipEntries(zip);
         QCOMPARE(entries.contains(QStringLiteral("Liste.rtf")), code != QLatin1String("049"));
         QVERIFY(entries.contains(QStringLiteral("R%1.jpg").arg(zeynep)));
@@ -220,7 +192,6 @@ private slots:
         const QByteArray zipHash = fileHash(zip);
         const qint64 persons = o.persons();
 
-        // The office imports it.
         o.pf.prompts().answer(true);  // the payment question
         o.run(zip);
         QVERIFY(o.pf.prompts().allAnswersUsed());
@@ -308,6 +279,96 @@ private slots:
         QCOMPARE(db::text(*o.office->first(QStringLiteral("select E25 from C_MUSTERI where Musteri_Key = ?"), {known}),
                           "E25"),
                  belts.at(2));
+    }
+
+    QString code;
+    QString examDate;
+    QStringList belts;
+    Office o;
+    ExamFixture club;
+    QString region;
+    qint64 known = 0, zeynep = 0, cagla = 0, emre = 0, member = 0, earlier = 0;
+    bool beltsChosen = false;
+};
+
+}  // namespace
+
+// The whole exam: the club's exam screen marks its candidates and writes
+// F<key>.zip, the archive travels to the office (on a drive, or through the
+// federation site's upload page), and the office's import brings the
+// candidates into its registry.
+class ExamToOffice : public QObject {
+    Q_OBJECT
+private slots:
+    void onDrive_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("examDate");
+        QTest::addColumn<QStringList>("belts");  // lowest, next, the one after it
+        QTest::newRow("049") << "049"
+                             << "20.12.2026" << QStringList{"BEYAZ KUŞAK", "SARI KUŞAK", "YEŞİL KUŞAK"};
+        QTest::newRow("028 with its list document and payment")
+            << "028"
+            << "20.12.2026" << QStringList{"BEYAZ", "SARI", "TURUNCU"};
+        // 038 exams are held in the first month of a period; the commission
+        // needs two members of 2.DAN or more.
+        QTest::newRow("038 with two members") << "038"
+                                              << "20.09.2026" << QStringList{"10.GIP", "9.GIP", "8.GIP"};
+    }
+
+    void onDrive()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, examDate);
+        QFETCH(QStringList, belts);
+        Exchange e(code, examDate, belts);
+        QVERIFY(e.beltsChosen);
+        exam::ExamScreen& screen = *e.club.screen;
+        QCOMPARE(screen.countText(), QStringLiteral("Sporcu Sayısı : 3"));
+        screen.chooseDrive(u'D');
+        e.club.pf.prompts().answer(true);  // the drive question
+        screen.listAndTransfer();
+        screen.waitForPackage();
+        QVERIFY2(screen.archiveWritten(), qPrintable(e.club.pf.prompts().texts().join(u'\n')));
+        QVERIFY(e.club.pf.prompts().allAnswersUsed());
+
+        // The diskette goes to the office.
+        const QString name = exam::ExamScreen::archiveName(screen.clubKey());
+        const QString zip = e.o.pf.drive(u'A') + u'/' + name;
+        QVERIFY(QFile::copy(e.club.onDrive(u'D', name), zip));
+        e.importAndCheck(zip);
+    }
+
+    // " Web'den Aktar" to the federation site on a loopback port, which keeps
+    // the upload in its inbox after checking it against the office registry;
+    // the office imports it from there.
+    void throughTheSite()
+    {
+        Exchange e(QStringLiteral("049"), QStringLiteral("20.12.2026"),
+                   {QStringLiteral("BEYAZ KUŞAK"), QStringLiteral("SARI KUŞAK"), QStringLiteral("YEŞİL KUŞAK")});
+        QVERIFY(e.beltsChosen);
+        QTemporaryDir data;
+        site::SiteOptions options;
+        options.officeDb = e.o.office->path();
+        options.dataFolder = data.path();
+        site::SiteServer server(options);
+        const quint16 port = server.start(QHostAddress::LocalHost, 0);
+        QVERIFY2(port != 0, qPrintable(server.errorText()));
+        e.club.pf.installSettings().setValue(QStringLiteral("site/049"),
+                                             QStringLiteral("http://127.0.0.1:%1").arg(port));
+
+        exam::ExamScreen& screen = *e.club.screen;
+        e.club.pf.prompts().answer(true);  // "Devam"
+        screen.webTransfer();
+        screen.waitForPackage();
+        QVERIFY(e.club.pf.prompts().allAnswersUsed());
+        QVERIFY(screen.sent());
+        const QString stored = QDir(site::inboxFolder(data.path()))
+                                   .filePath(QStringLiteral("%1/122026/").arg(e.o.clubKey, 4, 10, QChar(u'0')) +
+                                             exam::ExamScreen::archiveName(screen.clubKey()));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(stored), 30000);
+        QCOMPARE(fileHash(stored), fileHash(screen.archiveFile()));
+        e.importAndCheck(stored);
     }
 };
 
