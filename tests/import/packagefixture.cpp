@@ -24,7 +24,12 @@ ExamPackage::ExamPackage(const QString& workFolder, const QString& sportCode) : 
     clubName_ = QStringLiteral("KARTAL SPOR KULÜBÜ");
     region_ = QStringLiteral("İSTANBUL");
     clubKey_ = db::addClub(*club_, clubName_, region_, QStringLiteral("HASAN ÇELİK"));
-    setCommission(QStringLiteral("0000101"), QStringLiteral("0000102"), QStringLiteral("0000103"));
+    // Under "028" the exam screen shows the payment rows in place of the
+    // members, so its packages carry the head alone.
+    if (sportCode_ == QLatin1String("028"))
+        setCommission(QStringLiteral("0000101"), QString());
+    else
+        setCommission(QStringLiteral("0000101"), QStringLiteral("0000102"), QStringLiteral("0000103"));
 }
 
 ExamPackage::~ExamPackage() = default;

@@ -15,8 +15,9 @@ namespace zep::test {
 // VACUUM INTO, users emptied), the candidates' photos R<key>.jpg, Liste.rtf
 // under "028" and "038", and the archive F<club key>.zip holding them.
 //
-// This is the one place that builds packages for the import's tests; it can
-// give way to the exam screen's own package writer.
+// It lays a package out as the exam screen writes it (tst_examtooffice runs
+// the exam screen itself), and also builds the odd and hostile packages the
+// exam screen never writes. Under "028" the commission is the head alone.
 class ExamPackage {
 public:
     ExamPackage(const QString& workFolder, const QString& sportCode);
