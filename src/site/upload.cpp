@@ -1,6 +1,7 @@
 #include "site/upload.h"
 
 #include "data/archive.h"
+#include "data/clubs.h"
 #include "data/db.h"
 #include "data/external.h"
 #include "site/multipart.h"
@@ -154,14 +155,13 @@ UploadReceipt receiveUpload(const OfficeRegistry& office, const QString& inboxHo
         if (!package)
             return refused(422, QStringLiteral("Paketteki veritabanı kabul edilmedi: ") + package.error);
         try {
-            // The club is the second row of the package's C_UYELIKSURESI in stored order, as the import reads it.
-            const db::Rows clubs =
-                package.connection->rows(QStringLiteral("select Durum, E1 from C_UYELIKSURESI order by rowid limit 2"));
-            if (clubs.size() < 2 || db::text(clubs[1], QStringLiteral("Durum")) != club->name ||
-                db::text(clubs[1], QStringLiteral("E1")) != club->region)
+            // The package names its club in its club identity record, as the import reads it.
+            const auto sender = db::clubIdentity(*package.connection, QStringLiteral("Durum, E1"));
+            if (!sender || db::text(*sender, QStringLiteral("Durum")) != club->name ||
+                db::text(*sender, QStringLiteral("E1")) != club->region)
                 return refused(422, QStringLiteral("Paketin kulübü gönderen kulüp değil."));
-            const db::Rows marked =
-                package.connection->rows(QStringLiteral("select M7 from C_MUSTERI where Terfi = 1 order by Ad_Soyad"));
+            const db::Rows marked = package.connection->rows(
+                QStringLiteral("select M7 from C_MUSTERI where Terfi = 1 order by Musteri_Key"));
             candidates = int(marked.size());
             if (!marked.isEmpty())
                 examDate = db::date(marked.first(), QStringLiteral("M7"));
