@@ -6,6 +6,7 @@
 # its signed release) and starts the program, talking to that site. The site
 # stops with the program. Demo login: user YÖNETİCİ, password 1234.
 #   --offline  no site: the program's site stays a closed local port
+#   ZEP_SITE_PORT  the site's port (default 0: a free one)
 # Other arguments go to the program.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
