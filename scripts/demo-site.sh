@@ -4,27 +4,39 @@
 # as the office has registered them, some promoted since, some the club does not
 # have yet, and two more clubs) and the data folder ./demo/site/data with a
 # release signed by a demo release key. Stop it with Ctrl-C.
-#   ZEP_SITE_PORT  the port (default 8049); the program reaches the site at
-#                  http://127.0.0.1:$ZEP_SITE_PORT when its ZEP.INI says site/049=that
+#   ZEP_SITE_PORT     the port (default 8049; 0 takes a free one); the program
+#                     reaches the site at http://127.0.0.1:$ZEP_SITE_PORT when its
+#                     ZEP.INI says site/049=that
+#   ZEP_SITE_RELEASE  the program file published as the release (default: the
+#                     built program)
+#   ZEP_SITE_NO_BUILD=1  skips the package check and the build (run-demo.sh has
+#                     done both)
+# Messages go to stderr; stdout carries only the site's first line, which names
+# its address.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-"$top/scripts/setup.sh"
-"$top/scripts/build.sh"
+if [ "${ZEP_SITE_NO_BUILD:-0}" != 1 ]; then
+  "$top/scripts/setup.sh" >&2
+  "$top/scripts/build.sh" >&2
+fi
 build="${ZEP_BUILD_DIR:-$top/build}"
 root="${ZEP_SITE_DEMO_ROOT:-$top/demo/site}"
 port="${ZEP_SITE_PORT:-8049}"
+release="${ZEP_SITE_RELEASE:-$build/src/app/zep}"
 mkdir -p "$root/data/destek"
 office="$root/office.mdb"
 if [ ! -f "$office" ]; then
-  "$build/tools/zepadmin" demo-office "$office" "YÖNETİCİ" "1234"
-  echo "Demo büro kayıtları oluşturuldu: $office"
+  "$build/tools/zepadmin" demo-office "$office" "YÖNETİCİ" "1234" >&2
+  echo "Demo büro kayıtları oluşturuldu: $office" >&2
 fi
-# The release is the program as built, signed with the demo's own key.
+# The release is the program as installed (or built), signed with the demo's own key.
 key="$root/release.key"
 if [ ! -f "$key" ]; then
   "$build/tools/zepadmin" keygen "$key" > "$root/release.pub"
 fi
-cp "$build/src/app/zep" "$root/data/destek/zep.exe"
+cp "$release" "$root/data/destek/zep.exe.new"
+mv -f "$root/data/destek/zep.exe.new" "$root/data/destek/zep.exe"
+rm -f "$root/data/destek/zep.exe.sig"
 "$build/tools/zepadmin" sign "$root/data/destek/zep.exe" "$key" > /dev/null
-echo "Sürüm imzalandı; açık anahtar: $(cat "$root/release.pub")"
+echo "Sürüm imzalandı; açık anahtar: $(cat "$root/release.pub")" >&2
 exec "$build/src/site/zepsite" --db "$office" --data "$root/data" --listen "127.0.0.1:$port" "$@"

@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, installs the program into a demo program
 # folder (./demo/C is drive C), creates the demo club database there unless one
-# exists, and starts the program. Demo login: user YÖNETİCİ, password 1234.
+# exists, starts the federation site for the demo club on a free local port
+# (scripts/demo-site.sh: a small office registry and the installed program as
+# its signed release) and starts the program, talking to that site. The site
+# stops with the program. Demo login: user YÖNETİCİ, password 1234.
+#   --offline  no site: the program's site stays a closed local port
+#   ZEP_SITE_PORT  the site's port (default 0: a free one)
+# Other arguments go to the program.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
+offline=0
+args=()
+for a in "$@"; do
+  if [ "$a" = "--offline" ]; then offline=1; else args+=("$a"); fi
+done
 "$top/scripts/setup.sh"
 "$top/scripts/build.sh"
 build="${ZEP_BUILD_DIR:-$top/build}"
@@ -11,15 +22,60 @@ root="${ZEP_DEMO_ROOT:-$top/demo/C}"
 cmake --install "$build" --prefix "$root" >/dev/null
 db="$root/CO/TRN_PROG/PLT.MDB"
 ini="$root/CO/TRN_PROG/ZEP.INI"
-if [ ! -f "$ini" ]; then
-  # The demo club is not known to the federation: its site stays a closed
-  # local port unless site/049 is set here to a real address.
-  printf '[site]\n049=http://127.0.0.1:9\n' > "$ini"
-fi
+siteroot="${ZEP_SITE_DEMO_ROOT:-$top/demo/site}"
+
+# Sets KEY=VALUE in [SECTION] of an ini file, keeping every other line.
+ini_set() {
+  local file="$1" section="$2" key="$3" value="$4" tmp
+  tmp="$(mktemp "$file.XXXXXX")"
+  [ -f "$file" ] || : > "$file"
+  awk -v s="[$section]" -v k="$key" -v v="$value" '
+    function put() { if (!done) { print k "=" v; done = 1 } }
+    /^\[.*\][[:space:]]*$/ { if (insec) put(); insec = ($0 == s); seen = seen || insec; print; next }
+    insec && index($0, k "=") == 1 { put(); next }
+    { print }
+    END { if (insec) put(); else if (!seen) { print s; print k "=" v } else if (!done) { print k "=" v } }
+  ' "$file" > "$tmp"
+  mv -f "$tmp" "$file"
+}
+
 if [ ! -f "$db" ]; then
   "$build/tools/zepadmin" demo "$db" "YÖNETİCİ" "1234"
   echo "Demo veritabanı oluşturuldu: $db"
 else
   echo "Var olan demo veritabanı kullanılıyor: $db"
 fi
-exec env ZEP_ROOT="$root" "$root/CO/TRN_PROG/ZEP.EXE" "$@"
+
+if [ "$offline" = 1 ]; then
+  # Without the site the federation's pages are a closed local port.
+  ini_set "$ini" site 049 "http://127.0.0.1:9"
+  exec env ZEP_ROOT="$root" "$root/CO/TRN_PROG/ZEP.EXE" "${args[@]}"
+fi
+
+mkdir -p "$siteroot"
+log="$siteroot/site.log"
+out="$siteroot/site.out"
+: > "$out"
+ZEP_SITE_NO_BUILD=1 ZEP_BUILD_DIR="$build" ZEP_SITE_DEMO_ROOT="$siteroot" ZEP_SITE_PORT="${ZEP_SITE_PORT:-0}" \
+  ZEP_SITE_RELEASE="$root/CO/TRN_PROG/ZEP.EXE" "$top/scripts/demo-site.sh" > "$out" 2> "$log" &
+site_pid=$!
+stop_site() { kill "$site_pid" 2>/dev/null || true; wait "$site_pid" 2>/dev/null || true; }
+trap stop_site EXIT
+trap 'exit 130' INT TERM
+address=""
+for _ in $(seq 1 300); do
+  address="$(sed -n 's/^zepsite: \(http[s]*:\/\/[0-9.]*:[0-9]*\)$/\1/p' "$out" | head -n 1)"
+  [ -n "$address" ] && break
+  kill -0 "$site_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$address" ]; then
+  echo "Federasyon sitesi başlatılamadı (ayrıntı: $log); çevrimdışı için: $0 --offline" >&2
+  cat "$log" >&2
+  exit 1
+fi
+ini_set "$ini" site 049 "$address"
+# The update installs only a release signed with the key this setting holds.
+ini_set "$ini" update publicKey "$(cat "$siteroot/release.pub")"
+echo "Federasyon sitesi: $address (kayıt: $log)"
+env ZEP_ROOT="$root" "$root/CO/TRN_PROG/ZEP.EXE" "${args[@]}"

@@ -82,6 +82,19 @@ ImportRun::ImportRun(Context& ctx, db::Connection& office, person::PersonForm& f
     : ctx_(ctx), office_(office), form_(form), status_(status)
 {}
 
+QString ImportRun::startFolder() const
+{
+    // An office that runs the federation site names the site's inbox, so that
+    // the packages the clubs uploaded are the first thing the picker shows.
+    const QString inbox = ctx_.installSettings.value(kInboxFolderSetting).trimmed();
+    if (!inbox.isEmpty()) {
+        const QString host = driveLetter(inbox).isNull() ? QDir::cleanPath(inbox) : ctx_.host(inbox);
+        if (!host.isEmpty() && QDir::isAbsolutePath(host) && QFileInfo(host).isDir())
+            return host;
+    }
+    return ctx_.host(QStringLiteral("C:"));
+}
+
 bool ImportRun::choosePackage()
 {
     FileRequest request;
@@ -89,7 +102,7 @@ bool ImportRun::choosePackage()
     // The archive as it came from the club is taken too; it is unpacked first.
     request.filter = QStringLiteral("Aktarılacak Veritabanı Dosyası|BG*.mdb;F*.zip");
     request.defaultSuffix = QStringLiteral("mdb");
-    request.startFolder = ctx_.host(QStringLiteral("C:"));
+    request.startFolder = startFolder();
     const QString chosen = ctx_.prompts.openFileName(request);
     if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
         return false;

@@ -27,6 +27,11 @@ namespace zep::import {
 // and one photo (under 100 KB each) for every candidate.
 archive::Limits packageLimits();
 
+// The installation setting naming the inbox folder of the federation site
+// (inbox/<club key>/<period>/F<key>.zip below its data folder): a folder of
+// this machine or a drive path. The package picker starts there when it is set.
+inline const QString kInboxFolderSetting = QStringLiteral("role/inboxFolder");
+
 // The exam import at the federation office ("Aktar" of the person record
 // form): the package file is chosen (the database copy BG<key>.mdb, or the
 // archive F<key>.zip, which is then unpacked into a fresh staging folder
@@ -55,6 +60,7 @@ public:
     QString stagingFolder() const { return staging_; }
 
 private:
+    QString startFolder() const;
     bool choosePackage();
     void body();
     // The one office person with a commission member's registry number (the

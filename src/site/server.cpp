@@ -7,17 +7,20 @@
 #include "site/pages.h"
 #include "site/upload.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QUrlQuery>
+#include <algorithm>
 
 namespace zep::site {
 
@@ -169,45 +172,78 @@ QDate SiteServer::today() const
     return options_.clock ? options_.clock->today() : QDate::currentDate();
 }
 
+namespace {
+
+// The result copies of one period folder: the import unpacks a package taken
+// from the inbox into a staging folder F<key>-XXXXXX beside it and leaves its
+// fed.mdb there; a fed.mdb in the period folder itself (a package database
+// imported in place) counts too.
+QStringList resultCopies(const QDir& periodFolder)
+{
+    QStringList out;
+    const QString own = periodFolder.filePath(QStringLiteral("fed.mdb"));
+    if (QFileInfo(own).isFile())
+        out.append(own);
+    for (const QString& sub :
+         periodFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name)) {
+        const QString copy = periodFolder.filePath(sub + QStringLiteral("/fed.mdb"));
+        if (QFileInfo(copy).isFile() && !QFileInfo(copy).isSymLink())
+            out.append(copy);
+    }
+    return out;
+}
+
+}  // namespace
+
 QString SiteServer::resultsHtml(const Club& club) const
 {
-    // The office's import leaves its result copy fed.mdb beside the package it took from the inbox.
     static const QRegularExpression period(QStringLiteral("^(0[1-9]|1[0-2])[0-9]{4}$"));
     const QDir clubInbox(QDir(inboxFolder(options_.dataFolder)).filePath(club.federationKey()));
     QStringList periods;
-    for (const QString& p : clubInbox.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        if (period.match(p).hasMatch() && QFileInfo(clubInbox.filePath(p + QStringLiteral("/fed.mdb"))).isFile())
+    for (const QString& p : clubInbox.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+        if (period.match(p).hasMatch())
             periods.append(p);
     // Newest exam first: year, then month.
     std::sort(periods.begin(), periods.end(),
               [](const QString& a, const QString& b) { return a.mid(2) + a.left(2) > b.mid(2) + b.left(2); });
     QString html;
     for (const QString& p : periods) {
-        const db::ExternalFile result = db::openExternal(clubInbox.filePath(p + QStringLiteral("/fed.mdb")), true,
-                                                         {{QStringLiteral("C_MUSTERI"),
-                                                           {QStringLiteral("Terfi"), QStringLiteral("Ad_Soyad"),
-                                                            QStringLiteral("Vergi_Numarasi"), QStringLiteral("E25")}}});
-        if (!result)
-            continue;
-        db::Rows rows;
-        try {
-            rows = result.connection->rows(
-                QStringLiteral("select Ad_Soyad, Vergi_Numarasi, E25 from C_MUSTERI where Terfi = 2 order by ") +
-                db::nameOrderKey(QStringLiteral("Ad_Soyad")) + QStringLiteral(", Musteri_Key"));
-        } catch (const db::DbError&) {
-            continue;
+        // A package imported twice (or a second upload of the period holding the
+        // same persons) lists each promoted person once.
+        QList<QStringList> promoted;
+        for (const QString& copy : resultCopies(QDir(clubInbox.filePath(p)))) {
+            const db::ExternalFile result =
+                db::openExternal(copy, true,
+                                 {{QStringLiteral("C_MUSTERI"),
+                                   {QStringLiteral("Terfi"), QStringLiteral("Ad_Soyad"),
+                                    QStringLiteral("Vergi_Numarasi"), QStringLiteral("E25")}}});
+            if (!result)
+                continue;
+            try {
+                for (const QSqlRecord& r : result.connection->rows(
+                         QStringLiteral("select Ad_Soyad, Vergi_Numarasi, E25 from C_MUSTERI where Terfi = 2"))) {
+                    const QStringList row{db::text(r, QStringLiteral("Ad_Soyad")),
+                                          db::text(r, QStringLiteral("Vergi_Numarasi")),
+                                          db::text(r, QStringLiteral("E25"))};
+                    if (!promoted.contains(row))
+                        promoted.append(row);
+                }
+            } catch (const db::DbError&) {
+                continue;
+            }
         }
-        if (rows.isEmpty())
+        if (promoted.isEmpty())
             continue;
+        QCollator collator{QLocale(QLocale::Turkish, QLocale::Turkey)};
+        std::stable_sort(promoted.begin(), promoted.end(),
+                         [&](const QStringList& a, const QStringList& b) { return collator.compare(a[0], b[0]) < 0; });
         html += QStringLiteral("<h3>") + htmlEscape(p.left(2) + u'.' + p.mid(2)) +
                 QStringLiteral(
                     " Dönemi</h3>\r\n<table border=\"1\"><tr><th>Adı Soyadı</th><th>Sicil No</th>"
                     "<th>Kuşağı</th></tr>\r\n");
-        for (const QSqlRecord& r : rows)
-            html += QStringLiteral("<tr><td>") + htmlEscape(db::text(r, QStringLiteral("Ad_Soyad"))) +
-                    QStringLiteral("</td><td>") + htmlEscape(db::text(r, QStringLiteral("Vergi_Numarasi"))) +
-                    QStringLiteral("</td><td>") + htmlEscape(db::text(r, QStringLiteral("E25"))) +
-                    QStringLiteral("</td></tr>\r\n");
+        for (const QStringList& r : promoted)
+            html += QStringLiteral("<tr><td>") + htmlEscape(r[0]) + QStringLiteral("</td><td>") + htmlEscape(r[1]) +
+                    QStringLiteral("</td><td>") + htmlEscape(r[2]) + QStringLiteral("</td></tr>\r\n");
         html += QStringLiteral("</table>\r\n");
     }
     return html;

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -175,6 +176,60 @@ private slots:
                      .title.startsWith(QLatin1String("SONUC")));
         QVERIFY(!test::fetchPage(f.url(results(QStringLiteral("DOĞU GENÇLİK SPOR"), o, QStringLiteral("ERZURUM"))))
                      .title.startsWith(QLatin1String("SONUC")));
+    }
+
+    // Where a result copy lies decides whether the results page reads it: the
+    // period folder and the import's staging folders in it, nothing deeper and
+    // nothing a link leads to.
+    void resultsPageFindsResultCopies_data()
+    {
+        QTest::addColumn<QString>("place");  // below the period folder; "->" makes a link to a copy outside
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("period folder") << QStringLiteral("fed.mdb") << true;
+        QTest::newRow("import's staging folder") << QStringLiteral("F200-Ab12Cd/fed.mdb") << true;
+        QTest::newRow("two folders down") << QStringLiteral("F200-Ab12Cd/deeper/fed.mdb") << false;
+        QTest::newRow("other name") << QStringLiteral("F200-Ab12Cd/fed2.mdb") << false;
+        QTest::newRow("linked folder") << QStringLiteral("->F200-link") << false;
+        QTest::newRow("linked file") << QStringLiteral("F200-Ab12Cd/->fed.mdb") << false;
+    }
+
+    void resultsPageFindsResultCopies()
+    {
+        QFETCH(QString, place);
+        QFETCH(bool, listed);
+        test::SiteFixture f;
+        const QString name = QStringLiteral("ÇAĞ SPOR KULÜBÜ");
+        const QString region = QStringLiteral("İZMİR");
+        const QString k = QString::number(f.addClub(name, region)).rightJustified(4, u'0');
+        QVERIFY(f.start());
+        auto writeCopy = [](const QString& path) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            auto fed = db::Connection::open(path, db::OpenMode::Create);
+            db::schema::ensureClub(*fed);
+            test::addPerson(*fed, {{QStringLiteral("Adi"), QStringLiteral("ELİF")},
+                                   {QStringLiteral("Soyadi"), QStringLiteral("ŞAHİN")},
+                                   {QStringLiteral("Vergi_Numarasi"), QStringLiteral("0001234")},
+                                   {QStringLiteral("E25"), QStringLiteral("SARI KUŞAK")},
+                                   {QStringLiteral("Terfi"), 2}});
+        };
+        const QString period = site::inboxFolder(f.data()) + u'/' + k + QStringLiteral("/052015");
+        QVERIFY(QDir().mkpath(period));
+        const int arrow = place.indexOf(QStringLiteral("->"));
+        if (arrow < 0) {
+            writeCopy(period + u'/' + place);
+        } else {
+            // The link's target lies outside the data folder.
+            const QString outside = f.root() + QStringLiteral("/elsewhere");
+            writeCopy(outside + QStringLiteral("/fed.mdb"));
+            const QString link = period + u'/' + place.left(arrow) + place.mid(arrow + 2);
+            QVERIFY(QDir().mkpath(QFileInfo(link).absolutePath()));
+            const bool file = place.endsWith(QStringLiteral(".mdb"));
+            QVERIFY(QFile::link(file ? outside + QStringLiteral("/fed.mdb") : outside, link));
+        }
+        const test::Fetched page = test::fetchPage(f.url(results(name, k, region)));
+        QVERIFY(page.arrived);
+        QCOMPARE(page.title.startsWith(QLatin1String("SONUC")), listed);
+        QCOMPARE(page.text.contains(QStringLiteral("ELİF ŞAHİN")), listed);
     }
 
     void recordsPageAndFile()
