@@ -6,13 +6,13 @@
 #include "data/clubs.h"
 #include "data/db.h"
 #include "data/external.h"
+#include "data/nameorder.h"
 #include "import/matching.h"
 #include "import/merge.h"
 #include "import/sport.h"
 #include "person/personform.h"
 #include "reports/status.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -54,15 +54,14 @@ QString freshStagingFolder(const QString& archiveHost)
 }
 
 // Candidates in Turkish alphabetical order of their names (C before Ç, I
-// before İ), ties by key, so that every run lists them alike.
+// before İ), as the person list orders them, ties by key, so that every run
+// lists them alike.
 void sortByName(db::Rows& rows)
 {
-    QCollator collator{QLocale(QLocale::Turkish, QLocale::Turkey)};
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(rows.begin(), rows.end(), [&](const QSqlRecord& a, const QSqlRecord& b) {
-        const int cmp = collator.compare(db::text(a, L("Ad_Soyad")), db::text(b, L("Ad_Soyad")));
-        if (cmp != 0)
-            return cmp < 0;
+    std::stable_sort(rows.begin(), rows.end(), [](const QSqlRecord& a, const QSqlRecord& b) {
+        const QString na = db::text(a, L("Ad_Soyad")), nb = db::text(b, L("Ad_Soyad"));
+        if (db::nameLess(na, nb) || db::nameLess(nb, na))
+            return db::nameLess(na, nb);
         return db::integer(a, L("Musteri_Key")) < db::integer(b, L("Musteri_Key"));
     });
 }

@@ -7,7 +7,6 @@
 #include "site/pages.h"
 #include "site/upload.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -234,9 +233,7 @@ QString SiteServer::resultsHtml(const Club& club) const
         }
         if (promoted.isEmpty())
             continue;
-        QCollator collator{QLocale(QLocale::Turkish, QLocale::Turkey)};
-        std::stable_sort(promoted.begin(), promoted.end(),
-                         [&](const QStringList& a, const QStringList& b) { return collator.compare(a[0], b[0]) < 0; });
+        db::sortByName(promoted, [](const QStringList& r) -> const QString& { return r[0]; });
         html += QStringLiteral("<h3>") + htmlEscape(p.left(2) + u'.' + p.mid(2)) +
                 QStringLiteral(
                     " Dönemi</h3>\r\n<table border=\"1\"><tr><th>Adı Soyadı</th><th>Sicil No</th>"
