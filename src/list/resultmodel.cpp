@@ -4,11 +4,14 @@
 #include "data/nameorder.h"
 
 #include <QColor>
+#include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <memory>
 
 namespace zep::list {
 
@@ -77,17 +80,15 @@ void appendCell(QByteArray& cells, const QByteArray& text)
     cells.append(text);
 }
 
-QSqlQuery run(db::Connection& c, const QString& sql, const db::Params& params)
+sqlite3* engineHandle(db::Connection& c)
 {
-    QSqlQuery q(c.sql());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw db::DbError(db::engineText(q), sql);
-    for (int i = 0; i < params.size(); ++i)
-        q.bindValue(i, params[i]);
-    if (!q.exec())
-        throw db::DbError(db::engineText(q), sql);
-    return q;
+    const QSqlDatabase db = c.sql();
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+               ? *static_cast<sqlite3* const*>(handle.constData())
+               : nullptr;
 }
 
 }  // namespace
@@ -208,24 +209,59 @@ PersonResultModel::Page PersonResultModel::readPage(int limit) const
     params << limit;
     const QString sql = pageStatement(condition_, start);
 
-    QSqlQuery q = run(c_, sql, params);
+    // The page is stepped through the engine itself: its texts go into the
+    // packed rows as the UTF-8 they are stored in, with no variant or UTF-16
+    // copy of every value between.
+    sqlite3* h = engineHandle(c_);
+    if (!h)
+        throw db::DbError(QStringLiteral("Veritabanı bağlantısı açık değil."), sql);
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
+        const QString err = QString::fromUtf8(sqlite3_errmsg(h));
+        sqlite3_finalize(st);
+        throw db::DbError(err, sql);
+    }
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& v = params[i];
+        int rc = SQLITE_OK;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(st, i + 1);
+        } else if (v.typeId() == QMetaType::QString) {
+            const QByteArray b = v.toString().toUtf8();
+            rc = sqlite3_bind_text64(st, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        } else if (v.typeId() == QMetaType::Double) {
+            rc = sqlite3_bind_double(st, i + 1, v.toDouble());
+        } else {
+            rc = sqlite3_bind_int64(st, i + 1, v.toLongLong());
+        }
+        if (rc != SQLITE_OK)
+            throw db::DbError(QString::fromUtf8(sqlite3_errmsg(h)), sql);
+    }
+
     const int shown = pageColumnCount();
     Page page;
     page.rows.reserve(limit);
-    while (q.next()) {
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         Row r;
-        r.key = q.value(0).toLongLong();
+        r.key = sqlite3_column_int64(st, 0);
         for (int i = 0; i < shown; ++i) {
-            const QVariant v = q.value(i + 1);
-            appendCell(r.cells, v.isNull() ? QByteArray() : v.toString().toUtf8());
+            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i + 1));
+            appendCell(r.cells, t ? QByteArray::fromRawData(t, sqlite3_column_bytes(st, i + 1)) : QByteArray());
         }
         r.cells.squeeze();
-        page.lastName = q.value(1 + shown);
+        const int name = 1 + shown;
+        page.lastName = sqlite3_column_type(st, name) == SQLITE_NULL
+                            ? QVariant()
+                            : QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, name)),
+                                                         sqlite3_column_bytes(st, name)));
         page.rows.append(std::move(r));
     }
     // A damaged page ends the walk early; it must not pass for the end.
-    db::throwIfStopped(q, sql);
-    q.finish();
+    if (rc != SQLITE_DONE)
+        throw db::DbError(QString::fromUtf8(sqlite3_errmsg(h)), sql);
     return page;
 }
 
