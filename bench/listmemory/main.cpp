@@ -4,8 +4,8 @@
 //   2. a search that finds every person, with the grid's first screen read,
 //   3. the same result with every row read (as scrolling to the end does),
 // each measured as the memory the process holds (resident set) and the heap
-// in use, above the baseline. Beside them: the bytes of the grid's columns as
-// stored, the floor any list of every row needs.
+// in use, above the baseline. Beside them: the bytes of the grid's shown
+// columns as stored, the floor any list of every row needs.
 // Usage: bench_listmemory [persons]
 
 #include "core/context.h"
@@ -65,8 +65,10 @@ int main(int argc, char** argv)
         list::refreshNameIndex(*conn);
         QString sum;
         for (int c = 0; c < list::PersonResultModel::ColumnCount; ++c)
-            sum += (sum.isEmpty() ? QString() : QStringLiteral(" + ")) +
-                   QStringLiteral("coalesce(length(CAST(%1 AS BLOB)), 0)").arg(list::PersonResultModel::columnName(c));
+            if (list::PersonResultModel::shown(c))
+                sum +=
+                    (sum.isEmpty() ? QString() : QStringLiteral(" + ")) +
+                    QStringLiteral("coalesce(length(CAST(%1 AS BLOB)), 0)").arg(list::PersonResultModel::columnName(c));
         storedBytes = conn->scalar(QStringLiteral("select sum(%1) from C_MUSTERI").arg(sum)).toLongLong();
     }
     // A fresh connection, as the program has one after the login.
@@ -102,7 +104,7 @@ int main(int argc, char** argv)
     const int allRows = window.model().rowCount();
 
     const double storedMb = double(storedBytes) / (1024.0 * 1024.0);
-    std::printf("person list memory, %d persons (the grid's columns as stored: %.1f MB)\n", persons, storedMb);
+    std::printf("person list memory, %d persons (the grid's shown columns as stored: %.1f MB)\n", persons, storedMb);
     std::printf("   %-34s %7s %12s %14s %12s\n", "", "rows", "resident MB", "above empty", "heap above");
     std::printf("   %-34s %7d %12.1f %14s %12s\n", "empty list (baseline)", emptyRows, empty.residentMb, "-", "-");
     std::printf("   %-34s %7d %12.1f %14.1f %12.1f\n", "first screen of every person", firstRows, first.residentMb,

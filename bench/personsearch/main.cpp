@@ -121,12 +121,12 @@ public:
             while (sqlite3_step(st) == SQLITE_ROW) {
                 ++got;
                 lastKey = sqlite3_column_int64(st, 0);
-                for (int i = 1; i <= list::PersonResultModel::ColumnCount; ++i) {
+                for (int i = 1; i <= list::PersonResultModel::pageColumnCount(); ++i) {
                     const unsigned char* t = sqlite3_column_text(st, i);
                     bytes = bytes + size_t(sqlite3_column_bytes(st, i)) + (t ? 1 : 0);
                 }
                 // The page statement's last column: the name's order key, the keyset position.
-                const int name = 1 + list::PersonResultModel::ColumnCount;
+                const int name = 1 + list::PersonResultModel::pageColumnCount();
                 lastNull = sqlite3_column_type(st, name) == SQLITE_NULL;
                 lastName = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, name)),
                                       sqlite3_column_bytes(st, name));

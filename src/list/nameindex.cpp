@@ -2,6 +2,10 @@
 
 #include "data/db.h"
 
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
 namespace zep::list {
 
 namespace {
@@ -45,6 +49,25 @@ bool applyNameIndexNotes(db::Connection& c)
     } catch (const db::DbError&) {
         return false;
     }
+}
+
+FileStamp fileStamp(db::Connection& c)
+{
+    FileStamp s;
+    const QSqlDatabase db = c.sql();
+    if (!db.isOpen() || !db.driver())
+        return s;
+    const QVariant handle = db.driver()->handle();
+    sqlite3* h = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                     ? *static_cast<sqlite3* const*>(handle.constData())
+                     : nullptr;
+    unsigned int version = 0;
+    if (!h || sqlite3_file_control(h, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK)
+        return s;
+    s.handle = h;
+    s.version = version;
+    s.ownChanges = sqlite3_total_changes64(h);
+    return s;
 }
 
 }  // namespace zep::list

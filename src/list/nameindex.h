@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 namespace zep::db {
 class Connection;
 }
@@ -18,5 +20,19 @@ bool hasNameIndex(db::Connection& c);
 bool refreshNameIndex(db::Connection& c);
 // The same for a database known to carry the index.
 bool applyNameIndexNotes(db::Connection& c);
+
+// Where the connection's file stands, learned without a statement: the
+// engine's data version of the main file (it moves on every commit this
+// connection makes and on every commit of another connection or program
+// that this one has seen since) and the connection itself. While it stays
+// the same, no note can have been added since the last look at the notes.
+struct FileStamp {
+    const void* handle = nullptr;
+    quint64 version = 0;
+    qint64 ownChanges = -1;
+    bool valid() const { return handle != nullptr; }
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp fileStamp(db::Connection& c);
 
 }  // namespace zep::list

@@ -48,6 +48,7 @@ PersonList::PersonList(Context& ctx, db::Connection& c, ListHooks hooks, QObject
 void PersonList::open()
 {
     ensureCache(c_);
+    notesApplied_ = {};  // the file may have been replaced since the list was last shown
     photoFolder_ = ctx_.dataFolder();
     criteria_ = {};
     allChecked_ = false;
@@ -69,14 +70,35 @@ void PersonList::search()
     research(0);
 }
 
+bool PersonList::notesInStep()
+{
+    const FileStamp now = fileStamp(c_);
+    if (now.valid() && now == notesApplied_)
+        return true;
+    if (!applyNameIndexNotes(c_)) {
+        notesApplied_ = {};
+        return false;
+    }
+    notesApplied_ = fileStamp(c_);
+    return true;
+}
+
 PersonList::Plan PersonList::plan()
 {
     Plan p;
     if (hasIndex_ < 0)
         hasIndex_ = hasNameIndex(c_) ? 1 : 0;  // the schema does not change while the program runs
-    if (useNameIndex_ && hasIndex_ == 1 && nameCanUseIndex(criteria_.name) && applyNameIndexNotes(c_)) {
+    if (useNameIndex_ && hasIndex_ == 1 && nameCanUseIndex(criteria_.name) && notesInStep()) {
         try {
-            const qint64 matches = c_.count(indexMatchCountStatement(), {indexMatchValue(criteria_.name)});
+            const QVariant phrase = indexMatchValue(criteria_.name);
+            qint64 matches = c_.count(indexMatchCountStatement(), {phrase});
+            // The engine learns of another program's commits when a statement
+            // starts reading; one seen only now may have left notes.
+            if (fileStamp(c_) != notesApplied_) {
+                if (!notesInStep())
+                    throw db::DbError(QString());
+                matches = c_.count(indexMatchCountStatement(), {phrase});
+            }
             p.page = searchCondition(criteria_, pagePathFor(matches));
             p.whole = searchCondition(criteria_, NamePath::Index);
             if (criteria_.number.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/personset.h"
+#include "list/nameindex.h"
 #include "list/resultmodel.h"
 #include "list/search.h"
 
@@ -15,10 +16,13 @@ struct Context;
 namespace zep::list {
 
 // The person list looks persons up by key all over the file (the sorted
-// index path, the grid's pages); SQLite's default page cache of 2 MB holds a
-// small part of a registry of 100,000 persons (some 50 MB), so the list gives
-// the connection a cache that holds such a registry. Only ever raised.
-constexpr qint64 kCacheKiB = 64 * 1024;
+// index path, the grid's pages); SQLite's default page cache of 2 MB is
+// raised to a fixed size that holds the name order index and the pages of
+// the first screens. It does not grow with the registry: a cache that held
+// all of a large file would be filled by any walk over the table (the mark
+// reset, a list read to the end) and keep that memory for the session, while
+// the operating system caches the file anyway. Only ever raised.
+constexpr qint64 kCacheKiB = 8 * 1024;
 void ensureCache(db::Connection& c);
 
 // What the person list opens, wired in by the program: the windows behind
@@ -128,6 +132,10 @@ private:
     bool allChecked_ = false;
     bool useNameIndex_ = true;
     int hasIndex_ = -1;  // unknown until the first search
+    // Where the file stood when the index notes were last found applied; the
+    // notes are looked at again only once it has moved.
+    FileStamp notesApplied_;
+    bool notesInStep();
 };
 
 }  // namespace zep::list

@@ -4,8 +4,14 @@
 #include "data/nameorder.h"
 
 #include <QColor>
+#include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace zep::list {
 
@@ -36,25 +42,53 @@ const QString& nameKey()
     return k;
 }
 
+// The place of each column among the shown ones; -1 for a hidden column.
+struct Slots {
+    int of[PersonResultModel::ColumnCount];
+    int count = 0;
+    Slots()
+    {
+        for (int c = 0; c < PersonResultModel::ColumnCount; ++c)
+            of[c] = kColumns[c].width > 0 ? count++ : -1;
+    }
+};
+const Slots& shownSlots()
+{
+    static const Slots s;
+    return s;
+}
+
 QString selectList()
 {
     QString s = QStringLiteral("SELECT Musteri_Key");
     for (const ColumnInfo& c : kColumns)
-        s += QStringLiteral(", ") + QString::fromLatin1(c.name);
+        if (c.width > 0)
+            s += QStringLiteral(", ") + QString::fromLatin1(c.name);
     return s + QStringLiteral(", ") + nameKey();
 }
 
-QSqlQuery run(db::Connection& c, const QString& sql, const db::Params& params)
+void appendCell(QByteArray& cells, const QByteArray& text)
 {
-    QSqlQuery q(c.sql());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw db::DbError(db::engineText(q), sql);
-    for (int i = 0; i < params.size(); ++i)
-        q.bindValue(i, params[i]);
-    if (!q.exec())
-        throw db::DbError(db::engineText(q), sql);
-    return q;
+    quint64 n = quint64(text.size());
+    do {
+        char b = char(n & 0x7f);
+        n >>= 7;
+        if (n)
+            b = char(b | 0x80);
+        cells.append(b);
+    } while (n);
+    cells.append(text);
+}
+
+sqlite3* engineHandle(db::Connection& c)
+{
+    const QSqlDatabase db = c.sql();
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+               ? *static_cast<sqlite3* const*>(handle.constData())
+               : nullptr;
 }
 
 }  // namespace
@@ -81,11 +115,24 @@ bool PersonResultModel::shown(int column)
 
 PersonResultModel::PersonResultModel(db::Connection& c, QObject* parent) : QAbstractTableModel(parent), c_(c) {}
 
+int PersonResultModel::pageColumnCount()
+{
+    return shownSlots().count;
+}
+
+void PersonResultModel::clearRows()
+{
+    rows_.clear();
+    rows_.squeeze();
+    lastName_ = QVariant();
+    hiddenKey_ = 0;
+    hidden_.clear();
+}
+
 void PersonResultModel::setQuery(const QString& condition, const db::Params& params, qint64 total, int minRows)
 {
     beginResetModel();
-    rows_.clear();
-    byKey_.clear();
+    clearRows();
     open_ = false;
     atEnd_ = true;
     total_ = total;
@@ -97,8 +144,7 @@ void PersonResultModel::setQuery(const QString& condition, const db::Params& par
         const int limit = std::max(kPageSize, minRows);
         append(readPage(limit), limit);
     } catch (const db::DbError&) {
-        rows_.clear();
-        byKey_.clear();
+        clearRows();
         open_ = false;
         atEnd_ = true;
         total_ = 0;
@@ -111,8 +157,7 @@ void PersonResultModel::setQuery(const QString& condition, const db::Params& par
 void PersonResultModel::close()
 {
     beginResetModel();
-    rows_.clear();
-    byKey_.clear();
+    clearRows();
     open_ = false;
     atEnd_ = true;
     total_ = 0;
@@ -148,53 +193,147 @@ QString PersonResultModel::pageStatement(const QString& condition, PageStart sta
     return sql + QStringLiteral(" ORDER BY %1, Musteri_Key LIMIT ?").arg(nameKey());
 }
 
-QList<PersonResultModel::Row> PersonResultModel::readPage(int limit) const
+PersonResultModel::Page PersonResultModel::readPage(int limit) const
 {
     db::Params params = params_;
     PageStart start = PageStart::First;
     if (!rows_.isEmpty()) {
-        const Row& last = rows_.last();
-        if (last.name.isNull()) {
+        if (lastName_.isNull()) {
             start = PageStart::AfterNull;
         } else {
             start = PageStart::AfterName;
-            params << last.name << last.name;
+            params << lastName_ << lastName_;
         }
-        params << last.key;
+        params << rows_.last().key;
     }
     params << limit;
     const QString sql = pageStatement(condition_, start);
 
-    QSqlQuery q = run(c_, sql, params);
-    QList<Row> page;
-    page.reserve(limit);
-    while (q.next()) {
-        Row r;
-        r.key = q.value(0).toLongLong();
-        r.name = q.value(1 + ColumnCount);
-        r.values.reserve(ColumnCount);
-        for (int i = 0; i < ColumnCount; ++i) {
-            const QVariant v = q.value(i + 1);
-            r.values << (v.isNull() ? QString() : v.toString());
+    // The page is stepped through the engine itself: its texts go into the
+    // packed rows as the UTF-8 they are stored in, with no variant or UTF-16
+    // copy of every value between.
+    sqlite3* h = engineHandle(c_);
+    if (!h)
+        throw db::DbError(QStringLiteral("Veritabanı bağlantısı açık değil."), sql);
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
+        const QString err = QString::fromUtf8(sqlite3_errmsg(h));
+        sqlite3_finalize(st);
+        throw db::DbError(err, sql);
+    }
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& v = params[i];
+        int rc = SQLITE_OK;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(st, i + 1);
+        } else if (v.typeId() == QMetaType::QString) {
+            const QByteArray b = v.toString().toUtf8();
+            rc = sqlite3_bind_text64(st, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        } else if (v.typeId() == QMetaType::Double) {
+            rc = sqlite3_bind_double(st, i + 1, v.toDouble());
+        } else {
+            rc = sqlite3_bind_int64(st, i + 1, v.toLongLong());
         }
-        page.append(std::move(r));
+        if (rc != SQLITE_OK)
+            throw db::DbError(QString::fromUtf8(sqlite3_errmsg(h)), sql);
+    }
+
+    const int shown = pageColumnCount();
+    Page page;
+    page.rows.reserve(limit);
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        Row r;
+        r.key = sqlite3_column_int64(st, 0);
+        for (int i = 0; i < shown; ++i) {
+            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i + 1));
+            appendCell(r.cells, t ? QByteArray::fromRawData(t, sqlite3_column_bytes(st, i + 1)) : QByteArray());
+        }
+        r.cells.squeeze();
+        const int name = 1 + shown;
+        page.lastName = sqlite3_column_type(st, name) == SQLITE_NULL
+                            ? QVariant()
+                            : QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, name)),
+                                                         sqlite3_column_bytes(st, name)));
+        page.rows.append(std::move(r));
     }
     // A damaged page ends the walk early; it must not pass for the end.
-    db::throwIfStopped(q, sql);
-    q.finish();
+    if (rc != SQLITE_DONE)
+        throw db::DbError(QString::fromUtf8(sqlite3_errmsg(h)), sql);
     return page;
 }
 
-void PersonResultModel::append(QList<Row> page, int limit)
+void PersonResultModel::append(Page page, int limit)
 {
-    if (page.size() < limit)
+    if (page.rows.size() < limit)
         atEnd_ = true;
-    for (Row& r : page) {
-        byKey_.insert(r.key, int(rows_.size()));
-        rows_.append(std::move(r));
-    }
+    if (!page.rows.isEmpty())
+        lastName_ = page.lastName;
+    rows_.append(std::move(page.rows));
     if (rows_.size() >= total_)
         atEnd_ = true;
+}
+
+QString PersonResultModel::cell(const Row& r, int column) const
+{
+    const int slot = shownSlots().of[column];
+    const char* p = r.cells.constData();
+    const char* const end = p + r.cells.size();
+    for (int i = 0; p < end; ++i) {
+        quint64 n = 0;
+        int shift = 0;
+        while (p < end) {
+            const uchar b = uchar(*p++);
+            n |= quint64(b & 0x7f) << shift;
+            shift += 7;
+            if (!(b & 0x80))
+                break;
+        }
+        const qsizetype len = qsizetype(std::min<quint64>(n, quint64(end - p)));
+        if (i == slot)
+            return QString::fromUtf8(p, len);
+        p += len;
+    }
+    return {};
+}
+
+QString PersonResultModel::hiddenText(qint64 key, int column) const
+{
+    if (key != hiddenKey_ || hidden_.isEmpty()) {
+        QStringList names;
+        for (int c = 0; c < ColumnCount; ++c)
+            if (!shown(c))
+                names << columnName(c);
+        QStringList values;
+        try {
+            const std::optional<QSqlRecord> r = c_.first(
+                QStringLiteral("SELECT %1 FROM C_MUSTERI WHERE Musteri_Key = ?").arg(names.join(QStringLiteral(", "))),
+                {key});
+            if (!r)
+                return {};  // removed since the page was read
+            for (int i = 0; i < names.size(); ++i)
+                values << (r->value(i).isNull() ? QString() : r->value(i).toString());
+        } catch (const db::DbError&) {
+            return {};
+        }
+        hiddenKey_ = key;
+        hidden_ = values;
+    }
+    int at = 0;
+    for (int c = 0; c < column; ++c)
+        if (!shown(c))
+            ++at;
+    return hidden_.value(at);
+}
+
+int PersonResultModel::rowOfKey(qint64 key) const
+{
+    for (qsizetype i = 0; i < rows_.size(); ++i)
+        if (rows_[i].key == key)
+            return int(i);
+    return -1;
 }
 
 qint64 PersonResultModel::keyAt(int row) const
@@ -206,9 +345,11 @@ QString PersonResultModel::textAt(int row, int column) const
 {
     if (row < 0 || row >= rows_.size() || column < 0 || column >= ColumnCount)
         return {};
+    if (!shown(column))
+        return hiddenText(rows_[row].key, column);
     // The birth date is stored as ISO text and shown as dd.mm.yyyy; it is
     // turned when shown, not for every row read.
-    const QString& v = rows_[row].values[column];
+    const QString v = cell(rows_[row], column);
     return column == DogumTarihi ? dates::fromStored(v.isEmpty() ? QVariant() : QVariant(v)) : v;
 }
 
@@ -237,7 +378,7 @@ QVariant PersonResultModel::data(const QModelIndex& index, int role) const
         case Qt::DisplayRole:
             return textAt(index.row(), index.column());
         case MarkedRole:
-            return r.values[Sec] == kMarked;
+            return cell(r, Sec) == kMarked;
         case KeyRole:
             return r.key;
         case Qt::TextAlignmentRole:
@@ -275,7 +416,7 @@ void PersonResultModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent))
         return;
-    QList<Row> page;
+    Page page;
     try {
         page = readPage(kPageSize);
     } catch (const db::DbError& e) {
@@ -285,12 +426,12 @@ void PersonResultModel::fetchMore(const QModelIndex& parent)
             onError_(e.text());
         return;
     }
-    if (page.isEmpty()) {
+    if (page.rows.isEmpty()) {
         atEnd_ = true;
         return;
     }
     const int first = int(rows_.size());
-    beginInsertRows({}, first, first + int(page.size()) - 1);
+    beginInsertRows({}, first, first + int(page.rows.size()) - 1);
     append(std::move(page), kPageSize);
     endInsertRows();
 }

@@ -3,7 +3,7 @@
 #include "data/db.h"
 
 #include <QAbstractTableModel>
-#include <QHash>
+#include <QByteArray>
 #include <QStringList>
 #include <functional>
 
@@ -13,7 +13,10 @@ namespace zep::list {
 // name order, read a page at a time as the grid scrolls. Each page is its own
 // finished statement that continues after the last row read (keyset paging),
 // so no statement stays open on the shared connection between events, and
-// only the grid's columns are read.
+// only the grid's shown columns are read. A row keeps its key and its shown
+// texts packed in one UTF-8 block (a registry of 100,000 persons read to the
+// end stays a few megabytes); the hidden columns are read from the file for
+// the one row asked for, when asked.
 class PersonResultModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -50,9 +53,11 @@ public:
     // The statements the model runs, for the benchmark that compares them with
     // the bare engine. A page's values: the condition's, then (AfterName) the
     // last row's name order key twice and its Musteri_Key or (AfterNull) its Musteri_Key, then
-    // the row limit. Columns: Musteri_Key, the grid's columns in order, then the
-    // order key of the name (the position the next page starts after).
+    // the row limit. Columns: Musteri_Key, the shown columns in order
+    // (pageColumnCount() of them), then the order key of the name (the
+    // position the next page starts after).
     enum class PageStart { First, AfterName, AfterNull };
+    static int pageColumnCount();
     static QString countStatement(const QString& condition);
     static QString pageStatement(const QString& condition, PageStart start);
 
@@ -71,7 +76,7 @@ public:
     qint64 keyAt(int row) const;
     QString textAt(int row, int column) const;
     // The row of a person among the rows read so far, -1 when not there.
-    int rowOfKey(qint64 key) const { return byKey_.value(key, -1); }
+    int rowOfKey(qint64 key) const;
     // Reads every remaining row.
     void fetchAll();
 
@@ -89,17 +94,26 @@ public:
 private:
     struct Row {
         qint64 key = 0;
-        QVariant name;  // the order key of Ad_Soyad (null for a null name): the keyset position
-        QStringList values;
+        QByteArray cells;  // the shown columns, each as its UTF-8 length (7 bits a byte) and bytes
     };
-    QList<Row> readPage(int limit) const;
-    void append(QList<Row> page, int limit);
+    struct Page {
+        QList<Row> rows;
+        QVariant lastName;  // the order key of the last row's name (null for a null name)
+    };
+    Page readPage(int limit) const;
+    void append(Page page, int limit);
+    QString cell(const Row& r, int column) const;
+    QString hiddenText(qint64 key, int column) const;
+    void clearRows();
 
     db::Connection& c_;
     QString condition_;
     db::Params params_;
     QList<Row> rows_;
-    QHash<qint64, int> byKey_;
+    QVariant lastName_;  // the keyset position after the last row read
+    // The hidden columns of the last row they were asked for.
+    mutable qint64 hiddenKey_ = 0;
+    mutable QStringList hidden_;
     qint64 total_ = 0;
     bool open_ = false;
     bool atEnd_ = true;

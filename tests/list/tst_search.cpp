@@ -160,6 +160,69 @@ private slots:
                      .sql.contains(QStringLiteral("MATCH")));
     }
 
+    // Another program on the same file renames and adds persons; the list,
+    // which found the notes applied before, sees the file move and applies
+    // the new notes before it trusts the index.
+    void notesOfAnotherConnectionApplied()
+    {
+        ListFixture f;
+        const qint64 can = f.person(QStringLiteral("CAN DEMİR"));
+        QCOMPARE(f.search(QStringLiteral("DEMİR")), QStringList{"CAN DEMİR"});
+        QCOMPARE(f.search(QStringLiteral("DEMİR")), QStringList{"CAN DEMİR"});
+        {
+            auto other = db::Connection::open(f.c.path(), db::OpenMode::ReadWrite);
+            other->exec(QStringLiteral("UPDATE C_MUSTERI SET Ad_Soyad = 'CAN ÇELİK' WHERE Musteri_Key = ?"), {can});
+            test::addPerson(*other, {{QStringLiteral("Ad_Soyad"), QStringLiteral("EMRE DEMİRCİ")}});
+        }
+        QCOMPARE(f.search(QStringLiteral("DEMİR")), QStringList{"EMRE DEMİRCİ"});
+        QCOMPARE(f.list->count(), 1);
+        QCOMPARE(f.search(QStringLiteral("ÇELİK")), QStringList{"CAN ÇELİK"});
+        QCOMPARE(f.c.count(QStringLiteral("select count(*) from C_MUSTERI_ARAMA_BEKLEYEN")), 0);
+    }
+
+    // A row keeps its shown texts packed; every column, shown or hidden, reads
+    // back as stored, whatever its length or letters.
+    void rowTextsAsStored_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("short") << QStringLiteral("ÖZGÜR ŞAHİN");
+        QTest::newRow("127 bytes") << QString(127, u'A');
+        QTest::newRow("128 bytes") << QString(128, u'A');
+        QTest::newRow("long Turkish") << QStringLiteral("ĞÜŞİÖÇ").repeated(1500);
+    }
+    void rowTextsAsStored()
+    {
+        QFETCH(QString, value);
+        ListFixture f;
+        using M = list::PersonResultModel;
+        QVariantMap columns;
+        for (int col = 0; col < M::ColumnCount; ++col)
+            if (col != M::DogumTarihi && col != M::Sec)
+                columns.insert(M::columnName(col),
+                               value.isEmpty() ? QVariant() : QVariant(value + QString::number(col)));
+        columns.insert(M::columnName(M::Sec), QStringLiteral("ş"));
+        columns.insert(M::columnName(M::DogumTarihi), QStringLiteral("1990-03-04"));
+        f.person(QStringLiteral("AAA"));
+        const qint64 key = test::addPerson(f.c, columns);
+        f.list->search();
+        const int row = f.rowOf(key);
+        QVERIFY(row >= 0);
+        auto& m = f.list->model();
+        for (int col = 0; col < M::ColumnCount; ++col) {
+            QString expected = value.isEmpty() ? QString() : value + QString::number(col);
+            if (col == M::Sec)
+                expected = QStringLiteral("ş");
+            else if (col == M::DogumTarihi)
+                expected = QStringLiteral("04.03.1990");
+            QCOMPARE(m.textAt(row, col), expected);
+            QCOMPARE(m.data(m.index(row, col)).toString(), expected);
+        }
+        QVERIFY(m.data(m.index(row, M::Sec), M::MarkedRole).toBool());
+        // The row before it reads its own hidden columns, not the last ones asked for.
+        QCOMPARE(m.textAt(f.rowOf(key) == 0 ? 1 : 0, M::Klup), QString());
+    }
+
     // Past kIndexPageLimit matches the page walks the name order while the
     // count still comes from the index; the result is the same.
     void manyMatches()
