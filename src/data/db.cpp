@@ -82,6 +82,7 @@ void Connection::reopen()
         throw DbError(QStringLiteral("Veritabanı güvenli kipte açılamadı: ") + path_);
     }
     readOnly_ = readOnly;
+    ++reopenings_;
     applyPragmas();
 }
 

@@ -97,6 +97,9 @@ public:
     // object stays, so every window's reference to it stays valid.
     void close();
     void reopen();
+    // How many times the file was opened again; what was learned of the file
+    // before a reopen (it may be another file now) is stale when this changed.
+    int reopenings() const { return reopenings_; }
 
 private:
     void applyPragmas();
@@ -106,6 +109,7 @@ private:
     QString path_;
     bool readOnly_;
     int depth_ = 0;
+    int reopenings_ = 0;
     int savepoints_ = 0;
 };
 

@@ -67,6 +67,7 @@ FileStamp fileStamp(db::Connection& c)
     s.handle = h;
     s.version = version;
     s.ownChanges = sqlite3_total_changes64(h);
+    s.reopenings = c.reopenings();
     return s;
 }
 

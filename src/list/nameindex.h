@@ -30,6 +30,7 @@ struct FileStamp {
     const void* handle = nullptr;
     quint64 version = 0;
     qint64 ownChanges = -1;
+    int reopenings = -1;  // a restore reopens the connection on another file
     bool valid() const { return handle != nullptr; }
     bool operator==(const FileStamp&) const = default;
 };
