@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <xcb/xcb.h>
@@ -161,57 +163,95 @@ bool runCommand(const QString& program, const QStringList& args)
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// A program folder as an installation has it: ZEP.EXE, the demo club
+// database and a site setting that points at a closed local port. Returns
+// the root of drive C, or an empty string.
+QString install(const QString& root, const QString& binary)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-
-    // A program folder as an installation has it: ZEP.EXE, the demo club
-    // database and a site setting that points at a closed local port.
-    QTemporaryDir tmp;
-    const QString folder = tmp.path() + QStringLiteral("/C/CO/TRN_PROG");
+    const QString folder = root + QStringLiteral("/C/CO/TRN_PROG");
     QDir().mkpath(folder);
     const QString exe = folder + QStringLiteral("/ZEP.EXE");
-    if (!QFile::copy(QStringLiteral(ZEP_BINARY), exe) ||
-        !QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ExeOwner)) {
-        std::fprintf(stderr, "cannot install the program into %s\n", qPrintable(folder));
-        return 1;
+    if (!QFile::copy(binary, exe) || !QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ExeOwner)) {
+        std::fprintf(stderr, "cannot install %s into %s\n", qPrintable(binary), qPrintable(folder));
+        return {};
     }
     if (!runCommand(QStringLiteral(ZEP_ADMIN), {QStringLiteral("demo"), folder + QStringLiteral("/PLT.MDB"),
                                                 QStringLiteral("YÖNETİCİ"), QStringLiteral("1234")})) {
         std::fprintf(stderr, "cannot create the demo database\n");
-        return 1;
+        return {};
     }
     QFile ini(folder + QStringLiteral("/ZEP.INI"));
     if (!ini.open(QIODevice::WriteOnly) || ini.write("[site]\n049=http://127.0.0.1:9\n") < 0)
-        return 1;
-    ini.close();
+        return {};
+    return root + QStringLiteral("/C");
+}
 
-    const QStringList env{QStringLiteral("QT_QPA_PLATFORM=xcb"),
-                          QStringLiteral("ZEP_ROOT=") + tmp.path() + QStringLiteral("/C"),
-                          QStringLiteral("HOME=") + tmp.path(), QStringLiteral("XDG_CONFIG_HOME=") + tmp.path()};
+}  // namespace
+
+// Usage: bench_startup [runs] [other program binaries to compare, e.g. an earlier build]
+int main(int argc, char** argv)
+{
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    QStringList binaries{QStringLiteral(ZEP_BINARY)};
+    for (int i = 2; i < argc; ++i)
+        binaries.append(QString::fromLocal8Bit(argv[i]));
+
+    QTemporaryDir tmp;
+    struct Program {
+        QString binary, exe;
+        QStringList env;
+        std::vector<double> times;
+    };
+    std::vector<Program> programs;
+    for (int i = 0; i < binaries.size(); ++i) {
+        const QString root = tmp.path() + QStringLiteral("/p%1").arg(i);
+        const QString c = install(root, binaries[i]);
+        if (c.isEmpty())
+            return 1;
+        programs.push_back({binaries[i],
+                            c + QStringLiteral("/CO/TRN_PROG/ZEP.EXE"),
+                            {QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("ZEP_ROOT=") + c,
+                             QStringLiteral("HOME=") + root, QStringLiteral("XDG_CONFIG_HOME=") + root},
+                            {}});
+    }
+    const QStringList emptyEnv{QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("HOME=") + tmp.path(),
+                               QStringLiteral("XDG_CONFIG_HOME=") + tmp.path()};
     Watcher watcher;
-    std::vector<double> program, empty;
+    std::vector<double> empty;
     // One run of each to warm the file cache, not counted.
-    watcher.run(exe, {}, env, QStringLiteral("Programa Giriş"));
-    watcher.run(QStringLiteral(EMPTY_WINDOW_BINARY), {}, env, QStringLiteral("bos pencere"));
+    for (const Program& p : programs)
+        watcher.run(p.exe, {}, p.env, QStringLiteral("Programa Giriş"));
+    watcher.run(QStringLiteral(EMPTY_WINDOW_BINARY), {}, emptyEnv, QStringLiteral("bos pencere"));
+    // Taken in turn, so that the load of the machine falls on all alike.
     for (int i = 0; i < runs; ++i) {
-        const double p = watcher.run(exe, {}, env, QStringLiteral("Programa Giriş"));
-        const double e = watcher.run(QStringLiteral(EMPTY_WINDOW_BINARY), {}, env, QStringLiteral("bos pencere"));
-        if (p < 0 || e < 0) {
-            std::fprintf(stderr, "a window did not appear within 30 s\n");
+        for (Program& p : programs) {
+            const double t = watcher.run(p.exe, {}, p.env, QStringLiteral("Programa Giriş"));
+            if (t < 0) {
+                std::fprintf(stderr, "the login window did not appear within 30 s\n");
+                return 1;
+            }
+            p.times.push_back(t);
+        }
+        const double e = watcher.run(QStringLiteral(EMPTY_WINDOW_BINARY), {}, emptyEnv, QStringLiteral("bos pencere"));
+        if (e < 0) {
+            std::fprintf(stderr, "the empty window did not appear within 30 s\n");
             return 1;
         }
-        program.push_back(p);
         empty.push_back(e);
     }
-    const Figures fp = figures(program), fe = figures(empty);
+    const Figures fe = figures(empty);
     std::printf("start-up to the window being mapped, %d runs each\n", runs);
-    std::printf("   %-28s %8s %8s\n", "", "min ms", "median");
-    std::printf("   %-28s %8.1f %8.1f\n", "login window (ZEP.EXE)", fp.min, fp.median);
-    std::printf("   %-28s %8.1f %8.1f\n", "empty Qt Widgets window", fe.min, fe.median);
-    std::printf("   ratio program/empty: min %.2f, median %.2f (target <= 1.5)\n", fp.min / fe.min,
-                fp.median / fe.median);
+    std::printf("   %-40s %8s %8s %10s\n", "", "min ms", "median", "ratio med");
+    for (const Program& p : programs) {
+        const Figures fp = figures(p.times);
+        const QString name = p.binary == QStringLiteral(ZEP_BINARY)
+                                 ? QStringLiteral("login window (this build)")
+                                 : QStringLiteral("login window (") + QFileInfo(p.binary).fileName() + u')';
+        std::printf("   %-40s %8.1f %8.1f %10.2f\n", qPrintable(name), fp.min, fp.median, fp.median / fe.median);
+    }
+    std::printf("   %-40s %8.1f %8.1f\n", "empty Qt Widgets window", fe.min, fe.median);
+    const Figures f0 = figures(programs.front().times);
+    std::printf("   ratio this build/empty: min %.2f, median %.2f (target <= 1.5)\n", f0.min / fe.min,
+                f0.median / fe.median);
     return 0;
 }

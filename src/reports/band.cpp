@@ -25,9 +25,9 @@ void Band::line(double x1, double y1, double x2, double y2, double width)
     lines.append(l);
 }
 
-void Band::image(double x, double y, double w, double h, const QImage& picture)
+void Band::image(double x, double y, double w, double h, const QImage& picture, const QByteArray& encoded)
 {
-    images.append(ImageItem{QRectF(x, y, w, h), picture});
+    images.append(ImageItem{QRectF(x, y, w, h), picture, encoded});
 }
 
 QStringList Band::textsInOrder() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -42,6 +43,9 @@ struct LineItem {
 struct ImageItem {
     QRectF rect;  // the picture is stretched into it
     QImage image;
+    // The JPEG file the picture was read from, when it was one: a PDF takes
+    // it as it is instead of encoding the picture again.
+    QByteArray encoded;
 };
 
 struct Band {
@@ -56,7 +60,7 @@ struct Band {
     TextItem& text(double x, double y, double w, double h, const QString& t, double size = 9, bool bold = false,
                    Align align = Align::Left);
     void line(double x1, double y1, double x2, double y2, double width = 0.5);
-    void image(double x, double y, double w, double h, const QImage& picture);
+    void image(double x, double y, double w, double h, const QImage& picture, const QByteArray& encoded = {});
     // Every text of the band in reading order (top to bottom, then left to right).
     QStringList textsInOrder() const;
 };

@@ -1,6 +1,11 @@
 #include "reports/registry.h"
 
+#include "core/dates.h"
 #include "core/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
 
 #include <QSet>
 
@@ -12,12 +17,30 @@ const QSet<QString> kDateColumns = {QStringLiteral("M3"), QStringLiteral("M4"), 
                                     QStringLiteral("M6"), QStringLiteral("M7"), QStringLiteral("M8"),
                                     QStringLiteral("M9")};
 
+// Where a column sits in the person records. Every record of a document
+// comes from one query, so the place found for the first person holds for
+// the rest; it is checked and looked up again when it does not.
+int columnIndex(const QSqlRecord& r, const QString& column)
+{
+    thread_local QHash<QString, int> places;
+    const auto it = places.constFind(column);
+    if (it != places.constEnd() && *it < r.count() && r.fieldName(*it) == column)
+        return *it;
+    const int i = r.indexOf(column);
+    places.insert(column, i);
+    return i;
+}
+
 // A person column as it prints: dates as dd.mm.yyyy, everything else as text.
 QString v(const QSqlRecord& r, const QString& column)
 {
+    const int i = columnIndex(r, column);
+    if (i < 0)
+        return {};
+    const QVariant value = r.value(i);
     if (kDateColumns.contains(column))
-        return db::date(r, column);
-    return db::text(r, column);
+        return dates::fromStored(value);
+    return value.isNull() ? QString() : value.toString();
 }
 
 const QColor kCaptionColour(70, 70, 70);
@@ -82,9 +105,10 @@ private:
 };
 
 // The photo stretched into its place, with a thin frame like a pasted picture.
-void framedPhoto(Band& band, const QRectF& r, const QImage& pic)
+template <typename Photo>
+void framedPhoto(Band& band, const QRectF& r, const Photo& pic)
 {
-    band.image(r.left(), r.top(), r.width(), r.height(), pic);
+    band.image(r.left(), r.top(), r.width(), r.height(), pic.image, pic.encoded);
     band.line(r.left(), r.top(), r.right(), r.top(), 0.6);
     band.line(r.right(), r.top(), r.right(), r.bottom(), 0.6);
     band.line(r.right(), r.bottom(), r.left(), r.bottom(), 0.6);
@@ -209,20 +233,55 @@ RegistryDocument::RegistryDocument(Context& context, db::Connection& connection)
     : ctx_(context), db_(connection), captions_(ReportCaptions::forEdition(context.edition))
 {}
 
-QImage RegistryDocument::photo(qint64 personKey) const
+RegistryDocument::Photo RegistryDocument::photo(qint64 personKey)
 {
     // The data folder is worked out for each person, as the photo folder may
-    // follow the database setting while the document is open.
-    const QString logical = joinLogical(ctx_.dataFolder(), QStringLiteral("R%1.jpg").arg(personKey));
-    const QString host = ctx_.host(logical);
-    QImage img;
-    if (host.isEmpty() || !img.load(host))
+    // follow the database setting while the document is open. Each folder is
+    // read once per document: looking every name up on its own, without
+    // regard to case, would read the whole folder again for each person
+    // without a photo.
+    const QString folder = ctx_.dataFolder();
+    auto it = photoFolders_.find(folder);
+    if (it == photoFolders_.end()) {
+        PhotoFolder f;
+        f.host = ctx_.host(folder);
+        if (!f.host.isEmpty()) {
+            if (!f.host.endsWith(u'/'))
+                f.host += u'/';
+            const QStringList names = QDir(f.host).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+            for (const QString& n : names) {
+                f.exact.insert(n);
+                const QString key = n.toCaseFolded();
+                if (!f.folded.contains(key))
+                    f.folded.insert(key, n);
+            }
+        }
+        it = photoFolders_.insert(folder, f);
+    }
+    const QString name = QStringLiteral("R%1.jpg").arg(personKey);
+    QString file;
+    if (it->exact.contains(name))
+        file = name;
+    else
+        file = it->folded.value(name.toCaseFolded());
+    if (file.isEmpty())
         return {};
-    return img;
+    QFile f(it->host + file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    Photo p;
+    p.encoded = f.readAll();
+    p.image = QImage::fromData(p.encoded);
+    if (p.image.isNull())
+        return {};
+    if (!p.encoded.startsWith("\xFF\xD8"))
+        p.encoded.clear();
+    return p;
 }
 
 Report RegistryDocument::build(const RegistryInputs& in)
 {
+    photoFolders_.clear();
     Report r;
     const bool first = in.layout == RegistryLayout::First;
     r.name = first ? QStringLiteral("TPrintMenu1S") : QStringLiteral("TPrintMenu1S1");
@@ -262,8 +321,8 @@ void RegistryDocument::addSecondLayout(Report& report, const QSqlRecord& p)
     Band b;
     b.name = QStringLiteral("person");
     const double photoW = page::pixels(100), photoH = page::pixels(120);
-    const QImage pic = photo(db::integer(p, QStringLiteral("Musteri_Key")));
-    if (!pic.isNull())
+    const Photo pic = photo(db::integer(p, QStringLiteral("Musteri_Key")));
+    if (!pic.image.isNull())
         framedPhoto(b, QRectF(W - photoW, 0, photoW, photoH), pic);
 
     b.text(0, 0, W - photoW - 8, 16, l.clubRegion, 10, true);
@@ -320,8 +379,8 @@ void RegistryDocument::addFirstLayout(Report& report, const QSqlRecord& p, const
     Band b;
     b.name = QStringLiteral("person");
     const double photoW = page::pixels(100), photoH = page::pixels(120);
-    const QImage pic = photo(db::integer(p, QStringLiteral("Musteri_Key")));
-    if (!pic.isNull())
+    const Photo pic = photo(db::integer(p, QStringLiteral("Musteri_Key")));
+    if (!pic.image.isNull())
         framedPhoto(b, QRectF(W - photoW, 0, photoW, photoH), pic);
 
     const double leftW = W * 0.62;

@@ -6,6 +6,9 @@
 #include "reports/band.h"
 #include "reports/captions.h"
 
+#include <QHash>
+#include <QImage>
+#include <QSet>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
@@ -42,11 +45,23 @@ private:
     void addSecondLayout(Report& report, const QSqlRecord& person);
     void addFirstLayout(Report& report, const QSqlRecord& person, const RegistryInputs& inputs);
     void addDetailLists(Report& report, qint64 personKey);
-    QImage photo(qint64 personKey) const;
+    struct Photo {
+        QImage image;
+        QByteArray encoded;  // the JPEG file, when it is one
+    };
+    Photo photo(qint64 personKey);
+
+    // The files of a photo folder, read once per document.
+    struct PhotoFolder {
+        QString host;                    // with a trailing slash; empty: no such folder
+        QSet<QString> exact;             // the names as they are
+        QHash<QString, QString> folded;  // case-folded name: the first name of that spelling
+    };
 
     Context& ctx_;
     db::Connection& db_;
     ReportCaptions captions_;
+    QHash<QString, PhotoFolder> photoFolders_;
 };
 
 // The title the person list gives the registry document when the title

@@ -1,5 +1,7 @@
 #include "reports/render.h"
 
+#include "reports/pdf.h"
+
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -120,7 +122,16 @@ bool writePdf(const Report& report, const QString& hostPath, QString* error)
             *error = file.errorString();
         return false;
     }
-    {
+    const QByteArray bytes = pdfBytes(report);
+    if (!bytes.isEmpty()) {
+        if (file.write(bytes) != bytes.size()) {
+            file.cancelWriting();
+            if (error)
+                *error = file.errorString();
+            return false;
+        }
+    } else {
+        // No outlines of the report font to embed: the painter's PDF device.
         QPdfWriter writer(&file);
         writer.setResolution(300);
         writer.setTitle(report.title);

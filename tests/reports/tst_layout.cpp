@@ -4,6 +4,8 @@
 #include "reporttools.h"
 #include "support/testmain.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QTest>
 
 using namespace zep::reports;
@@ -110,6 +112,91 @@ private slots:
         QCOMPARE(QColor(img.pixel(inside)), QColor(Qt::red));
         const QPoint outside(int(page::kMarginLeft) + 215, int(page::kMarginTop + 40) + 150);
         QCOMPARE(QColor(img.pixel(outside)), QColor(Qt::white));
+    }
+
+    // A PDF stores each picture once however many pages show it; a JPEG
+    // photo goes in as the file it was read from. Both print where they were
+    // placed, read back by poppler's renderer.
+    void picturesInThePdf()
+    {
+        QImage red(10, 10, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        QImage blue(40, 48, QImage::Format_RGB32);
+        blue.fill(QColor(0, 0, 255));
+        QByteArray jpeg;
+        {
+            QBuffer buf(&jpeg);
+            QVERIFY(buf.open(QIODevice::WriteOnly));
+            QVERIFY(blue.save(&buf, "JPG", 95));
+        }
+        QList<Band> bands;
+        for (int i = 0; i < 3; ++i)
+            bands.append(band(QStringLiteral("BAND %1").arg(i), 700));
+        Report r = withBody(bands);
+        r.pageHeader.image(300, 0, 30, 30, red);
+        r.bands[1].image(100, 100, 100, 120, QImage::fromData(jpeg), jpeg);
+
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+        QVERIFY(writePdf(r, pdf));
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QCOMPARE(bytes.count("/Subtype /Image"), 2);
+        QVERIFY(bytes.contains(jpeg));
+
+        bool ok = false;
+        zep::test::runTool(QStringLiteral("pdftoppm"),
+                           {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), pdf,
+                            dir.filePath(QStringLiteral("p"))},
+                           &ok);
+        QVERIFY2(ok, "pdftoppm (poppler-utils) must be installed");
+        const auto pixel = [&](int pageNo, double x, double y) {
+            const QImage img(dir.filePath(QStringLiteral("p-%1.png").arg(pageNo)));
+            return QColor(img.pixel(int(page::kMarginLeft + x), int(y)));
+        };
+        for (int pageNo = 1; pageNo <= 3; ++pageNo)
+            QCOMPARE(pixel(pageNo, 315, page::kMarginTop + 15), QColor(Qt::red));
+        // The photo on the second page only, stretched into its place.
+        const double top = page::kMarginTop + 40;
+        const QColor photo = pixel(2, 150, top + 160);
+        QVERIFY2(photo.blue() > 200 && photo.red() < 50 && photo.green() < 50, qPrintable(photo.name()));
+        QCOMPARE(pixel(1, 150, top + 160), QColor(Qt::white));
+        QCOMPARE(pixel(2, 215, top + 160), QColor(Qt::white));
+    }
+
+    // A value too long even at two thirds of its size is cut short with an
+    // ellipsis; what prints is the beginning of the value.
+    void valueTooLongIsCutShort_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("room enough") << 300.0 << true;
+        QTest::newRow("shrinks to fit") << 130.0 << true;
+        QTest::newRow("cut short") << 60.0 << false;
+    }
+    void valueTooLongIsCutShort()
+    {
+        QFETCH(double, width);
+        QFETCH(bool, whole);
+        const QString value = QStringLiteral("ATATÜRK BULVARI 12, KIZILAY");
+        Report r = withBody({});
+        Band b;
+        b.name = QStringLiteral("x");
+        b.height = 20;
+        b.text(0, 0, width, 14, value, 9);
+        r.bands.append(b);
+        bool ok = false;
+        const QStringList lines = zep::test::squeezedLines(zep::test::pdfText(r, &ok));
+        QVERIFY(ok);
+        const QString printed = lines.value(1);
+        if (whole) {
+            QCOMPARE(printed, value);
+        } else {
+            QVERIFY2(printed.endsWith(QChar(0x2026)), qPrintable(printed));
+            QVERIFY(printed.size() > 3);
+            QVERIFY(value.startsWith(printed.chopped(1)));
+        }
     }
 
     // A value longer than its place shrinks before it is cut: the whole text stays readable.

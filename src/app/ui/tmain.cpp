@@ -3,6 +3,7 @@
 #include "app/ui/splash.h"
 #include "core/context.h"
 #include "core/ui/busyanimation.h"
+#include "core/ui/firstshow.h"
 #include "login/ui/tklupgiris2.h"
 #include "login/ui/tsifre.h"
 #include "login/ui/widgets.h"
@@ -87,6 +88,55 @@ TMain::~TMain()
 
 void TMain::buildWindow()
 {
+    area_ = new Backdrop(this);
+    area_->setObjectName(QStringLiteral("area"));
+    setCentralWidget(area_);
+
+    menuPanel_ = new QFrame(area_);
+    menuPanel_->setObjectName(QStringLiteral("menuPanel"));
+    menuPanel_->setAutoFillBackground(true);
+    results_ = new web::PageBrowser(logic_.resultsView(), area_);
+    results_->setObjectName(QStringLiteral("resultsView"));
+
+    clubLabel_ = new login::ClickLabel(QStringLiteral("     "), area_);
+    clubLabel_->setObjectName(QStringLiteral("clubIdentityLabel"));
+    connect(clubLabel_, &login::ClickLabel::doubleClicked, this, &TMain::openClubIdentityToEdit);
+
+    notice_ = new QFrame(area_);
+    notice_->setObjectName(QStringLiteral("clubNameNotice"));
+    notice_->setStyleSheet(
+        QStringLiteral("QFrame#clubNameNotice { background: #fff4f4; border: 2px solid #c0392b;"
+                       " border-radius: 6px; }"));
+    noticeText_ = new QLabel(notice_);
+    noticeText_->setObjectName(QStringLiteral("noticeText"));
+    noticeText_->setWordWrap(true);
+    noticeText_->setStyleSheet(QStringLiteral("color: #a30f14; font-weight: bold; font-size: 13px;"));
+    noticeLink_ = new QPushButton(QStringLiteral("Kulüp adını değişitmek için Tıklayınız"), notice_);
+    noticeLink_->setObjectName(QStringLiteral("noticeLink"));
+    noticeLink_->setFlat(true);
+    noticeLink_->setCursor(Qt::PointingHandCursor);
+    noticeLink_->setStyleSheet(
+        QStringLiteral("QPushButton { color: blue; text-decoration: underline; border: none;"
+                       " text-align: left; font-weight: bold; }"));
+    connect(noticeLink_, &QPushButton::clicked, this, &TMain::openClubIdentityToEdit);
+    auto* noticeLayout = new QVBoxLayout(notice_);
+    noticeLayout->addWidget(noticeText_);
+    noticeLayout->addWidget(noticeLink_, 0, Qt::AlignLeft);
+    notice_->hide();
+
+    animation_ = new BusyAnimation(area_);
+    animation_->hide();
+
+    // The tool bar, the menu entries, the labels and the status line are seen
+    // only after the login: they are made when the window first shows.
+    fillOnFirstShow(this, [this] { decorate(); });
+
+    // Before the creation step the results view already sits behind the panel.
+    results_->stackUnder(menuPanel_);
+}
+
+void TMain::decorate()
+{
     auto* bar = addToolBar(QStringLiteral("Araçlar"));
     bar->setObjectName(QStringLiteral("toolBar"));
     bar->setMovable(false);
@@ -100,14 +150,7 @@ void TMain::buildWindow()
     exit_->setToolTip(QStringLiteral("Programdan Çıkış"));
     connect(exit_, &QAction::triggered, this, &QWidget::close);
 
-    area_ = new Backdrop(this);
-    area_->setObjectName(QStringLiteral("area"));
-    setCentralWidget(area_);
-
-    menuPanel_ = new QFrame(area_);
-    menuPanel_->setObjectName(QStringLiteral("menuPanel"));
     menuPanel_->setStyleSheet(QString::fromLatin1(kPanelStyle));
-    menuPanel_->setAutoFillBackground(true);
     auto* heading = new QLabel(QStringLiteral("  İŞLEMLER"), menuPanel_);
     heading->setObjectName(QStringLiteral("menuHeading"));
     personEntry_ = new QPushButton(QStringLiteral("  Sporcu Kaydı ve Sicil İşlemleri               "), menuPanel_);
@@ -136,13 +179,6 @@ void TMain::buildWindow()
             openBackup();
     });
 
-    results_ = new web::PageBrowser(logic_.resultsView(), area_);
-    results_->setObjectName(QStringLiteral("resultsView"));
-
-    clubLabel_ = new login::ClickLabel(QStringLiteral("     "), area_);
-    clubLabel_->setObjectName(QStringLiteral("clubIdentityLabel"));
-    connect(clubLabel_, &login::ClickLabel::doubleClicked, this, &TMain::openClubIdentityToEdit);
-
     dateBox_ = new QLabel(area_);
     dateBox_->setObjectName(QStringLiteral("dateBox"));
     dateBox_->setFrameShape(QFrame::StyledPanel);
@@ -165,30 +201,10 @@ void TMain::buildWindow()
     clubInfo_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     clubInfo_->setStyleSheet(QStringLiteral("font-size: 13px; color: #40566f;"));
 
-    notice_ = new QFrame(area_);
-    notice_->setObjectName(QStringLiteral("clubNameNotice"));
-    notice_->setStyleSheet(
-        QStringLiteral("QFrame#clubNameNotice { background: #fff4f4; border: 2px solid #c0392b;"
-                       " border-radius: 6px; }"));
-    noticeText_ = new QLabel(notice_);
-    noticeText_->setObjectName(QStringLiteral("noticeText"));
-    noticeText_->setWordWrap(true);
-    noticeText_->setStyleSheet(QStringLiteral("color: #a30f14; font-weight: bold; font-size: 13px;"));
-    noticeLink_ = new QPushButton(QStringLiteral("Kulüp adını değişitmek için Tıklayınız"), notice_);
-    noticeLink_->setObjectName(QStringLiteral("noticeLink"));
-    noticeLink_->setFlat(true);
-    noticeLink_->setCursor(Qt::PointingHandCursor);
-    noticeLink_->setStyleSheet(
-        QStringLiteral("QPushButton { color: blue; text-decoration: underline; border: none;"
-                       " text-align: left; font-weight: bold; }"));
-    connect(noticeLink_, &QPushButton::clicked, this, &TMain::openClubIdentityToEdit);
-    auto* noticeLayout = new QVBoxLayout(notice_);
-    noticeLayout->addWidget(noticeText_);
-    noticeLayout->addWidget(noticeLink_, 0, Qt::AlignLeft);
-    notice_->hide();
-
-    animation_ = new BusyAnimation(area_);
-    animation_->hide();
+    // Behind the notice and the animation, as they were made before.
+    for (QWidget* label : {static_cast<QWidget*>(dateBox_), static_cast<QWidget*>(federation_),
+                           static_cast<QWidget*>(title_), static_cast<QWidget*>(clubInfo_)})
+        label->stackUnder(notice_);
 
     version_ = new QLabel(QStringLiteral("V.2.0"), this);
     version_->setObjectName(QStringLiteral("versionLabel"));
@@ -200,9 +216,6 @@ void TMain::buildWindow()
     statusBar()->addPermanentWidget(user_);
     statusBar()->addPermanentWidget(version_);
     statusBar()->setSizeGripEnabled(false);
-
-    // Before the creation step the results view already sits behind the panel.
-    results_->stackUnder(menuPanel_);
 }
 
 void TMain::setClubIdentity(login::TKlupGiris2* w)
@@ -220,15 +233,17 @@ void TMain::layoutArea()
     // The lower part of the panel: what the results view covers when it comes forward.
     results_->setGeometry(0, h * 2 / 5, kPanelWidth, h - h * 2 / 5);
     clubLabel_->setGeometry(kPanelWidth + 4, 4, 48, 22);
+    animation_->setGeometry(kPanelWidth + (w - kPanelWidth - 260) / 2, 8, 260, 48);
+    const int noticeWidth = qMin(560, w - kPanelWidth - 40);
+    notice_->setGeometry(kPanelWidth + (w - kPanelWidth - noticeWidth) / 2, h - 130, noticeWidth, 110);
+    if (fillPending(this))
+        return;
     const int right = w - 24;
     dateBox_->adjustSize();
     dateBox_->move(right - dateBox_->width(), 16);
     federation_->setGeometry(kPanelWidth + 20, 60, right - kPanelWidth - 20, 44);
     title_->setGeometry(kPanelWidth + 20, 104, right - kPanelWidth - 20, 28);
     clubInfo_->setGeometry(kPanelWidth + 20, 134, right - kPanelWidth - 20, 24);
-    animation_->setGeometry(kPanelWidth + (w - kPanelWidth - 260) / 2, 8, 260, 48);
-    const int noticeWidth = qMin(560, w - kPanelWidth - 40);
-    notice_->setGeometry(kPanelWidth + (w - kPanelWidth - noticeWidth) / 2, h - 130, noticeWidth, 110);
 }
 
 void TMain::resizeEvent(QResizeEvent* e)
@@ -270,6 +285,7 @@ void TMain::start()
         clubIdentity_->attach(*login_->logic().connection());
     if (loggedIn)
         loggedIn(*login_->logic().connection());
+    fillNow(this);
     dateBox_->setText(logic_.afterLogin());
     user_->setText(QStringLiteral("Kullanıcı : ") + ctx_.session.userName);
     showClubInfo();
@@ -319,6 +335,7 @@ void TMain::foregroundStep()
 
 void TMain::showClubInfo()
 {
+    fillNow(this);
     const web::Exchange& ex = logic_.exchange();
     clubInfo_->setText(ex.clubName.isEmpty()
                            ? QString()

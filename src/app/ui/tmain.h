@@ -90,6 +90,7 @@ protected:
 
 private:
     void buildWindow();
+    void decorate();
     void layoutArea();
     void foregroundStep();
     void showClubInfo();
