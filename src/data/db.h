@@ -85,6 +85,10 @@ public:
 
     bool hasTable(const QString& table);
     QStringList columns(const QString& table);
+    // The columns of a table of the main database as stored (empty when there
+    // is no such table or view), remembered until the schema changes: the
+    // insert and update helpers check every name they are given against it.
+    QStringList knownColumns(const QString& table);
 
     // A consistent copy of the live database into a new file (VACUUM INTO),
     // taken while this connection stays open. An existing target is replaced.
@@ -99,14 +103,20 @@ public:
     void reopen();
 
 private:
+    // Statements are prepared once per connection and kept by their text;
+    // a Running is one use of one of them (or of a statement of its own when
+    // that text is still in use further up the stack).
+    struct Statements;
+    class Running;
     void applyPragmas();
+    void dropStatements();
     friend class Transaction;
     Connection(QString name, QString path, bool readOnly);
     QString name_;
     QString path_;
     bool readOnly_;
     int depth_ = 0;
-    int savepoints_ = 0;
+    std::unique_ptr<Statements> statements_;
 };
 
 // Rolls back unless committed. Nests (savepoints), so a routine that needs a
