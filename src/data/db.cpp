@@ -58,7 +58,7 @@ struct Connection::Statements {
 
     // knownColumns(), valid while the schema cookie stays the same.
     qint64 schemaVersion = -1;
-    QHash<QString, QStringList> columns;
+    QHash<QString, ColumnNames> columns;
 
     void evictOne()
     {
@@ -309,7 +309,7 @@ QStringList Connection::columns(const QString& table)
     return out;
 }
 
-QStringList Connection::knownColumns(const QString& table)
+Connection::ColumnNames Connection::knownColumns(const QString& table)
 {
     // The cookie moves with every schema change, this connection's or
     // another's, and is read in the same transaction as the write it guards.
@@ -322,7 +322,10 @@ QStringList Connection::knownColumns(const QString& table)
     const auto it = st.columns.constFind(table);
     if (it != st.columns.constEnd())
         return *it;
-    const QStringList out = hasTable(table) ? columns(table) : QStringList();
+    ColumnNames out;
+    if (hasTable(table))
+        for (const QString& name : columns(table))
+            out.insert(name.toCaseFolded(), name);
     st.columns.insert(table, out);
     return out;
 }

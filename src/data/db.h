@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlRecord>
@@ -85,10 +86,12 @@ public:
 
     bool hasTable(const QString& table);
     QStringList columns(const QString& table);
-    // The columns of a table of the main database as stored (empty when there
-    // is no such table or view), remembered until the schema changes: the
-    // insert and update helpers check every name they are given against it.
-    QStringList knownColumns(const QString& table);
+    // The columns of a table or view as stored, by their names case-folded
+    // (empty when there is no such table or view), remembered until the
+    // schema changes: the insert and update helpers check every name they are
+    // given against it.
+    using ColumnNames = QHash<QString, QString>;
+    ColumnNames knownColumns(const QString& table);
 
     // A consistent copy of the live database into a new file (VACUUM INTO),
     // taken while this connection stays open. An existing target is replaced.

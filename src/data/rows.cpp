@@ -7,18 +7,18 @@
 namespace zep::db {
 
 namespace {
-QString checkedColumn(const QStringList& have, const QString& table, const QString& column)
+QString checkedColumn(const Connection::ColumnNames& have, const QString& table, const QString& column)
 {
-    for (const QString& h : have)
-        if (h.compare(column, Qt::CaseInsensitive) == 0)
-            return h;
+    const auto it = have.constFind(column.toCaseFolded());
+    if (it != have.constEnd())
+        return *it;
     throw DbError(QStringLiteral("%1 tablosunda %2 alanı yok").arg(table, column));
 }
 
 // The table's stored columns; a table that is not there is refused.
-QStringList checkedColumns(Connection& c, const QString& table)
+Connection::ColumnNames checkedColumns(Connection& c, const QString& table)
 {
-    QStringList have = c.knownColumns(table);
+    Connection::ColumnNames have = c.knownColumns(table);
     if (have.isEmpty())
         throw DbError(QStringLiteral("%1 tablosu yok").arg(table));
     return have;
@@ -28,7 +28,7 @@ QStringList checkedColumns(Connection& c, const QString& table)
 void insertRow(Connection& c, const QString& table, const QVariantMap& values)
 {
     const QString& t = table;
-    const QStringList have = checkedColumns(c, t);
+    const Connection::ColumnNames have = checkedColumns(c, t);
     QStringList cols, marks;
     Params params;
     for (auto it = values.begin(); it != values.end(); ++it) {
@@ -47,7 +47,7 @@ int updateRow(Connection& c, const QString& table, const QString& keyColumn, con
     if (values.isEmpty())
         return 0;
     const QString& t = table;
-    const QStringList have = checkedColumns(c, t);
+    const Connection::ColumnNames have = checkedColumns(c, t);
     QStringList sets;
     Params params;
     for (auto it = values.begin(); it != values.end(); ++it) {
