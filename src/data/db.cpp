@@ -9,6 +9,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <unordered_map>
 
 namespace zep::db {
 
@@ -21,18 +22,6 @@ QString engineText(const QSqlError& e)
     return text.isEmpty() ? e.text() : text;
 }
 
-QSqlQuery prepared(const QSqlDatabase& db, const QString& statement, const Params& params)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(statement))
-        throw DbError(engineText(q.lastError()), statement);
-    for (int i = 0; i < params.size(); ++i)
-        q.bindValue(i, params[i]);
-    if (!q.exec())
-        throw DbError(engineText(q.lastError()), statement);
-    return q;
-}
 // Defensive mode: no statement, whatever a file's schema holds, can write the
 // file's pages directly or switch the schema checks off. Also tells whether
 // the engine could only open the file read-only.
@@ -50,7 +39,113 @@ bool secure(const QSqlDatabase& db, bool& readOnly)
     return true;
 }
 
+// Enough for every statement of a save, a check and the forms around them;
+// texts built from varying input beyond that push out the least used.
+constexpr std::size_t kKeptStatements = 128;
+
 }  // namespace
+
+struct Connection::Statements {
+    struct Entry {
+        explicit Entry(const QSqlDatabase& db) : query(db) {}
+        QSqlQuery query;
+        qsizetype params = 0;
+        bool busy = false;
+        quint64 lastUse = 0;
+    };
+    std::unordered_map<QString, std::unique_ptr<Entry>> byText;
+    quint64 uses = 0;
+
+    // knownColumns(), valid while the schema cookie stays the same.
+    qint64 schemaVersion = -1;
+    QHash<QString, ColumnNames> columns;
+
+    void evictOne()
+    {
+        auto victim = byText.end();
+        for (auto it = byText.begin(); it != byText.end(); ++it)
+            if (!it->second->busy && (victim == byText.end() || it->second->lastUse < victim->second->lastUse))
+                victim = it;
+        if (victim != byText.end())
+            byText.erase(victim);
+    }
+};
+
+// One execution of a statement: the kept one for its text when it is free,
+// otherwise (the text is being stepped further up the stack, or comes with
+// another number of values) one of its own. Reset on leaving, so no kept
+// statement holds a read open or blocks a schema change.
+class Connection::Running {
+public:
+    Running(Connection& c, const QString& statement, const Params& params) : statement_(statement), params_(params)
+    {
+        Statements& st = *c.statements_;
+        const auto it = st.byText.find(statement);
+        if (it != st.byText.end()) {
+            // Every value is bound anew on each use; a call with another
+            // number of values must not inherit the previous call's.
+            if (!it->second->busy && it->second->params == params.size())
+                entry_ = it->second.get();
+        } else {
+            auto e = std::make_unique<Statements::Entry>(c.sql());
+            prepare(e->query);
+            e->params = params.size();
+            if (st.byText.size() >= kKeptStatements)
+                st.evictOne();
+            entry_ = e.get();
+            st.byText.emplace(statement, std::move(e));
+        }
+        if (entry_) {
+            entry_->busy = true;
+            entry_->lastUse = ++st.uses;
+            q_ = &entry_->query;
+        } else {
+            own_.emplace(c.sql());
+            prepare(*own_);
+            q_ = &*own_;
+        }
+    }
+    ~Running()
+    {
+        q_->finish();
+        if (entry_)
+            entry_->busy = false;
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+    // Binds the values and executes; throws DbError.
+    QSqlQuery& run()
+    {
+        for (int i = 0; i < params_.size(); ++i)
+            q_->bindValue(i, params_[i]);
+        if (!q_->exec())
+            throw DbError(engineText(q_->lastError()), statement_);
+        return *q_;
+    }
+
+private:
+    void prepare(QSqlQuery& q)
+    {
+        q.setForwardOnly(true);
+        if (!q.prepare(statement_))
+            throw DbError(engineText(q.lastError()), statement_);
+    }
+
+    const QString& statement_;
+    const Params& params_;
+    Statements::Entry* entry_ = nullptr;
+    std::optional<QSqlQuery> own_;
+    QSqlQuery* q_ = nullptr;
+};
+
+void Connection::dropStatements()
+{
+    // Qt's rule: no query may outlive the open database it was made on.
+    statements_->byText.clear();
+    statements_->columns.clear();
+    statements_->schemaVersion = -1;
+}
 
 void Connection::applyPragmas()
 {
@@ -65,6 +160,7 @@ void Connection::close()
 {
     if (depth_ > 0)
         throw DbError(QStringLiteral("Açık bir işlem varken veritabanı kapatılamaz."));
+    dropStatements();
     QSqlDatabase db = sql();
     db.close();
 }
@@ -98,7 +194,7 @@ void throwIfStopped(const QSqlQuery& q, const QString& statement)
 }
 
 Connection::Connection(QString name, QString path, bool readOnly)
-    : name_(std::move(name)), path_(std::move(path)), readOnly_(readOnly)
+    : name_(std::move(name)), path_(std::move(path)), readOnly_(readOnly), statements_(std::make_unique<Statements>())
 {}
 
 std::unique_ptr<Connection> Connection::open(const QString& hostPath, OpenMode mode)
@@ -133,6 +229,7 @@ std::unique_ptr<Connection> Connection::open(const QString& hostPath, OpenMode m
 
 Connection::~Connection()
 {
+    dropStatements();
     {
         QSqlDatabase db = QSqlDatabase::database(name_, false);
         if (db.isOpen())
@@ -143,32 +240,30 @@ Connection::~Connection()
 
 int Connection::exec(const QString& statement, const Params& params)
 {
-    QSqlQuery q = prepared(sql(), statement, params);
-    const int n = q.numRowsAffected();
-    q.finish();
-    return n;
+    Running r(*this, statement, params);
+    return r.run().numRowsAffected();
 }
 
 Rows Connection::rows(const QString& query, const Params& params)
 {
-    QSqlQuery q = prepared(sql(), query, params);
+    Running r(*this, query, params);
+    QSqlQuery& q = r.run();
     Rows out;
     while (q.next())
         out.append(q.record());
     throwIfStopped(q, query);
-    q.finish();
     return out;
 }
 
 std::optional<QSqlRecord> Connection::first(const QString& query, const Params& params)
 {
-    QSqlQuery q = prepared(sql(), query, params);
+    Running run(*this, query, params);
+    QSqlQuery& q = run.run();
     std::optional<QSqlRecord> r;
     if (q.next())
         r = q.record();
     else
         throwIfStopped(q, query);
-    q.finish();
     return r;
 }
 
@@ -186,7 +281,8 @@ qint64 Connection::count(const QString& query, const Params& params)
 std::optional<QSqlRecord> Connection::locatePrefix(const QString& query, const Params& params, const QString& column,
                                                    const QString& prefix)
 {
-    QSqlQuery q = prepared(sql(), query, params);
+    Running r(*this, query, params);
+    QSqlQuery& q = r.run();
     std::optional<QSqlRecord> found;
     while (q.next()) {
         if (q.record().value(column).toString().startsWith(prefix)) {
@@ -196,7 +292,6 @@ std::optional<QSqlRecord> Connection::locatePrefix(const QString& query, const P
     }
     if (!found)
         throwIfStopped(q, query);
-    q.finish();
     return found;
 }
 
@@ -215,13 +310,36 @@ QStringList Connection::columns(const QString& table)
     return out;
 }
 
+Connection::ColumnNames Connection::knownColumns(const QString& table)
+{
+    // The cookie moves with every schema change, this connection's or
+    // another's, and is read in the same transaction as the write it guards.
+    const qint64 version = scalar(QStringLiteral("PRAGMA schema_version")).toLongLong();
+    Statements& st = *statements_;
+    if (version != st.schemaVersion) {
+        st.columns.clear();
+        st.schemaVersion = version;
+    }
+    const auto it = st.columns.constFind(table);
+    if (it != st.columns.constEnd())
+        return *it;
+    ColumnNames out;
+    if (hasTable(table))
+        for (const QString& name : columns(table))
+            out.insert(name.toCaseFolded(), name);
+    st.columns.insert(table, out);
+    return out;
+}
+
 void Connection::copyTo(const QString& targetHostPath)
 {
     files::remove(targetHostPath);
     exec(QStringLiteral("VACUUM INTO ?"), {targetHostPath});
 }
 
-Transaction::Transaction(Connection& c) : c_(c), name_(QStringLiteral("zep_sp%1").arg(++c.savepoints_))
+// Named by depth rather than by a running count, so that the same few texts
+// come back and stay prepared.
+Transaction::Transaction(Connection& c) : c_(c), name_(QStringLiteral("zep_sp%1").arg(c.depth_ + 1))
 {
     c_.exec(QStringLiteral("SAVEPOINT ") + name_);
     ++c_.depth_;
@@ -232,6 +350,10 @@ Transaction::~Transaction()
     if (done_)
         return;
     --c_.depth_;
+    // A schema change rolled back can leave the cookie at a value it takes
+    // again with another change.
+    c_.statements_->columns.clear();
+    c_.statements_->schemaVersion = -1;
     try {
         c_.exec(QStringLiteral("ROLLBACK TO ") + name_);
         c_.exec(QStringLiteral("RELEASE ") + name_);

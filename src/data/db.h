@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlRecord>
@@ -85,6 +86,12 @@ public:
 
     bool hasTable(const QString& table);
     QStringList columns(const QString& table);
+    // The columns of a table or view as stored, by their names case-folded
+    // (empty when there is no such table or view), remembered until the
+    // schema changes: the insert and update helpers check every name they are
+    // given against it.
+    using ColumnNames = QHash<QString, QString>;
+    ColumnNames knownColumns(const QString& table);
 
     // A consistent copy of the live database into a new file (VACUUM INTO),
     // taken while this connection stays open. An existing target is replaced.
@@ -102,7 +109,13 @@ public:
     int reopenings() const { return reopenings_; }
 
 private:
+    // Statements are prepared once per connection and kept by their text;
+    // a Running is one use of one of them (or of a statement of its own when
+    // that text is still in use further up the stack).
+    struct Statements;
+    class Running;
     void applyPragmas();
+    void dropStatements();
     friend class Transaction;
     Connection(QString name, QString path, bool readOnly);
     QString name_;
@@ -110,7 +123,7 @@ private:
     bool readOnly_;
     int depth_ = 0;
     int reopenings_ = 0;
-    int savepoints_ = 0;
+    std::unique_ptr<Statements> statements_;
 };
 
 // Rolls back unless committed. Nests (savepoints), so a routine that needs a

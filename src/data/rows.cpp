@@ -7,26 +7,28 @@
 namespace zep::db {
 
 namespace {
-QString checkedColumn(const QStringList& have, const QString& table, const QString& column)
+QString checkedColumn(const Connection::ColumnNames& have, const QString& table, const QString& column)
 {
-    for (const QString& h : have)
-        if (h.compare(column, Qt::CaseInsensitive) == 0)
-            return h;
+    const auto it = have.constFind(column.toCaseFolded());
+    if (it != have.constEnd())
+        return *it;
     throw DbError(QStringLiteral("%1 tablosunda %2 alanı yok").arg(table, column));
 }
 
-QString checkedTable(Connection& c, const QString& table)
+// The table's stored columns; a table that is not there is refused.
+Connection::ColumnNames checkedColumns(Connection& c, const QString& table)
 {
-    if (!c.hasTable(table))
+    Connection::ColumnNames have = c.knownColumns(table);
+    if (have.isEmpty())
         throw DbError(QStringLiteral("%1 tablosu yok").arg(table));
-    return table;
+    return have;
 }
 }  // namespace
 
 void insertRow(Connection& c, const QString& table, const QVariantMap& values)
 {
-    const QString t = checkedTable(c, table);
-    const QStringList have = c.columns(t);
+    const QString& t = table;
+    const Connection::ColumnNames have = checkedColumns(c, t);
     QStringList cols, marks;
     Params params;
     for (auto it = values.begin(); it != values.end(); ++it) {
@@ -44,8 +46,8 @@ int updateRow(Connection& c, const QString& table, const QString& keyColumn, con
 {
     if (values.isEmpty())
         return 0;
-    const QString t = checkedTable(c, table);
-    const QStringList have = c.columns(t);
+    const QString& t = table;
+    const Connection::ColumnNames have = checkedColumns(c, t);
     QStringList sets;
     Params params;
     for (auto it = values.begin(); it != values.end(); ++it) {

@@ -254,14 +254,14 @@ void Saver::importRows()
 
 void Saver::write()
 {
-    // 1. The row: a new person takes its key (and in club mode its registry
-    // number) and is inserted at once, so that every later step updates it.
+    // 1. A new person takes its key (and in club mode its registry number)
+    // here; its row is written whole by one insert in step 15, since nothing
+    // in between reads it.
     isNew = s.personKey == 0;
     if (isNew) {
         s.personKey = db::takeKey(c, db::Counter::Person);
         if (!region())
             automaticRegistryNumber(ctx, c, s);
-        c.exec(QStringLiteral("insert into C_MUSTERI (Musteri_Key) values (?)"), {s.personKey});
     } else if (c.count(QStringLiteral("select count(*) from C_MUSTERI where Musteri_Key = ?"), {s.personKey}) == 0) {
         throw db::DbError(QStringLiteral("Kişi kaydı bulunamadı (Musteri_Key = %1)").arg(s.personKey));
     }
@@ -354,7 +354,12 @@ void Saver::write()
     }
 
     // 15.
-    db::updateRow(c, QStringLiteral("C_MUSTERI"), QStringLiteral("Musteri_Key"), s.personKey, row);
+    if (isNew) {
+        row.insert(QStringLiteral("Musteri_Key"), s.personKey);
+        db::insertRow(c, QStringLiteral("C_MUSTERI"), row);
+    } else {
+        db::updateRow(c, QStringLiteral("C_MUSTERI"), QStringLiteral("Musteri_Key"), s.personKey, row);
+    }
 
     // 16. and 17.
     if (isNew && !s.importMode)
