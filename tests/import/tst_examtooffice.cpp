@@ -1,8 +1,10 @@
+#include "app/mainlogic.h"
 #include "data/clubs.h"
 #include "exam/examfixture.h"
 #include "officefixture.h"
 #include "site/server.h"
 #include "support/testmain.h"
+#include "web/exchangesupport.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -291,6 +293,55 @@ struct Exchange {
     bool beltsChosen = false;
 };
 
+// One start of the club's program up to its login window: the records page
+// and the results request of the show step, answered by the site, run to
+// their end. The messages the start showed and the results view's last page
+// are kept for the test to read.
+struct ClubStart {
+    explicit ClubStart(ProgramFolder& pf) : pf(pf), logic(pf.context())
+    {
+        logic.setSurface(&surface);
+        logic.exchange().timing = {0, 2000, 20000};
+    }
+
+    // True once the merge's three messages are shown and the results view
+    // holds the results page (not the club key page) of the stored club key.
+    bool run()
+    {
+        const qsizetype before = pf.prompts().texts().size();
+        logic.beforeLogin();
+        const bool merged = QTest::qWaitFor([&] { return pf.prompts().texts().size() >= before + 3; }, 30000);
+        const bool results = QTest::qWaitFor(
+            [&] {
+                return !logic.exchange().federationClubKey.isEmpty() &&
+                       logic.resultsView().readyState() == web::PageView::Complete &&
+                       logic.resultsView().address().path() == web::pages::kResults;
+            },
+            30000);
+        shown = pf.prompts().texts().mid(before);
+        return merged && results;
+    }
+
+    ProgramFolder& pf;
+    RecordingSurface surface;
+    app::MainLogic logic;
+    QStringList shown;
+};
+
+// The registry number and the two belts (E75, E25) of the club's persons of
+// that name, one string a person. The merge gives a person the federation's
+// belt in both.
+QStringList clubPersons(db::Connection& c, const QString& adi, const QString& soyadi)
+{
+    QStringList out;
+    for (const QSqlRecord& r :
+         c.rows(QStringLiteral("select Vergi_Numarasi, E75, E25 from C_MUSTERI where Adi = ? and Soyadi = ? order by "
+                               "Musteri_Key"),
+                {adi, soyadi}))
+        out.append(db::text(r, "Vergi_Numarasi") + u'|' + db::text(r, "E75") + u'|' + db::text(r, "E25"));
+    return out;
+}
+
 }  // namespace
 
 // The whole exam: the club's exam screen marks its candidates and writes
@@ -369,6 +420,120 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(stored), 30000);
         QCOMPARE(fileHash(stored), fileHash(screen.archiveFile()));
         e.importAndCheck(stored);
+    }
+
+    // A club's round with the federation, every exchange through the real
+    // site on a loopback port: the club's start merges the records the office
+    // holds of it (a person updated, one added), stores its club key and finds
+    // no results yet; its exam package goes up through the upload page; the
+    // office imports it from the inbox; at the club's next start the results
+    // page has the results and the merge brings the promoted persons their new
+    // belts and registry numbers.
+    void clubRoundThroughTheSite()
+    {
+        const QStringList belts{QStringLiteral("BEYAZ KUŞAK"), QStringLiteral("SARI KUŞAK"),
+                                QStringLiteral("YEŞİL KUŞAK")};
+        Exchange e(QStringLiteral("049"), QStringLiteral("20.12.2026"), belts);
+        QVERIFY(e.beltsChosen);
+        db::Connection& club = e.club.c;
+        const QString clubKey = QString::number(e.o.clubKey).rightJustified(4, u'0');
+
+        // What the office knows of the club before the exam: a member the club
+        // keeps without a number, and one the club does not have at all.
+        addPerson(club, {{"Adi", "OSMAN"}, {"Soyadi", "GÜR"}, {"Vergi_Dairesi", e.region}});
+        e.o.addRegistryPerson({{"Adi", "OSMAN"},
+                               {"Soyadi", "GÜR"},
+                               {"Vergi_Numarasi", "0004001"},
+                               {"E75", belts.at(0)},
+                               {"E25", belts.at(1)},
+                               {"Client_Key", e.o.clubKey}});
+        e.o.addRegistryPerson({{"Adi", "HAKAN"},
+                               {"Soyadi", "TUNA"},
+                               {"Vergi_Numarasi", "0004002"},
+                               {"E25", belts.at(2)},
+                               {"Client_Key", e.o.clubKey}});
+        QVERIFY(db::text(*db::federationLink(club, QStringLiteral("E3")), QStringLiteral("E3")).isEmpty());
+
+        QTemporaryDir data;
+        site::SiteOptions options;
+        options.officeDb = e.o.office->path();
+        options.dataFolder = data.path();
+        site::SiteServer server(options);
+        const quint16 port = server.start(QHostAddress::LocalHost, 0);
+        QVERIFY2(port != 0, qPrintable(server.errorText()));
+        e.club.pf.installSettings().setValue(QStringLiteral("site/049"),
+                                             QStringLiteral("http://127.0.0.1:%1").arg(port));
+
+        const QStringList merged{web::texts::kRecordsAnnounce, web::texts::kRecordsReceived, web::texts::kMergeDone};
+        QString firstStamp;
+        qint64 clubPersonsAfterFirst = 0;
+        const QStringList zeynepBefore = clubPersons(club, "ZEYNEP", "ARSLAN");
+        const QStringList caglaBefore = clubPersons(club, "ÇAĞLA", "ŞEN");
+        QCOMPARE(zeynepBefore.size(), 1);
+        QCOMPARE(caglaBefore.size(), 1);
+        {
+            ClubStart start(e.club.pf);
+            QVERIFY2(start.run(), qPrintable(start.shown.join(u'\n')));
+            QCOMPARE(start.shown, merged);
+            QCOMPARE(clubPersons(club, "OSMAN", "GÜR"),
+                     QStringList{QStringLiteral("0004001|") + belts.at(1) + u'|' + belts.at(1)});
+            QCOMPARE(clubPersons(club, "HAKAN", "TUNA"), QStringList{QStringLiteral("0004002||") + belts.at(2)});
+            // The candidates are not in the office's file of the club yet: untouched.
+            QCOMPARE(clubPersons(club, "ZEYNEP", "ARSLAN"), zeynepBefore);
+            QCOMPARE(clubPersons(club, "ÇAĞLA", "ŞEN"), caglaBefore);
+            QCOMPARE(db::text(*db::federationLink(club, QStringLiteral("E3")), QStringLiteral("E3")), clubKey);
+            QCOMPARE(start.logic.exchange().federationClubKey, clubKey);
+            firstStamp = db::text(*db::federationLink(club, QStringLiteral("E4")), QStringLiteral("E4"));
+            QCOMPARE(firstStamp.size(), 14);
+            // Nothing imported for the club yet: the results stay behind.
+            QVERIFY2(!start.logic.resultsView().title().startsWith(QLatin1String("SONUC")),
+                     qPrintable(start.logic.resultsView().title()));
+            QCOMPARE(start.surface.broughtForward, 0);
+            clubPersonsAfterFirst = club.count(QStringLiteral("select count(*) from C_MUSTERI"));
+        }
+
+        // The exam package goes up through the upload page and lands in the inbox.
+        exam::ExamScreen& screen = *e.club.screen;
+        e.club.pf.prompts().answer(true);  // "Devam"
+        screen.webTransfer();
+        screen.waitForPackage();
+        QVERIFY(e.club.pf.prompts().allAnswersUsed());
+        QVERIFY(screen.sent());
+        const QString stored =
+            QDir(site::inboxFolder(data.path()))
+                .filePath(clubKey + QStringLiteral("/122026/") + exam::ExamScreen::archiveName(screen.clubKey()));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(stored), 30000);
+        QCOMPARE(fileHash(stored), fileHash(screen.archiveFile()));
+
+        // The office picks it from the inbox and imports it.
+        e.o.pf.installSettings().setValue(import::kInboxFolderSetting, site::inboxFolder(data.path()));
+        e.importAndCheck(stored);
+        QCOMPARE(QDir::cleanPath(e.o.pf.prompts().fileRequests().first().startFolder),
+                 QDir::cleanPath(site::inboxFolder(data.path())));
+
+        // The club's next start: the results come forward and the promoted
+        // persons come back with the office's numbers and belts, matched to
+        // the club's own rows (nobody doubled).
+        {
+            ClubStart start(e.club.pf);
+            QVERIFY2(start.run(), qPrintable(start.shown.join(u'\n')));
+            QCOMPARE(start.shown, merged);
+            // Asked for by the show step and again after the merge: each answer that arrives brings it forward.
+            QTRY_VERIFY_WITH_TIMEOUT(start.surface.broughtForward >= 1, 30000);
+            QCOMPARE(start.logic.resultsView().title(), QStringLiteral("SONUC ") + e.o.package->clubName());
+        }
+        QCOMPARE(clubPersons(club, "ÇAĞLA", "ŞEN"),
+                 QStringList{QStringLiteral("0001001|") + belts.at(1) + u'|' + belts.at(1)});
+        QCOMPARE(clubPersons(club, "ZEYNEP", "ARSLAN"),
+                 QStringList{QStringLiteral("0001002|") + belts.at(1) + u'|' + belts.at(1)});
+        QCOMPARE(clubPersons(club, "EMRE", "ÇELİK"),
+                 QStringList{QStringLiteral("0005000|") + belts.at(2) + u'|' + belts.at(2)});
+        QCOMPARE(clubPersons(club, "OSMAN", "GÜR"),
+                 QStringList{QStringLiteral("0004001|") + belts.at(1) + u'|' + belts.at(1)});
+        QCOMPARE(club.count(QStringLiteral("select count(*) from C_MUSTERI")), clubPersonsAfterFirst);
+        const QString nextStamp = db::text(*db::federationLink(club, QStringLiteral("E4")), QStringLiteral("E4"));
+        QCOMPARE(nextStamp.size(), 14);
+        QVERIFY(nextStamp != firstStamp);
     }
 };
 
