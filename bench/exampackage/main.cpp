@@ -28,19 +28,6 @@ using namespace zep;
 
 namespace {
 
-// Every question answered "Devam", messages to standard error.
-class GoOnPrompts final : public Prompts {
-public:
-    void message(MessageKind, const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
-    bool confirm(const Question&) override { return true; }
-    QString openFileName(const FileRequest&) override { return {}; }
-    QString saveFileName(const FileRequest&) override { return {}; }
-    void openWithSystem(const QString&) override {}
-    GradeAnswer gradeEntry(const GradeRequest&) override { return {}; }
-    LicenceAnswer licenceEntry(const LicenceRequest&) override { return {}; }
-    QString titleEntry(TitleDialog) override { return {}; }
-};
-
 bool vacuumInto(const QString& from, const QString& to)
 {
     QFile::remove(to);
@@ -101,7 +88,8 @@ int main(int argc, char** argv)
         t.commit();
     }
 
-    GoOnPrompts prompts;
+    bench::SilentPrompts prompts;
+    prompts.answer = true;
     FixedClock clock(QDate(2026, 12, 21));
     Edition edition;
     edition.regionMode = true;

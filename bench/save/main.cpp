@@ -31,19 +31,6 @@ using namespace zep;
 
 namespace {
 
-// Prompts that neither ask nor print ("Bilgiler Kaydedildi ...!" after each save).
-class QuietPrompts final : public Prompts {
-public:
-    void message(MessageKind, const QString&) override {}
-    bool confirm(const Question&) override { return false; }
-    QString openFileName(const FileRequest&) override { return {}; }
-    QString saveFileName(const FileRequest&) override { return {}; }
-    void openWithSystem(const QString&) override {}
-    GradeAnswer gradeEntry(const GradeRequest&) override { return {}; }
-    LicenceAnswer licenceEntry(const LicenceRequest&) override { return {}; }
-    QString titleEntry(TitleDialog) override { return {}; }
-};
-
 const QString kClub = QStringLiteral("ZORVAN GENÇLİK SPOR KULÜBÜ");
 
 // A new athlete as the form holds one that passed its checks.
@@ -235,7 +222,8 @@ int main(int argc, char** argv)
     bench::generatePersons(*conn, persons, 1000);
     std::printf("registry: %d persons\n", persons);
 
-    QuietPrompts prompts;
+    bench::SilentPrompts prompts;
+    prompts.quiet = true;
     SystemClock clock;
     Edition edition = Edition::thisEdition();
     edition.regionMode = true;

@@ -15,12 +15,19 @@ class Connection;
 // and the median of repeated runs.
 namespace zep::bench {
 
-// Prompts for a benchmark: messages go to standard error, every question is
-// answered "no" and every dialog is cancelled.
+// Prompts for a benchmark: messages go to standard error (unless quiet),
+// every question gets the set answer and every dialog is cancelled.
 class SilentPrompts final : public Prompts {
 public:
-    void message(MessageKind, const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
-    bool confirm(const Question&) override { return false; }
+    bool answer = false;  // what every question is answered
+    bool quiet = false;   // messages are dropped instead of printed
+
+    void message(MessageKind, const QString& text) override
+    {
+        if (!quiet)
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+    bool confirm(const Question&) override { return answer; }
     QString openFileName(const FileRequest&) override { return {}; }
     QString saveFileName(const FileRequest&) override { return {}; }
     void openWithSystem(const QString&) override {}

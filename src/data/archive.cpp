@@ -280,6 +280,19 @@ bool insideFolder(const QString& folderCanonical, const QString& hostPath)
     return !parent.isEmpty() && (parent == folderCanonical || parent.startsWith(folderCanonical + u'/'));
 }
 
+// Opens an archive from outside and checks its table of contents. The handle
+// is null when the archive cannot be opened or an entry fails its checks.
+ZipHandle openChecked(const QString& archiveHostPath, const Limits& limits, Listing* listing)
+{
+    ZipHandle za = openForReading(archiveHostPath, &listing->error);
+    if (!za)
+        return za;
+    *listing = readListing(za.get(), limits);
+    if (!*listing)
+        za.reset();
+    return za;
+}
+
 }  // namespace
 
 QString partialName(const QString& targetHostPath)
@@ -338,21 +351,17 @@ Result packFile(const QString& targetHostPath, const QString& entryName, const Q
 Listing inspect(const QString& archiveHostPath, const Limits& limits)
 {
     Listing out;
-    const ZipHandle za = openForReading(archiveHostPath, &out.error);
-    if (!za)
-        return out;
-    return readListing(za.get(), limits);
+    openChecked(archiveHostPath, limits, &out);
+    return out;
 }
 
 Result unpack(const QString& archiveHostPath, const QString& folderHostPath, const Limits& limits)
 {
-    QString error;
-    const ZipHandle za = openForReading(archiveHostPath, &error);
+    Listing listing;
+    const ZipHandle za = openChecked(archiveHostPath, limits, &listing);
     if (!za)
-        return Result{false, error};
-    const Listing listing = readListing(za.get(), limits);
-    if (!listing)
         return Result{false, listing.error};
+    QString error;
     if (!files::makeFolder(folderHostPath))
         return Result{false, QStringLiteral("Klasör oluşturulamadı: ") + folderHostPath};
     const QString folder = QFileInfo(folderHostPath).canonicalFilePath();
@@ -387,13 +396,11 @@ Result unpack(const QString& archiveHostPath, const QString& folderHostPath, con
 Result extractEntry(const QString& archiveHostPath, const QString& entryName, const QString& targetHostPath,
                     const Limits& limits)
 {
-    QString error;
-    const ZipHandle za = openForReading(archiveHostPath, &error);
+    Listing listing;
+    const ZipHandle za = openChecked(archiveHostPath, limits, &listing);
     if (!za)
-        return Result{false, error};
-    const Listing listing = readListing(za.get(), limits);
-    if (!listing)
         return Result{false, listing.error};
+    QString error;
     const EntryInfo* found = nullptr;
     for (const EntryInfo& e : listing.entries)
         if (e.name.compare(entryName, Qt::CaseInsensitive) == 0)

@@ -1,6 +1,7 @@
 #include "exam/upload.h"
 
 #include "exam/texts.h"
+#include "web/download.h"
 #include "web/pageview.h"
 
 #include <QEventLoop>
@@ -35,15 +36,6 @@ bool waitReady(web::PageView& view, int timeoutMs, bool wholeNavigation = false)
     while (!done() && bound.isActive())
         loop.exec();
     return view.readyState() >= web::PageView::Interactive;
-}
-
-void pause(int ms)
-{
-    if (ms <= 0)
-        return;
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 }  // namespace
@@ -104,7 +96,7 @@ UploadResult UploadFilesHttpPost(web::PageView& view, const QString& address, co
     waitReady(view, options.timeoutMs, true);
     if (options.started)
         options.started();
-    pause(options.pauseMs);
+    web::pause(options.pauseMs);
 
     // Every file is read whole before anything goes out: a file that cannot be
     // read fails here, and nothing half is posted.
