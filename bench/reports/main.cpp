@@ -4,6 +4,9 @@
 // QPainter calls (a font set when it changes, drawText at a point, drawLine,
 // drawImage) on a QPdfWriter of the same resolution, which is the floor the
 // Qt PDF writer itself sets. Three persons in four have a photo.
+// Then the preview "Rapor Önizleme" of the registry document, from opening to
+// its first screen painted, beside Qt's own preview widget fed by the same
+// renderer (which draws every page before it shows one).
 // Usage (no display needed): bench_reports [runs] [persons...]
 
 #include "core/context.h"
@@ -12,12 +15,17 @@
 #include "reports/lists.h"
 #include "reports/registry.h"
 #include "reports/render.h"
+#include "reports/ui/preview.h"
+#include "reports/ui/previewpages.h"
 #include "support/bench.h"
+
+#include <QApplication>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -161,7 +169,7 @@ int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     QList<int> sizes;
     for (int i = 2; i < argc; ++i)
@@ -223,6 +231,35 @@ int main(int argc, char** argv)
             std::printf("   %-22s %7d %6d %9.0f %9.0f %8.2f %9.0f %7.2f %11.0f\n", d.name, n, pages, build, whole,
                         whole / pages, floor, render / floor, painter);
         }
+    }
+    std::printf("\nthe registry document's preview, opened until its first screen is painted (median of %d runs)\n",
+                runs);
+    std::printf("   %7s %6s %12s %14s %7s\n", "persons", "pages", "preview ms", "Qt widget ms", "ratio");
+    for (int n : sizes) {
+        Registry reg(n);
+        reports::RegistryInputs in;
+        in.date = QStringLiteral("21.12.2026");
+        in.layout = reports::RegistryLayout::Second;
+        const reports::Report report = reports::RegistryDocument(*reg.ctx, *reg.conn).build(in);
+        const int pages = int(reports::paginate(report).size());
+        const double ours = bench::median(runs, [&] {
+            reports::ReportPreview preview(*reg.ctx, report);
+            preview.show();
+            preview.view()->viewport()->grab();
+        });
+        const double qts = bench::median(runs, [&] {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setFullPage(true);
+            QPrintPreviewWidget view(&printer);
+            QObject::connect(&view, &QPrintPreviewWidget::paintRequested,
+                             [&](QPrinter* p) { reports::renderReport(report, *p); });
+            view.resize(900, 1000);
+            view.show();
+            view.updatePreview();
+            view.fitToWidth();
+            view.grab();
+        });
+        std::printf("   %7d %6d %12.1f %14.1f %7.3f\n", n, pages, ours, qts, ours / qts);
     }
     std::printf(
         "PDF ms: the whole print to a PDF file (build and writing); ratio: its writing part / bare painter calls;\n"

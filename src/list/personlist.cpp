@@ -288,12 +288,13 @@ void PersonList::KayitSil()
     const QString name = model_.textAt(current_, PersonResultModel::AdSoyad);
     if (!ctx_.prompts.confirm(Question{name.left(35) + texts::kDeleteQuestionTail}))
         return;
+    bool noted = false;
     try {
         db::Transaction tx(c_);
         for (const char* table : kDetailTables)
             c_.exec(QStringLiteral("DELETE FROM %1 WHERE Musteri_Key = ?").arg(QLatin1String(table)), {key});
         c_.exec(QStringLiteral("DELETE FROM C_MUSTERI WHERE Musteri_Key = ?"), {key});
-        person::notePendingRemoval(c_, key);
+        noted = person::notePendingRemoval(ctx_, c_, key);
         tx.commit();
     } catch (const db::DbError& e) {
         ctx_.prompts.error(texts::kDeleteFailed + e.text());
@@ -302,7 +303,7 @@ void PersonList::KayitSil()
     try {
         // A note that cannot be cleared now is carried out again at the next
         // opening, which finds the member row gone and does nothing.
-        if (person::ViodanSil(ctx_, key))
+        if (person::ViodanSil(ctx_, key) && noted)
             person::clearPending(c_, key);
     } catch (const db::DbError&) {
     }

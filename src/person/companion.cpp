@@ -36,13 +36,22 @@ QString companionPassword(const Context& ctx)
     return ctx.installSettings.value(QStringLiteral("vio/password"));
 }
 
-std::unique_ptr<db::Connection> openCompanion(const Context& ctx)
+// The companion's file on this machine; empty when there is none.
+QString companionFile(const Context& ctx)
 {
     const QString logical = companionPath(ctx);
     if (logical.isEmpty())
-        return nullptr;
+        return {};
     const QString host = ctx.host(logical);
     if (host.isEmpty() || !files::exists(host))
+        return {};
+    return host;
+}
+
+std::unique_ptr<db::Connection> openCompanion(const Context& ctx)
+{
+    const QString host = companionFile(ctx);
+    if (host.isEmpty())
         return nullptr;
     (void)companionPassword(ctx);
     return db::Connection::open(host, db::OpenMode::ReadWrite);
@@ -128,21 +137,27 @@ bool ViodanSil(Context& ctx, qint64 personKey)
     }
 }
 
-void notePendingMember(Context& ctx, db::Connection& club, qint64 personKey, const QMap<QString, QString>& fields)
+bool notePendingMember(Context& ctx, db::Connection& club, qint64 personKey, const QMap<QString, QString>& fields)
 {
+    if (companionFile(ctx).isEmpty())
+        return false;
     QJsonObject o;
     for (auto it = fields.begin(); it != fields.end(); ++it)
         o.insert(it.key(), it.value());
     club.exec(QStringLiteral("INSERT OR REPLACE INTO C_VIO_BEKLEYEN (Musteri_Key, Islem, Alanlar, Kullanici) "
                              "VALUES (?, ?, ?, ?)"),
               {personKey, kWrite, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)), userStamp(ctx)});
+    return true;
 }
 
-void notePendingRemoval(db::Connection& club, qint64 personKey)
+bool notePendingRemoval(const Context& ctx, db::Connection& club, qint64 personKey)
 {
+    if (companionFile(ctx).isEmpty())
+        return false;
     club.exec(QStringLiteral("INSERT OR REPLACE INTO C_VIO_BEKLEYEN (Musteri_Key, Islem, Alanlar, Kullanici) "
                              "VALUES (?, ?, NULL, NULL)"),
               {personKey, kRemove});
+    return true;
 }
 
 void clearPending(db::Connection& club, qint64 personKey)

@@ -28,9 +28,11 @@ bool ViodanSil(Context& ctx, qint64 personKey);
 // twice. The pending note keeps them in step: it is written into the club
 // database inside the action's own transaction, cleared once the companion has
 // committed, and replayed at the next opening of the club database, so a crash
-// between the two commits loses nothing.
-void notePendingMember(Context& ctx, db::Connection& club, qint64 personKey, const QMap<QString, QString>& fields);
-void notePendingRemoval(db::Connection& club, qint64 personKey);
+// between the two commits loses nothing. With no companion file there is
+// nothing to keep in step: no note is written (false), so the action commits
+// once and has nothing to clear.
+bool notePendingMember(Context& ctx, db::Connection& club, qint64 personKey, const QMap<QString, QString>& fields);
+bool notePendingRemoval(const Context& ctx, db::Connection& club, qint64 personKey);
 void clearPending(db::Connection& club, qint64 personKey);
 // Carries out what is pending; the notes of writes that failed stay for the
 // next opening. Returns the number of notes still pending.

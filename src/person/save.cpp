@@ -374,10 +374,11 @@ bool savePerson(Context& ctx, db::Connection& c, FormState& s, FormView& view)
 {
     const FormState before = s;
     Saver saver(ctx, c, s);
+    bool noted = false;
     try {
         db::Transaction tx(c);
         saver.write();
-        notePendingMember(ctx, c, s.personKey, s.fields);
+        noted = notePendingMember(ctx, c, s.personKey, s.fields);
         tx.commit();
     } catch (const db::DbError& e) {
         s = before;
@@ -392,7 +393,7 @@ bool savePerson(Context& ctx, db::Connection& c, FormState& s, FormView& view)
 
     // 18. The companion is a file of its own; it follows once the club's rows
     // are in. A note that cannot be cleared now is replayed at the next opening.
-    if (AktarmaVio(ctx, s.personKey, s.fields)) {
+    if (AktarmaVio(ctx, s.personKey, s.fields) && noted) {
         try {
             clearPending(c, s.personKey);
         } catch (const db::DbError&) {

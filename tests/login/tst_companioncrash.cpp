@@ -57,10 +57,11 @@ private slots:
         vio->exec(QStringLiteral("INSERT INTO C_MUSTERI (Musteri_Key, Sokak, Ad_Soyad) VALUES (9, '77', 'GİDEN')"));
         {
             db::Transaction tx(c);
-            person::notePendingMember(pf.context(), c, kept,
-                                      {{QStringLiteral("Ad_Soyad"), QStringLiteral("KALAN KİŞİ")},
-                                       {QStringLiteral("E63"), QStringLiteral("kalan@ornek.tr")}});
-            person::notePendingRemoval(c, gone);
+            const bool noted = person::notePendingMember(pf.context(), c, kept,
+                                                         {{QStringLiteral("Ad_Soyad"), QStringLiteral("KALAN KİŞİ")},
+                                                          {QStringLiteral("E63"), QStringLiteral("kalan@ornek.tr")}});
+            QVERIFY(noted);
+            QVERIFY(person::notePendingRemoval(pf.context(), c, gone));
             tx.commit();
         }
 

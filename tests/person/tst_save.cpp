@@ -11,7 +11,10 @@
 
 #include <QFile>
 #include <QSet>
+#include <QSqlDriver>
 #include <QTest>
+
+#include <sqlite3.h>
 
 using namespace zep;
 using person::FormState;
@@ -54,6 +57,27 @@ db::Connection* createCompanion(test::ProgramFolder& pf, std::unique_ptr<db::Con
     owner->exec(QStringLiteral("update C_SAYI set sayi = 5"));
     return owner.get();
 }
+
+// Counts the commits of a connection while it lives.
+class CommitCounter {
+public:
+    explicit CommitCounter(db::Connection& c)
+    {
+        const QVariant h = c.sql().driver()->handle();
+        handle_ = *static_cast<sqlite3* const*>(h.constData());
+        sqlite3_commit_hook(handle_, &CommitCounter::hook, this);
+    }
+    ~CommitCounter() { sqlite3_commit_hook(handle_, nullptr, nullptr); }
+    int commits = 0;
+
+private:
+    static int hook(void* self)
+    {
+        ++static_cast<CommitCounter*>(self)->commits;
+        return 0;
+    }
+    sqlite3* handle_ = nullptr;
+};
 
 }  // namespace
 
@@ -600,6 +624,57 @@ private slots:
         person::ViodanSil(pf.context(), s.personKey);
         QCOMPARE(vio->count(QStringLiteral("select count(*) from C_MUSTERI where Musteri_Key = 6")), 0);
         QVERIFY(!QFile::exists(pf.programFile("F6.jpg")));
+    }
+
+    // The pending note guards the step between the club's commit and the
+    // companion's. It is kept until the companion has the member, and with no
+    // companion file there is nothing to guard: the save commits once.
+    void pendingNoteFollowsTheCompanion_data()
+    {
+        QTest::addColumn<QString>("companion");
+        QTest::addColumn<int>("commits");
+        QTest::addColumn<int>("notesLeft");
+        QTest::addColumn<int>("members");
+        QTest::newRow("none") << "none" << 1 << 0 << 0;
+        QTest::newRow("written") << "ready" << 2 << 0 << 3;
+        QTest::newRow("refusing") << "refusing" << 1 << 1 << 2;
+    }
+    void pendingNoteFollowsTheCompanion()
+    {
+        QFETCH(QString, companion);
+        QFETCH(int, commits);
+        QFETCH(int, notesLeft);
+        QFETCH(int, members);
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        std::unique_ptr<db::Connection> vio;
+        if (companion != QLatin1String("none"))
+            createCompanion(pf, vio);
+        if (companion == QLatin1String("refusing"))
+            vio->exec(
+                QStringLiteral("CREATE TRIGGER dolu BEFORE INSERT ON C_MUSTERI BEGIN "
+                               "SELECT RAISE(ABORT, 'disk dolu'); END"));
+        FormState s = test::regionPerson();
+        test::RecordingView view;
+        {
+            CommitCounter counter(c);
+            QVERIFY(person::checkAndSave(pf.context(), c, s, view));
+            QCOMPARE(counter.commits, commits);
+        }
+        QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_VIO_BEKLEYEN")), notesLeft);
+        if (vio)
+            QCOMPARE(vio->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")), members);
+
+        // Deleting the person: the same rule for the removal note.
+        if (companion == QLatin1String("refusing"))
+            vio->exec(QStringLiteral("DROP TRIGGER dolu"));
+        {
+            db::Transaction tx(c);
+            QCOMPARE(person::notePendingRemoval(pf.context(), c, s.personKey), companion != QLatin1String("none"));
+            tx.commit();
+        }
+        QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_VIO_BEKLEYEN")),
+                 companion == QLatin1String("none") ? 0 : 1);
     }
 
     void companionLeftAloneWhenMissingOrNotSetUp()

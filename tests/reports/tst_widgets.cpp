@@ -1,6 +1,7 @@
 #include "reports/lists.h"
 #include "reports/ui/imtrapor.h"
 #include "reports/ui/preview.h"
+#include "reports/ui/previewpages.h"
 #include "reports/ui/reports.h"
 #include "reports/ui/titledialogs.h"
 #include "reporttools.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPrintPreviewWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -304,8 +304,109 @@ private slots:
     }
 };
 
+// A report of one band a page, each band a picture of its own colour.
+Report colouredPages(int count)
+{
+    Report r;
+    r.name = QStringLiteral("TEST");
+    for (int i = 0; i < count; ++i) {
+        Band b;
+        b.name = QStringLiteral("page");
+        b.height = 700;
+        QImage img(8, 8, QImage::Format_RGB32);
+        img.fill(QColor::fromHsv((i * 37) % 360, 255, 255));
+        b.image(0, 0, page::kContentWidth, 700, img);
+        r.bands.append(b);
+    }
+    return r;
+}
+
+QColor pageColour(int page)
+{
+    return QColor::fromHsv(((page - 1) * 37) % 360, 255, 255);
+}
+
+bool near(QColor a, QColor b)
+{
+    return qAbs(a.red() - b.red()) < 8 && qAbs(a.green() - b.green()) < 8 && qAbs(a.blue() - b.blue()) < 8;
+}
+
+class PreviewPagesTest : public QObject {
+    Q_OBJECT
+private slots:
+    // A long document opens without drawing its pages: only those in view are
+    // drawn, and each page shows where the navigation says it is.
+    void drawsOnlyWhatIsSeen()
+    {
+        const Report r = colouredPages(400);
+        PreviewPages view(r);
+        view.resize(600, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.pageCount(), 400);
+        QCOMPARE(view.fit(), PreviewPages::Fit::Width);
+        QImage seen = view.viewport()->grab().toImage();
+        QVERIFY(view.pagesDrawn() >= 1);
+        QVERIFY(view.pagesDrawn() <= 3);
+        const QPoint middle(seen.width() / 2, seen.height() / 2);
+        QVERIFY(near(seen.pixelColor(middle), pageColour(1)));
+
+        for (int page : {250, 2, 400, 399, 1}) {
+            const int before = view.pagesDrawn();
+            view.setCurrentPage(page);
+            QCOMPARE(view.currentPage(), page);
+            seen = view.viewport()->grab().toImage();
+            QVERIFY2(near(seen.pixelColor(middle), pageColour(page)), qPrintable(QString::number(page)));
+            QVERIFY(view.pagesDrawn() - before <= 3);
+        }
+        // Pages seen a moment ago are not drawn again.
+        const int before = view.pagesDrawn();
+        view.setCurrentPage(400);
+        view.viewport()->grab();
+        QCOMPARE(view.pagesDrawn(), before);
+
+        // Zooming keeps the page and draws it at the new size.
+        view.setCurrentPage(120);
+        const double zoom = view.zoomFactor();
+        view.zoomIn();
+        QVERIFY(view.zoomFactor() > zoom);
+        QCOMPARE(view.fit(), PreviewPages::Fit::None);
+        QCOMPARE(view.currentPage(), 120);
+        seen = view.viewport()->grab().toImage();
+        QVERIFY(near(seen.pixelColor(middle), pageColour(120)));
+
+        // A whole page in view.
+        view.fitInView();
+        QVERIFY(view.zoomFactor() * page::kHeight <= view.viewport()->height());
+        QCOMPARE(view.currentPage(), 120);
+        view.zoomOut();
+        QVERIFY(view.zoomFactor() * page::kHeight < view.viewport()->height());
+        view.setCurrentPage(121);
+        QCOMPARE(view.currentPage(), 121);
+    }
+
+    // A report with no rows still has its one page of header and footer.
+    void reportWithoutRows()
+    {
+        const Report r;
+        PreviewPages view(r);
+        view.resize(400, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.viewport()->grab();
+        QCOMPARE(view.pageCount(), 1);
+        view.setCurrentPage(3);
+        view.zoomIn();
+        view.setCurrentPage(0);
+        QCOMPARE(view.currentPage(), 1);
+        view.viewport()->grab();
+        QCOMPARE(view.pagesDrawn(), 2);
+    }
+};
+
 ZEP_TEST(TitleDialogTest)
 ZEP_TEST(StatusWindowTest)
 ZEP_TEST(PreviewTest)
+ZEP_TEST(PreviewPagesTest)
 
 #include "tst_widgets.moc"

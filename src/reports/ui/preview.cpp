@@ -1,13 +1,14 @@
 #include "reports/ui/preview.h"
 
 #include "reports/render.h"
+#include "reports/ui/previewpages.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -24,23 +25,20 @@ void setA4(QPrinter& p)
 }  // namespace
 
 ReportPreview::ReportPreview(Context& context, Report report, QWidget* parent)
-    : QDialog(parent), ctx_(context), report_(std::move(report)), printer_(QPrinter::HighResolution)
+    : QDialog(parent), ctx_(context), report_(std::move(report))
 {
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(QStringLiteral("Rapor Önizleme"));
-    setA4(printer_);
-    printer_.setDocName(report_.title);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("previewToolBar"));
     layout->addWidget(bar);
-    view_ = new QPrintPreviewWidget(&printer_, this);
-    view_->setObjectName(QStringLiteral("previewView"));
+    // Pages are drawn as they come into view, so a long document opens at once.
+    view_ = new PreviewPages(report_, this);
     layout->addWidget(view_, 1);
-    connect(view_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* p) { renderReport(report_, *p); });
-    connect(view_, &QPrintPreviewWidget::previewChanged, this, [this] { updatePageLabel(); });
+    connect(view_, &PreviewPages::currentPageChanged, this, [this] { updatePageLabel(); });
 
     auto add = [&](const QString& name, const QString& text, auto slot) {
         QAction* a = bar->addAction(text);
@@ -89,7 +87,6 @@ ReportPreview::ReportPreview(Context& context, Report report, QWidget* parent)
     add(QStringLiteral("closeAction"), QStringLiteral("Kapat"), [this] { accept(); });
 
     resize(900, 1000);
-    view_->updatePreview();
     view_->fitToWidth();
     updatePageLabel();
 }

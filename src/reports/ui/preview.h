@@ -5,12 +5,12 @@
 #include "reports/export.h"
 
 #include <QDialog>
-#include <QPrinter>
 
 class QLabel;
-class QPrintPreviewWidget;
 
 namespace zep::reports {
+
+class PreviewPages;
 
 // The preview window "Rapor Önizleme": the report's pages on screen with page
 // navigation and zoom, printing, and saving as PDF, text, CSV or HTML.
@@ -20,7 +20,7 @@ public:
     ReportPreview(Context& context, Report report, QWidget* parent = nullptr);
 
     const Report& report() const { return report_; }
-    QPrintPreviewWidget* view() const { return view_; }
+    PreviewPages* view() const { return view_; }
     int pageCount() const;
     int currentPage() const;
 
@@ -43,8 +43,7 @@ private:
 
     Context& ctx_;
     Report report_;
-    QPrinter printer_;
-    QPrintPreviewWidget* view_;
+    PreviewPages* view_;
     QLabel* pageLabel_;
 };
 
