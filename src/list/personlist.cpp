@@ -4,6 +4,7 @@
 #include "core/dates.h"
 #include "core/files.h"
 #include "data/nameorder.h"
+#include "list/matches.h"
 #include "list/nameindex.h"
 #include "list/texts.h"
 #include "person/companion.h"
@@ -83,26 +84,32 @@ bool PersonList::notesInStep()
     return true;
 }
 
-PersonList::Plan PersonList::plan()
+PersonList::Plan PersonList::plan(bool forGrid)
 {
     Plan p;
     if (hasIndex_ < 0)
         hasIndex_ = hasNameIndex(c_) ? 1 : 0;  // the schema does not change while the program runs
     if (useNameIndex_ && hasIndex_ == 1 && nameCanUseIndex(criteria_.name) && notesInStep()) {
         try {
-            const QVariant phrase = indexMatchValue(criteria_.name);
-            qint64 matches = c_.count(indexMatchCountStatement(), {phrase});
+            // One pass over the index gives the persons, and so the count.
+            std::vector<qint64> matches = indexMatches(c_, criteria_.name);
             // The engine learns of another program's commits when a statement
             // starts reading; one seen only now may have left notes.
             if (fileStamp(c_) != notesApplied_) {
                 if (!notesInStep())
                     throw db::DbError(QString());
-                matches = c_.count(indexMatchCountStatement(), {phrase});
+                matches = indexMatches(c_, criteria_.name);
             }
-            p.page = searchCondition(criteria_, pagePathFor(matches));
             p.whole = searchCondition(criteria_, NamePath::Index);
+            if (forGrid && pagePathFor(qint64(matches.size())) == NamePath::Index) {
+                p.keys = inListOrder(c_, matches, criteria_.number);
+                p.byKeys = true;
+                p.knownCount = p.keys.size();
+                return p;
+            }
+            p.page = searchCondition(criteria_, NamePath::Scan);
             if (criteria_.number.isEmpty())
-                p.knownCount = matches;  // the index is in step: its matches are the persons
+                p.knownCount = qint64(matches.size());  // the index is in step: its matches are the persons
             return p;
         } catch (const db::DbError&) {
             // an index that cannot be read: scan
@@ -128,10 +135,15 @@ void PersonList::research(qint64 keepKey)
         return;
     }
     try {
-        const Plan p = plan();
-        const qint64 total =
-            p.knownCount >= 0 ? p.knownCount : c_.count(PersonResultModel::countStatement(p.whole.sql), p.whole.params);
-        model_.setQuery(p.page.sql, p.page.params, total, loaded);
+        Plan p = plan();
+        if (p.byKeys) {
+            model_.setKeys(std::move(p.keys), loaded);
+        } else {
+            const qint64 total = p.knownCount >= 0
+                                     ? p.knownCount
+                                     : c_.count(PersonResultModel::countStatement(p.whole.sql), p.whole.params);
+            model_.setQuery(p.page.sql, p.page.params, total, loaded);
+        }
     } catch (const db::DbError& e) {
         model_.close();  // no result rather than the last one under new criteria
         emit resultChanged();
@@ -243,7 +255,7 @@ QString PersonList::UretKey_Hesapla()
     markedKeys_.clear();
     if (!isOpen())
         return markedKeys_;
-    const Condition cond = plan().whole;
+    const Condition cond = plan(false).whole;
     QString sql = QStringLiteral("SELECT Musteri_Key FROM C_MUSTERI WHERE ");
     if (!cond.sql.isEmpty())
         sql += u'(' + cond.sql + QStringLiteral(") AND ");

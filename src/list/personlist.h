@@ -110,13 +110,17 @@ signals:
 private:
     // The conditions of the current criteria: one for the grid's pages, one
     // for counting and for reading the keys, and the count when the index
-    // alone gives it.
+    // alone gives it; or, when the index found few persons, those persons in
+    // the list's order (byKeys), which the grid pages through by key.
     struct Plan {
         Condition page;
         Condition whole;
         qint64 knownCount = -1;
+        bool byKeys = false;
+        QList<qint64> keys;
     };
-    Plan plan();
+    // forGrid: the grid's pages are wanted, not only the whole condition.
+    Plan plan(bool forGrid = true);
     bool checkLaunch(const QString& notOpenText);
     void research(qint64 keepKey);
     QString today() const;

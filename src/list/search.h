@@ -45,11 +45,11 @@ bool nameCanUseIndex(const QString& name);
 // exactly what LIKE (folding ASCII only) matches, so both list the same
 // persons.
 //
-// The count always comes from the index (a count of its matches costs next to
-// nothing). The grid's page comes through the index when the matches are few
-// (they are looked up and sorted); when they are many, walking the name order
-// with LIKE fills a page after a short stretch, which is quicker than sorting
-// them all.
+// The count always comes from the index: one pass over it gives the matching
+// keys (list/matches.h). When the matches are few, their names are read by
+// key and sorted here and the grid reads its pages by key (pagePathFor gives
+// Index); when they are many, walking the name order with LIKE fills a page
+// after a short stretch, which is quicker than reading and sorting them all.
 enum class NamePath { Scan, Index };
 
 constexpr qint64 kIndexPageLimit = 1000;
