@@ -5,69 +5,8 @@
 #include "list/search.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace zep::list {
-
-namespace {
-
-bool continuation(uchar b)
-{
-    return (b & 0xC0) == 0x80;
-}
-
-// The length of the well-formed UTF-8 sequence at p (the engine's letters are
-// whole sequences), 0 when there is none there; cp gets its code point.
-int sequence(const uchar* p, const uchar* end, char32_t& cp)
-{
-    const qsizetype left = end - p;
-    const uchar b = p[0];
-    if (b >= 0xC2 && b <= 0xDF && left >= 2 && continuation(p[1])) {
-        cp = char32_t(b & 0x1F) << 6 | (p[1] & 0x3F);
-        return 2;
-    }
-    if (b >= 0xE0 && b <= 0xEF && left >= 3 && continuation(p[1]) && continuation(p[2])) {
-        if ((b == 0xE0 && p[1] < 0xA0) || (b == 0xED && p[1] >= 0xA0))
-            return 0;  // overlong, or a surrogate
-        cp = char32_t(b & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
-        return 3;
-    }
-    if (b >= 0xF0 && b <= 0xF4 && left >= 4 && continuation(p[1]) && continuation(p[2]) && continuation(p[3])) {
-        if ((b == 0xF0 && p[1] < 0x90) || (b == 0xF4 && p[1] >= 0x90))
-            return 0;
-        cp = char32_t(b & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
-        return 4;
-    }
-    return 0;
-}
-
-}  // namespace
-
-void NameOrderBytes::append(QByteArrayView name, std::string& out)
-{
-    const uchar* p = reinterpret_cast<const uchar*>(name.data());
-    const uchar* const end = p + name.size();
-    while (p < end) {
-        const uchar* run = p;
-        while (p < end && *p < 0x80)
-            ++p;
-        out.append(reinterpret_cast<const char*>(run), size_t(p - run));
-        if (p == end)
-            break;
-        char32_t cp = 0;
-        const int n = sequence(p, end, cp);
-        if (n == 0) {
-            // Not a letter the key replaces: the engine leaves the byte as it is.
-            out.push_back(char(*p++));
-            continue;
-        }
-        auto it = letters_.constFind(cp);
-        if (it == letters_.constEnd())
-            it = letters_.insert(cp, db::nameSortKey(QString::fromUcs4(&cp, 1)).toUtf8());
-        out.append(it->constData(), size_t(it->size()));
-        p += n;
-    }
-}
 
 std::vector<qint64> indexMatches(db::Connection& c, const QString& name)
 {
@@ -93,58 +32,127 @@ QByteArray keyArray(const qint64* keys, qsizetype count)
     return json;
 }
 
-QList<qint64> inListOrder(db::Connection& c, const std::vector<qint64>& keys, const QString& number)
+std::vector<qint64> withNumber(db::Connection& c, const std::vector<qint64>& keys, const QString& number)
 {
     if (keys.empty())
         return {};
-    QString sql = QStringLiteral(
-        "SELECT m.Musteri_Key, m.Ad_Soyad FROM json_each(?) AS j CROSS JOIN C_MUSTERI AS m "
-        "ON m.Musteri_Key = j.value");
-    db::Params params{keyArray(keys.data(), qsizetype(keys.size()))};
-    if (!number.isEmpty()) {
-        sql += QStringLiteral(" WHERE m.Vergi_Numarasi LIKE CAST(? AS TEXT) ESCAPE '\\'");
-        params << containsPattern(number);
-    }
-    EngineStatement st(c, sql);
-    st.bind(params);
-
-    struct Entry {
-        qint64 key;
-        size_t at;
-        size_t length;
-        bool null;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(keys.size());
-    std::string bytes;
-    NameOrderBytes order;
-    while (st.next()) {
-        const size_t at = bytes.size();
-        const bool null = st.isNull(1);
-        if (!null)
-            order.append(st.text(1), bytes);
-        entries.push_back({st.integer(0), at, bytes.size() - at, null});
-    }
-    // The engine's order of the key: nulls first, then text by its bytes
-    // (a shorter text before a longer one it begins), then the key.
-    const char* const base = bytes.data();
-    std::sort(entries.begin(), entries.end(), [base](const Entry& a, const Entry& b) {
-        if (a.null != b.null)
-            return a.null;
-        if (!a.null) {
-            const int cmp = std::memcmp(base + a.at, base + b.at, std::min(a.length, b.length));
-            if (cmp != 0)
-                return cmp < 0;
-            if (a.length != b.length)
-                return a.length < b.length;
-        }
-        return a.key < b.key;
-    });
-    QList<qint64> out;
-    out.reserve(qsizetype(entries.size()));
-    for (const Entry& e : entries)
-        out.append(e.key);
+    EngineStatement st(c, QStringLiteral("SELECT m.Musteri_Key FROM json_each(?) AS j CROSS JOIN C_MUSTERI AS m "
+                                         "ON m.Musteri_Key = j.value "
+                                         "WHERE m.Vergi_Numarasi LIKE CAST(? AS TEXT) ESCAPE '\\'"));
+    st.bind({keyArray(keys.data(), qsizetype(keys.size())), containsPattern(number)});
+    std::vector<qint64> out;
+    while (st.next())
+        out.push_back(st.integer(0));
     return out;
+}
+
+namespace {
+
+// The structure record (10) and the totals (1) of the trigram index; FTS5
+// rewrites the first whenever a write reaches the index.
+QByteArray indexVersion(db::Connection& c)
+{
+    EngineStatement st(c, QStringLiteral("SELECT block FROM C_MUSTERI_ARAMA_data WHERE id IN (1, 10) ORDER BY id"));
+    QByteArray v;
+    while (st.next()) {
+        const QByteArrayView b = st.text(0);
+        v.append(QByteArray::number(b.size())).append(':').append(b.data(), b.size());
+    }
+    return v;
+}
+
+}  // namespace
+
+void ListOrder::clear()
+{
+    read_ = false;
+    version_.clear();
+    handle_ = nullptr;
+    reopenings_ = -1;
+    byKey_ = {};
+    pairs_ = {};
+}
+
+void ListOrder::read(db::Connection& c, QByteArray version)
+{
+    clear();
+    // Walks IX_MUSTERI_SIRA, the order of the grid's pages.
+    EngineStatement st(c, QStringLiteral("SELECT Musteri_Key FROM C_MUSTERI ORDER BY ") +
+                              db::nameOrderKey(QStringLiteral("Ad_Soyad")) + QStringLiteral(", Musteri_Key"));
+    std::vector<qint64> order;
+    qint64 low = 0, high = 0;
+    while (st.next()) {
+        const qint64 k = st.integer(0);
+        if (order.empty())
+            low = high = k;
+        low = std::min(low, k);
+        high = std::max(high, k);
+        order.push_back(k);
+    }
+    const auto n = qint64(order.size());
+    if (low >= 0 && high < 4 * n + 1024) {
+        byKey_.assign(size_t(high + 1), kNone);
+        for (qint64 i = 0; i < n; ++i)
+            byKey_[size_t(order[size_t(i)])] = quint32(i);
+    } else {
+        pairs_.reserve(order.size());
+        for (qint64 i = 0; i < n; ++i)
+            pairs_.emplace_back(order[size_t(i)], quint32(i));
+        std::sort(pairs_.begin(), pairs_.end());
+    }
+    version_ = std::move(version);
+    handle_ = engineHandle(c);
+    reopenings_ = c.reopenings();
+    read_ = true;
+    ++reads_;
+}
+
+bool ListOrder::place(qint64 key, quint32& rank) const
+{
+    if (!byKey_.empty()) {
+        if (key < 0 || quint64(key) >= byKey_.size())
+            return false;
+        rank = byKey_[size_t(key)];
+        return rank != kNone;
+    }
+    const auto it = std::lower_bound(pairs_.begin(), pairs_.end(), std::pair<qint64, quint32>(key, 0));
+    if (it == pairs_.end() || it->first != key)
+        return false;
+    rank = it->second;
+    return true;
+}
+
+void ListOrder::sort(db::Connection& c, std::vector<qint64>& keys)
+{
+    if (keys.size() < 2)
+        return;
+    QByteArray version = indexVersion(c);
+    bool fresh = false;
+    if (!read_ || version != version_ || handle_ != engineHandle(c) || reopenings_ != c.reopenings()) {
+        read(c, version);
+        fresh = true;
+    }
+    std::vector<std::pair<quint32, qint64>> ranked(keys.size());
+    const auto placeAll = [&] {
+        for (size_t i = 0; i < keys.size(); ++i) {
+            ranked[i].second = keys[i];
+            if (!place(keys[i], ranked[i].first))
+                return false;
+        }
+        return true;
+    };
+    if (!placeAll()) {
+        // A person the order does not know yet: read it again, once.
+        if (!fresh)
+            read(c, version);
+        if (fresh || !placeAll()) {
+            clear();
+            throw db::DbError(QStringLiteral("Sporcu sırası okunamadı."));
+        }
+    }
+    std::sort(ranked.begin(), ranked.end());
+    for (size_t i = 0; i < keys.size(); ++i)
+        keys[i] = ranked[i].second;
 }
 
 }  // namespace zep::list

@@ -50,6 +50,7 @@ void PersonList::open()
 {
     ensureCache(c_);
     notesApplied_ = {};  // the file may have been replaced since the list was last shown
+    order_.clear();
     photoFolder_ = ctx_.dataFolder();
     criteria_ = {};
     allChecked_ = false;
@@ -102,7 +103,10 @@ PersonList::Plan PersonList::plan(bool forGrid)
             }
             p.whole = searchCondition(criteria_, NamePath::Index);
             if (forGrid && pagePathFor(qint64(matches.size())) == NamePath::Index) {
-                p.keys = inListOrder(c_, matches, criteria_.number);
+                if (!criteria_.number.isEmpty())
+                    matches = withNumber(c_, matches, criteria_.number);
+                order_.sort(c_, matches);
+                p.keys = QList<qint64>(matches.begin(), matches.end());
                 p.byKeys = true;
                 p.knownCount = p.keys.size();
                 return p;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/personset.h"
+#include "list/matches.h"
 #include "list/nameindex.h"
 #include "list/resultmodel.h"
 #include "list/search.h"
@@ -140,6 +141,8 @@ private:
     // notes are looked at again only once it has moved.
     FileStamp notesApplied_;
     bool notesInStep();
+    // The list's order of every person, for sorting the index's matches.
+    ListOrder order_;
 };
 
 }  // namespace zep::list

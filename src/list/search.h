@@ -46,13 +46,14 @@ bool nameCanUseIndex(const QString& name);
 // persons.
 //
 // The count always comes from the index: one pass over it gives the matching
-// keys (list/matches.h). When the matches are few, their names are read by
-// key and sorted here and the grid reads its pages by key (pagePathFor gives
-// Index); when they are many, walking the name order with LIKE fills a page
-// after a short stretch, which is quicker than reading and sorting them all.
+// keys (list/matches.h). When the matches are few, they are sorted here by
+// where each person stands in the list's order, and the grid reads its pages
+// by key (pagePathFor gives Index); when they are many, walking the name order
+// with LIKE fills a page after a short stretch, which is quicker than sorting
+// them all.
 enum class NamePath { Scan, Index };
 
-constexpr qint64 kIndexPageLimit = 1000;
+constexpr qint64 kIndexPageLimit = 3000;
 NamePath pagePathFor(qint64 matches);
 
 // The number of persons whose names hold the criterion (one bound value:
