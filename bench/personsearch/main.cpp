@@ -63,10 +63,9 @@ public:
     void readOrder()
     {
         rank_.clear();
-        sqlite3_stmt* st =
-            prepare(QStringLiteral("SELECT Musteri_Key FROM C_MUSTERI ORDER BY ") +
-                        db::nameOrderKey(QStringLiteral("Ad_Soyad")) + QStringLiteral(", Musteri_Key"),
-                    {});
+        sqlite3_stmt* st = prepare(QStringLiteral("SELECT Musteri_Key FROM C_MUSTERI ORDER BY ") +
+                                       db::nameOrderKey(QStringLiteral("Ad_Soyad")) + QStringLiteral(", Musteri_Key"),
+                                   {});
         qint64 at = 0;
         while (sqlite3_step(st) == SQLITE_ROW)
             rank_.emplace(sqlite3_column_int64(st, 0), at++);

@@ -45,12 +45,12 @@ void EngineStatement::bind(const db::Params& params)
             rc = sqlite3_bind_null(st_, i + 1);
         } else if (v.typeId() == QMetaType::QString) {
             const QByteArray b = v.toString().toUtf8();
-            rc = sqlite3_bind_text64(st_, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT,
-                                     SQLITE_UTF8);
+            rc =
+                sqlite3_bind_text64(st_, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
         } else if (v.typeId() == QMetaType::QByteArray) {
             const QByteArray b = v.toByteArray();
-            rc = sqlite3_bind_text64(st_, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT,
-                                     SQLITE_UTF8);
+            rc =
+                sqlite3_bind_text64(st_, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
         } else if (v.typeId() == QMetaType::Double) {
             rc = sqlite3_bind_double(st_, i + 1, v.toDouble());
         } else {

@@ -218,7 +218,8 @@ QString PersonResultModel::keyPageStatement()
     // the columns are named through the table, so that none of json_each's
     // own can be taken for one of them.
     return selectList(QStringLiteral("m."), QStringLiteral("NULL")) +
-           QStringLiteral(" FROM json_each(?) AS j CROSS JOIN C_MUSTERI AS m ON m.Musteri_Key = j.value ORDER BY j.key");
+           QStringLiteral(
+               " FROM json_each(?) AS j CROSS JOIN C_MUSTERI AS m ON m.Musteri_Key = j.value ORDER BY j.key");
 }
 
 namespace {

@@ -104,7 +104,7 @@ private:
     };
     struct Page {
         QList<Row> rows;
-        QVariant lastName;    // the order key of the last row's name (null for a null name)
+        QVariant lastName;   // the order key of the last row's name (null for a null name)
         qsizetype keys = 0;  // of a result by keys: the keys this page used
     };
     Page readPage(int limit) const;
