@@ -30,7 +30,6 @@
 #include <cstdio>
 #include <random>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 using namespace zep;
@@ -67,8 +66,12 @@ public:
                                        db::nameOrderKey(QStringLiteral("Ad_Soyad")) + QStringLiteral(", Musteri_Key"),
                                    {});
         qint64 at = 0;
-        while (sqlite3_step(st) == SQLITE_ROW)
-            rank_.emplace(sqlite3_column_int64(st, 0), at++);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const auto k = size_t(sqlite3_column_int64(st, 0));
+            if (k >= rank_.size())
+                rank_.resize(k + 1, -1);
+            rank_[k] = at++;
+        }
         sqlite3_finalize(st);
     }
 
@@ -215,13 +218,21 @@ private:
 
     // The keys in the list's order, by the rank of each person in the walk
     // of the name order that readOrder() made.
-    std::vector<qint64> inNameOrder(std::vector<qint64> keys)
+    std::vector<qint64> inNameOrder(const std::vector<qint64>& keys)
     {
-        std::sort(keys.begin(), keys.end(), [this](qint64 a, qint64 b) { return rank_.at(a) < rank_.at(b); });
-        return keys;
+        std::vector<std::pair<qint64, qint64>> ranked;
+        ranked.reserve(keys.size());
+        for (qint64 k : keys)
+            ranked.emplace_back(rank_[size_t(k)], k);
+        std::sort(ranked.begin(), ranked.end());
+        std::vector<qint64> out;
+        out.reserve(keys.size());
+        for (const auto& r : ranked)
+            out.push_back(r.second);
+        return out;
     }
 
-    std::unordered_map<qint64, qint64> rank_;
+    std::vector<qint64> rank_;  // by key: the generated keys are 1 to the number of persons
     sqlite3* db_ = nullptr;
 };
 

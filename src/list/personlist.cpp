@@ -4,6 +4,7 @@
 #include "core/dates.h"
 #include "core/files.h"
 #include "data/nameorder.h"
+#include "list/engine.h"
 #include "list/matches.h"
 #include "list/nameindex.h"
 #include "list/texts.h"
@@ -124,6 +125,15 @@ PersonList::Plan PersonList::plan(bool forGrid)
     return p;
 }
 
+qint64 PersonList::countOf(const Condition& cond)
+{
+    // Through the engine itself, like the pages: the count of a scan is most
+    // of the first screen's cost, and what runs around it is the rest.
+    EngineStatement st(c_, PersonResultModel::countStatement(cond.sql));
+    st.bind(cond.params);
+    return st.next() ? st.integer(0) : 0;
+}
+
 void PersonList::research(qint64 keepKey)
 {
     const int previousRow = current_;
@@ -143,9 +153,7 @@ void PersonList::research(qint64 keepKey)
         if (p.byKeys) {
             model_.setKeys(std::move(p.keys), loaded);
         } else {
-            const qint64 total = p.knownCount >= 0
-                                     ? p.knownCount
-                                     : c_.count(PersonResultModel::countStatement(p.whole.sql), p.whole.params);
+            const qint64 total = p.knownCount >= 0 ? p.knownCount : countOf(p.whole);
             model_.setQuery(p.page.sql, p.page.params, total, loaded);
         }
     } catch (const db::DbError& e) {

@@ -122,6 +122,7 @@ private:
     };
     // forGrid: the grid's pages are wanted, not only the whole condition.
     Plan plan(bool forGrid = true);
+    qint64 countOf(const Condition& cond);
     bool checkLaunch(const QString& notOpenText);
     void research(qint64 keepKey);
     QString today() const;
