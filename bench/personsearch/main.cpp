@@ -1,15 +1,19 @@
 // The person list's name search on a generated registry of 100,000 persons:
 //  1. the search as the window runs it (count and the grid's first page, and
-//     the whole result read page by page) against the same statements stepped
-//     through the bare sqlite3 API on the same file;
+//     the whole result read page by page) against the bare sqlite3 API on the
+//     same file getting the same rows: the same statements, and for few
+//     trigram matches the same sort by a rank table read once (Raw::search);
 //  2. the trigram path against the plain LIKE scan for names of three letters
-//     or more.
+//     or more;
+//  3. what the first index search after a name changed pays on top: the list's
+//     order read again.
 // Usage: bench_personsearch [persons] [folder]
 
 #include "core/context.h"
 #include "data/db.h"
 #include "data/nameorder.h"
 #include "data/schema.h"
+#include "list/matches.h"
 #include "list/nameindex.h"
 #include "list/personlist.h"
 #include "list/resultmodel.h"
@@ -341,6 +345,22 @@ int main(int argc, char** argv)
                     withIndex / scan);
     }
     std::printf("   worst ratio %.3f (target <= 0.1)\n", worstIndex);
+
+    // The first index search after a name changed reads the list's order
+    // again (one walk of the name order index) before it sorts its matches.
+    {
+        std::vector<qint64> keys = list::indexMatches(*conn, QStringLiteral("YILDIZ"));
+        const double reread = bench::median(runs, [&] {
+            list::ListOrder order;
+            std::vector<qint64> k = keys;
+            order.sort(*conn, k);
+        });
+        window.setNameCriterion(QStringLiteral("YILDIZ"));
+        window.setUseNameIndex(false);
+        const double scan = bench::median(runs, [&] { window.search(); });
+        std::printf("\n3. the list's order read again after a name changed (median of %d runs)\n", runs);
+        std::printf("   %.2f ms, the scan of \"YILDIZ\" %.2f ms: %.3f\n", reread, scan, reread / scan);
+    }
 
     if (qEnvironmentVariableIsSet("ZEP_BENCH_PLAN")) {
         std::printf("\nquery plans\n");

@@ -56,9 +56,7 @@ enum class NamePath { Scan, Index };
 constexpr qint64 kIndexPageLimit = 3000;
 NamePath pagePathFor(qint64 matches);
 
-// The number of persons whose names hold the criterion (one bound value:
-// indexMatchValue()). Exact while the index is in step (refreshNameIndex()).
-QString indexMatchCountStatement();
+// The bound value of a MATCH on the trigram index for the name criterion.
 QVariant indexMatchValue(const QString& name);
 
 // The search conditions; the index path needs a name that can use the index.
