@@ -231,7 +231,8 @@ QVariant readRows(EngineStatement& st, Rows& rows)
 {
     const int shown = PersonResultModel::pageColumnCount();
     const int name = 1 + shown;
-    QVariant lastName;
+    QByteArray last;
+    bool lastNull = true;
     while (st.next()) {
         typename Rows::value_type r;
         r.key = st.integer(0);
@@ -240,15 +241,15 @@ QVariant readRows(EngineStatement& st, Rows& rows)
             appendCell(r.cells, QByteArray::fromRawData(t.data(), t.size()));
         }
         r.cells.squeeze();
-        if (st.isNull(name)) {
-            lastName = QVariant();
-        } else {
+        lastNull = st.isNull(name);
+        if (!lastNull) {
             const QByteArrayView t = st.text(name);
-            lastName = QString::fromUtf8(t.data(), t.size());
+            last.truncate(0);
+            last.append(t.data(), t.size());
         }
         rows.append(std::move(r));
     }
-    return lastName;
+    return lastNull ? QVariant() : QVariant(QString::fromUtf8(last));
 }
 
 }  // namespace
