@@ -71,6 +71,7 @@ void ListOrder::clear()
     reopenings_ = -1;
     byKey_ = {};
     pairs_ = {};
+    looked_ = {};
 }
 
 void ListOrder::read(db::Connection& c, QByteArray version)
@@ -122,15 +123,19 @@ bool ListOrder::place(qint64 key, quint32& rank) const
     return true;
 }
 
-void ListOrder::sort(db::Connection& c, std::vector<qint64>& keys)
+void ListOrder::sort(db::Connection& c, std::vector<qint64>& keys, const FileStamp& now)
 {
     if (keys.size() < 2)
         return;
-    QByteArray version = indexVersion(c);
     bool fresh = false;
-    if (!read_ || version != version_ || handle_ != engineHandle(c) || reopenings_ != c.reopenings()) {
-        read(c, version);
-        fresh = true;
+    QByteArray version;
+    if (!read_ || !now.valid() || now != looked_) {
+        version = indexVersion(c);
+        if (!read_ || version != version_ || handle_ != engineHandle(c) || reopenings_ != c.reopenings()) {
+            read(c, version);
+            fresh = true;
+        }
+        looked_ = now;
     }
     std::vector<std::pair<quint32, qint64>> ranked(keys.size());
     const auto placeAll = [&] {
@@ -144,7 +149,7 @@ void ListOrder::sort(db::Connection& c, std::vector<qint64>& keys)
     if (!placeAll()) {
         // A person the order does not know yet: read it again, once.
         if (!fresh)
-            read(c, version);
+            read(c, indexVersion(c));
         if (fresh || !placeAll()) {
             clear();
             throw db::DbError(QStringLiteral("Sporcu sırası okunamadı."));

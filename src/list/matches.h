@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/db.h"
+#include "list/nameindex.h"
 
 #include <QByteArray>
 #include <vector>
@@ -36,9 +37,11 @@ class ListOrder {
 public:
     void clear();
     // Sorts the keys into the list's order, reading the order first when the
-    // index has changed since it was last read. Throws DbError, also when a
-    // key is not in the file.
-    void sort(db::Connection& c, std::vector<qint64>& keys);
+    // index has changed since it was last read. now: where the file stood when
+    // the keys were read; while it stands where it did at the last look, no
+    // commit can have changed the index, which is then not looked at. Throws
+    // DbError, also when a key is not in the file.
+    void sort(db::Connection& c, std::vector<qint64>& keys, const FileStamp& now = {});
     // How many times the order was read (a test can tell a stale one apart).
     int reads() const { return reads_; }
 
@@ -48,6 +51,7 @@ private:
     bool place(qint64 key, quint32& rank) const;
 
     QByteArray version_;  // the index's state when the order was read
+    FileStamp looked_;    // where the file stood when the index was last looked at
     const void* handle_ = nullptr;
     int reopenings_ = -1;
     bool read_ = false;

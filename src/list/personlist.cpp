@@ -106,7 +106,7 @@ PersonList::Plan PersonList::plan(bool forGrid)
             if (forGrid && pagePathFor(qint64(matches.size())) == NamePath::Index) {
                 if (!criteria_.number.isEmpty())
                     matches = withNumber(c_, matches, criteria_.number);
-                order_.sort(c_, matches);
+                order_.sort(c_, matches, fileStamp(c_));
                 p.keys = QList<qint64>(matches.begin(), matches.end());
                 p.byKeys = true;
                 p.knownCount = p.keys.size();
