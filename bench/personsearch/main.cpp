@@ -1,14 +1,19 @@
 // The person list's name search on a generated registry of 100,000 persons:
 //  1. the search as the window runs it (count and the grid's first page, and
-//     the whole result read page by page) against the same statements stepped
-//     through the bare sqlite3 API on the same file;
+//     the whole result read page by page) against the bare sqlite3 API on the
+//     same file getting the same rows: the same statements, and for few
+//     trigram matches the same sort by a rank table read once (Raw::search);
 //  2. the trigram path against the plain LIKE scan for names of three letters
-//     or more.
+//     or more;
+//  3. what the first index search after a name changed pays on top: the list's
+//     order read again.
 // Usage: bench_personsearch [persons] [folder]
 
 #include "core/context.h"
 #include "data/db.h"
+#include "data/nameorder.h"
 #include "data/schema.h"
+#include "list/matches.h"
 #include "list/nameindex.h"
 #include "list/personlist.h"
 #include "list/resultmodel.h"
@@ -28,6 +33,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace zep;
@@ -54,6 +60,25 @@ public:
     }
     ~Raw() { sqlite3_close(db_); }
 
+    // Where every person stands in the list's order, read once by a walk of
+    // the name order index; a search then sorts its matches without reading
+    // their names. (The window reads it again whenever a name has changed.)
+    void readOrder()
+    {
+        rank_.clear();
+        sqlite3_stmt* st = prepare(QStringLiteral("SELECT Musteri_Key FROM C_MUSTERI ORDER BY ") +
+                                       db::nameOrderKey(QStringLiteral("Ad_Soyad")) + QStringLiteral(", Musteri_Key"),
+                                   {});
+        qint64 at = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const auto k = size_t(sqlite3_column_int64(st, 0));
+            if (k >= rank_.size())
+                rank_.resize(k + 1, -1);
+            rank_[k] = at++;
+        }
+        sqlite3_finalize(st);
+    }
+
     sqlite3_stmt* prepare(const QString& sql, const db::Params& params)
     {
         sqlite3_stmt* st = nullptr;
@@ -64,8 +89,8 @@ public:
         }
         for (int i = 0; i < params.size(); ++i) {
             const QVariant& v = params[i];
-            if (v.typeId() == QMetaType::QString) {
-                const QByteArray b = v.toString().toUtf8();
+            if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+                const QByteArray b = v.typeId() == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
                 sqlite3_bind_text(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
             } else {
                 sqlite3_bind_int64(st, i + 1, v.toLongLong());
@@ -84,54 +109,55 @@ public:
         return n;
     }
 
-    // The window's statements for a name: the count (by the index when the
-    // name can use it), then pages of the grid until the wanted number of
-    // rows (all: -1).
+    // The first screen (wanted rows; all: -1) of a name the cheapest way the
+    // bare engine has to the same rows in the same order. For a name of three
+    // letters or more one pass over the trigram index gives the keys and the
+    // count; when they are few (the window's own threshold) they are put in
+    // the list's order by the rank of each person and the rows read by key;
+    // else, and for shorter names, the name order is walked with LIKE.
     qint64 search(const QString& name, int wanted, qint64* rowsRead)
     {
+        const int page = list::PersonResultModel::kPageSize;
         list::Condition cond;
         qint64 total = 0;
         if (list::nameCanUseIndex(name)) {
-            total = count(list::indexMatchCountStatement(), {list::indexMatchValue(name)});
-            cond = list::searchCondition({name, {}}, list::pagePathFor(total));
+            std::vector<qint64> keys;
+            sqlite3_stmt* st =
+                prepare(QStringLiteral("SELECT rowid FROM C_MUSTERI_ARAMA WHERE C_MUSTERI_ARAMA MATCH ?"),
+                        {list::indexMatchValue(name)});
+            while (sqlite3_step(st) == SQLITE_ROW)
+                keys.push_back(sqlite3_column_int64(st, 0));
+            sqlite3_finalize(st);
+            total = qint64(keys.size());
+            if (list::pagePathFor(total) == list::NamePath::Index) {
+                const std::vector<qint64> ordered = inNameOrder(keys);
+                qint64 read = 0;
+                for (size_t at = 0; at < ordered.size() && (wanted < 0 || read < wanted); at += size_t(page)) {
+                    const size_t n = std::min(ordered.size() - at, size_t(page));
+                    read += readRows(list::PersonResultModel::keyPageStatement(), {keyArray(ordered, at, n)}, nullptr);
+                }
+                *rowsRead = read;
+                return total;
+            }
+            cond = list::searchCondition({name, {}}, list::NamePath::Scan);
         } else {
             cond = list::searchCondition({name, {}}, list::NamePath::Scan);
             total = count(list::PersonResultModel::countStatement(cond.sql), cond.params);
         }
-        sqlite3_stmt* st = nullptr;
         using Start = list::PersonResultModel::PageStart;
-        const int page = list::PersonResultModel::kPageSize;
         qint64 read = 0;
-        QByteArray lastName;
-        qint64 lastKey = 0;
-        bool lastNull = false;
+        Position last;
         for (;;) {
             db::Params params = cond.params;
             Start start = Start::First;
             if (read > 0) {
-                start = lastNull ? Start::AfterNull : Start::AfterName;
-                if (!lastNull)
-                    params << QString::fromUtf8(lastName) << QString::fromUtf8(lastName);
-                params << lastKey;
+                start = last.null ? Start::AfterNull : Start::AfterName;
+                if (!last.null)
+                    params << QString::fromUtf8(last.name) << QString::fromUtf8(last.name);
+                params << last.key;
             }
             params << page;
-            st = prepare(list::PersonResultModel::pageStatement(cond.sql, start), params);
-            int got = 0;
-            volatile size_t bytes = 0;
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                ++got;
-                lastKey = sqlite3_column_int64(st, 0);
-                for (int i = 1; i <= list::PersonResultModel::pageColumnCount(); ++i) {
-                    const unsigned char* t = sqlite3_column_text(st, i);
-                    bytes = bytes + size_t(sqlite3_column_bytes(st, i)) + (t ? 1 : 0);
-                }
-                // The page statement's last column: the name's order key, the keyset position.
-                const int name = 1 + list::PersonResultModel::pageColumnCount();
-                lastNull = sqlite3_column_type(st, name) == SQLITE_NULL;
-                lastName = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, name)),
-                                      sqlite3_column_bytes(st, name));
-            }
-            sqlite3_finalize(st);
+            const qint64 got = readRows(list::PersonResultModel::pageStatement(cond.sql, start), params, &last);
             read += got;
             if (got < page || read >= total || (wanted >= 0 && read >= wanted))
                 break;
@@ -149,6 +175,68 @@ public:
     }
 
 private:
+    // Where the last row read stands in the name order.
+    struct Position {
+        QByteArray name;
+        qint64 key = 0;
+        bool null = false;
+    };
+
+    // Steps a page statement (the model's columns) and touches every text;
+    // returns the rows.
+    qint64 readRows(const QString& sql, const db::Params& params, Position* last)
+    {
+        sqlite3_stmt* st = prepare(sql, params);
+        qint64 got = 0;
+        volatile size_t bytes = 0;
+        const int shown = list::PersonResultModel::pageColumnCount();
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++got;
+            for (int i = 1; i <= shown; ++i) {
+                const unsigned char* t = sqlite3_column_text(st, i);
+                bytes = bytes + size_t(sqlite3_column_bytes(st, i)) + (t ? 1 : 0);
+            }
+            if (last) {
+                // The page statement's last column: the name's order key, the keyset position.
+                last->key = sqlite3_column_int64(st, 0);
+                last->null = sqlite3_column_type(st, shown + 1) == SQLITE_NULL;
+                last->name = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, shown + 1)),
+                                        sqlite3_column_bytes(st, shown + 1));
+            }
+        }
+        sqlite3_finalize(st);
+        return got;
+    }
+
+    static QByteArray keyArray(const std::vector<qint64>& keys, size_t at, size_t n)
+    {
+        std::string json = "[";
+        for (size_t i = at; i < at + n; ++i) {
+            if (i > at)
+                json += ',';
+            json += std::to_string(keys[i]);
+        }
+        json += ']';
+        return QByteArray::fromStdString(json);
+    }
+
+    // The keys in the list's order, by the rank of each person in the walk
+    // of the name order that readOrder() made.
+    std::vector<qint64> inNameOrder(const std::vector<qint64>& keys)
+    {
+        std::vector<std::pair<qint64, qint64>> ranked;
+        ranked.reserve(keys.size());
+        for (qint64 k : keys)
+            ranked.emplace_back(rank_[size_t(k)], k);
+        std::sort(ranked.begin(), ranked.end());
+        std::vector<qint64> out;
+        out.reserve(keys.size());
+        for (const auto& r : ranked)
+            out.push_back(r.second);
+        return out;
+    }
+
+    std::vector<qint64> rank_;  // by key: the generated keys are 1 to the number of persons
     sqlite3* db_ = nullptr;
 };
 
@@ -189,6 +277,7 @@ int main(int argc, char** argv)
     window.open();  // the opening steps, as the window runs them when shown
     Raw raw(path);
     raw.setCache(list::kCacheKiB);
+    raw.readOrder();
 
     const int runs = 41;
     const QStringList criteria{QString(),
@@ -256,6 +345,22 @@ int main(int argc, char** argv)
                     withIndex / scan);
     }
     std::printf("   worst ratio %.3f (target <= 0.1)\n", worstIndex);
+
+    // The first index search after a name changed reads the list's order
+    // again (one walk of the name order index) before it sorts its matches.
+    {
+        std::vector<qint64> keys = list::indexMatches(*conn, QStringLiteral("YILDIZ"));
+        const double reread = bench::median(runs, [&] {
+            list::ListOrder order;
+            std::vector<qint64> k = keys;
+            order.sort(*conn, k);
+        });
+        window.setNameCriterion(QStringLiteral("YILDIZ"));
+        window.setUseNameIndex(false);
+        const double scan = bench::median(runs, [&] { window.search(); });
+        std::printf("\n3. the list's order read again after a name changed (median of %d runs)\n", runs);
+        std::printf("   %.2f ms, the scan of \"YILDIZ\" %.2f ms: %.3f\n", reread, scan, reread / scan);
+    }
 
     if (qEnvironmentVariableIsSet("ZEP_BENCH_PLAN")) {
         std::printf("\nquery plans\n");

@@ -1,8 +1,7 @@
 #include "list/nameindex.h"
 
 #include "data/db.h"
-
-#include <QSqlDriver>
+#include "list/engine.h"
 
 #include <sqlite3.h>
 
@@ -54,13 +53,7 @@ bool applyNameIndexNotes(db::Connection& c)
 FileStamp fileStamp(db::Connection& c)
 {
     FileStamp s;
-    const QSqlDatabase db = c.sql();
-    if (!db.isOpen() || !db.driver())
-        return s;
-    const QVariant handle = db.driver()->handle();
-    sqlite3* h = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-                     ? *static_cast<sqlite3* const*>(handle.constData())
-                     : nullptr;
+    sqlite3* h = engineHandle(c);
     unsigned int version = 0;
     if (!h || sqlite3_file_control(h, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK)
         return s;

@@ -4,6 +4,8 @@
 #include "core/dates.h"
 #include "core/files.h"
 #include "data/nameorder.h"
+#include "list/engine.h"
+#include "list/matches.h"
 #include "list/nameindex.h"
 #include "list/texts.h"
 #include "person/companion.h"
@@ -49,6 +51,7 @@ void PersonList::open()
 {
     ensureCache(c_);
     notesApplied_ = {};  // the file may have been replaced since the list was last shown
+    order_.clear();
     photoFolder_ = ctx_.dataFolder();
     criteria_ = {};
     allChecked_ = false;
@@ -83,26 +86,35 @@ bool PersonList::notesInStep()
     return true;
 }
 
-PersonList::Plan PersonList::plan()
+PersonList::Plan PersonList::plan(bool forGrid)
 {
     Plan p;
     if (hasIndex_ < 0)
         hasIndex_ = hasNameIndex(c_) ? 1 : 0;  // the schema does not change while the program runs
     if (useNameIndex_ && hasIndex_ == 1 && nameCanUseIndex(criteria_.name) && notesInStep()) {
         try {
-            const QVariant phrase = indexMatchValue(criteria_.name);
-            qint64 matches = c_.count(indexMatchCountStatement(), {phrase});
+            // One pass over the index gives the persons, and so the count.
+            std::vector<qint64> matches = indexMatches(c_, criteria_.name);
             // The engine learns of another program's commits when a statement
             // starts reading; one seen only now may have left notes.
             if (fileStamp(c_) != notesApplied_) {
                 if (!notesInStep())
                     throw db::DbError(QString());
-                matches = c_.count(indexMatchCountStatement(), {phrase});
+                matches = indexMatches(c_, criteria_.name);
             }
-            p.page = searchCondition(criteria_, pagePathFor(matches));
             p.whole = searchCondition(criteria_, NamePath::Index);
+            if (forGrid && pagePathFor(qint64(matches.size())) == NamePath::Index) {
+                if (!criteria_.number.isEmpty())
+                    matches = withNumber(c_, matches, criteria_.number);
+                order_.sort(c_, matches, fileStamp(c_));
+                p.keys = QList<qint64>(matches.begin(), matches.end());
+                p.byKeys = true;
+                p.knownCount = p.keys.size();
+                return p;
+            }
+            p.page = searchCondition(criteria_, NamePath::Scan);
             if (criteria_.number.isEmpty())
-                p.knownCount = matches;  // the index is in step: its matches are the persons
+                p.knownCount = qint64(matches.size());  // the index is in step: its matches are the persons
             return p;
         } catch (const db::DbError&) {
             // an index that cannot be read: scan
@@ -111,6 +123,15 @@ PersonList::Plan PersonList::plan()
     p.page = searchCondition(criteria_, NamePath::Scan);
     p.whole = p.page;
     return p;
+}
+
+qint64 PersonList::countOf(const Condition& cond)
+{
+    // Through the engine itself, like the pages: the count of a scan is most
+    // of the first screen's cost, and what runs around it is the rest.
+    EngineStatement st(c_, PersonResultModel::countStatement(cond.sql));
+    st.bind(cond.params);
+    return st.next() ? st.integer(0) : 0;
 }
 
 void PersonList::research(qint64 keepKey)
@@ -128,10 +149,13 @@ void PersonList::research(qint64 keepKey)
         return;
     }
     try {
-        const Plan p = plan();
-        const qint64 total =
-            p.knownCount >= 0 ? p.knownCount : c_.count(PersonResultModel::countStatement(p.whole.sql), p.whole.params);
-        model_.setQuery(p.page.sql, p.page.params, total, loaded);
+        Plan p = plan();
+        if (p.byKeys) {
+            model_.setKeys(std::move(p.keys), loaded);
+        } else {
+            const qint64 total = p.knownCount >= 0 ? p.knownCount : countOf(p.whole);
+            model_.setQuery(p.page.sql, p.page.params, total, loaded);
+        }
     } catch (const db::DbError& e) {
         model_.close();  // no result rather than the last one under new criteria
         emit resultChanged();
@@ -243,7 +267,7 @@ QString PersonList::UretKey_Hesapla()
     markedKeys_.clear();
     if (!isOpen())
         return markedKeys_;
-    const Condition cond = plan().whole;
+    const Condition cond = plan(false).whole;
     QString sql = QStringLiteral("SELECT Musteri_Key FROM C_MUSTERI WHERE ");
     if (!cond.sql.isEmpty())
         sql += u'(' + cond.sql + QStringLiteral(") AND ");

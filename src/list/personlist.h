@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/personset.h"
+#include "list/matches.h"
 #include "list/nameindex.h"
 #include "list/resultmodel.h"
 #include "list/search.h"
@@ -110,13 +111,18 @@ signals:
 private:
     // The conditions of the current criteria: one for the grid's pages, one
     // for counting and for reading the keys, and the count when the index
-    // alone gives it.
+    // alone gives it; or, when the index found few persons, those persons in
+    // the list's order (byKeys), which the grid pages through by key.
     struct Plan {
         Condition page;
         Condition whole;
         qint64 knownCount = -1;
+        bool byKeys = false;
+        QList<qint64> keys;
     };
-    Plan plan();
+    // forGrid: the grid's pages are wanted, not only the whole condition.
+    Plan plan(bool forGrid = true);
+    qint64 countOf(const Condition& cond);
     bool checkLaunch(const QString& notOpenText);
     void research(qint64 keepKey);
     QString today() const;
@@ -136,6 +142,8 @@ private:
     // notes are looked at again only once it has moved.
     FileStamp notesApplied_;
     bool notesInStep();
+    // The list's order of every person, for sorting the index's matches.
+    ListOrder order_;
 };
 
 }  // namespace zep::list

@@ -3,15 +3,13 @@
 #include "core/dates.h"
 #include "data/nameorder.h"
 
+#include "list/engine.h"
+#include "list/matches.h"
+
 #include <QColor>
-#include <QSqlDriver>
-#include <QSqlError>
 #include <QSqlRecord>
 
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <memory>
 
 namespace zep::list {
 
@@ -58,13 +56,15 @@ const Slots& shownSlots()
     return s;
 }
 
-QString selectList()
+// Musteri_Key, the shown columns, then the name's order key (a page by keys
+// needs no position to continue from: a null there).
+QString selectList(const QString& table, const QString& orderKey)
 {
-    QString s = QStringLiteral("SELECT Musteri_Key");
+    QString s = QStringLiteral("SELECT ") + table + QStringLiteral("Musteri_Key");
     for (const ColumnInfo& c : kColumns)
         if (c.width > 0)
-            s += QStringLiteral(", ") + QString::fromLatin1(c.name);
-    return s + QStringLiteral(", ") + nameKey();
+            s += QStringLiteral(", ") + table + QString::fromLatin1(c.name);
+    return s + QStringLiteral(", ") + orderKey;
 }
 
 void appendCell(QByteArray& cells, const QByteArray& text)
@@ -78,17 +78,6 @@ void appendCell(QByteArray& cells, const QByteArray& text)
         cells.append(b);
     } while (n);
     cells.append(text);
-}
-
-sqlite3* engineHandle(db::Connection& c)
-{
-    const QSqlDatabase db = c.sql();
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-               ? *static_cast<sqlite3* const*>(handle.constData())
-               : nullptr;
 }
 
 }  // namespace
@@ -125,6 +114,10 @@ void PersonResultModel::clearRows()
     rows_.clear();
     rows_.squeeze();
     lastName_ = QVariant();
+    byKeys_ = false;
+    keys_.clear();
+    keys_.squeeze();
+    keysUsed_ = 0;
     hiddenKey_ = 0;
     hidden_.clear();
 }
@@ -143,6 +136,32 @@ void PersonResultModel::setQuery(const QString& condition, const db::Params& par
         atEnd_ = false;
         const int limit = std::max(kPageSize, minRows);
         append(readPage(limit), limit);
+    } catch (const db::DbError&) {
+        clearRows();
+        open_ = false;
+        atEnd_ = true;
+        total_ = 0;
+        endResetModel();
+        throw;
+    }
+    endResetModel();
+}
+
+void PersonResultModel::setKeys(QList<qint64> keys, int minRows)
+{
+    beginResetModel();
+    clearRows();
+    condition_.clear();
+    params_.clear();
+    total_ = keys.size();
+    byKeys_ = true;
+    keys_ = std::move(keys);
+    open_ = true;
+    atEnd_ = keys_.isEmpty();
+    try {
+        const int limit = std::max(kPageSize, minRows);
+        if (!atEnd_)
+            append(readPage(limit), limit);
     } catch (const db::DbError&) {
         clearRows();
         open_ = false;
@@ -176,7 +195,7 @@ QString PersonResultModel::countStatement(const QString& condition)
 
 QString PersonResultModel::pageStatement(const QString& condition, PageStart start)
 {
-    QString sql = selectList() + QStringLiteral(" FROM C_MUSTERI");
+    QString sql = selectList(QString(), nameKey()) + QStringLiteral(" FROM C_MUSTERI");
     QStringList where;
     if (!condition.isEmpty())
         where << u'(' + condition + u')';
@@ -193,8 +212,52 @@ QString PersonResultModel::pageStatement(const QString& condition, PageStart sta
     return sql + QStringLiteral(" ORDER BY %1, Musteri_Key LIMIT ?").arg(nameKey());
 }
 
+QString PersonResultModel::keyPageStatement()
+{
+    // json_each walks the array in its order and each key is one look-up;
+    // the columns are named through the table, so that none of json_each's
+    // own can be taken for one of them.
+    return selectList(QStringLiteral("m."), QStringLiteral("NULL")) +
+           QStringLiteral(
+               " FROM json_each(?) AS j CROSS JOIN C_MUSTERI AS m ON m.Musteri_Key = j.value ORDER BY j.key");
+}
+
+namespace {
+
+// Reads the rows of a page statement (the columns of selectList()) into
+// packed rows.
+template <typename Rows>
+QVariant readRows(EngineStatement& st, Rows& rows)
+{
+    const int shown = PersonResultModel::pageColumnCount();
+    const int name = 1 + shown;
+    QByteArray last;
+    bool lastNull = true;
+    while (st.next()) {
+        typename Rows::value_type r;
+        r.key = st.integer(0);
+        for (int i = 0; i < shown; ++i) {
+            const QByteArrayView t = st.text(i + 1);
+            appendCell(r.cells, QByteArray::fromRawData(t.data(), t.size()));
+        }
+        r.cells.squeeze();
+        lastNull = st.isNull(name);
+        if (!lastNull) {
+            const QByteArrayView t = st.text(name);
+            last.truncate(0);
+            last.append(t.data(), t.size());
+        }
+        rows.append(std::move(r));
+    }
+    return lastNull ? QVariant() : QVariant(QString::fromUtf8(last));
+}
+
+}  // namespace
+
 PersonResultModel::Page PersonResultModel::readPage(int limit) const
 {
+    if (byKeys_)
+        return readKeyPage(limit);
     db::Params params = params_;
     PageStart start = PageStart::First;
     if (!rows_.isEmpty()) {
@@ -207,68 +270,41 @@ PersonResultModel::Page PersonResultModel::readPage(int limit) const
         params << rows_.last().key;
     }
     params << limit;
-    const QString sql = pageStatement(condition_, start);
-
-    // The page is stepped through the engine itself: its texts go into the
-    // packed rows as the UTF-8 they are stored in, with no variant or UTF-16
-    // copy of every value between.
-    sqlite3* h = engineHandle(c_);
-    if (!h)
-        throw db::DbError(QStringLiteral("Veritabanı bağlantısı açık değil."), sql);
-    const QByteArray text = sql.toUtf8();
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
-        const QString err = QString::fromUtf8(sqlite3_errmsg(h));
-        sqlite3_finalize(st);
-        throw db::DbError(err, sql);
-    }
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
-    for (int i = 0; i < params.size(); ++i) {
-        const QVariant& v = params[i];
-        int rc = SQLITE_OK;
-        if (v.isNull()) {
-            rc = sqlite3_bind_null(st, i + 1);
-        } else if (v.typeId() == QMetaType::QString) {
-            const QByteArray b = v.toString().toUtf8();
-            rc = sqlite3_bind_text64(st, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-        } else if (v.typeId() == QMetaType::Double) {
-            rc = sqlite3_bind_double(st, i + 1, v.toDouble());
-        } else {
-            rc = sqlite3_bind_int64(st, i + 1, v.toLongLong());
-        }
-        if (rc != SQLITE_OK)
-            throw db::DbError(QString::fromUtf8(sqlite3_errmsg(h)), sql);
-    }
-
-    const int shown = pageColumnCount();
+    EngineStatement st(c_, pageStatement(condition_, start));
+    st.bind(params);
     Page page;
     page.rows.reserve(limit);
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        Row r;
-        r.key = sqlite3_column_int64(st, 0);
-        for (int i = 0; i < shown; ++i) {
-            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i + 1));
-            appendCell(r.cells, t ? QByteArray::fromRawData(t, sqlite3_column_bytes(st, i + 1)) : QByteArray());
-        }
-        r.cells.squeeze();
-        const int name = 1 + shown;
-        page.lastName = sqlite3_column_type(st, name) == SQLITE_NULL
-                            ? QVariant()
-                            : QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, name)),
-                                                         sqlite3_column_bytes(st, name)));
-        page.rows.append(std::move(r));
+    page.lastName = readRows(st, page.rows);
+    return page;
+}
+
+PersonResultModel::Page PersonResultModel::readKeyPage(int limit) const
+{
+    Page page;
+    page.rows.reserve(limit);
+    // A person removed since the search is not found; the page takes the
+    // next keys in its place.
+    qsizetype used = keysUsed_;
+    while (page.rows.size() < limit && used < keys_.size()) {
+        const qsizetype n = std::min<qsizetype>(limit - page.rows.size(), keys_.size() - used);
+        EngineStatement st(c_, keyPageStatement());
+        st.bind({keyArray(keys_.constData() + used, n)});
+        readRows(st, page.rows);
+        used += n;
     }
-    // A damaged page ends the walk early; it must not pass for the end.
-    if (rc != SQLITE_DONE)
-        throw db::DbError(QString::fromUtf8(sqlite3_errmsg(h)), sql);
+    page.keys = used - keysUsed_;
     return page;
 }
 
 void PersonResultModel::append(Page page, int limit)
 {
-    if (page.rows.size() < limit)
+    if (byKeys_) {
+        keysUsed_ += page.keys;
+        if (keysUsed_ >= keys_.size())
+            atEnd_ = true;
+    } else if (page.rows.size() < limit) {
         atEnd_ = true;
+    }
     if (!page.rows.isEmpty())
         lastName_ = page.lastName;
     rows_.append(std::move(page.rows));
@@ -427,6 +463,8 @@ void PersonResultModel::fetchMore(const QModelIndex& parent)
         return;
     }
     if (page.rows.isEmpty()) {
+        if (byKeys_)
+            keysUsed_ += page.keys;
         atEnd_ = true;
         return;
     }

@@ -60,6 +60,9 @@ public:
     static int pageColumnCount();
     static QString countStatement(const QString& condition);
     static QString pageStatement(const QString& condition, PageStart start);
+    // A page of a result given as its keys in order: one value, the page's
+    // keys as a JSON array (keyArray()); the same columns, in the keys' order.
+    static QString keyPageStatement();
 
     explicit PersonResultModel(db::Connection& c, QObject* parent = nullptr);
 
@@ -68,6 +71,9 @@ public:
     // reads the first page (at least minRows rows, so a grid scrolled down
     // keeps its rows). Throws DbError; the model is then closed.
     void setQuery(const QString& condition, const db::Params& params, qint64 total, int minRows = 0);
+    // The same for a result whose persons and order are known: the keys in
+    // order. Each page reads the next persons of the list by key.
+    void setKeys(QList<qint64> keys, int minRows = 0);
     // No result: the grid is empty and the count unknown.
     void close();
     bool isOpen() const { return open_; }
@@ -98,9 +104,11 @@ private:
     };
     struct Page {
         QList<Row> rows;
-        QVariant lastName;  // the order key of the last row's name (null for a null name)
+        QVariant lastName;   // the order key of the last row's name (null for a null name)
+        qsizetype keys = 0;  // of a result by keys: the keys this page used
     };
     Page readPage(int limit) const;
+    Page readKeyPage(int limit) const;
     void append(Page page, int limit);
     QString cell(const Row& r, int column) const;
     QString hiddenText(qint64 key, int column) const;
@@ -111,6 +119,11 @@ private:
     db::Params params_;
     QList<Row> rows_;
     QVariant lastName_;  // the keyset position after the last row read
+    // A result given by its keys: all of them, in order, and how many of
+    // them the pages have used (a person removed since is left out).
+    bool byKeys_ = false;
+    QList<qint64> keys_;
+    qsizetype keysUsed_ = 0;
     // The hidden columns of the last row they were asked for.
     mutable qint64 hiddenKey_ = 0;
     mutable QStringList hidden_;

@@ -44,11 +44,6 @@ NamePath pagePathFor(qint64 matches)
     return matches <= kIndexPageLimit ? NamePath::Index : NamePath::Scan;
 }
 
-QString indexMatchCountStatement()
-{
-    return QStringLiteral("SELECT count(*) FROM C_MUSTERI_ARAMA WHERE C_MUSTERI_ARAMA MATCH CAST(? AS TEXT)");
-}
-
 QVariant indexMatchValue(const QString& name)
 {
     return ftsPhrase(asciiUpper(name));

@@ -45,19 +45,18 @@ bool nameCanUseIndex(const QString& name);
 // exactly what LIKE (folding ASCII only) matches, so both list the same
 // persons.
 //
-// The count always comes from the index (a count of its matches costs next to
-// nothing). The grid's page comes through the index when the matches are few
-// (they are looked up and sorted); when they are many, walking the name order
+// The count always comes from the index: one pass over it gives the matching
+// keys (list/matches.h). When the matches are few, they are sorted here by
+// where each person stands in the list's order, and the grid reads its pages
+// by key (pagePathFor gives Index); when they are many, walking the name order
 // with LIKE fills a page after a short stretch, which is quicker than sorting
 // them all.
 enum class NamePath { Scan, Index };
 
-constexpr qint64 kIndexPageLimit = 1000;
+constexpr qint64 kIndexPageLimit = 3000;
 NamePath pagePathFor(qint64 matches);
 
-// The number of persons whose names hold the criterion (one bound value:
-// indexMatchValue()). Exact while the index is in step (refreshNameIndex()).
-QString indexMatchCountStatement();
+// The bound value of a MATCH on the trigram index for the name criterion.
 QVariant indexMatchValue(const QString& name);
 
 // The search conditions; the index path needs a name that can use the index.

@@ -1,3 +1,4 @@
+#include "list/matches.h"
 #include "list/nameindex.h"
 #include "list/search.h"
 #include "list/texts.h"
@@ -55,7 +56,7 @@ private slots:
         // picks the index paths by the number of matches).
         QVERIFY(list::refreshNameIndex(f.c));
         if (list::nameCanUseIndex(criterion))
-            QCOMPARE(f.c.count(list::indexMatchCountStatement(), {list::indexMatchValue(criterion)}), expected.size());
+            QCOMPARE(qsizetype(list::indexMatches(f.c, criterion).size()), expected.size());
         for (auto path : {list::NamePath::Scan, list::NamePath::Index}) {
             const list::Condition cond = list::searchCondition({criterion, {}}, path);
             QStringList names;

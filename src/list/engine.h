@@ -1,0 +1,47 @@
+#pragma once
+
+#include "data/db.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The person list steps its hot statements through the engine itself: texts
+// come out as the UTF-8 they are stored in, with no variant or UTF-16 copy of
+// every value between.
+namespace zep::list {
+
+// The engine handle beneath the connection; null while it is not open.
+sqlite3* engineHandle(db::Connection& c);
+
+// One statement on the connection's engine handle, finalized when it goes, so
+// none stays open between events. Any failure raises DbError, and so does a
+// walk that stops on an error rather than at its last row (a damaged page must
+// not pass for the end of the rows).
+class EngineStatement {
+public:
+    EngineStatement(db::Connection& c, const QString& sql);
+    ~EngineStatement();
+    EngineStatement(const EngineStatement&) = delete;
+    EngineStatement& operator=(const EngineStatement&) = delete;
+
+    // Binds the values in order: null, text (as UTF-8), double, else integer.
+    void bind(const db::Params& params);
+    // The next row; false at the end of the rows.
+    bool next();
+
+    qint64 integer(int column) const;
+    bool isNull(int column) const;
+    // Valid until the next step.
+    QByteArrayView text(int column) const;
+
+private:
+    [[noreturn]] void fail() const;
+    sqlite3* h_ = nullptr;
+    sqlite3_stmt* st_ = nullptr;
+    QString sql_;
+};
+
+}  // namespace zep::list

@@ -1,0 +1,163 @@
+#include "list/matches.h"
+
+#include "data/nameorder.h"
+#include "list/engine.h"
+#include "list/search.h"
+
+#include <algorithm>
+
+namespace zep::list {
+
+std::vector<qint64> indexMatches(db::Connection& c, const QString& name)
+{
+    EngineStatement st(c, QStringLiteral("SELECT rowid FROM C_MUSTERI_ARAMA WHERE C_MUSTERI_ARAMA MATCH ?"));
+    st.bind({indexMatchValue(name)});
+    std::vector<qint64> keys;
+    while (st.next())
+        keys.push_back(st.integer(0));
+    return keys;
+}
+
+QByteArray keyArray(const qint64* keys, qsizetype count)
+{
+    QByteArray json;
+    json.reserve(count * 8 + 2);
+    json.append('[');
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i)
+            json.append(',');
+        json.append(QByteArray::number(keys[i]));
+    }
+    json.append(']');
+    return json;
+}
+
+std::vector<qint64> withNumber(db::Connection& c, const std::vector<qint64>& keys, const QString& number)
+{
+    if (keys.empty())
+        return {};
+    EngineStatement st(c, QStringLiteral("SELECT m.Musteri_Key FROM json_each(?) AS j CROSS JOIN C_MUSTERI AS m "
+                                         "ON m.Musteri_Key = j.value "
+                                         "WHERE m.Vergi_Numarasi LIKE CAST(? AS TEXT) ESCAPE '\\'"));
+    st.bind({keyArray(keys.data(), qsizetype(keys.size())), containsPattern(number)});
+    std::vector<qint64> out;
+    while (st.next())
+        out.push_back(st.integer(0));
+    return out;
+}
+
+namespace {
+
+// The structure record (10) and the totals (1) of the trigram index; FTS5
+// rewrites the first whenever a write reaches the index.
+QByteArray indexVersion(db::Connection& c)
+{
+    EngineStatement st(c, QStringLiteral("SELECT block FROM C_MUSTERI_ARAMA_data WHERE id IN (1, 10) ORDER BY id"));
+    QByteArray v;
+    while (st.next()) {
+        const QByteArrayView b = st.text(0);
+        v.append(QByteArray::number(b.size())).append(':').append(b.data(), b.size());
+    }
+    return v;
+}
+
+}  // namespace
+
+void ListOrder::clear()
+{
+    read_ = false;
+    version_.clear();
+    handle_ = nullptr;
+    reopenings_ = -1;
+    byKey_ = {};
+    pairs_ = {};
+    looked_ = {};
+}
+
+void ListOrder::read(db::Connection& c, QByteArray version)
+{
+    clear();
+    // Walks IX_MUSTERI_SIRA, the order of the grid's pages.
+    EngineStatement st(c, QStringLiteral("SELECT Musteri_Key FROM C_MUSTERI ORDER BY ") +
+                              db::nameOrderKey(QStringLiteral("Ad_Soyad")) + QStringLiteral(", Musteri_Key"));
+    std::vector<qint64> order;
+    qint64 low = 0, high = 0;
+    while (st.next()) {
+        const qint64 k = st.integer(0);
+        if (order.empty())
+            low = high = k;
+        low = std::min(low, k);
+        high = std::max(high, k);
+        order.push_back(k);
+    }
+    const auto n = qint64(order.size());
+    if (low >= 0 && high < 4 * n + 1024) {
+        byKey_.assign(size_t(high + 1), kNone);
+        for (qint64 i = 0; i < n; ++i)
+            byKey_[size_t(order[size_t(i)])] = quint32(i);
+    } else {
+        pairs_.reserve(order.size());
+        for (qint64 i = 0; i < n; ++i)
+            pairs_.emplace_back(order[size_t(i)], quint32(i));
+        std::sort(pairs_.begin(), pairs_.end());
+    }
+    version_ = std::move(version);
+    handle_ = engineHandle(c);
+    reopenings_ = c.reopenings();
+    read_ = true;
+    ++reads_;
+}
+
+bool ListOrder::place(qint64 key, quint32& rank) const
+{
+    if (!byKey_.empty()) {
+        if (key < 0 || quint64(key) >= byKey_.size())
+            return false;
+        rank = byKey_[size_t(key)];
+        return rank != kNone;
+    }
+    const auto it = std::lower_bound(pairs_.begin(), pairs_.end(), std::pair<qint64, quint32>(key, 0));
+    if (it == pairs_.end() || it->first != key)
+        return false;
+    rank = it->second;
+    return true;
+}
+
+void ListOrder::sort(db::Connection& c, std::vector<qint64>& keys, const FileStamp& now)
+{
+    if (keys.size() < 2)
+        return;
+    bool fresh = false;
+    QByteArray version;
+    if (!read_ || !now.valid() || now != looked_) {
+        version = indexVersion(c);
+        if (!read_ || version != version_ || handle_ != engineHandle(c) || reopenings_ != c.reopenings()) {
+            read(c, version);
+            fresh = true;
+        }
+        looked_ = now;
+    }
+    std::vector<std::pair<quint32, qint64>> ranked(keys.size());
+    const auto placeAll = [&] {
+        for (size_t i = 0; i < keys.size(); ++i) {
+            ranked[i].second = keys[i];
+            if (!place(keys[i], ranked[i].first))
+                return false;
+        }
+        return true;
+    };
+    if (!placeAll()) {
+        // A person the order does not know yet: read it again, once.
+        if (!fresh)
+            read(c, indexVersion(c));
+        if (fresh || !placeAll()) {
+            clear();
+            throw db::DbError(QStringLiteral("Sporcu sırası okunamadı."));
+        }
+    }
+    std::sort(ranked.begin(), ranked.end());
+    for (size_t i = 0; i < keys.size(); ++i)
+        keys[i] = ranked[i].second;
+}
+
+}  // namespace zep::list
