@@ -9,6 +9,7 @@
 #include "core/context.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "core/startuptrace.h"
 #include "core/ui/qtprompts.h"
 #include "data/db.h"
 
@@ -54,12 +55,14 @@ private:
 
 int run(int argc, char** argv)
 {
+    startupMark("main");
 #ifdef SIGXFSZ
     // A file-size limit must fail the write (and show the backup's or the
     // package's message), not end the program with a half-written file.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     Application app(argc, argv);
+    startupMark("application");
     QApplication::setApplicationName(QStringLiteral("zep"));
 
     applyProgramFormats();
@@ -67,10 +70,13 @@ int run(int argc, char** argv)
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     loadQtTranslations(app);
 
+    startupMark("formats");
     Splash splash;
+    startupMark("splash made");
     splash.show();
     splash.repaint();
     QApplication::processEvents();
+    startupMark("splash shown");
 
     QApplication::setApplicationDisplayName(QStringLiteral("VUD"));
 
@@ -91,9 +97,12 @@ int run(int argc, char** argv)
     prompts.setDefaultFolder(volumes.root(u'C'));
     Context context{prompts, clock, edition, session, volumes, user, install};
 
+    startupMark("context");
     Windows windows = createWindows(context, prompts, QCoreApplication::applicationFilePath());
+    startupMark("windows");
 
     splash.close();
+    startupMark("splash closed");
 
     // The main window's show step (with the modal login) runs once the event
     // loop does, so that pages can arrive while the login is open.

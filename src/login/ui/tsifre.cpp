@@ -1,5 +1,6 @@
 #include "login/ui/tsifre.h"
 
+#include "core/startuptrace.h"
 #include "login/texts.h"
 #include "login/ui/widgets.h"
 
@@ -94,6 +95,7 @@ LoginState TSifre::run()
 {
     if (logic_.open() == Login::Opened::DatabaseMissing)
         return logic_.state();
+    startupMark("login opened");
     fillUsers();
     closing_ = false;
     exec();
