@@ -70,9 +70,7 @@ int run(int argc, char** argv)
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     loadQtTranslations(app);
 
-    startupMark("formats");
     Splash splash;
-    startupMark("splash made");
     splash.show();
     splash.repaint();
     QApplication::processEvents();
@@ -97,12 +95,10 @@ int run(int argc, char** argv)
     prompts.setDefaultFolder(volumes.root(u'C'));
     Context context{prompts, clock, edition, session, volumes, user, install};
 
-    startupMark("context");
     Windows windows = createWindows(context, prompts, QCoreApplication::applicationFilePath());
     startupMark("windows");
 
     splash.close();
-    startupMark("splash closed");
 
     // The main window's show step (with the modal login) runs once the event
     // loop does, so that pages can arrive while the login is open.

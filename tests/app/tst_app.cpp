@@ -2,6 +2,7 @@
 #include "app/mainlogic.h"
 #include "app/programfile.h"
 #include "app/translations.h"
+#include "app/ui/splash.h"
 #include "app/ui/tmain.h"
 #include "core/ui/busyanimation.h"
 #include "data/reference.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -120,6 +122,21 @@ private slots:
         app::applyProgramFormats();
         QCOMPARE(app::dateLine(QDate(2026, 12, 21)), QStringLiteral("Tarih : 21.12.2026"));
         QLocale::setDefault(saved);
+    }
+
+    // The splash shows its prepared picture whole: the emblem, the gold frame,
+    // the gradient, in the screen's centre, borderless and on top.
+    void splashPicture()
+    {
+        app::Splash splash;
+        const QImage picture = splash.pixmap().toImage();
+        QCOMPARE(picture.size(), QSize(520, 300));
+        QCOMPARE(picture.pixelColor(1, 1), QColor(0xf2, 0xc9, 0x4c));
+        QCOMPARE(picture.pixelColor(10, 150), QColor(0x15, 0x41, 0x7d));
+        QCOMPARE(picture.pixelColor(260, 80), QColor(0xd1, 0x2c, 0x2d));
+        QVERIFY(splash.windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(splash.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(splash.geometry().center(), splash.screen()->geometry().center());
     }
 
     void qtSpeaksTurkish()
@@ -254,8 +271,9 @@ private slots:
         Driver driver;
         driver.onModal = [&](QWidget* m) {
             if (m == loginWindow) {
-                // The club list page comes while the login is open.
-                if (!main.logic().exchange().clubList().arrived())
+                // The club list page comes while the login is open; the users
+                // are offered once the window's open step has run.
+                if (!main.logic().exchange().clubList().arrived() || !loginWindow->opened())
                     return;
                 listArrivedDuringLogin = true;
                 auto* pw = loginWindow->findChild<QLineEdit*>(QStringLiteral("password"));
@@ -373,7 +391,7 @@ private slots:
         QString notice;
         Driver driver;
         driver.onModal = [&](QWidget* m) {
-            if (m != loginWindow)
+            if (m != loginWindow || !loginWindow->opened())
                 return;
             enterEnabled = loginWindow->enterButton()->isEnabled();
             notice = loginWindow->notice()->text();

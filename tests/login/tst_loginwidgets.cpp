@@ -33,8 +33,11 @@ void whenModal(QWidget* w, std::function<void()> step)
     QObject::connect(t, &QTimer::timeout, [t, w, step, left] {
         // The focus is only read once the window is active and has given it to
         // one of its fields, as Qt's own helpers wait for it.
+        // The login window offers its users once its open step, which follows
+        // its first paint, has run.
+        const auto* login = qobject_cast<login::TSifre*>(w);
         if (QApplication::activeModalWidget() == w && w->isVisible() && w->isActiveWindow() &&
-            w->isAncestorOf(QApplication::focusWidget())) {
+            w->isAncestorOf(QApplication::focusWidget()) && (!login || login->opened())) {
             t->stop();
             t->deleteLater();
             step();
@@ -49,6 +52,26 @@ void whenModal(QWidget* w, std::function<void()> step)
     });
     t->start();
 }
+
+// What the window's users list held when the window was first painted.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QComboBox* users) : users_(users) {}
+    int shows = 0;
+    int paints = 0;
+    int usersAtFirstPaint = -1;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            ++shows;
+        if (e->type() == QEvent::Paint && paints++ == 0)
+            usersAtFirstPaint = users_->count();
+        return false;
+    }
+
+private:
+    QComboBox* users_;
+};
 
 }  // namespace
 
@@ -93,6 +116,37 @@ private slots:
         QCOMPARE(seen, QStringList{login::texts::kWrongPassword});
         QCOMPARE(pf.session().userName, QStringLiteral("KAYITÇI"));
         QVERIFY(!pf.session().admin);
+    }
+
+    // The window is on the screen, painted, before its open step reads the
+    // file (whose checks grow with the registry); with no file there is no
+    // window at all, only the message.
+    void windowPaintedBeforeItsOpenStep()
+    {
+        test::ProgramFolder pf;
+        db::addUser(pf.createClubDatabase(), QStringLiteral("YÖNETİCİ"), QStringLiteral("1234"), 1);
+        login::TSifre w(pf.context());
+        auto* users = w.findChild<QComboBox*>(QStringLiteral("users"));
+        PaintWatch watch(users);
+        w.installEventFilter(&watch);
+        QStringList offered;
+        whenModal(&w, [&] {
+            offered << users->currentText();
+            w.findChild<QPushButton*>(QStringLiteral("exit"))->click();
+        });
+        QCOMPARE(w.run(), login::LoginState::NotLoggedIn);
+        QVERIFY(watch.paints > 0);
+        QCOMPARE(watch.usersAtFirstPaint, 0);
+        QCOMPARE(offered, QStringList{QStringLiteral("YÖNETİCİ")});
+        QVERIFY(pf.prompts().texts().isEmpty());
+
+        test::ProgramFolder empty;
+        login::TSifre none(empty.context());
+        PaintWatch noneWatch(none.findChild<QComboBox*>(QStringLiteral("users")));
+        none.installEventFilter(&noneWatch);
+        QCOMPARE(none.run(), login::LoginState::DatabaseMissing);
+        QCOMPARE(noneWatch.shows, 0);
+        QCOMPARE(empty.prompts().texts(), QStringList{login::texts::kDatabaseMissing});
     }
 
     void onlyTheButtonsClose()
