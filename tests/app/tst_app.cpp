@@ -218,6 +218,47 @@ private slots:
         QCOMPARE(logic.exchange().sportName, QStringLiteral("ZORVAN"));
     }
 
+    // The show step's reads run on another thread from the creation step on;
+    // a file that is missing, not a database, or cut short is met there as it
+    // was met at the show step: nothing read, no records page, no results
+    // request, no message (the login reports the file), and the club-name
+    // check and the captions still follow.
+    void showStepReadFailures_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("present");
+        QTest::newRow("missing") << QByteArray() << false;
+        QTest::newRow("not a database") << QByteArray("bu bir veritabanı değil", 24).repeated(300) << true;
+        QTest::newRow("header only") << QByteArray("SQLite format 3\0", 16) << true;
+    }
+    void showStepReadFailures()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, present);
+        test::ProgramFolder pf;
+        pf.installSettings().setValue(QStringLiteral("site/049"), QStringLiteral("http://127.0.0.1:9"));
+        if (present) {
+            QFile f(pf.host(fixed::kClubDatabase));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        app::MainLogic logic(pf.context());
+        int resultsRequests = 0;
+        logic.requestResults = [&] { ++resultsRequests; };
+        int captions = 0;
+        logic.applyEditionCaptions = [&](const app::EditionCaptions&) { ++captions; };
+        QVERIFY(logic.creationStep(installProgramFile(pf)));
+        logic.beforeLogin();
+        QCOMPARE(resultsRequests, 0);
+        QCOMPARE(captions, 1);
+        QVERIFY(logic.exchange().recordsStamp.isEmpty());
+        QVERIFY(logic.exchange().clubName.isEmpty());
+        QCOMPARE(logic.recordsPage().address(), QUrl());
+        QVERIFY(pf.prompts().texts().isEmpty());
+        // The name check ran with the empty name: the notice waits for the club list.
+        QVERIFY(!logic.exchange().noticeShown());
+    }
+
     void wrongFolderRequestsNothing()
     {
         test::HttpServer site;
