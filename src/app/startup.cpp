@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/fontwarmup.h"
 #include "app/formats.h"
 #include "app/translations.h"
 #include "app/ui/splash.h"
@@ -56,6 +57,7 @@ private:
 int run(int argc, char** argv)
 {
     startupMark("main");
+    const FontWarmUp fonts;
 #ifdef SIGXFSZ
     // A file-size limit must fail the write (and show the backup's or the
     // package's message), not end the program with a half-written file.
