@@ -11,6 +11,7 @@
 #include "login/ui/tsifre.h"
 #include "support/fixture.h"
 #include "support/httpserver.h"
+#include "support/pictures.h"
 #include "support/testmain.h"
 #include "support/typing.h"
 #include "web/clubwebname.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QResource>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -124,15 +126,21 @@ private slots:
         QLocale::setDefault(saved);
     }
 
-    // The splash shows its prepared picture whole: the emblem, the gold frame,
-    // the gradient, in the screen's centre, borderless and on top.
+    // The splash shows its prepared picture, which must stay the drawing (a
+    // changed drawing needs the picture made again: ZEP_PICTURES_OUT, see
+    // splash.qrc), whole, in the screen's centre, borderless and on top.
     void splashPicture()
     {
         app::Splash splash;
+        const QImage drawn = app::drawSplashPicture().toImage();
+        if (test::writePreparedPicture(QStringLiteral("splash.rgb"), drawn, QImage::Format_RGB888))
+            QSKIP("picture written");
+        QVERIFY(QResource(QStringLiteral(":/app/splash.rgb")).isValid());
         const QImage picture = splash.pixmap().toImage();
-        QCOMPARE(picture.size(), QSize(520, 300));
+        QCOMPARE(picture.size(), app::kSplashSize);
+        const int off = test::differingPixels(picture, drawn);
+        QVERIFY2(off < picture.width() * picture.height() / 100, qPrintable(QString::number(off)));
         QCOMPARE(picture.pixelColor(1, 1), QColor(0xf2, 0xc9, 0x4c));
-        QCOMPARE(picture.pixelColor(10, 150), QColor(0x15, 0x41, 0x7d));
         QCOMPARE(picture.pixelColor(260, 80), QColor(0xd1, 0x2c, 0x2d));
         QVERIFY(splash.windowFlags().testFlag(Qt::FramelessWindowHint));
         QVERIFY(splash.windowFlags().testFlag(Qt::WindowStaysOnTopHint));

@@ -4,6 +4,7 @@
 #include "login/ui/tsifre.h"
 #include "login/ui/widgets.h"
 #include "support/fixture.h"
+#include "support/pictures.h"
 #include "support/testmain.h"
 #include "support/typing.h"
 #include "web/exchange.h"
@@ -81,25 +82,20 @@ class LoginWindowTest : public QObject {
     Q_OBJECT
 private slots:
     // The login's emblem is a picture prepared from the drawing: it must stay
-    // the drawing (a changed drawing needs the picture made again), whole,
-    // at the login's size on sharp screens too.
+    // the drawing (a changed drawing needs the picture made again:
+    // ZEP_PICTURES_OUT, see emblem.qrc), whole, at the login's size on sharp
+    // screens too.
     void preparedEmblemIsTheDrawing()
     {
+        const QImage drawn = login::drawEmblem(96).toImage();
+        if (test::writePreparedPicture(QStringLiteral("emblem96.rgba"), drawn, QImage::Format_RGBA8888_Premultiplied))
+            QSKIP("picture written");
         const QPixmap prepared = login::federationEmblem(96);
-        const QImage have = prepared.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        const QImage drawn = login::drawEmblem(96).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        QCOMPARE(prepared.deviceIndependentSize(), QSizeF(96, 96));
         QVERIFY(QResource(QStringLiteral(":/login/emblem96.rgba")).isValid());
+        QCOMPARE(prepared.deviceIndependentSize(), QSizeF(96, 96));
+        const QImage have = prepared.toImage();
         QCOMPARE(have.size(), drawn.size());
-        // Glyph edges may differ by a shade from one font set-up to another; shapes and colours may not.
-        int off = 0;
-        for (int y = 0; y < have.height(); ++y)
-            for (int x = 0; x < have.width(); ++x) {
-                const QRgb a = have.pixel(x, y), b = drawn.pixel(x, y);
-                if (qAbs(qRed(a) - qRed(b)) > 48 || qAbs(qGreen(a) - qGreen(b)) > 48 ||
-                    qAbs(qBlue(a) - qBlue(b)) > 48 || qAbs(qAlpha(a) - qAlpha(b)) > 48)
-                    ++off;
-            }
+        const int off = test::differingPixels(have, drawn);
         QVERIFY2(off < have.width() * have.height() / 100, qPrintable(QString::number(off)));
         QCOMPARE(QColor(have.pixel(96, 40)), QColor(Qt::white));  // the crescent
         QCOMPARE(qAlpha(have.pixel(0, 0)), 0);                    // round, outside clear

@@ -1,6 +1,10 @@
 #include "app/ui/splash.h"
 
+#include "login/ui/widgets.h"
+
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QPixmap>
 #include <QResource>
 
@@ -15,27 +19,56 @@ namespace zep::app {
 
 namespace {
 
-constexpr int kWidth = 520;
-constexpr int kHeight = 300;
-
-// The picture is prepared ahead (the emblem, the gradient and the three lines
-// drawn once) and kept as bare RGB pixels, which the resource compiler packs:
-// drawing it at every start would cost the first font set-up and the emblem's
-// paths, and a picture file would have the image reader load its format
-// plugins, all before anything is on the screen.
+// The prepared picture (splash.rgb, see splash.qrc): drawSplashPicture's
+// result kept as bare RGB pixels, which the resource compiler packs. Drawing
+// it at every start would cost the first font set-up and the emblem's paths,
+// and a picture file would have the image reader load its format plugins, all
+// before anything is on the screen.
 QPixmap splashPicture()
 {
     registerSplashPicture();
     const QResource resource(QStringLiteral(":/app/splash.rgb"));
     const QByteArray pixels = resource.uncompressedData();
-    if (pixels.size() != qsizetype(kWidth) * kHeight * 3)
-        return {};
-    const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), kWidth, kHeight, kWidth * 3,
-                       QImage::Format_RGB888);
+    if (pixels.size() != qsizetype(kSplashSize.width()) * kSplashSize.height() * 3)
+        return drawSplashPicture();
+    const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), kSplashSize.width(), kSplashSize.height(),
+                       kSplashSize.width() * 3, QImage::Format_RGB888);
     return QPixmap::fromImage(image);
 }
 
 }  // namespace
+
+QPixmap drawSplashPicture()
+{
+    const QSize size = kSplashSize;
+    QPixmap pm(size);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, size.height());
+    g.setColorAt(0, QColor(0x0d, 0x2b, 0x5c));
+    g.setColorAt(1, QColor(0x1c, 0x56, 0x9e));
+    p.fillRect(pm.rect(), g);
+    p.setPen(QPen(QColor(0xf2, 0xc9, 0x4c), 3));
+    p.drawRect(pm.rect().adjusted(1, 1, -2, -2));
+    p.drawPixmap(QPoint((size.width() - 110) / 2, 24), login::drawEmblem(110));
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setBold(true);
+    f.setPixelSize(22);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 146, size.width(), 34), Qt::AlignCenter, QStringLiteral("TÜRKİYE ZORVAN FEDERASYONU"));
+    f.setBold(false);
+    f.setPixelSize(16);
+    p.setFont(f);
+    p.setPen(QColor(0xdd, 0xe6, 0xf5));
+    p.drawText(QRect(0, 184, size.width(), 26), Qt::AlignCenter, kProgramTitle);
+    f.setItalic(true);
+    f.setPixelSize(14);
+    p.setFont(f);
+    p.setPen(QColor(0xf2, 0xc9, 0x4c));
+    p.drawText(QRect(0, 240, size.width(), 26), Qt::AlignCenter, QStringLiteral("Yükleniyor ..."));
+    return pm;
+}
 
 Splash::Splash() : QSplashScreen(splashPicture(), Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint)
 {
