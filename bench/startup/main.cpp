@@ -4,6 +4,8 @@
 // (an X client listening on the root window, so nothing is polled).
 // Usage (needs an X display, for instance under xvfb-run -a):
 //   bench_startup [runs]
+// With BENCH_STARTUP_TRACE=1 the program's start-up marks (ZEP_STARTUP_TRACE) and
+// the moment of the map are printed to standard error, counted from the fork.
 
 #include <QByteArray>
 #include <QDir>
@@ -26,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <set>
 #include <vector>
 
@@ -81,10 +84,19 @@ public:
         drain();
         QElapsedTimer timer;
         timer.start();
+        const bool traced = qEnvironmentVariableIsSet("BENCH_STARTUP_TRACE");
+        timespec forkedAt{};
+        clock_gettime(CLOCK_MONOTONIC, &forkedAt);
         const pid_t pid = fork();
         if (pid == 0) {
             for (const QString& e : env)
                 putenv(strdup(e.toLocal8Bit().constData()));
+            if (traced) {
+                // The program's marks count from this process's start (see core/startuptrace.h).
+                const QByteArray origin = "ZEP_STARTUP_TRACE=" +
+                                          QByteArray::number(qint64(forkedAt.tv_sec) * 1000000000LL + forkedAt.tv_nsec);
+                putenv(strdup(origin.constData()));
+            }
             std::vector<QByteArray> bytes{program.toLocal8Bit()};
             for (const QString& a : args)
                 bytes.push_back(a.toLocal8Bit());
@@ -92,8 +104,9 @@ public:
             for (QByteArray& b : bytes)
                 argv.push_back(b.data());
             argv.push_back(nullptr);
-            // Quiet children: their warnings are not the benchmark's.
-            freopen("/dev/null", "w", stderr);
+            // Quiet children: their warnings are not the benchmark's (unless their marks are wanted).
+            if (!traced)
+                freopen("/dev/null", "w", stderr);
             execv(argv[0], argv.data());
             _exit(127);
         }
@@ -126,6 +139,8 @@ public:
             if (w != XCB_WINDOW_NONE && title(w).contains(wanted))
                 found = at;
         }
+        if (traced)
+            std::fprintf(stderr, "zep-trace %8.2f mapped (%s)\n", found, qPrintable(wanted));
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);

@@ -62,34 +62,60 @@ bool MainLogic::creationStep(const QString& runningBinary)
     exchange_.updateRunning = false;
     exchange_.recordsMergeStarted = false;
     exchange_.resultsBusy = false;
+    if (!clubValues_.valid())
+        clubValues_ = std::async(std::launch::async, &ClubValues::read, ctx_.host(fixed::kClubDatabase));
     return true;
+}
+
+MainLogic::ClubValues MainLogic::ClubValues::read(const QString& hostPath)
+{
+    ClubValues v;
+    if (hostPath.isEmpty() || !QFileInfo(hostPath).isFile())
+        return v;
+    v.fileThere = true;
+    try {
+        // A private connection for this step only: the shared one belongs to the login.
+        auto c = db::Connection::open(hostPath, db::OpenMode::ReadOnly);
+        if (const auto link = db::federationLink(*c, QStringLiteral("E2, E3, E4"))) {
+            v.recordsStamp = db::text(*link, QStringLiteral("E4"));
+            v.federationClubKey = db::text(*link, QStringLiteral("E3"));
+            v.accessCode = db::text(*link, QStringLiteral("E2"));
+            v.linkRead = true;
+        }
+        if (const auto club = db::clubIdentity(*c, QStringLiteral("Durum, E1"))) {
+            v.region = db::text(*club, QStringLiteral("E1"));
+            v.clubName = db::text(*club, QStringLiteral("Durum"));
+            v.clubRead = true;
+        }
+    } catch (const db::DbError&) {
+        // The exchanges are silent: an unreadable file is the login's to report.
+        return v;
+    }
+    v.complete = true;
+    return v;
 }
 
 void MainLogic::readClubValues()
 {
-    const QString file = ctx_.host(fixed::kClubDatabase);
-    if (file.isEmpty() || !QFileInfo(file).isFile())
+    // Read on another thread since the creation step; read now when it did not run.
+    const ClubValues v = clubValues_.valid() ? clubValues_.get() : ClubValues::read(ctx_.host(fixed::kClubDatabase));
+    if (!v.fileThere)
         return;
-    try {
-        // A private connection for this step only: the shared one belongs to the login.
-        auto c = db::Connection::open(file, db::OpenMode::ReadOnly);
-        if (const auto link = db::federationLink(*c, QStringLiteral("E2, E3, E4"))) {
-            exchange_.recordsStamp = db::text(*link, QStringLiteral("E4"));
-            exchange_.federationClubKey = db::text(*link, QStringLiteral("E3"));
-            exchange_.accessCode = db::text(*link, QStringLiteral("E2"));
-        }
-        if (const auto club = db::clubIdentity(*c, QStringLiteral("Durum, E1"))) {
-            exchange_.region = db::text(*club, QStringLiteral("E1"));
-            exchange_.clubName = db::text(*club, QStringLiteral("Durum"));
-            if (!exchange_.clubName.isEmpty())
-                records_.navigate(address(web::pages::records(
-                                      web::clubWebName(exchange_.clubName, exchange_.region, exchange_.accessCode))),
-                                  web::kExchangeFlags);
-        }
-    } catch (const db::DbError&) {
-        // The exchanges are silent: an unreadable file is the login's to report.
-        return;
+    if (v.linkRead) {
+        exchange_.recordsStamp = v.recordsStamp;
+        exchange_.federationClubKey = v.federationClubKey;
+        exchange_.accessCode = v.accessCode;
     }
+    if (v.clubRead) {
+        exchange_.region = v.region;
+        exchange_.clubName = v.clubName;
+        if (!exchange_.clubName.isEmpty())
+            records_.navigate(address(web::pages::records(
+                                  web::clubWebName(exchange_.clubName, exchange_.region, exchange_.accessCode))),
+                              web::kExchangeFlags);
+    }
+    if (!v.complete)
+        return;
     if (requestResults)
         requestResults();
 }

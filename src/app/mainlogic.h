@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <functional>
+#include <future>
 
 namespace zep {
 struct Context;
@@ -55,13 +56,29 @@ public:
 
     // Creation step: the wrong-folder check against the installed program
     // file, then the update and club list page requests and the marks cleared.
-    // Returns false in the wrong folder (nothing is requested then).
+    // Returns false in the wrong folder (nothing is requested then). The show
+    // step's reads start here, on another thread, while the other windows are
+    // created (see ClubValues).
     bool creationStep(const QString& runningBinary);
 
     // Show step before the login: the federation link row and the club
     // identity record read over a private connection, the records page and the
     // results request, the club-name check, the edition captions.
     void beforeLogin();
+
+    // What the show step reads of the club database, over a private
+    // connection of its own; read() may run on any thread. Each part is kept
+    // only when read: a read that failed half-way keeps what came before it
+    // and leaves the results request out, as the show step would.
+    struct ClubValues {
+        bool fileThere = false;
+        bool linkRead = false;
+        QString recordsStamp, federationClubKey, accessCode;
+        bool clubRead = false;
+        QString region, clubName;
+        bool complete = false;
+        static ClubValues read(const QString& hostPath);
+    };
 
     // Show step after the login: the sport values. Returns the date line.
     QString afterLogin();
@@ -82,6 +99,8 @@ private:
     web::RecordsExchange recordsExchange_;
     web::ResultsExchange resultsExchange_;
     web::UpdateExchange updateExchange_;
+    // The show step's reads, started by the creation step.
+    std::future<ClubValues> clubValues_;
 };
 
 }  // namespace zep::app

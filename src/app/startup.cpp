@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/fontwarmup.h"
 #include "app/formats.h"
 #include "app/translations.h"
 #include "app/ui/splash.h"
@@ -9,6 +10,7 @@
 #include "core/context.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "core/startuptrace.h"
 #include "core/ui/qtprompts.h"
 #include "data/db.h"
 
@@ -54,12 +56,15 @@ private:
 
 int run(int argc, char** argv)
 {
+    startupMark("main");
+    const FontWarmUp fonts;
 #ifdef SIGXFSZ
     // A file-size limit must fail the write (and show the backup's or the
     // package's message), not end the program with a half-written file.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     Application app(argc, argv);
+    startupMark("application");
     QApplication::setApplicationName(QStringLiteral("zep"));
 
     applyProgramFormats();
@@ -71,6 +76,7 @@ int run(int argc, char** argv)
     splash.show();
     splash.repaint();
     QApplication::processEvents();
+    startupMark("splash shown");
 
     QApplication::setApplicationDisplayName(QStringLiteral("VUD"));
 
@@ -92,6 +98,7 @@ int run(int argc, char** argv)
     Context context{prompts, clock, edition, session, volumes, user, install};
 
     Windows windows = createWindows(context, prompts, QCoreApplication::applicationFilePath());
+    startupMark("windows");
 
     splash.close();
 

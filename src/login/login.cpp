@@ -17,6 +17,12 @@ Login::Login(Context& context) : ctx_(context) {}
 
 Login::~Login() = default;
 
+bool Login::databasePresent() const
+{
+    const QString file = ctx_.host(fixed::kClubDatabase);
+    return !file.isEmpty() && QFileInfo(file).isFile();
+}
+
 Login::Opened Login::open()
 {
     state_ = LoginState::NotLoggedIn;
@@ -26,7 +32,7 @@ Login::Opened Login::open()
     rows_.clear();
 
     const QString file = ctx_.host(fixed::kClubDatabase);
-    if (file.isEmpty() || !QFileInfo(file).isFile()) {
+    if (!databasePresent()) {
         ctx_.prompts.message(MessageKind::Plain, texts::kDatabaseMissing);
         state_ = LoginState::DatabaseMissing;
         return Opened::DatabaseMissing;

@@ -39,6 +39,8 @@ public:
     // clear passwords), migrate the province names, read the users and whether
     // a club identity record exists. Messages go through the context's prompts.
     Opened open();
+    // Whether the club database file is there (what open() reports missing).
+    bool databasePresent() const;
 
     LoginState state() const { return state_; }
     // The club database could only be opened read-only: the user was told

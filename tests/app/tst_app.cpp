@@ -2,6 +2,7 @@
 #include "app/mainlogic.h"
 #include "app/programfile.h"
 #include "app/translations.h"
+#include "app/ui/splash.h"
 #include "app/ui/tmain.h"
 #include "core/ui/busyanimation.h"
 #include "data/reference.h"
@@ -10,6 +11,7 @@
 #include "login/ui/tsifre.h"
 #include "support/fixture.h"
 #include "support/httpserver.h"
+#include "support/pictures.h"
 #include "support/testmain.h"
 #include "support/typing.h"
 #include "web/clubwebname.h"
@@ -23,6 +25,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QResource>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -122,6 +126,27 @@ private slots:
         QLocale::setDefault(saved);
     }
 
+    // The splash shows its prepared picture, which must stay the drawing (a
+    // changed drawing needs the picture made again: ZEP_PICTURES_OUT, see
+    // splash.qrc), whole, in the screen's centre, borderless and on top.
+    void splashPicture()
+    {
+        app::Splash splash;
+        const QImage drawn = app::drawSplashPicture().toImage();
+        if (test::writePreparedPicture(QStringLiteral("splash.rgb"), drawn, QImage::Format_RGB888))
+            QSKIP("picture written");
+        QVERIFY(QResource(QStringLiteral(":/app/splash.rgb")).isValid());
+        const QImage picture = splash.pixmap().toImage();
+        QCOMPARE(picture.size(), app::kSplashSize);
+        const int off = test::differingPixels(picture, drawn);
+        QVERIFY2(off < picture.width() * picture.height() / 100, qPrintable(QString::number(off)));
+        QCOMPARE(picture.pixelColor(1, 1), QColor(0xf2, 0xc9, 0x4c));
+        QCOMPARE(picture.pixelColor(260, 80), QColor(0xd1, 0x2c, 0x2d));
+        QVERIFY(splash.windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(splash.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(splash.geometry().center(), splash.screen()->geometry().center());
+    }
+
     void qtSpeaksTurkish()
     {
         QVERIFY(app::loadQtTranslations(*QCoreApplication::instance()));
@@ -201,6 +226,47 @@ private slots:
         QCOMPARE(logic.exchange().sportName, QStringLiteral("ZORVAN"));
     }
 
+    // The show step's reads run on another thread from the creation step on;
+    // a file that is missing, not a database, or cut short is met there as it
+    // was met at the show step: nothing read, no records page, no results
+    // request, no message (the login reports the file), and the club-name
+    // check and the captions still follow.
+    void showStepReadFailures_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("present");
+        QTest::newRow("missing") << QByteArray() << false;
+        QTest::newRow("not a database") << QByteArray("bu bir veritabanı değil", 24).repeated(300) << true;
+        QTest::newRow("header only") << QByteArray("SQLite format 3\0", 16) << true;
+    }
+    void showStepReadFailures()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, present);
+        test::ProgramFolder pf;
+        pf.installSettings().setValue(QStringLiteral("site/049"), QStringLiteral("http://127.0.0.1:9"));
+        if (present) {
+            QFile f(pf.host(fixed::kClubDatabase));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        app::MainLogic logic(pf.context());
+        int resultsRequests = 0;
+        logic.requestResults = [&] { ++resultsRequests; };
+        int captions = 0;
+        logic.applyEditionCaptions = [&](const app::EditionCaptions&) { ++captions; };
+        QVERIFY(logic.creationStep(installProgramFile(pf)));
+        logic.beforeLogin();
+        QCOMPARE(resultsRequests, 0);
+        QCOMPARE(captions, 1);
+        QVERIFY(logic.exchange().recordsStamp.isEmpty());
+        QVERIFY(logic.exchange().clubName.isEmpty());
+        QCOMPARE(logic.recordsPage().address(), QUrl());
+        QVERIFY(pf.prompts().texts().isEmpty());
+        // The name check ran with the empty name: the notice waits for the club list.
+        QVERIFY(!logic.exchange().noticeShown());
+    }
+
     void wrongFolderRequestsNothing()
     {
         test::HttpServer site;
@@ -254,8 +320,9 @@ private slots:
         Driver driver;
         driver.onModal = [&](QWidget* m) {
             if (m == loginWindow) {
-                // The club list page comes while the login is open.
-                if (!main.logic().exchange().clubList().arrived())
+                // The club list page comes while the login is open; the users
+                // are offered once the window's open step has run.
+                if (!main.logic().exchange().clubList().arrived() || !loginWindow->opened())
                     return;
                 listArrivedDuringLogin = true;
                 auto* pw = loginWindow->findChild<QLineEdit*>(QStringLiteral("password"));
@@ -373,7 +440,7 @@ private slots:
         QString notice;
         Driver driver;
         driver.onModal = [&](QWidget* m) {
-            if (m != loginWindow)
+            if (m != loginWindow || !loginWindow->opened())
                 return;
             enterEnabled = loginWindow->enterButton()->isEnabled();
             notice = loginWindow->notice()->text();

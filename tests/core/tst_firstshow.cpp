@@ -38,6 +38,26 @@ private slots:
         QCOMPARE(ran.size(), 1);
     }
 
+    // A hidden window is asked for its polish as soon as the event loop runs;
+    // that must not run its fill: only showing it (or fillNow) does.
+    void eventLoopAloneDoesNotFill()
+    {
+        QDialog window;
+        auto* child = new QLabel(QStringLiteral("kabuk"), &window);
+        int fills = 0;
+        fillOnFirstShow(&window, [&] { ++fills; });
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(fills, 0);
+        QVERIFY(fillPending(&window));
+        // A child asking for its own polish leaves the window's fill waiting too.
+        child->ensurePolished();
+        QCOMPARE(fills, 0);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(fills, 1);
+    }
+
     // fillNow runs the fill early, once; further fills of a window run in the
     // order they were given, also after an earlier one has run.
     void fillNowAndSeveralFills()

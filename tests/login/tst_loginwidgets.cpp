@@ -2,7 +2,9 @@
 #include "login/texts.h"
 #include "login/ui/tklupgiris2.h"
 #include "login/ui/tsifre.h"
+#include "login/ui/widgets.h"
 #include "support/fixture.h"
+#include "support/pictures.h"
 #include "support/testmain.h"
 #include "support/typing.h"
 #include "web/exchange.h"
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QResource>
 #include <QTest>
 #include <QTimer>
 
@@ -33,8 +36,11 @@ void whenModal(QWidget* w, std::function<void()> step)
     QObject::connect(t, &QTimer::timeout, [t, w, step, left] {
         // The focus is only read once the window is active and has given it to
         // one of its fields, as Qt's own helpers wait for it.
+        // The login window offers its users once its open step, which follows
+        // its first paint, has run.
+        const auto* login = qobject_cast<login::TSifre*>(w);
         if (QApplication::activeModalWidget() == w && w->isVisible() && w->isActiveWindow() &&
-            w->isAncestorOf(QApplication::focusWidget())) {
+            w->isAncestorOf(QApplication::focusWidget()) && (!login || login->opened())) {
             t->stop();
             t->deleteLater();
             step();
@@ -50,11 +56,51 @@ void whenModal(QWidget* w, std::function<void()> step)
     t->start();
 }
 
+// What the window's users list held when the window was first painted.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QComboBox* users) : users_(users) {}
+    int shows = 0;
+    int paints = 0;
+    int usersAtFirstPaint = -1;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            ++shows;
+        if (e->type() == QEvent::Paint && paints++ == 0)
+            usersAtFirstPaint = users_->count();
+        return false;
+    }
+
+private:
+    QComboBox* users_;
+};
+
 }  // namespace
 
 class LoginWindowTest : public QObject {
     Q_OBJECT
 private slots:
+    // The login's emblem is a picture prepared from the drawing: it must stay
+    // the drawing (a changed drawing needs the picture made again:
+    // ZEP_PICTURES_OUT, see emblem.qrc), whole, at the login's size on sharp
+    // screens too.
+    void preparedEmblemIsTheDrawing()
+    {
+        const QImage drawn = login::drawEmblem(96).toImage();
+        if (test::writePreparedPicture(QStringLiteral("emblem96.rgba"), drawn, QImage::Format_RGBA8888_Premultiplied))
+            QSKIP("picture written");
+        const QPixmap prepared = login::federationEmblem(96);
+        QVERIFY(QResource(QStringLiteral(":/login/emblem96.rgba")).isValid());
+        QCOMPARE(prepared.deviceIndependentSize(), QSizeF(96, 96));
+        const QImage have = prepared.toImage();
+        QCOMPARE(have.size(), drawn.size());
+        const int off = test::differingPixels(have, drawn);
+        QVERIFY2(off < have.width() * have.height() / 100, qPrintable(QString::number(off)));
+        QCOMPARE(QColor(have.pixel(96, 40)), QColor(Qt::white));  // the crescent
+        QCOMPARE(qAlpha(have.pixel(0, 0)), 0);                    // round, outside clear
+    }
+
     void typingAndRetrying()
     {
         test::ProgramFolder pf;
@@ -93,6 +139,37 @@ private slots:
         QCOMPARE(seen, QStringList{login::texts::kWrongPassword});
         QCOMPARE(pf.session().userName, QStringLiteral("KAYITÇI"));
         QVERIFY(!pf.session().admin);
+    }
+
+    // The window is on the screen, painted, before its open step reads the
+    // file (whose checks grow with the registry); with no file there is no
+    // window at all, only the message.
+    void windowPaintedBeforeItsOpenStep()
+    {
+        test::ProgramFolder pf;
+        db::addUser(pf.createClubDatabase(), QStringLiteral("YÖNETİCİ"), QStringLiteral("1234"), 1);
+        login::TSifre w(pf.context());
+        auto* users = w.findChild<QComboBox*>(QStringLiteral("users"));
+        PaintWatch watch(users);
+        w.installEventFilter(&watch);
+        QStringList offered;
+        whenModal(&w, [&] {
+            offered << users->currentText();
+            w.findChild<QPushButton*>(QStringLiteral("exit"))->click();
+        });
+        QCOMPARE(w.run(), login::LoginState::NotLoggedIn);
+        QVERIFY(watch.paints > 0);
+        QCOMPARE(watch.usersAtFirstPaint, 0);
+        QCOMPARE(offered, QStringList{QStringLiteral("YÖNETİCİ")});
+        QVERIFY(pf.prompts().texts().isEmpty());
+
+        test::ProgramFolder empty;
+        login::TSifre none(empty.context());
+        PaintWatch noneWatch(none.findChild<QComboBox*>(QStringLiteral("users")));
+        none.installEventFilter(&noneWatch);
+        QCOMPARE(none.run(), login::LoginState::DatabaseMissing);
+        QCOMPARE(noneWatch.shows, 0);
+        QCOMPARE(empty.prompts().texts(), QStringList{login::texts::kDatabaseMissing});
     }
 
     void onlyTheButtonsClose()

@@ -2,15 +2,45 @@
 
 #include "login/ui/widgets.h"
 
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPixmap>
+#include <QResource>
+
+// The picture lives in a static library: its resource is registered by hand,
+// since nothing else pulls that object file into the program.
+static void registerSplashPicture()
+{
+    Q_INIT_RESOURCE(splash);
+}
 
 namespace zep::app {
 
 namespace {
+
+// The prepared picture (splash.rgb, see splash.qrc): drawSplashPicture's
+// result kept as bare RGB pixels, which the resource compiler packs. Drawing
+// it at every start would cost the first font set-up and the emblem's paths,
+// and a picture file would have the image reader load its format plugins, all
+// before anything is on the screen.
 QPixmap splashPicture()
 {
-    const QSize size(520, 300);
+    registerSplashPicture();
+    const QResource resource(QStringLiteral(":/app/splash.rgb"));
+    const QByteArray pixels = resource.uncompressedData();
+    if (pixels.size() != qsizetype(kSplashSize.width()) * kSplashSize.height() * 3)
+        return drawSplashPicture();
+    const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), kSplashSize.width(), kSplashSize.height(),
+                       kSplashSize.width() * 3, QImage::Format_RGB888);
+    return QPixmap::fromImage(image);
+}
+
+}  // namespace
+
+QPixmap drawSplashPicture()
+{
+    const QSize size = kSplashSize;
     QPixmap pm(size);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -20,7 +50,7 @@ QPixmap splashPicture()
     p.fillRect(pm.rect(), g);
     p.setPen(QPen(QColor(0xf2, 0xc9, 0x4c), 3));
     p.drawRect(pm.rect().adjusted(1, 1, -2, -2));
-    p.drawPixmap(QPoint((size.width() - 110) / 2, 24), zep::login::federationEmblem(110));
+    p.drawPixmap(QPoint((size.width() - 110) / 2, 24), login::drawEmblem(110));
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setBold(true);
     f.setPixelSize(22);
@@ -39,7 +69,6 @@ QPixmap splashPicture()
     p.drawText(QRect(0, 240, size.width(), 26), Qt::AlignCenter, QStringLiteral("Yükleniyor ..."));
     return pm;
 }
-}  // namespace
 
 Splash::Splash() : QSplashScreen(splashPicture(), Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint)
 {

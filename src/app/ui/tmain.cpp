@@ -2,6 +2,7 @@
 
 #include "app/ui/splash.h"
 #include "core/context.h"
+#include "core/startuptrace.h"
 #include "core/ui/busyanimation.h"
 #include "core/ui/firstshow.h"
 #include "login/ui/tklupgiris2.h"
@@ -266,6 +267,7 @@ void TMain::creationStep(const QString& runningBinary)
 
 void TMain::start()
 {
+    startupMark("event loop");
     if (!login_) {
         endProgram();
         return;
@@ -278,6 +280,7 @@ void TMain::start()
         return;
     }
     logic_.beforeLogin();
+    startupMark("show step");
     if (login_->run() != login::LoginState::LoggedIn || !login_->logic().connection()) {
         endProgram();
         return;

@@ -42,7 +42,14 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (watched == parent() && (e->type() == QEvent::Polish || e->type() == QEvent::Show))
+        if (watched != parent())
+            return false;
+        // Every widget asks for its polish as soon as the event loop runs,
+        // shown or not: for a hidden window that would run the fill long
+        // before it is seen. The request is dropped; showing polishes anyway.
+        if (e->type() == QEvent::PolishRequest)
+            return true;
+        if (e->type() == QEvent::Polish || e->type() == QEvent::Show)
             run();
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "core/files.h"
 #include "core/ui/busyanimation.h"
+#include "core/ui/firstshow.h"
 #include "exam/texts.h"
 #include "person/ui/fieldset.h"
 #include "person/ui/keyfilters.h"
@@ -143,7 +144,19 @@ TBilgiAktar::TBilgiAktar(Context& ctx, ExamScreen::ClubConnection club, QWidget*
     logic_->setPreview(
         [this](db::Connection& c, const db::PersonSet& persons, const reports::ExamDetails& d,
                const reports::ExamBands& b) { reports::previewExamResultList(ctx_, c, persons, d, b, this); });
+    resize(1180, 720);
 
+    connect(logic_, &ExamScreen::changed, this, &TBilgiAktar::refresh);
+    connect(logic_, &ExamScreen::candidatesReloaded, this, &TBilgiAktar::fillGrid);
+    connect(logic_, &ExamScreen::focusRequested, this, &TBilgiAktar::focusField);
+
+    // The screen is seen only after the login, when the person list opens it:
+    // its widgets are made then (or when its logic first reports to them).
+    fillOnFirstShow(this, [this] { build(); });
+}
+
+void TBilgiAktar::build()
+{
     QWidget* details = buildDetails();
 
     grid_ = new QTableWidget(0, ColumnCount, this);
@@ -202,11 +215,6 @@ TBilgiAktar::TBilgiAktar(Context& ctx, ExamScreen::ClubConnection club, QWidget*
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(details);
     layout->addLayout(right, 1);
-    resize(1180, 720);
-
-    connect(logic_, &ExamScreen::changed, this, &TBilgiAktar::refresh);
-    connect(logic_, &ExamScreen::candidatesReloaded, this, &TBilgiAktar::fillGrid);
-    connect(logic_, &ExamScreen::focusRequested, this, &TBilgiAktar::focusField);
 }
 
 QLineEdit* TBilgiAktar::addEdit(Field field, const char* name, QString* target, bool upper, int maxLength)
@@ -404,6 +412,12 @@ QWidget* TBilgiAktar::buildDetails()
     return box;
 }
 
+QWidget* TBilgiAktar::fieldWidget(Field field)
+{
+    fillNow(this);
+    return fields_.value(field);
+}
+
 void TBilgiAktar::openFor(const db::PersonSet& candidates, const db::PersonSet& persons)
 {
     logic_->setCandidates(candidates, persons);
@@ -412,6 +426,7 @@ void TBilgiAktar::openFor(const db::PersonSet& candidates, const db::PersonSet& 
 
 void TBilgiAktar::showEvent(QShowEvent* event)
 {
+    fillNow(this);
     QDialog::showEvent(event);
     // A window restored from a minimised state is not opened again.
     if (event->spontaneous())
@@ -432,6 +447,7 @@ void TBilgiAktar::showEvent(QShowEvent* event)
 
 void TBilgiAktar::fillDrives()
 {
+    fillNow(this);
     QSignalBlocker block(drives_);
     drives_->clear();
     for (QChar l : logic_->drives())
@@ -440,6 +456,7 @@ void TBilgiAktar::fillDrives()
 
 void TBilgiAktar::fillGrid()
 {
+    fillNow(this);
     filling_ = true;
     const QList<Candidate>& rows = logic_->candidates();
     grid_->clearContents();
@@ -464,6 +481,7 @@ void TBilgiAktar::fillGrid()
 
 void TBilgiAktar::pushForm()
 {
+    fillNow(this);
     for (auto it = targets_.cbegin(); it != targets_.cend(); ++it) {
         QLineEdit* e = it.key();
         const QString value = *it.value();
@@ -477,6 +495,7 @@ void TBilgiAktar::pushForm()
 
 void TBilgiAktar::refresh()
 {
+    fillNow(this);
     region_->setText(logic_->region());
     club_->setText(logic_->clubName());
     count_->setText(logic_->countText());
@@ -509,6 +528,7 @@ void TBilgiAktar::refresh()
 
 void TBilgiAktar::focusField(Field field)
 {
+    fillNow(this);
     QWidget* w = field == Field::Grid ? grid_ : fields_.value(field);
     if (w && w->isVisible())
         w->setFocus(Qt::OtherFocusReason);
@@ -516,6 +536,7 @@ void TBilgiAktar::focusField(Field field)
 
 void TBilgiAktar::reject()
 {
+    fillNow(this);
     if (logic_->requestClose())
         QDialog::reject();
 }

@@ -35,7 +35,7 @@ public:
     // exam result list; shows the screen modally.
     void openFor(const db::PersonSet& candidates, const db::PersonSet& persons);
 
-    QWidget* fieldWidget(Field field) const { return fields_.value(field); }
+    QWidget* fieldWidget(Field field);
 
 public slots:
     // Every way of closing comes here, so the close check sees each of them.
@@ -45,6 +45,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void build();
     QWidget* buildDetails();
     QLineEdit* addEdit(Field field, const char* name, QString* target, bool upper = true, int maxLength = 0);
     QLineEdit* addDate(Field field, const char* name, QString* target);

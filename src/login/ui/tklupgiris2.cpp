@@ -1,6 +1,7 @@
 #include "login/ui/tklupgiris2.h"
 
 #include "core/context.h"
+#include "core/ui/firstshow.h"
 #include "data/db.h"
 #include "login/texts.h"
 #include "login/ui/widgets.h"
@@ -26,7 +27,14 @@ TKlupGiris2::TKlupGiris2(Context& context, web::Exchange& exchange, QWidget* par
     setObjectName(QStringLiteral("TKlupGiris2"));
     setWindowTitle(texts::kClubTitle);
     setModal(true);
+    resize(720, 520);
+    // Seen only after the login, if at all: the fields, the lists and the
+    // notice are made when the window first shows (or a field is asked for).
+    fillOnFirstShow(this, [this] { build(); });
+}
 
+void TKlupGiris2::build()
+{
     static const char* names[kClubFieldCount] = {"Durum", "Ad_Soyad", "Telefonlar", "E3",        "E4", "Fax",
                                                  "E1",    "Cadde",    "Ilce",       "PostaKodu", "Il"};
     for (const ClubFieldDef& d : clubFields()) {
@@ -107,7 +115,12 @@ TKlupGiris2::TKlupGiris2(Context& context, web::Exchange& exchange, QWidget* par
     v->addWidget(notice_);
     v->addLayout(grid);
     v->addLayout(buttons);
-    resize(720, 520);
+}
+
+QLineEdit* TKlupGiris2::field(ClubField f) const
+{
+    fillNow(const_cast<TKlupGiris2*>(this));
+    return fields_[size_t(f)];
 }
 
 TKlupGiris2::~TKlupGiris2() = default;

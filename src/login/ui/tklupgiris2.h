@@ -36,7 +36,7 @@ public:
     // "İptal": the program sets it to close the main window.
     std::function<void()> cancelProgram;
 
-    QLineEdit* field(ClubField f) const { return fields_[size_t(f)]; }
+    QLineEdit* field(ClubField f) const;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -45,6 +45,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void build();
     void opening();
     ClubValues values() const;
     void setValues(const ClubValues& v);
@@ -58,12 +59,12 @@ private:
     web::Exchange& exchange_;
     std::unique_ptr<ClubIdentity> logic_;
     std::array<QLineEdit*, kClubFieldCount> fields_{};
-    ClickLabel* nameLabel_;
-    QListWidget* regions_;
-    QPlainTextEdit* notice_;
-    QPushButton* save_;
-    QPushButton* close_;
-    QPushButton* cancel_;
+    ClickLabel* nameLabel_ = nullptr;
+    QListWidget* regions_ = nullptr;
+    QPlainTextEdit* notice_ = nullptr;
+    QPushButton* save_ = nullptr;
+    QPushButton* close_ = nullptr;
+    QPushButton* cancel_ = nullptr;
     bool leaving_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "login/ui/tsifre.h"
 
+#include "core/startuptrace.h"
 #include "login/texts.h"
 #include "login/ui/widgets.h"
 
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace zep::login {
 
@@ -92,12 +94,61 @@ void TSifre::setWrongFolder()
 
 LoginState TSifre::run()
 {
-    if (logic_.open() == Login::Opened::DatabaseMissing)
-        return logic_.state();
-    fillUsers();
     closing_ = false;
+    if (!logic_.databasePresent()) {
+        // Reported as before, with no window.
+        logic_.open();
+        return logic_.state();
+    }
+    users_->clear();
+    password_->clear();
+    openPending_ = true;
     exec();
+    // A window closed before its open step ran (the program is ending) leaves nothing pending.
+    openPending_ = false;
     return logic_.state();
+}
+
+void TSifre::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!openPending_)
+        return;
+    QWindow* window = windowHandle();
+    if (window && window->isExposed())
+        QMetaObject::invokeMethod(this, &TSifre::openStep, Qt::QueuedConnection);
+    else if (window)
+        window->installEventFilter(this);
+    else
+        openStep();
+}
+
+bool TSifre::eventFilter(QObject* watched, QEvent* e)
+{
+    // The window paints itself as soon as it is exposed, once this returns;
+    // the open step is queued behind that first paint.
+    if (watched == windowHandle() && e->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        if (openPending_)
+            QMetaObject::invokeMethod(this, &TSifre::openStep, Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+void TSifre::openStep()
+{
+    if (!openPending_ || !isVisible())
+        return;
+    openPending_ = false;
+    startupMark("login painted");
+    if (logic_.open() == Login::Opened::DatabaseMissing) {
+        // The file went between the window's showing and its open step.
+        closing_ = true;
+        done(QDialog::Rejected);
+        return;
+    }
+    startupMark("login opened");
+    fillUsers();
 }
 
 void TSifre::fillUsers()

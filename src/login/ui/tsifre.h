@@ -23,9 +23,14 @@ public:
 
     Login& logic() { return logic_; }
 
-    // The open step (database, migration, users), then the window, modally.
+    // The window, modally, and its open step (database, migration, users)
+    // right after the window was first put on the screen and painted, so that
+    // neither the file's checks nor its size keep the window from showing.
     // Returns at once, without a window, when the database is missing.
     LoginState run();
+
+    // Whether the open step of the current showing has run (users offered).
+    bool opened() const { return !openPending_; }
 
     // The program runs from a wrong place: "Giriş" is disabled and the notice
     // says so; only "Çıkış" leads on.
@@ -38,12 +43,15 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void reject() override {}  // Escape does not close it
 
 private:
     void enterClicked();
     void exitClicked();
     void fillUsers();
+    void openStep();
 
     Login logic_;
     QLabel* notice_;
@@ -52,6 +60,7 @@ private:
     QPushButton* enter_;
     QPushButton* exit_;
     bool closing_ = false;
+    bool openPending_ = false;
 };
 
 }  // namespace zep::login

@@ -8,6 +8,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResource>
+
+// The prepared picture lives in a static library: its resource is registered
+// by hand, since nothing else pulls that object file into the program.
+static void registerEmblemPicture()
+{
+    Q_INIT_RESOURCE(emblem);
+}
 
 namespace zep::login {
 
@@ -43,6 +51,26 @@ private:
     bool sending_ = false;
 };
 
+constexpr int kPreparedSize = 96;
+constexpr int kEmblemRatio = 2;
+
+// Bare premultiplied RGBA pixels, at twice the size for sharp screens; the
+// resource compiler packs them.
+QPixmap preparedEmblem()
+{
+    registerEmblemPicture();
+    const int side = kPreparedSize * kEmblemRatio;
+    const QResource resource(QStringLiteral(":/login/emblem96.rgba"));
+    const QByteArray pixels = resource.uncompressedData();
+    if (pixels.size() != qsizetype(side) * side * 4)
+        return {};
+    const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), side, side, side * 4,
+                       QImage::Format_RGBA8888_Premultiplied);
+    QPixmap pm = QPixmap::fromImage(image);
+    pm.setDevicePixelRatio(kEmblemRatio);
+    return pm;
+}
+
 }  // namespace
 
 void useTurkishUpper(QLineEdit* edit)
@@ -52,7 +80,17 @@ void useTurkishUpper(QLineEdit* edit)
 
 QPixmap federationEmblem(int size)
 {
-    const qreal dpr = 2.0;
+    if (size == kPreparedSize) {
+        QPixmap prepared = preparedEmblem();
+        if (!prepared.isNull())
+            return prepared;
+    }
+    return drawEmblem(size);
+}
+
+QPixmap drawEmblem(int size)
+{
+    const qreal dpr = kEmblemRatio;
     QPixmap pm(QSize(size, size) * dpr);
     pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);

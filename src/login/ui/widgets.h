@@ -11,9 +11,14 @@ namespace zep::login {
 // (i -> İ, ı -> I, ...); what the field already holds stays as it is.
 void useTurkishUpper(QLineEdit* edit);
 
-// The federation's emblem, drawn: a round badge with the star and crescent
-// and the letters TZF, for the login, the splash and the main window.
+// The federation's emblem: a round badge with the star and crescent and the
+// letters TZF, for the login and the main window. The login's size is a
+// picture prepared ahead from drawEmblem (the first text and paths drawn
+// would otherwise delay the login window); other sizes are drawn.
 QPixmap federationEmblem(int size);
+
+// The emblem drawn now.
+QPixmap drawEmblem(int size);
 
 // A label that reports a click and a double click.
 class ClickLabel : public QLabel {

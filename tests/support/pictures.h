@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace zep::test {
+
+// How many pixels of two pictures of the same size differ by more than the
+// tolerance in a colour or in the alpha; glyph edges may differ by a shade
+// from one font set-up to another, shapes and colours may not.
+int differingPixels(const QImage& a, const QImage& b, int tolerance = 48);
+
+// A prepared picture is made again from its drawing: when ZEP_PICTURES_OUT
+// names a folder, the drawing is written there as the bare pixels of the
+// resource (fileName), in the given format. Returns whether it wrote one.
+bool writePreparedPicture(const QString& fileName, const QImage& drawing, QImage::Format format);
+
+}  // namespace zep::test
