@@ -125,7 +125,8 @@ RawAnswer rawExchange(quint16 port, const QByteArray& request, int timeoutMs)
     QObject::connect(&s, &QTcpSocket::readyRead, [&] { a.all += s.readAll(); });
     QObject::connect(&s, &QTcpSocket::disconnected, [&] { a.closed = true; });
     s.write(request);
-    QTest::qWaitFor([&] { return a.closed || answerIsWhole(a.all); }, timeoutMs);
+    // A slow or cut answer is not an error here: the caller judges what came.
+    (void)QTest::qWaitFor([&] { return a.closed || answerIsWhole(a.all); }, timeoutMs);
     a.all += s.readAll();
     const qsizetype end = a.all.indexOf("\r\n\r\n");
     if (end >= 0) {

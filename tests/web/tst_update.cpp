@@ -54,7 +54,8 @@ struct Installation {
 
     Installation()
     {
-        sodium_init();
+        if (sodium_init() < 0)
+            qFatal("libsodium could not be initialised");
         site.start();
         pf.installSettings().setValue(QStringLiteral("site/049"), site.base());
         pf.installSettings().setValue(web::kUpdateKeySetting, QString::fromLatin1(keys.pk.toHex()));
