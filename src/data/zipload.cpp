@@ -13,28 +13,32 @@
 
 namespace {
 
+// Every function the archiver calls, listed once for the table and its lookup.
+#define ZEP_ZIP_FUNCTIONS(X)            \
+    X(zip_close)                        \
+    X(zip_discard)                      \
+    X(zip_get_error)                    \
+    X(zip_error_fini)                   \
+    X(zip_error_init_with_code)         \
+    X(zip_error_strerror)               \
+    X(zip_fclose)                       \
+    X(zip_file_add)                     \
+    X(zip_file_get_external_attributes) \
+    X(zip_fopen_index)                  \
+    X(zip_fread)                        \
+    X(zip_get_num_entries)              \
+    X(zip_open)                         \
+    X(zip_set_file_compression)         \
+    X(zip_source_file)                  \
+    X(zip_source_free)                  \
+    X(zip_stat_index)                   \
+    X(zip_stat_init)
+
 struct Library {
     void* handle = nullptr;
-#define ZEP_ZIP_FUNCTION(name) decltype(&::name) name = nullptr;
-    ZEP_ZIP_FUNCTION(zip_close)
-    ZEP_ZIP_FUNCTION(zip_discard)
-    ZEP_ZIP_FUNCTION(zip_get_error)
-    ZEP_ZIP_FUNCTION(zip_error_fini)
-    ZEP_ZIP_FUNCTION(zip_error_init_with_code)
-    ZEP_ZIP_FUNCTION(zip_error_strerror)
-    ZEP_ZIP_FUNCTION(zip_fclose)
-    ZEP_ZIP_FUNCTION(zip_file_add)
-    ZEP_ZIP_FUNCTION(zip_file_get_external_attributes)
-    ZEP_ZIP_FUNCTION(zip_fopen_index)
-    ZEP_ZIP_FUNCTION(zip_fread)
-    ZEP_ZIP_FUNCTION(zip_get_num_entries)
-    ZEP_ZIP_FUNCTION(zip_open)
-    ZEP_ZIP_FUNCTION(zip_set_file_compression)
-    ZEP_ZIP_FUNCTION(zip_source_file)
-    ZEP_ZIP_FUNCTION(zip_source_free)
-    ZEP_ZIP_FUNCTION(zip_stat_index)
-    ZEP_ZIP_FUNCTION(zip_stat_init)
-#undef ZEP_ZIP_FUNCTION
+#define ZEP_ZIP_SLOT(name) decltype(&::name) name = nullptr;
+    ZEP_ZIP_FUNCTIONS(ZEP_ZIP_SLOT)
+#undef ZEP_ZIP_SLOT
 };
 
 // Loaded once; null when the library or one of its functions is missing.
@@ -52,26 +56,9 @@ const Library* library()
             slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(lib.handle, name));
             all = all && slot;
         };
-#define ZEP_ZIP_FUNCTION(name) find(lib.name, #name);
-        ZEP_ZIP_FUNCTION(zip_close)
-        ZEP_ZIP_FUNCTION(zip_discard)
-        ZEP_ZIP_FUNCTION(zip_get_error)
-        ZEP_ZIP_FUNCTION(zip_error_fini)
-        ZEP_ZIP_FUNCTION(zip_error_init_with_code)
-        ZEP_ZIP_FUNCTION(zip_error_strerror)
-        ZEP_ZIP_FUNCTION(zip_fclose)
-        ZEP_ZIP_FUNCTION(zip_file_add)
-        ZEP_ZIP_FUNCTION(zip_file_get_external_attributes)
-        ZEP_ZIP_FUNCTION(zip_fopen_index)
-        ZEP_ZIP_FUNCTION(zip_fread)
-        ZEP_ZIP_FUNCTION(zip_get_num_entries)
-        ZEP_ZIP_FUNCTION(zip_open)
-        ZEP_ZIP_FUNCTION(zip_set_file_compression)
-        ZEP_ZIP_FUNCTION(zip_source_file)
-        ZEP_ZIP_FUNCTION(zip_source_free)
-        ZEP_ZIP_FUNCTION(zip_stat_index)
-        ZEP_ZIP_FUNCTION(zip_stat_init)
-#undef ZEP_ZIP_FUNCTION
+#define ZEP_ZIP_FIND(name) find(lib.name, #name);
+        ZEP_ZIP_FUNCTIONS(ZEP_ZIP_FIND)
+#undef ZEP_ZIP_FIND
         if (all)
             loaded = &lib;
     });

@@ -131,12 +131,20 @@ void PersonResultModel::setQuery(const QString& condition, const db::Params& par
     total_ = total;
     condition_ = condition;
     params_ = params;
+    open_ = true;
+    atEnd_ = false;
+    readFirstPage(minRows);
+    endResetModel();
+}
+
+void PersonResultModel::readFirstPage(int minRows)
+{
     try {
-        open_ = true;
-        atEnd_ = false;
         const int limit = std::max(kPageSize, minRows);
-        append(readPage(limit), limit);
+        if (!atEnd_)
+            append(readPage(limit), limit);
     } catch (const db::DbError&) {
+        // Nothing half-read stays: the model is closed and empty.
         clearRows();
         open_ = false;
         atEnd_ = true;
@@ -144,7 +152,6 @@ void PersonResultModel::setQuery(const QString& condition, const db::Params& par
         endResetModel();
         throw;
     }
-    endResetModel();
 }
 
 void PersonResultModel::setKeys(QList<qint64> keys, int minRows)
@@ -158,18 +165,7 @@ void PersonResultModel::setKeys(QList<qint64> keys, int minRows)
     keys_ = std::move(keys);
     open_ = true;
     atEnd_ = keys_.isEmpty();
-    try {
-        const int limit = std::max(kPageSize, minRows);
-        if (!atEnd_)
-            append(readPage(limit), limit);
-    } catch (const db::DbError&) {
-        clearRows();
-        open_ = false;
-        atEnd_ = true;
-        total_ = 0;
-        endResetModel();
-        throw;
-    }
+    readFirstPage(minRows);
     endResetModel();
 }
 

@@ -113,6 +113,9 @@ private:
     QString cell(const Row& r, int column) const;
     QString hiddenText(qint64 key, int column) const;
     void clearRows();
+    // The first page of a reset begun by the caller; on a failure the reset
+    // is ended with the model closed and the error thrown on.
+    void readFirstPage(int minRows);
 
     db::Connection& c_;
     QString condition_;
