@@ -74,8 +74,8 @@ int run(int argc, char** argv)
 
     Splash splash;
     splash.show();
+    // Paints at once and lets the display take the picture (its own events pass).
     splash.repaint();
-    QApplication::processEvents();
     startupMark("splash shown");
 
     QApplication::setApplicationDisplayName(QStringLiteral("VUD"));
