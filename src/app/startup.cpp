@@ -1,10 +1,10 @@
 #include "app/startup.h"
 
-#include "app/fontwarmup.h"
 #include "app/formats.h"
 #include "app/translations.h"
 #include "app/ui/splash.h"
 #include "app/ui/tmain.h"
+#include "app/warmup.h"
 #include "app/windows.h"
 #include "core/clock.h"
 #include "core/context.h"
@@ -65,6 +65,7 @@ int run(int argc, char** argv)
 #endif
     Application app(argc, argv);
     startupMark("application");
+    const SessionBusWarmUp bus;
     QApplication::setApplicationName(QStringLiteral("zep"));
 
     applyProgramFormats();

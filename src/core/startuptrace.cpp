@@ -1,5 +1,7 @@
 #include "core/startuptrace.h"
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -47,7 +49,11 @@ void startupMark(const char* what)
     const long long now = nowNs();
     if (t.origin < 0)
         t.origin = now;
-    std::fprintf(stderr, "zep-trace %8.2f %s\n", double(now - t.origin) / 1e6, what);
+    // The page faults so far count too: on a virtual machine each costs microseconds.
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    std::fprintf(stderr, "zep-trace %8.2f %s (%ld page faults)\n", double(now - t.origin) / 1e6, what,
+                 use.ru_minflt + use.ru_majflt);
 }
 
 }  // namespace zep

@@ -133,9 +133,13 @@ private slots:
     {
         app::Splash splash;
         const QImage drawn = app::drawSplashPicture().toImage();
-        if (test::writePreparedPicture(QStringLiteral("splash.rgb"), drawn, QImage::Format_RGB888))
+        if (test::writePreparedPicture(QStringLiteral("splash.rgb32"), drawn, QImage::Format_RGB32))
             QSKIP("picture written");
-        QVERIFY(QResource(QStringLiteral(":/app/splash.rgb")).isValid());
+        // Stored as it is painted from; a packed or resized one would be drawn again at each start.
+        const QResource resource(QStringLiteral(":/app/splash.rgb32"));
+        QVERIFY(resource.isValid());
+        QCOMPARE(resource.compressionAlgorithm(), QResource::NoCompression);
+        QCOMPARE(resource.size(), qint64(app::kSplashSize.width()) * app::kSplashSize.height() * 4);
         const QImage picture = splash.pixmap().toImage();
         QCOMPARE(picture.size(), app::kSplashSize);
         const int off = test::differingPixels(picture, drawn);
@@ -519,6 +523,29 @@ private slots:
         QVERIFY(after.indexOf(results) > after.indexOf(panel));
         QVERIFY(main.resultsInFront());
         QVERIFY(panel->geometry().contains(results->geometry()));
+    }
+
+    // The browser of the results view is made with its first page: that page,
+    // arriving while the browser is being made, and the next one are shown.
+    void resultsViewShowsItsPages()
+    {
+        test::HttpServer site;
+        QVERIFY(site.start());
+        site.setPage(QStringLiteral("/a"), QStringLiteral("A"), QStringLiteral("ilk sayfa"));
+        site.setPage(QStringLiteral("/b"), QStringLiteral("B"), QStringLiteral("ikinci sayfa"));
+        test::ProgramFolder pf;
+        app::TMain main(pf.context());
+        QVERIFY(!main.findChild<web::PageBrowser*>());
+        web::PageView& view = main.logic().resultsView();
+        for (const auto& [path, text] : {std::pair{"/a", "ilk sayfa"}, std::pair{"/b", "ikinci sayfa"}}) {
+            QSignalSpy done(&view, &web::PageView::navigationComplete);
+            view.navigate(site.url(QString::fromLatin1(path)));
+            QVERIFY(done.wait(10000));
+            QCOMPARE(main.findChildren<web::PageBrowser*>().size(), 1);
+            QVERIFY2(main.resultsPage()->toPlainText().contains(QString::fromLatin1(text)),
+                     qPrintable(main.resultsPage()->toPlainText()));
+        }
+        QCOMPARE(main.resultsPage()->parentWidget(), main.resultsView());
     }
 };
 

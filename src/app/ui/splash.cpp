@@ -19,21 +19,22 @@ namespace zep::app {
 
 namespace {
 
-// The prepared picture (splash.rgb, see splash.qrc): drawSplashPicture's
-// result kept as bare RGB pixels, which the resource compiler packs. Drawing
-// it at every start would cost the first font set-up and the emblem's paths,
-// and a picture file would have the image reader load its format plugins, all
-// before anything is on the screen.
+// The prepared picture (splash.rgb32, see splash.qrc): drawSplashPicture's
+// result kept as bare pixels in the form the window paints from, stored
+// uncompressed. The pixmap then reads them where they lie in the program file:
+// nothing is unpacked, converted or copied before the splash shows. Drawing it
+// at every start would cost the first font set-up and the emblem's paths, and
+// a picture file would have the image reader load its format plugins.
 QPixmap splashPicture()
 {
     registerSplashPicture();
-    const QResource resource(QStringLiteral(":/app/splash.rgb"));
-    const QByteArray pixels = resource.uncompressedData();
-    if (pixels.size() != qsizetype(kSplashSize.width()) * kSplashSize.height() * 3)
+    const QResource resource(QStringLiteral(":/app/splash.rgb32"));
+    const qsizetype size = qsizetype(kSplashSize.width()) * kSplashSize.height() * 4;
+    if (resource.compressionAlgorithm() != QResource::NoCompression || resource.size() != size)
         return drawSplashPicture();
-    const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), kSplashSize.width(), kSplashSize.height(),
-                       kSplashSize.width() * 3, QImage::Format_RGB888);
-    return QPixmap::fromImage(image);
+    QImage image(resource.data(), kSplashSize.width(), kSplashSize.height(), kSplashSize.width() * 4,
+                 QImage::Format_RGB32);
+    return QPixmap::fromImage(std::move(image));
 }
 
 }  // namespace

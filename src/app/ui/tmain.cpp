@@ -98,8 +98,13 @@ void TMain::buildWindow()
     menuPanel_ = new QFrame(area_);
     menuPanel_->setObjectName(QStringLiteral("menuPanel"));
     menuPanel_->setAutoFillBackground(true);
-    results_ = new web::PageBrowser(logic_.resultsView(), area_);
+    // The browser itself waits for the first page: a text browser costs more to
+    // make than everything else of the window before the login.
+    results_ = new QWidget(area_);
     results_->setObjectName(QStringLiteral("resultsView"));
+    auto* resultsLayout = new QVBoxLayout(results_);
+    resultsLayout->setContentsMargins(0, 0, 0, 0);
+    connect(&logic_.resultsView(), &web::PageView::pageComplete, results_, [this] { resultsPage(); });
 
     clubLabel_ = new login::ClickLabel(QStringLiteral("     "), area_);
     clubLabel_->setObjectName(QStringLiteral("clubIdentityLabel"));
@@ -371,8 +376,24 @@ void TMain::showNotice(bool shown, const QString& text)
         notice_->raise();
 }
 
+web::PageBrowser* TMain::resultsPage()
+{
+    if (!resultsPage_) {
+        web::PageView& view = logic_.resultsView();
+        resultsPage_ = new web::PageBrowser(view, results_);
+        resultsPage_->setObjectName(QStringLiteral("resultsPage"));
+        results_->layout()->addWidget(resultsPage_);
+        // Made while the page's own signal runs: the browser's connection to it
+        // takes the next page, this one is given here.
+        if (view.loaded())
+            resultsPage_->setHtml(view.html());
+    }
+    return resultsPage_;
+}
+
 void TMain::bringResultsForward()
 {
+    resultsPage();
     results_->raise();
     resultsInFront_ = true;
 }

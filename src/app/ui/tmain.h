@@ -84,7 +84,11 @@ public:
     ButtonLook enterButton() const override;
     void setEnterButton(const ButtonLook& look) override;
     void setAnimation(bool running) override;
-    web::PageBrowser* resultsView() const { return results_; }
+    // The place of the results view in the window (behind the menu panel until
+    // brought forward) and the page browser in it, made when the first page
+    // arrives or the view comes forward.
+    QWidget* resultsView() const { return results_; }
+    web::PageBrowser* resultsPage();
     BusyAnimation* animation() const { return animation_; }
 
     // The club identity label's double-click and the notice's link.
@@ -111,7 +115,8 @@ private:
     QFrame* menuPanel_ = nullptr;
     QPushButton* personEntry_ = nullptr;
     QPushButton* backupEntry_ = nullptr;
-    web::PageBrowser* results_ = nullptr;
+    QWidget* results_ = nullptr;
+    web::PageBrowser* resultsPage_ = nullptr;
     login::ClickLabel* clubLabel_ = nullptr;
     QLabel* dateBox_ = nullptr;
     QLabel* federation_ = nullptr;
