@@ -1,7 +1,9 @@
 // Start-up to the login window, against an empty Qt Widgets window: both are
 // started as processes, several runs each in turn, and timed from the start of
 // the process to the X server's map event of the window with the wanted title
-// (an X client listening on the root window, so nothing is polled).
+// (an X client listening on the root window, so nothing is polled). A bare
+// login-like dialog that loads the program's libraries (loginfloor.cpp) is
+// timed beside them: what no login window can go below on this machine.
 // Usage (needs an X display, for instance under xvfb-run -a):
 //   bench_startup [runs]
 // With BENCH_STARTUP_TRACE=1 the program's start-up marks (ZEP_STARTUP_TRACE) and
@@ -233,10 +235,12 @@ int main(int argc, char** argv)
                                QStringLiteral("XDG_CONFIG_HOME=") + tmp.path()};
     Watcher watcher;
     std::vector<double> empty;
+    std::vector<double> floor;
     // One run of each to warm the file cache, not counted.
     for (const Program& p : programs)
         watcher.run(p.exe, {}, p.env, QStringLiteral("Programa Giriş"));
     watcher.run(QStringLiteral(EMPTY_WINDOW_BINARY), {}, emptyEnv, QStringLiteral("bos pencere"));
+    watcher.run(QStringLiteral(LOGIN_FLOOR_BINARY), {}, emptyEnv, QStringLiteral("taban giriş"));
     // Taken in turn, so that the load of the machine falls on all alike.
     for (int i = 0; i < runs; ++i) {
         for (Program& p : programs) {
@@ -253,6 +257,12 @@ int main(int argc, char** argv)
             return 1;
         }
         empty.push_back(e);
+        const double f = watcher.run(QStringLiteral(LOGIN_FLOOR_BINARY), {}, emptyEnv, QStringLiteral("taban giriş"));
+        if (f < 0) {
+            std::fprintf(stderr, "the bare login dialog did not appear within 30 s\n");
+            return 1;
+        }
+        floor.push_back(f);
     }
     const Figures fe = figures(empty);
     std::printf("start-up to the window being mapped, %d runs each\n", runs);
@@ -264,6 +274,9 @@ int main(int argc, char** argv)
                                  : QStringLiteral("login window (") + QFileInfo(p.binary).fileName() + u')';
         std::printf("   %-40s %8.1f %8.1f %10.2f\n", qPrintable(name), fp.min, fp.median, fp.median / fe.median);
     }
+    const Figures ff = figures(floor);
+    std::printf("   %-40s %8.1f %8.1f %10.2f\n", "bare login dialog, program's libraries", ff.min, ff.median,
+                ff.median / fe.median);
     std::printf("   %-40s %8.1f %8.1f\n", "empty Qt Widgets window", fe.min, fe.median);
     const Figures f0 = figures(programs.front().times);
     std::printf("   ratio this build/empty: min %.2f, median %.2f (target <= 1.5)\n", f0.min / fe.min,
