@@ -74,9 +74,7 @@ int run(int argc, char** argv)
     loadQtTranslations(app);
 
     Splash splash;
-    splash.show();
-    // Paints at once and lets the display take the picture (its own events pass).
-    splash.repaint();
+    splash.showNow();
     startupMark("splash shown");
 
     QApplication::setApplicationDisplayName(QStringLiteral("VUD"));

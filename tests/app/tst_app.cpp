@@ -140,15 +140,27 @@ private slots:
         QVERIFY(resource.isValid());
         QCOMPARE(resource.compressionAlgorithm(), QResource::NoCompression);
         QCOMPARE(resource.size(), qint64(app::kSplashSize.width()) * app::kSplashSize.height() * 4);
-        const QImage picture = splash.pixmap().toImage();
+        const QImage picture = splash.picture().toImage();
         QCOMPARE(picture.size(), app::kSplashSize);
         const int off = test::differingPixels(picture, drawn);
         QVERIFY2(off < picture.width() * picture.height() / 100, qPrintable(QString::number(off)));
         QCOMPARE(picture.pixelColor(1, 1), QColor(0xf2, 0xc9, 0x4c));
         QCOMPARE(picture.pixelColor(260, 80), QColor(0xd1, 0x2c, 0x2d));
-        QVERIFY(splash.windowFlags().testFlag(Qt::FramelessWindowHint));
-        QVERIFY(splash.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(splash.flags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(splash.flags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(splash.geometry().center(), splash.screen()->geometry().center());
+        // Painted on the screen as it shows, and again when exposed anew.
+        splash.showNow();
+        QVERIFY(QTest::qWaitForWindowExposed(&splash));
+        for (int round = 0; round < 2; ++round) {
+            const QImage shown = splash.screen()->grabWindow(splash.winId()).toImage();
+            QCOMPARE(shown.size(), app::kSplashSize);
+            QVERIFY2(test::differingPixels(shown.convertToFormat(QImage::Format_RGB32), drawn) < 100,
+                     qPrintable(QString::number(test::differingPixels(shown, drawn))));
+            splash.hide();
+            splash.showNow();
+            QVERIFY(QTest::qWaitForWindowExposed(&splash));
+        }
     }
 
     void qtSpeaksTurkish()

@@ -2,11 +2,14 @@
 
 #include "login/ui/widgets.h"
 
+#include <QBackingStore>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
 #include <QResource>
+#include <QScreen>
 
 // The picture lives in a static library: its resource is registered by hand,
 // since nothing else pulls that object file into the program.
@@ -71,9 +74,48 @@ QPixmap drawSplashPicture()
     return pm;
 }
 
-Splash::Splash() : QSplashScreen(splashPicture(), Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint)
+Splash::Splash() : picture_(splashPicture()), store_(std::make_unique<QBackingStore>(this))
 {
     setObjectName(QStringLiteral("splash"));
+    setFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    QRect place(QPoint(), kSplashSize);
+    if (const QScreen* s = screen())
+        place.moveCenter(s->geometry().center());
+    setGeometry(place);
+}
+
+Splash::~Splash() = default;
+
+void Splash::showNow()
+{
+    painted_ = false;
+    show();
+    // The display answers the showing with the window's exposure, which paints
+    // it; its events pass here as a splash's own would.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!painted_ && isExposed())
+        paint();
+}
+
+void Splash::exposeEvent(QExposeEvent* e)
+{
+    Q_UNUSED(e);
+    if (isExposed())
+        paint();
+}
+
+void Splash::paint()
+{
+    const QRect whole(QPoint(), size());
+    store_->resize(size());
+    store_->beginPaint(whole);
+    {
+        QPainter p(store_->paintDevice());
+        p.drawPixmap(0, 0, picture_);
+    }
+    store_->endPaint();
+    store_->flush(whole);
+    painted_ = true;
 }
 
 }  // namespace zep::app

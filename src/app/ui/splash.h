@@ -2,7 +2,10 @@
 
 #include <QPixmap>
 #include <QSize>
-#include <QSplashScreen>
+#include <QWindow>
+#include <memory>
+
+class QBackingStore;
 
 namespace zep::app {
 
@@ -16,10 +19,28 @@ QPixmap drawSplashPicture();
 
 // The splash window of the start: borderless, on top, in the screen's centre,
 // with the federation's emblem, its name, the program's title and "Yükleniyor ...".
-class Splash : public QSplashScreen {
+// A bare window that paints its picture itself: a widget's first showing would
+// also start the toolkit's accessibility support, which waits for the desktop's
+// session bus before anything else can go on.
+class Splash : public QWindow {
     Q_OBJECT
 public:
     Splash();
+    ~Splash() override;
+
+    // Shows the window and paints it at once; it paints again whenever it is exposed.
+    void showNow();
+    const QPixmap& picture() const { return picture_; }
+
+protected:
+    void exposeEvent(QExposeEvent* e) override;
+
+private:
+    void paint();
+
+    QPixmap picture_;
+    std::unique_ptr<QBackingStore> store_;
+    bool painted_ = false;
 };
 
 }  // namespace zep::app
