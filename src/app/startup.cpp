@@ -20,6 +20,7 @@
 #include <QNetworkProxyFactory>
 #include <QTimer>
 #include <csignal>
+#include <future>
 
 namespace zep::app {
 
@@ -58,6 +59,9 @@ int run(int argc, char** argv)
 {
     startupMark("main");
     const FontWarmUp fonts;
+    // The removable volumes are read meanwhile (every mounted file system is asked).
+    std::future<QStringList> removable =
+        std::async(std::launch::async, [] { return Volumes::systemRemovableMounts(); });
 #ifdef SIGXFSZ
     // A file-size limit must fail the write (and show the backup's or the
     // package's message), not end the program with a half-written file.
@@ -87,7 +91,7 @@ int run(int argc, char** argv)
 
     Settings user(Settings::defaultUserFile());
     const QString cRoot = args.isSet(rootOption) ? args.value(rootOption) : Volumes::defaultCRoot();
-    Volumes volumes = Volumes::discover(cRoot, user);
+    Volumes volumes = Volumes::discover(cRoot, user, removable.get());
     Settings install(toHost(joinLogical(fixed::kProgramFolder, QStringLiteral("ZEP.INI")), volumes));
     SystemClock clock;
     Edition edition = Edition::thisEdition();

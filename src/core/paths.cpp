@@ -38,7 +38,8 @@ QString Volumes::defaultCRoot()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/zep/C");
 }
 
-Volumes Volumes::discover(const QString& cRoot, const Settings& userSettings)
+Volumes Volumes::discover(const QString& cRoot, const Settings& userSettings,
+                          const std::optional<QStringList>& removableNow)
 {
     Volumes v;
     v.set(u'C', cRoot);
@@ -47,7 +48,10 @@ Volumes Volumes::discover(const QString& cRoot, const Settings& userSettings)
             v.set(key[0], userSettings.value(QStringLiteral("volumes/") + key));
     }
     v.setRemovableSource([] { return systemRemovableMounts(); });
-    v.refreshRemovable();
+    if (removableNow)
+        v.refreshRemovable(*removableNow);
+    else
+        v.refreshRemovable();
     return v;
 }
 
@@ -58,13 +62,17 @@ void Volumes::setRemovableSource(RemovableSource source)
 
 void Volumes::refreshRemovable()
 {
-    if (!source_)
-        return;
+    if (source_)
+        refreshRemovable(source_());
+}
+
+void Volumes::refreshRemovable(const QStringList& mounts)
+{
     for (QChar l : std::as_const(removable_))
         roots_.remove(l);
     removable_.clear();
     char16_t next = u'D';
-    for (const QString& root : source_()) {
+    for (const QString& root : mounts) {
         bool known = false;
         for (QChar l : letters())
             known = known || QDir::cleanPath(this->root(l)) == QDir::cleanPath(root);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace zep {
 
@@ -38,8 +39,11 @@ public:
 
     // C from the given root; letters from the user settings (group "volumes",
     // key = letter, value = host folder); then every mounted removable volume
-    // gets the next free letter from D on.
-    static Volumes discover(const QString& cRoot, const Settings& userSettings);
+    // gets the next free letter from D on. The start passes the removable
+    // volumes it had read on another thread meanwhile; later refreshes read
+    // the system's again.
+    static Volumes discover(const QString& cRoot, const Settings& userSettings,
+                            const std::optional<QStringList>& removableNow = std::nullopt);
 
     // The host folders of the removable volumes mounted now, as a source of
     // the table. discover() takes the system's; a table without one has none.
@@ -49,6 +53,8 @@ public:
     // since): letters given to volumes that are gone are dropped, new volumes
     // get the next free letter from D on. Letters set otherwise stay.
     void refreshRemovable();
+    // The same with the mount points already read (systemRemovableMounts()).
+    void refreshRemovable(const QStringList& mounts);
 
     // The mount points of the volumes whose device the system flags as
     // removable (sysfs: block/<disk>/removable), below the given sysfs root.

@@ -96,6 +96,25 @@ private slots:
         QCOMPARE(v.root(u'M'), dir.path() + QStringLiteral("/m"));
     }
 
+    // The removable volumes the start read beforehand get letters after the
+    // settings' ones; a refresh then reads the volumes mounted by then.
+    void volumesWithRemovablesReadBefore()
+    {
+        QTemporaryDir dir;
+        Settings s(dir.path() + QStringLiteral("/u.ini"));
+        s.setValue(QStringLiteral("volumes/D"), dir.path() + QStringLiteral("/d"));
+        const QString stick = dir.path() + QStringLiteral("/stick");
+        const QString other = dir.path() + QStringLiteral("/other");
+        Volumes v = Volumes::discover(dir.path() + QStringLiteral("/C"), s, QStringList{stick, dir.path() + "/d"});
+        QCOMPARE(v.letters(), (QList<QChar>{u'C', u'D', u'E'}));
+        QCOMPARE(v.root(u'E'), stick);
+        v.setRemovableSource([other] { return QStringList{other}; });
+        v.refreshRemovable();
+        QCOMPARE(v.letters(), (QList<QChar>{u'C', u'D', u'E'}));
+        QCOMPARE(v.root(u'E'), other);
+        QCOMPARE(v.root(u'D'), dir.path() + QStringLiteral("/d"));
+    }
+
     void fileHelpers()
     {
         QTemporaryDir dir;

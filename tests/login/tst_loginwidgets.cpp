@@ -88,10 +88,13 @@ private slots:
     void preparedEmblemIsTheDrawing()
     {
         const QImage drawn = login::drawEmblem(96).toImage();
-        if (test::writePreparedPicture(QStringLiteral("emblem96.rgba"), drawn, QImage::Format_RGBA8888_Premultiplied))
+        if (test::writePreparedPicture(QStringLiteral("emblem96.argb32"), drawn, QImage::Format_ARGB32_Premultiplied))
             QSKIP("picture written");
         const QPixmap prepared = login::federationEmblem(96);
-        QVERIFY(QResource(QStringLiteral(":/login/emblem96.rgba")).isValid());
+        // Stored as it is painted from; a packed one would be drawn again at each start.
+        const QResource resource(QStringLiteral(":/login/emblem96.argb32"));
+        QVERIFY(resource.isValid());
+        QCOMPARE(resource.compressionAlgorithm(), QResource::NoCompression);
         QCOMPARE(prepared.deviceIndependentSize(), QSizeF(96, 96));
         const QImage have = prepared.toImage();
         QCOMPARE(have.size(), drawn.size());

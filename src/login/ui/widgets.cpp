@@ -54,19 +54,17 @@ private:
 constexpr int kPreparedSize = 96;
 constexpr int kEmblemRatio = 2;
 
-// Bare premultiplied RGBA pixels, at twice the size for sharp screens; the
-// resource compiler packs them.
+// Bare premultiplied pixels in the form they are painted from, at twice the
+// size for sharp screens, kept uncompressed: nothing is unpacked or converted.
 QPixmap preparedEmblem()
 {
     registerEmblemPicture();
     const int side = kPreparedSize * kEmblemRatio;
-    const QResource resource(QStringLiteral(":/login/emblem96.rgba"));
-    const QByteArray pixels = resource.uncompressedData();
-    if (pixels.size() != qsizetype(side) * side * 4)
+    const QResource resource(QStringLiteral(":/login/emblem96.argb32"));
+    if (resource.compressionAlgorithm() != QResource::NoCompression || resource.size() != qint64(side) * side * 4)
         return {};
-    const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), side, side, side * 4,
-                       QImage::Format_RGBA8888_Premultiplied);
-    QPixmap pm = QPixmap::fromImage(image);
+    QImage image(resource.data(), side, side, side * 4, QImage::Format_ARGB32_Premultiplied);
+    QPixmap pm = QPixmap::fromImage(std::move(image));
     pm.setDevicePixelRatio(kEmblemRatio);
     return pm;
 }
