@@ -58,7 +58,7 @@ private:
 int run(int argc, char** argv)
 {
     startupMark("main");
-    const FontWarmUp fonts;
+    const WarmUp fonts(loadFontConfiguration);
     // The removable volumes are read meanwhile (every mounted file system is asked).
     std::future<QStringList> removable =
         std::async(std::launch::async, [] { return Volumes::systemRemovableMounts(); });
@@ -69,7 +69,7 @@ int run(int argc, char** argv)
 #endif
     Application app(argc, argv);
     startupMark("application");
-    const SessionBusWarmUp bus;
+    const WarmUp bus(connectSessionBus);
     QApplication::setApplicationName(QStringLiteral("zep"));
 
     applyProgramFormats();

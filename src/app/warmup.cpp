@@ -10,32 +10,25 @@
 
 namespace zep::app {
 
-FontWarmUp::FontWarmUp()
-    : thread_([] {
-          FcInit();
-          startupMark("font configuration loaded");
-      })
-{}
+WarmUp::WarmUp(void (*step)()) : thread_(step) {}
 
-FontWarmUp::~FontWarmUp()
+WarmUp::~WarmUp()
 {
     thread_.join();
 }
 
-SessionBusWarmUp::SessionBusWarmUp()
+void loadFontConfiguration()
 {
-#ifdef ZEP_HAVE_DBUS
-    thread_ = std::thread([] {
-        QDBusConnection::sessionBus();
-        startupMark("session bus asked");
-    });
-#endif
+    FcInit();
+    startupMark("font configuration loaded");
 }
 
-SessionBusWarmUp::~SessionBusWarmUp()
+void connectSessionBus()
 {
-    if (thread_.joinable())
-        thread_.join();
+#ifdef ZEP_HAVE_DBUS
+    QDBusConnection::sessionBus();
+    startupMark("session bus asked");
+#endif
 }
 
 }  // namespace zep::app
