@@ -301,14 +301,16 @@ int main(int argc, char** argv)
         window.search();
         raw.search(name, list::PersonResultModel::kPageSize, &read);
 
-        const double wFirst = bench::median(runs, [&] { window.search(); });
-        const double rFirst =
-            bench::median(runs, [&] { total = raw.search(name, list::PersonResultModel::kPageSize, &read); });
-        const double wWhole = bench::median(5, [&] {
-            window.search();
-            window.model().fetchAll();
-        });
-        const double rWhole = bench::median(5, [&] { raw.search(name, -1, &read); });
+        const auto [wFirst, rFirst] = bench::medians(
+            runs, [&] { window.search(); },
+            [&] { total = raw.search(name, list::PersonResultModel::kPageSize, &read); });
+        const auto [wWhole, rWhole] = bench::medians(
+            5,
+            [&] {
+                window.search();
+                window.model().fetchAll();
+            },
+            [&] { raw.search(name, -1, &read); });
         if (window.count() != total || window.model().rowCount() != read) {
             std::fprintf(stderr, "mismatch for %s: window %lld/%d raw %lld/%lld\n", qPrintable(name), window.count(),
                          window.model().rowCount(), total, read);

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace zep::db {
@@ -55,6 +56,33 @@ inline double median(int runs, F f)
     }
     std::sort(t.begin(), t.end());
     return t[t.size() / 2];
+}
+
+// The medians of two things measured side by side, in milliseconds: their
+// runs alternate (and which goes first in a round too), so that a moment of
+// load on the machine falls on both alike.
+template <typename A, typename B>
+inline std::pair<double, double> medians(int runs, A a, B b)
+{
+    std::vector<double> ta, tb;
+    auto time = [](auto& f, std::vector<double>& into) {
+        QElapsedTimer timer;
+        timer.start();
+        f();
+        into.push_back(double(timer.nsecsElapsed()) / 1e6);
+    };
+    for (int i = 0; i < runs; ++i) {
+        if (i % 2 == 0) {
+            time(a, ta);
+            time(b, tb);
+        } else {
+            time(b, tb);
+            time(a, ta);
+        }
+    }
+    std::sort(ta.begin(), ta.end());
+    std::sort(tb.begin(), tb.end());
+    return {ta[ta.size() / 2], tb[tb.size() / 2]};
 }
 
 }  // namespace zep::bench
