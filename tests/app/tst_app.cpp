@@ -538,7 +538,8 @@ private slots:
     }
 
     // The browser of the results view is made with its first page: that page,
-    // arriving while the browser is being made, and the next one are shown.
+    // arriving while the browser is being made, and the next one are shown, in
+    // a window already on the screen.
     void resultsViewShowsItsPages()
     {
         test::HttpServer site;
@@ -547,6 +548,9 @@ private slots:
         site.setPage(QStringLiteral("/b"), QStringLiteral("B"), QStringLiteral("ikinci sayfa"));
         test::ProgramFolder pf;
         app::TMain main(pf.context());
+        main.resize(900, 600);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
         QVERIFY(!main.findChild<web::PageBrowser*>());
         web::PageView& view = main.logic().resultsView();
         for (const auto& [path, text] : {std::pair{"/a", "ilk sayfa"}, std::pair{"/b", "ikinci sayfa"}}) {
@@ -556,6 +560,8 @@ private slots:
             QCOMPARE(main.findChildren<web::PageBrowser*>().size(), 1);
             QVERIFY2(main.resultsPage()->toPlainText().contains(QString::fromLatin1(text)),
                      qPrintable(main.resultsPage()->toPlainText()));
+            // Made in a window already on the screen, it shows with its holder.
+            QTRY_VERIFY(main.resultsPage()->isVisible());
         }
         QCOMPARE(main.resultsPage()->parentWidget(), main.resultsView());
     }
