@@ -100,8 +100,7 @@ int main(int argc, char** argv)
     // Warm the file cache once on both sides.
     programBackup();
     rawCopyAndZip(database, raw);
-    const double app = bench::median(runs, programBackup);
-    const double base = bench::median(runs, [&] { rawCopyAndZip(database, raw); });
+    const auto [app, base] = bench::medians(runs, programBackup, [&] { rawCopyAndZip(database, raw); });
     std::printf(
         "backup (median of %d runs): program %.0f ms, VACUUM INTO + zip -1 %.0f ms, ratio %.2f "
         "(target <= 1.2)\n",
