@@ -71,18 +71,10 @@ int main(int argc, char** argv)
     bench::generatePersons(*conn, persons);
     std::printf("registry: %d persons, %lld bytes\n", persons, QFile(database).size());
 
-    bench::SilentPrompts prompts;
-    SystemClock clock;
-    Edition edition;
-    edition.regionMode = true;
-    Session session;
-    Volumes volumes;
-    volumes.set(u'C', c);
-    volumes.set(u'D', d);
-    Settings user(tmp.path() + QStringLiteral("/user.ini"));
-    Settings install(tmp.path() + QStringLiteral("/install.ini"));
-    Context ctx{prompts, clock, edition, session, volumes, user, install};
-    backup::Backup backup(ctx, *conn);
+    bench::Office office(tmp.path());
+    office.volumes.set(u'C', c);
+    office.volumes.set(u'D', d);
+    backup::Backup backup(office.context, *conn);
 
     auto programBackup = [&] {
         backup.open();

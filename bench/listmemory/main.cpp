@@ -74,16 +74,10 @@ int main(int argc, char** argv)
     // A fresh connection, as the program has one after the login.
     auto conn = db::Connection::open(path, db::OpenMode::ReadWrite);
 
-    bench::SilentPrompts prompts;
-    SystemClock clock;
-    Edition edition = Edition::thisEdition();
-    edition.regionMode = true;
-    Session session;
-    Volumes volumes;
-    Settings user(tmp.path() + QStringLiteral("/user.ini"));
-    Settings install(tmp.path() + QStringLiteral("/install.ini"));
-    Context ctx{prompts, clock, edition, session, volumes, user, install};
-    list::PersonList window(ctx, *conn);
+    bench::Office office(tmp.path());
+    office.edition = Edition::thisEdition();
+    office.edition.regionMode = true;
+    list::PersonList window(office.context, *conn);
     window.open();
 
     window.setNameCriterion(QStringLiteral("XQW"));

@@ -264,16 +264,8 @@ int main(int argc, char** argv)
     std::printf("registry: %d persons generated in %.0f ms, trigram notes applied in %lld ms\n", persons, generateMs,
                 gen.elapsed());
 
-    bench::SilentPrompts prompts;
-    SystemClock clock;
-    Edition edition;
-    edition.regionMode = true;
-    Session session;
-    Volumes volumes;
-    Settings user(tmp.path() + QStringLiteral("/user.ini"));
-    Settings install(tmp.path() + QStringLiteral("/install.ini"));
-    Context ctx{prompts, clock, edition, session, volumes, user, install};
-    list::PersonList window(ctx, *conn);
+    bench::Office office(tmp.path());
+    list::PersonList window(office.context, *conn);
     window.open();  // the opening steps, as the window runs them when shown
     Raw raw(path);
     raw.setCache(list::kCacheKiB);

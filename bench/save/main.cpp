@@ -222,20 +222,15 @@ int main(int argc, char** argv)
     bench::generatePersons(*conn, persons, 1000);
     std::printf("registry: %d persons\n", persons);
 
-    bench::SilentPrompts prompts;
-    prompts.quiet = true;
-    SystemClock clock;
-    Edition edition = Edition::thisEdition();
-    edition.regionMode = true;
-    Session session;
-    session.userName = QStringLiteral("YÖNETİCİ");
-    session.admin = true;
-    session.loggedIn = true;
-    Volumes volumes;
-    volumes.set(u'C', root);
-    Settings user(tmp.path() + QStringLiteral("/user.ini"));
-    Settings install(tmp.path() + QStringLiteral("/install.ini"));
-    Context ctx{prompts, clock, edition, session, volumes, user, install};
+    bench::Office office(tmp.path());
+    office.prompts.quiet = true;
+    office.edition = Edition::thisEdition();
+    office.edition.regionMode = true;
+    office.session.userName = QStringLiteral("YÖNETİCİ");
+    office.session.admin = true;
+    office.session.loggedIn = true;
+    office.volumes.set(u'C', root);
+    Context& ctx = office.context;
     person::FormView view;
     Raw raw(path);
 

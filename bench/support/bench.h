@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/context.h"
 #include "core/prompts.h"
 
 #include <QElapsedTimer>
@@ -12,8 +13,8 @@ namespace zep::db {
 class Connection;
 }
 
-// What the benchmarks share: a registry generator, prompts that answer nothing
-// and the median of repeated runs.
+// What the benchmarks share: a registry generator, prompts that answer nothing,
+// the context a window's logic is given, and the median of repeated runs.
 namespace zep::bench {
 
 // Prompts for a benchmark: messages go to standard error (unless quiet),
@@ -35,6 +36,29 @@ public:
     GradeAnswer gradeEntry(const GradeRequest&) override { return {}; }
     LicenceAnswer licenceEntry(const LicenceRequest&) override { return {}; }
     QString titleEntry(TitleDialog) override { return {}; }
+};
+
+// The context a window's logic is given in a benchmark: silent prompts, the
+// system's clock, an edition in region mode, no user logged in, no volumes, and
+// the settings files user.ini and install.ini in the folder. The parts are set
+// before use.
+struct Office {
+    explicit Office(const QString& folder)
+        : user(folder + QStringLiteral("/user.ini")), install(folder + QStringLiteral("/install.ini"))
+    {
+        edition.regionMode = true;
+    }
+    Office(const Office&) = delete;
+    Office& operator=(const Office&) = delete;
+
+    SilentPrompts prompts;
+    SystemClock clock;
+    Edition edition;
+    Session session;
+    Volumes volumes;
+    Settings user;
+    Settings install;
+    Context context{prompts, clock, edition, session, volumes, user, install};
 };
 
 // Adds generated persons with keys firstKey, firstKey + 1, ...: Turkish names
