@@ -2,6 +2,7 @@
 #include "backup/texts.h"
 #include "backupfixture.h"
 #include "data/archive.h"
+#include "support/files.h"
 #include "support/testmain.h"
 
 #include <QDir>
@@ -19,13 +20,6 @@ using backup::Tone;
 namespace text = backup::text;
 
 namespace {
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 #ifdef __linux__
 // A file-size limit for the length of a scope, with SIGXFSZ ignored as the
@@ -92,11 +86,11 @@ private slots:
             QVERIFY(a.open(QIODevice::ReadWrite));
             QVERIFY(a.resize(a.size() / 2));
         } else if (damage == QLatin1String("junk")) {
-            QVERIFY(writeFile(vud, QByteArray(5000, 'x')));
+            QVERIFY(test::writeFile(vud, QByteArray(5000, 'x')));
         } else if (damage == QLatin1String("rename")) {
             QVERIFY(archive::packFile(vud, QStringLiteral("Baska.mdb"), copy).ok);
         } else {
-            QVERIFY(writeFile(copy + QStringLiteral(".x"), QByteArray(100, 'y')));
+            QVERIFY(test::writeFile(copy + QStringLiteral(".x"), QByteArray(100, 'y')));
             QVERIFY(archive::packFile(vud, text::kCopy, copy + QStringLiteral(".x")).ok);
         }
         QVERIFY(!Backup::archiveHolds(vud, copy));
@@ -110,7 +104,7 @@ private slots:
         for (int i = 0; i < 200; ++i)
             test::addPerson(*f.club, {{QStringLiteral("Adi"), QStringLiteral("KİŞİ%1").arg(i)},
                                       {QStringLiteral("Adres"), QString(300, QChar(u'A' + i % 26))}});
-        QVERIFY(writeFile(f.onDrive(u'D', text::kArchive), "earlier archive"));
+        QVERIFY(test::writeFile(f.onDrive(u'D', text::kArchive), "earlier archive"));
         const QString file = f.pf.programFile(QStringLiteral("PLT.MDB"));
         {
             QFile g(file);
@@ -151,8 +145,8 @@ private slots:
                                   { QStringLiteral("Adres"),
                                     QString(400000, QChar(u'Z')) }});
         // What a cut-off attempt leaves behind.
-        QVERIFY(writeFile(vud + QStringLiteral(".part"), "half an archive"));
-        QVERIFY(writeFile(f.pf.programFile(QStringLiteral("Backup.mdb.part")), "half a copy"));
+        QVERIFY(test::writeFile(vud + QStringLiteral(".part"), "half an archive"));
+        QVERIFY(test::writeFile(f.pf.programFile(QStringLiteral("Backup.mdb.part")), "half a copy"));
 
         Backup b(f.pf.context(), *f.club);
         b.open();
@@ -171,7 +165,7 @@ private slots:
         QVERIFY(!QFile::exists(f.pf.programFile(QStringLiteral("Backup.mdb.part"))));
 
         // Without the limit the next opening backs up, and leaves no temporary file.
-        QVERIFY(writeFile(vud + QStringLiteral(".part"), "half an archive"));
+        QVERIFY(test::writeFile(vud + QStringLiteral(".part"), "half an archive"));
         b.open();
         b.chooseDrive(u'D');
         QVERIFY(test::runBackup(b));
@@ -234,7 +228,8 @@ private slots:
         QTemporaryDir sys;
         const auto disk = [&](const QString& name, const char* flag, const QStringList& parts) {
             QDir().mkpath(sys.path() + QStringLiteral("/block/") + name);
-            QVERIFY(writeFile(sys.path() + QStringLiteral("/block/") + name + QStringLiteral("/removable"), flag));
+            QVERIFY(
+                test::writeFile(sys.path() + QStringLiteral("/block/") + name + QStringLiteral("/removable"), flag));
             for (const QString& p : parts)
                 QDir().mkpath(sys.path() + QStringLiteral("/block/") + name + u'/' + p);
         };

@@ -4,6 +4,7 @@
 #include "backupfixture.h"
 #include "data/archive.h"
 #include "data/schema.h"
+#include "support/files.h"
 #include "support/testmain.h"
 
 #include <QDir>
@@ -17,18 +18,6 @@ using backup::Restore;
 namespace text = backup::text;
 
 namespace {
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 // Every person row, column by column.
 QStringList dump(db::Connection& c)
@@ -82,14 +71,14 @@ private slots:
             QVERIFY(QFile::remove(f.onDrive(u'D', text::kArchive)));
         }
         const QString vio = f.pf.programFile(QStringLiteral("Vio.MDB"));
-        QVERIFY(writeFile(vio, "the companion stays as it is"));
+        QVERIFY(test::writeFile(vio, "the companion stays as it is"));
 
         // Later work that the restore undoes.
         test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("SONRADAN")}});
         c.exec(QStringLiteral("DELETE FROM C_MUSTERI WHERE Adi = 'SPORCU3'"));
         c.exec(QStringLiteral("UPDATE C_MUSTERI SET E63 = 'degisti' WHERE Adi = 'SPORCU7'"));
         const QStringList later = dump(c);
-        const QByteArray laterBytes = bytesOf(c.path());
+        const QByteArray laterBytes = test::readAll(c.path());
 
         b.open();
         b.chooseDrive(u'D');
@@ -109,12 +98,12 @@ private slots:
         const QStringList kept = keptCopies(f);
         QCOMPARE(kept.size(), 1);
         QCOMPARE(kept.first(), QStringLiteral("PLT_20261221_103000.MDB"));
-        QCOMPARE(bytesOf(f.pf.programFile(kept.first())), laterBytes);
+        QCOMPARE(test::readAll(f.pf.programFile(kept.first())), laterBytes);
         {
             auto old = db::Connection::open(f.pf.programFile(kept.first()), db::OpenMode::ReadOnly);
             QCOMPARE(dump(*old), later);
         }
-        QCOMPARE(bytesOf(vio), QByteArray("the companion stays as it is"));
+        QCOMPARE(test::readAll(vio), QByteArray("the companion stays as it is"));
         QVERIFY(!QFile::exists(c.path() + QStringLiteral(".geri")));
     }
 
@@ -152,7 +141,7 @@ private slots:
             QFile::remove(work);
         };
         if (kind == QLatin1String("junk zip")) {
-            QVERIFY(writeFile(vud, QByteArray("PK\x03\x04", 4) + QByteArray(3000, 'q')));
+            QVERIFY(test::writeFile(vud, QByteArray("PK\x03\x04", 4) + QByteArray(3000, 'q')));
         } else if (kind == QLatin1String("other entry")) {
             c.copyTo(work);
             QVERIFY(archive::packFile(vud, QStringLiteral("Baska.mdb"), work).ok);
@@ -192,7 +181,7 @@ private slots:
                         .ok);
         }
         QFile::remove(work);
-        const QByteArray before = bytesOf(c.path());
+        const QByteArray before = test::readAll(c.path());
         const QStringList rows = dump(c);
 
         Backup b(f.pf.context(), c);
@@ -209,7 +198,7 @@ private slots:
         }
         // Nothing asked, nothing changed, nothing left behind.
         QVERIFY(!f.pf.prompts().lastWasQuestion());
-        QCOMPARE(bytesOf(c.path()), before);
+        QCOMPARE(test::readAll(c.path()), before);
         QCOMPARE(dump(c), rows);
         QVERIFY(keptCopies(f).isEmpty());
         QVERIFY(!QFile::exists(c.path() + QStringLiteral(".geri")));
@@ -225,13 +214,13 @@ private slots:
         b.chooseDrive(u'D');
         QVERIFY(test::runBackup(b));
         test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("SONRADAN")}});
-        const QByteArray before = bytesOf(c.path());
+        const QByteArray before = test::readAll(c.path());
         b.open();
         b.chooseDrive(u'D');
         f.pf.prompts().answer(false);
         QVERIFY(!b.restore());
         QVERIFY(f.pf.prompts().lastWasQuestion());
-        QCOMPARE(bytesOf(c.path()), before);
+        QCOMPARE(test::readAll(c.path()), before);
         QVERIFY(keptCopies(f).isEmpty());
         QVERIFY(!QFile::exists(c.path() + QStringLiteral(".geri")));
     }
@@ -247,7 +236,7 @@ private slots:
         b.chooseDrive(u'D');
         QVERIFY(test::runBackup(b));
         test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("SONRADAN")}});
-        const QByteArray before = bytesOf(c.path());
+        const QByteArray before = test::readAll(c.path());
         const QStringList rows = dump(c);
 
         {
@@ -259,7 +248,7 @@ private slots:
             QVERIFY(!r.apply().isEmpty());
             QVERIFY(r.keptCopy().isEmpty());
         }
-        QCOMPARE(bytesOf(c.path()), before);
+        QCOMPARE(test::readAll(c.path()), before);
         QCOMPARE(dump(c), rows);
         QVERIFY(keptCopies(f).isEmpty());
         QVERIFY(!QFile::exists(c.path() + QStringLiteral(".geri")));
@@ -298,7 +287,7 @@ private slots:
         // A club database that no connection holds open, as the command finds it.
         const QString file = f.pf.drive(u'D') + QStringLiteral("/PLT.MDB");
         c.copyTo(file);
-        const QByteArray before = bytesOf(file);
+        const QByteArray before = test::readAll(file);
 
         QProcess admin;
         admin.start(QStringLiteral(ZEP_ADMIN), {QStringLiteral("restore"), vud, file});
@@ -308,7 +297,7 @@ private slots:
         QVERIFY(admin.waitForFinished(60000));
         QCOMPARE(admin.exitCode(), restored ? 0 : 1);
         if (!restored) {
-            QCOMPARE(bytesOf(file), before);
+            QCOMPARE(test::readAll(file), before);
             return;
         }
         auto back = db::Connection::open(file, db::OpenMode::ReadOnly);

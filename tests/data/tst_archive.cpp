@@ -36,12 +36,6 @@ QByteArray randomBytes(int n)
     return b;
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Every file below a folder, as relative paths.
 QStringList treeOf(const QString& folder)
 {
@@ -81,7 +75,7 @@ void writeRaw(const QString& path, const QList<Raw>& entries)
 
 void patch(const QString& path, const QByteArray& from, const QByteArray& to)
 {
-    QByteArray all = readFile(path);
+    QByteArray all = test::readAll(path);
     QVERIFY(all.contains(from));
     all.replace(from, to);
     writeFile(path, all);
@@ -201,15 +195,15 @@ private slots:
         const archive::Result r = archive::unpack(zip, out);
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(treeOf(out), (QStringList{QStringLiteral("BG5.mdb"), QStringLiteral("R12.jpg")}));
-        QCOMPARE(readFile(out + QStringLiteral("/BG5.mdb")), readFile(a));
-        QCOMPARE(readFile(out + QStringLiteral("/R12.jpg")), readFile(b));
+        QCOMPARE(test::readAll(out + QStringLiteral("/BG5.mdb")), test::readAll(a));
+        QCOMPARE(test::readAll(out + QStringLiteral("/R12.jpg")), test::readAll(b));
 
         // One entry on its own, found whatever its case.
         const QString one = dir.path() + QStringLiteral("/x.mdb");
         QVERIFY(archive::extractEntry(zip, QStringLiteral("bg5.MDB"), one).ok);
-        QCOMPARE(readFile(one), readFile(a));
+        QCOMPARE(test::readAll(one), test::readAll(a));
         QVERIFY(!archive::extractEntry(zip, QStringLiteral("Backup.mdb"), one).ok);
-        QCOMPARE(readFile(one), readFile(a));
+        QCOMPARE(test::readAll(one), test::readAll(a));
     }
 
     void hostileArchivesAreRefused_data()

@@ -1,5 +1,6 @@
 #include "exam/upload.h"
 #include "examfixture.h"
+#include "support/files.h"
 #include "support/httpserver.h"
 #include "support/testmain.h"
 #include "web/pageview.h"
@@ -16,12 +17,6 @@ namespace text = exam::text;
 namespace {
 
 const QByteArray kB = QByteArrayLiteral("---------------------------123456789");
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 struct Site {
     Site(test::ExamFixture& t)
@@ -199,7 +194,7 @@ private slots:
         QCOMPARE(req.header("Content-Type"), "multipart/form-data; boundary=" + kB);
         const QByteArray expected =
             "--" + kB + "\r\nContent-Disposition: form-data; name=\"F200.zip\"; filename=\"C:\\CO\\TRN_PROG\\F" +
-            QByteArray::number(t.clubKey()) + ".zip\"\r\nContent-Type: text/html\r\n\r\n" + readAll(archive) +
+            QByteArray::number(t.clubKey()) + ".zip\"\r\nContent-Type: text/html\r\n\r\n" + test::readAll(archive) +
             "\r\n--" + kB + "--\r\n" + QByteArray(1, '\0');
         QCOMPARE(req.body.size(), expected.size());
         QVERIFY(req.body == expected);

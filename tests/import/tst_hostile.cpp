@@ -1,4 +1,5 @@
 #include "officefixture.h"
+#include "support/files.h"
 #include "support/testmain.h"
 
 #include <zip.h>
@@ -8,12 +9,6 @@ using namespace zep;
 using namespace zep::test;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // One entry of a hand-made archive; a link carries its Unix file type.
 struct Raw {
@@ -45,7 +40,7 @@ QString makeHostile(Office& o, const QString& kind)
 {
     const QString a = o.pf.drive(u'A');
     const QString mdb = o.packageOnA();
-    const QByteArray good = readAll(mdb);
+    const QByteArray good = test::readAll(mdb);
     auto sql = [&](const QString& statement) {
         auto c = db::Connection::open(mdb);
         c->exec(statement);

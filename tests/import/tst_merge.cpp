@@ -1,5 +1,6 @@
 #include "import/merge.h"
 #include "officefixture.h"
+#include "support/files.h"
 #include "support/testmain.h"
 
 #include <QDir>
@@ -7,20 +8,6 @@
 
 using namespace zep;
 using namespace zep::test;
-
-namespace {
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-}  // namespace
 
 // Writing a candidate through the person record form: the photo rule, the
 // columns taken from the package, the result copy and the coloured line.
@@ -61,7 +48,7 @@ private slots:
                  QStringList{QStringLiteral("EMRE ÇELİK (0001001) --> Yeni Kayıt Olarak Girildi.")});
         const auto made = o.personNamed(QStringLiteral("EMRE ÇELİK"));
         QVERIFY(made);
-        QCOMPARE(readAll(o.photoOf(db::integer(*made, "Musteri_Key"))), ExamPackage::photoBytes(pkgKey));
+        QCOMPARE(test::readAll(o.photoOf(db::integer(*made, "Musteri_Key"))), ExamPackage::photoBytes(pkgKey));
     }
 
     // The registry's photo is enough for an update and stays when the
@@ -86,7 +73,7 @@ private slots:
         const qint64 key = o.addRegistryPerson({{"Adi", "EMRE"}, {"Soyadi", "ÇELİK"}, {"E25", "SARI KUŞAK"}});
         const QByteArray old("\xFF\xD8\xFF\xE0OLD", 7);
         if (registryPhoto)
-            writeAll(o.photoOf(key), old);
+            QVERIFY(test::writeFile(o.photoOf(key), old));
         const qint64 pkgKey =
             o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"), QStringLiteral("SARI KUŞAK"),
                                     QStringLiteral("YEŞİL KUŞAK"), {}, packagePhoto);
@@ -96,7 +83,7 @@ private slots:
         QCOMPARE(o.candidateLines(), QStringList{written ? QStringLiteral("EMRE ÇELİK () --> Güncellendi.")
                                                          : QStringLiteral("EMRE ÇELİK --> Sporcuya Ait Fotoğraf "
                                                                           "Dosyası Bulunamadı.")});
-        const QByteArray now = readAll(o.photoOf(key));
+        const QByteArray now = test::readAll(o.photoOf(key));
         if (packagePhoto)
             QCOMPARE(now, ExamPackage::photoBytes(pkgKey));
         else if (registryPhoto)

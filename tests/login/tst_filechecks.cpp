@@ -19,18 +19,6 @@ using namespace zep;
 
 namespace {
 
-QByteArray bytesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
 constexpr int kPersons = 300;
 
 // A club database of several hundred persons with a user, copied to a file
@@ -75,7 +63,7 @@ private slots:
         QFETCH(QString, reason);
         test::ProgramFolder pf;
         const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
-        QVERIFY(writeBytes(file, content));
+        QVERIFY(test::writeFile(file, content));
 
         login::Login l(pf.context());
         QCOMPARE(l.open(), login::Login::Opened::Unusable);
@@ -85,7 +73,7 @@ private slots:
         QVERIFY(!l.connection());
         QVERIFY(l.users().isEmpty());
         // Left exactly as it was: an empty file did not become a database.
-        QCOMPARE(bytesOf(file), content);
+        QCOMPARE(test::readAll(file), content);
         QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
     }
 
@@ -96,7 +84,7 @@ private slots:
     {
         test::ProgramFolder pf;
         const QString golden = makeGolden(pf);
-        const QByteArray clean = bytesOf(golden);
+        const QByteArray clean = test::readAll(golden);
         const int pageSize = 4096;
         const int pages = int(clean.size() / pageSize);
         QVERIFY(pages > 20);
@@ -115,7 +103,7 @@ private slots:
                 const int at = page * pageSize + int(random.bounded(pageSize));
                 bytes[at] = char(bytes[at] ^ char(1 + random.bounded(255)));
             }
-            QVERIFY(writeBytes(file, bytes));
+            QVERIFY(test::writeFile(file, bytes));
             QFile::remove(file + QStringLiteral("-journal"));
             pf.prompts().clear();
             const QString label = QStringLiteral("round %1, page %2, %3 bytes").arg(round).arg(page).arg(flips);
@@ -128,7 +116,7 @@ private slots:
                 QVERIFY2(pf.prompts().lastText().startsWith(login::texts::kDatabaseUnusable), qPrintable(label));
                 QVERIFY2(!pf.prompts().lastText().contains(QLatin1String("SELECT"), Qt::CaseInsensitive),
                          qPrintable(label));
-                QVERIFY2(bytesOf(file) == bytes, qPrintable(label));
+                QVERIFY2(test::readAll(file) == bytes, qPrintable(label));
                 continue;
             }
             list::PersonList list(pf.context(), *l->connection());
@@ -174,8 +162,8 @@ private slots:
                                     {QStringLiteral("Adres"), QString(300, QChar(u'Y'))}});
             const QString journal = c.path() + QStringLiteral("-journal");
             QVERIFY(QFileInfo(journal).size() > 0);
-            QVERIFY(writeBytes(file, bytesOf(c.path())));
-            QVERIFY(writeBytes(file + QStringLiteral("-journal"), bytesOf(journal)));
+            QVERIFY(test::writeFile(file, test::readAll(c.path())));
+            QVERIFY(test::writeFile(file + QStringLiteral("-journal"), test::readAll(journal)));
         }
         login::Login l(crashed.context());
         QCOMPARE(l.open(), login::Login::Opened::Ready);
@@ -193,7 +181,7 @@ private slots:
         test::ProgramFolder pf;
         const QString golden = makeGolden(pf);
         const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
-        QVERIFY(writeBytes(file, bytesOf(golden)));
+        QVERIFY(test::writeFile(file, test::readAll(golden)));
         QList<qint64> leaves;
         {
             auto reader = db::Connection::open(golden, db::OpenMode::ReadOnly);
@@ -283,14 +271,14 @@ private slots:
         for (const QString& s : statements)
             c.exec(s);
         const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
-        const QByteArray before = bytesOf(file);
+        const QByteArray before = test::readAll(file);
 
         login::Login l(pf.context());
         QCOMPARE(l.open(), login::Login::Opened::Unusable);
         QCOMPARE(pf.prompts().lastKind(), MessageKind::Error);
         QVERIFY2(pf.prompts().lastText().contains(named), qPrintable(pf.prompts().lastText()));
         QVERIFY(!l.connection());
-        QCOMPARE(bytesOf(file), before);
+        QCOMPARE(test::readAll(file), before);
         QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")), 5);
 
         // The same file as an exam package or records file, also when it is to be written.
@@ -299,7 +287,7 @@ private slots:
             QVERIFY(!e);
             QVERIFY2(e.error.contains(named), qPrintable(e.error));
         }
-        QCOMPARE(bytesOf(file), before);
+        QCOMPARE(test::readAll(file), before);
     }
 
     // A file from outside is never recovered from a journal shipped beside it:
@@ -310,15 +298,15 @@ private slots:
         db::Connection& c = pf.createClubDatabase();
         const QString package = pf.drive(u'D') + QStringLiteral("/BG7.mdb");
         c.copyTo(package);
-        QVERIFY(writeBytes(package + QStringLiteral("-journal"), QByteArray(4096, '\x11')));
-        const QByteArray before = bytesOf(package);
+        QVERIFY(test::writeFile(package + QStringLiteral("-journal"), QByteArray(4096, '\x11')));
+        const QByteArray before = test::readAll(package);
         for (bool readOnly : {true, false}) {
             const db::ExternalFile e = db::openExternal(package, readOnly, {{QStringLiteral("C_MUSTERI"), {}}});
             QVERIFY(!e);
             QVERIFY2(e.error.contains(QStringLiteral("günlüğü")), qPrintable(e.error));
         }
-        QCOMPARE(bytesOf(package), before);
-        QCOMPARE(bytesOf(package + QStringLiteral("-journal")), QByteArray(4096, '\x11'));
+        QCOMPARE(test::readAll(package), before);
+        QCOMPARE(test::readAll(package + QStringLiteral("-journal")), QByteArray(4096, '\x11'));
         // Without the journal the same file passes.
         QVERIFY(QFile::remove(package + QStringLiteral("-journal")));
         QVERIFY(db::openExternal(package, true, {{QStringLiteral("C_MUSTERI"), {}}}));
@@ -404,7 +392,7 @@ private slots:
         const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
         QVERIFY(QFile::copy(copy, file));
         QVERIFY(fs.makeReadOnly());
-        const QByteArray before = bytesOf(file);
+        const QByteArray before = test::readAll(file);
 
         login::Login l(pf.context());
         QCOMPARE(l.open(), login::Login::Opened::Ready);
@@ -414,7 +402,7 @@ private slots:
         // The clear password logs in without being written back.
         QCOMPARE(l.enter(QStringLiteral("YÖNETİCİ"), QStringLiteral("1234")), login::Login::Attempt::LoggedIn);
         QCOMPARE(l.connection()->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")), 1);
-        QCOMPARE(bytesOf(file), before);
+        QCOMPARE(test::readAll(file), before);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "login/passwords.h"
 #include "login/provinces.h"
 #include "login/texts.h"
+#include "support/files.h"
 #include "support/fixture.h"
 #include "support/testmain.h"
 
@@ -16,17 +17,11 @@ using namespace zep;
 
 namespace {
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The file's bytes without the header's change counters, which SQLite
 // advances on a rolled-back write as well.
 QByteArray contentBytes(const QString& path)
 {
-    QByteArray b = fileBytes(path);
+    QByteArray b = test::readAll(path);
     if (b.startsWith("SQLite format 3")) {
         b.replace(24, 4, QByteArray(4, 0));
         b.replace(92, 4, QByteArray(4, 0));
@@ -163,7 +158,7 @@ private slots:
         db::addUser(c, QStringLiteral("YENİ"), QStringLiteral("5555"), 4);
         const QString kept = c.scalar(QStringLiteral("SELECT Sifre FROM C_SIFRE WHERE Key_No = 4")).toString();
         const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
-        QVERIFY(fileBytes(file).contains(secret.toUtf8()));
+        QVERIFY(test::readAll(file).contains(secret.toUtf8()));
 
         login::Login l(pf.context());
         QCOMPARE(l.open(), login::Login::Opened::Ready);
@@ -173,7 +168,7 @@ private slots:
         // A row that was hashed already keeps its hash.
         QCOMPARE(c.scalar(QStringLiteral("SELECT Sifre FROM C_SIFRE WHERE Key_No = 4")).toString(), kept);
         // Not even a free page of the file keeps the old text.
-        const QByteArray bytes = fileBytes(file);
+        const QByteArray bytes = test::readAll(file);
         QVERIFY(!bytes.contains(secret.toUtf8()));
         QVERIFY(!bytes.contains("KAYIT9876"));
         // The passwords still log in.
@@ -192,7 +187,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray("Standard Jet DB\0\0\0 this is not a database of ours", 50).repeated(200));
         }
-        const QByteArray before = fileBytes(file);
+        const QByteArray before = test::readAll(file);
         login::Login l(pf.context());
         QCOMPARE(l.open(), login::Login::Opened::Unusable);
         QCOMPARE(pf.prompts().shown().size(), 1);
@@ -200,7 +195,7 @@ private slots:
         QVERIFY(pf.prompts().lastText().startsWith(login::texts::kDatabaseUnusable + u'\r'));
         QVERIFY(l.users().isEmpty());
         QVERIFY(!l.connection());
-        QCOMPARE(fileBytes(file), before);
+        QCOMPARE(test::readAll(file), before);
         QCOMPARE(l.enter(QStringLiteral("X"), QStringLiteral("Y")), login::Login::Attempt::NoUser);
     }
 

@@ -1,5 +1,6 @@
 // The federation's release key: keygen and sign as zepadmin runs them.
 #include "releasekey.h"
+#include "support/files.h"
 #include "support/testmain.h"
 
 #include <sys/stat.h>
@@ -10,18 +11,6 @@
 using namespace zep;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 mode_t modeOf(const QString& path)
 {
@@ -44,27 +33,27 @@ private slots:
         QCOMPARE(modeOf(key), mode_t(0600));
         // The public key as the installations' setting takes it: base64 of 32 bytes.
         QCOMPARE(QByteArray::fromBase64(made.publicKey.toLatin1(), QByteArray::AbortOnBase64DecodingErrors).size(), 32);
-        QVERIFY(!readAll(key).contains(made.publicKey.toLatin1()));
+        QVERIFY(!test::readAll(key).contains(made.publicKey.toLatin1()));
 
         const QString program = dir.filePath(QStringLiteral("zep.exe"));
-        QVERIFY(writeAll(program, QByteArray(100000, 'Z') + "sürüm 2.1"));
+        QVERIFY(test::writeFile(program, QByteArray(100000, 'Z') + "sürüm 2.1"));
         const tools::KeyResult signedFile = tools::signFile(key, program);
         QVERIFY2(signedFile.ok, qPrintable(signedFile.error));
         QCOMPARE(signedFile.publicKey, made.publicKey);
-        const QByteArray sig = readAll(program + QStringLiteral(".sig"));
+        const QByteArray sig = test::readAll(program + QStringLiteral(".sig"));
         QCOMPARE(sig.size(), 64);
-        QVERIFY(tools::verify(made.publicKey, readAll(program), sig));
+        QVERIFY(tools::verify(made.publicKey, test::readAll(program), sig));
 
         // One changed byte, another key, a cut signature: not verified.
-        QByteArray changed = readAll(program);
+        QByteArray changed = test::readAll(program);
         changed[500] = 'Y';
         QVERIFY(!tools::verify(made.publicKey, changed, sig));
         const QString other = dir.filePath(QStringLiteral("other.key"));
         const tools::KeyResult otherKey = tools::generateKey(other);
         QVERIFY(otherKey.ok);
         QVERIFY(otherKey.publicKey != made.publicKey);
-        QVERIFY(!tools::verify(otherKey.publicKey, readAll(program), sig));
-        QVERIFY(!tools::verify(made.publicKey, readAll(program), sig.left(63)));
+        QVERIFY(!tools::verify(otherKey.publicKey, test::readAll(program), sig));
+        QVERIFY(!tools::verify(made.publicKey, test::readAll(program), sig.left(63)));
     }
 
     void keyFileIsNeverOverwrittenNorUsedWhenOthersCanReadIt()
@@ -72,13 +61,13 @@ private slots:
         QTemporaryDir dir;
         const QString key = dir.filePath(QStringLiteral("release.key"));
         QVERIFY(tools::generateKey(key).ok);
-        const QByteArray secret = readAll(key);
+        const QByteArray secret = test::readAll(key);
         const tools::KeyResult again = tools::generateKey(key);
         QVERIFY(!again.ok);
-        QCOMPARE(readAll(key), secret);
+        QCOMPARE(test::readAll(key), secret);
 
         const QString file = dir.filePath(QStringLiteral("copy.zip"));
-        QVERIFY(writeAll(file, "animation"));
+        QVERIFY(test::writeFile(file, "animation"));
         QVERIFY(::chmod(QFile::encodeName(key).constData(), 0644) == 0);
         const tools::KeyResult refused = tools::signFile(key, file);
         QVERIFY(!refused.ok);
@@ -86,7 +75,7 @@ private slots:
         QVERIFY(!QFile::exists(file + QStringLiteral(".sig")));
 
         QVERIFY(::chmod(QFile::encodeName(key).constData(), 0600) == 0);
-        QVERIFY(writeAll(key, "bm90IGEga2V5\n"));
+        QVERIFY(test::writeFile(key, "bm90IGEga2V5\n"));
         QVERIFY(!tools::signFile(key, file).ok);
         QVERIFY(!QFile::exists(file + QStringLiteral(".sig")));
     }

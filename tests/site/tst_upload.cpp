@@ -47,12 +47,6 @@ QString uploadPath(const QString& club, const QString& region, const QString& pe
                              {QStringLiteral("donem"), period}});
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // An exam package as the club writes it: BG200.mdb, a copy of the club
 // database with its club identity record and two candidates, and a photo.
 QByteArray examPackage(const QString& club = kClub, const QString& region = kRegion, int candidates = 2)
@@ -77,7 +71,7 @@ QByteArray examPackage(const QString& club = kClub, const QString& region = kReg
     p.close();
     const QString zip = dir.filePath(QStringLiteral("F200.zip"));
     const auto r = archive::pack(zip, {{QStringLiteral("BG200.mdb"), dbPath}, {QStringLiteral("R5.jpg"), photo}});
-    return r.ok ? readAll(zip) : QByteArray();
+    return r.ok ? test::readAll(zip) : QByteArray();
 }
 
 // An archive with entries of any names, written with libzip as it stands (the
@@ -97,7 +91,7 @@ QByteArray rawZip(const QList<std::pair<QByteArray, QByteArray>>& entries)
         zip_file_add(z, name.constData(), s, ZIP_FL_ENC_UTF_8);
     }
     zip_close(z);
-    return readAll(QString::fromLocal8Bit(path));
+    return test::readAll(QString::fromLocal8Bit(path));
 }
 
 }  // namespace
@@ -125,7 +119,7 @@ private slots:
         QVERIFY(answer.text.contains(QStringLiteral("Fotoğraf sayısı : 1")));
         const QString k = QString::number(key).rightJustified(4, u'0');
         QCOMPARE(f.inboxFiles(), QStringList{k + QStringLiteral("/052015/F200.zip")});
-        QCOMPARE(readAll(site::inboxFolder(f.data()) + u'/' + k + QStringLiteral("/052015/F200.zip")), package);
+        QCOMPARE(test::readAll(site::inboxFolder(f.data()) + u'/' + k + QStringLiteral("/052015/F200.zip")), package);
 
         // A second package of the same period keeps the first.
         const QByteArray again = examPackage(kClub, kRegion, 3);
@@ -135,7 +129,7 @@ private slots:
                  QStringLiteral("ALINDI"));
         QCOMPARE(f.inboxFiles(),
                  (QStringList{k + QStringLiteral("/052015/F200.zip"), k + QStringLiteral("/052015/F200_2.zip")}));
-        QCOMPARE(readAll(site::inboxFolder(f.data()) + u'/' + k + QStringLiteral("/052015/F200.zip")), package);
+        QCOMPARE(test::readAll(site::inboxFolder(f.data()) + u'/' + k + QStringLiteral("/052015/F200.zip")), package);
         QCOMPARE(f.outsideData(), outside);
     }
 

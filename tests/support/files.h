@@ -17,6 +17,10 @@ qint64 personsIn(const QString& dbPath);
 // The persons of the Backup.mdb inside an archive, or -1.
 qint64 personsInArchive(const QString& zipPath);
 QByteArray fileHash(const QString& path);
+// A file's bytes, empty when it cannot be read.
+QByteArray readAll(const QString& path);
+// Writes a file whole, making its folder first; false when that fails.
+bool writeFile(const QString& path, const QByteArray& bytes);
 // Files left in a folder (names only).
 QStringList filesIn(const QString& folder);
 

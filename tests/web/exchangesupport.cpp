@@ -8,18 +8,6 @@
 
 namespace zep::test {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 QVariantMap fedRow(const QString& adi, const QString& soyadi, const QVariant& terfi, const QString& sicil,
                    const QString& belt)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/files.h"
 #include "web/surface.h"
 
 #include <QByteArray>
@@ -39,10 +40,6 @@ public:
 // A federation row of C_MUSTERI.
 QVariantMap fedRow(const QString& adi, const QString& soyadi, const QVariant& terfi, const QString& sicil = {},
                    const QString& belt = {});
-
-// A file's bytes (empty when it cannot be read) and a file written whole.
-QByteArray readAll(const QString& path);
-bool writeFile(const QString& path, const QByteArray& bytes);
 
 // The bytes of a records file (a database of the club schema) holding these
 // rows of C_MUSTERI, made in the folder under a scratch name.
