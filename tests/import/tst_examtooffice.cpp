@@ -293,6 +293,28 @@ struct Exchange {
     bool beltsChosen = false;
 };
 
+// The federation site of the office on a loopback port, its data in a
+// folder of its own; the club's site setting points at it.
+struct OfficeSite {
+    explicit OfficeSite(Exchange& e) : server(options(e, data))
+    {
+        port = server.start(QHostAddress::LocalHost, 0);
+        e.club.pf.installSettings().setValue(QStringLiteral("site/049"),
+                                             QStringLiteral("http://127.0.0.1:%1").arg(port));
+    }
+    static site::SiteOptions options(const Exchange& e, const QTemporaryDir& data)
+    {
+        site::SiteOptions o;
+        o.officeDb = e.o.office->path();
+        o.dataFolder = data.path();
+        return o;
+    }
+
+    QTemporaryDir data;
+    site::SiteServer server;
+    quint16 port = 0;
+};
+
 // One start of the club's program up to its login window: the records page
 // and the results request of the show step, answered by the site, run to
 // their end. The messages the start showed and the results view's last page
@@ -398,15 +420,8 @@ private slots:
         Exchange e(QStringLiteral("049"), QStringLiteral("20.12.2026"),
                    {QStringLiteral("BEYAZ KUŞAK"), QStringLiteral("SARI KUŞAK"), QStringLiteral("YEŞİL KUŞAK")});
         QVERIFY(e.beltsChosen);
-        QTemporaryDir data;
-        site::SiteOptions options;
-        options.officeDb = e.o.office->path();
-        options.dataFolder = data.path();
-        site::SiteServer server(options);
-        const quint16 port = server.start(QHostAddress::LocalHost, 0);
-        QVERIFY2(port != 0, qPrintable(server.errorText()));
-        e.club.pf.installSettings().setValue(QStringLiteral("site/049"),
-                                             QStringLiteral("http://127.0.0.1:%1").arg(port));
+        OfficeSite site(e);
+        QVERIFY2(site.port != 0, qPrintable(site.server.errorText()));
 
         exam::ExamScreen& screen = *e.club.screen;
         e.club.pf.prompts().answer(true);  // "Devam"
@@ -414,7 +429,7 @@ private slots:
         screen.waitForPackage();
         QVERIFY(e.club.pf.prompts().allAnswersUsed());
         QVERIFY(screen.sent());
-        const QString stored = QDir(site::inboxFolder(data.path()))
+        const QString stored = QDir(site::inboxFolder(site.data.path()))
                                    .filePath(QStringLiteral("%1/122026/").arg(e.o.clubKey, 4, 10, QChar(u'0')) +
                                              exam::ExamScreen::archiveName(screen.clubKey()));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(stored), 30000);
@@ -454,15 +469,8 @@ private slots:
                                {"Client_Key", e.o.clubKey}});
         QVERIFY(db::text(*db::federationLink(club, QStringLiteral("E3")), QStringLiteral("E3")).isEmpty());
 
-        QTemporaryDir data;
-        site::SiteOptions options;
-        options.officeDb = e.o.office->path();
-        options.dataFolder = data.path();
-        site::SiteServer server(options);
-        const quint16 port = server.start(QHostAddress::LocalHost, 0);
-        QVERIFY2(port != 0, qPrintable(server.errorText()));
-        e.club.pf.installSettings().setValue(QStringLiteral("site/049"),
-                                             QStringLiteral("http://127.0.0.1:%1").arg(port));
+        OfficeSite site(e);
+        QVERIFY2(site.port != 0, qPrintable(site.server.errorText()));
 
         const QStringList merged{web::texts::kRecordsAnnounce, web::texts::kRecordsReceived, web::texts::kMergeDone};
         QString firstStamp;
@@ -500,16 +508,16 @@ private slots:
         QVERIFY(e.club.pf.prompts().allAnswersUsed());
         QVERIFY(screen.sent());
         const QString stored =
-            QDir(site::inboxFolder(data.path()))
+            QDir(site::inboxFolder(site.data.path()))
                 .filePath(clubKey + QStringLiteral("/122026/") + exam::ExamScreen::archiveName(screen.clubKey()));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(stored), 30000);
         QCOMPARE(fileHash(stored), fileHash(screen.archiveFile()));
 
         // The office picks it from the inbox and imports it.
-        e.o.pf.installSettings().setValue(import::kInboxFolderSetting, site::inboxFolder(data.path()));
+        e.o.pf.installSettings().setValue(import::kInboxFolderSetting, site::inboxFolder(site.data.path()));
         e.importAndCheck(stored);
         QCOMPARE(QDir::cleanPath(e.o.pf.prompts().fileRequests().first().startFolder),
-                 QDir::cleanPath(site::inboxFolder(data.path())));
+                 QDir::cleanPath(site::inboxFolder(site.data.path())));
 
         // The club's next start: the results come forward and the promoted
         // persons come back with the office's numbers and belts, matched to
