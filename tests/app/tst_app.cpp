@@ -128,7 +128,11 @@ private slots:
 
     // The splash shows its prepared picture, which must stay the drawing (a
     // changed drawing needs the picture made again: ZEP_PICTURES_OUT, see
-    // splash.qrc), whole, in the screen's centre, borderless and on top.
+    // splash.qrc), whole, in the screen's centre, borderless and on top. The
+    // picture was drawn on the machine that made it: its letters come out a
+    // little differently where other fonts or font settings are installed, so
+    // it is held to the drawing within a share of its pixels, and the window is
+    // held to the picture it paints.
     void splashPicture()
     {
         app::Splash splash;
@@ -153,10 +157,11 @@ private slots:
         splash.showNow();
         QVERIFY(QTest::qWaitForWindowExposed(&splash));
         for (int round = 0; round < 2; ++round) {
-            const QImage shown = splash.screen()->grabWindow(splash.winId()).toImage();
+            const QImage shown =
+                splash.screen()->grabWindow(splash.winId()).toImage().convertToFormat(QImage::Format_RGB32);
             QCOMPARE(shown.size(), app::kSplashSize);
-            QVERIFY2(test::differingPixels(shown.convertToFormat(QImage::Format_RGB32), drawn) < 100,
-                     qPrintable(QString::number(test::differingPixels(shown, drawn))));
+            const int wrong = test::differingPixels(shown, picture, 8);
+            QVERIFY2(wrong == 0, qPrintable(QString::number(wrong)));
             splash.hide();
             splash.showNow();
             QVERIFY(QTest::qWaitForWindowExposed(&splash));
