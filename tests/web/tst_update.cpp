@@ -1,4 +1,5 @@
 #include "exchangesupport.h"
+#include "loopback.h"
 #include "support/fixture.h"
 #include "support/httpserver.h"
 #include "support/testmain.h"
@@ -427,7 +428,12 @@ private slots:
             QVERIFY(closed.start());
             in.pf.installSettings().setValue(QStringLiteral("site/049"), closed.base());
         }
+        test::FolderWatch watch(in.folder());
         in.update.pageArrived(QStringLiteral("KODX") + size);
+        watch.check();
+        // Never more on the disk than the signed size and the small files of the release.
+        QVERIFY2(watch.peakGrowth() <= p.size() + web::release::kManifestCap + 64,
+                 qPrintable(QString::number(watch.peakGrowth())));
         using namespace web::texts;
         QCOMPARE(in.pf.prompts().texts(),
                  (QStringList{kUpdateAnnounce, refusedFor.isEmpty() ? kUpdateDownloadFailed : refusal(refusedFor)}));
