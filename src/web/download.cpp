@@ -99,6 +99,8 @@ DownloadResult downloadToFile(const QString& address, const QString& hostDestina
             written += block.size();
         }
     };
+    // The head alone can refuse the answer: a status or a length over the cap ends it before any body.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, take);
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer deadline;

@@ -19,7 +19,7 @@ EndlessServer::EndlessServer(QObject* parent) : QObject(parent), server_(new QTc
             connect(s, &QTcpSocket::readyRead, this, [this, s] { readFrom(s); });
             connect(s, &QTcpSocket::bytesWritten, this, [this, s] { more(s); });
             connect(s, &QTcpSocket::disconnected, this, [this, s] {
-                if (sent_ < bound && mode != Mode::Silent)
+                if (sent_ < bound && mode != Mode::Silent && mode != Mode::HeadOnly)
                     cutOff_ = true;
                 trickle_.stop();
                 s->deleteLater();

@@ -18,7 +18,8 @@ namespace zep::test {
 class EndlessServer : public QObject {
     Q_OBJECT
 public:
-    enum class Mode { Endless, Silent, Trickle };
+    // HeadOnly: the head (and prefix), then silence with the connection open.
+    enum class Mode { Endless, Silent, Trickle, HeadOnly };
 
     explicit EndlessServer(QObject* parent = nullptr);
     ~EndlessServer() override;

@@ -159,6 +159,31 @@ private slots:
         QTest::newRow("Content-Length 999999999999") << QByteArray("999999999999");
         QTest::newRow("Content-Length one byte over the cap") << QByteArray("102401");
     }
+    // A head that announces more than the cap ends the transfer by itself,
+    // without waiting for a body, the stall bound or the deadline.
+    void headOverTheCap()
+    {
+        test::EndlessServer site;
+        site.mode = test::EndlessServer::Mode::HeadOnly;
+        site.contentLength = "999999999999";
+        QVERIFY(site.start());
+        QTemporaryDir dir;
+        const web::DownloadResult got =
+            web::downloadToFile(site.url(QStringLiteral("/db/Fed0815.ZIP")), dir.filePath(QStringLiteral("PLTF.MDB")),
+                                {4096, 120000, 20000});
+        QVERIFY(!got.ok);
+        QCOMPARE(got.error, QStringLiteral("answer longer than 4096 bytes"));
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+        web::PageView view;
+        view.setLimits({4096, 120000, 20000});
+        QSignalSpy ends(&view, &web::PageView::navigationComplete);
+        view.navigate(site.url(QStringLiteral("/db/klfile.asp")));
+        QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, 30000);
+        QCOMPARE(ends.first().first().toBool(), false);
+        QCOMPARE(view.errorText(), web::texts::kPageTooLong.arg(4096));
+    }
+
     void downloadCutOffAtTheCap()
     {
         QFETCH(QByteArray, contentLength);
