@@ -9,6 +9,9 @@
 #                     ZEP.INI says site/049=that
 #   ZEP_SITE_RELEASE  the program file published as the release (default: the
 #                     built program)
+#   ZEP_SITE_RELEASE_VERSION  the version its signed manifest gives (default:
+#                     the build's); installations refuse a release older than
+#                     their own
 #   ZEP_SITE_NO_BUILD=1  skips the package check and the build (run-demo.sh has
 #                     done both)
 # Messages go to stderr; stdout carries only the site's first line, which names
@@ -36,7 +39,10 @@ if [ ! -f "$key" ]; then
 fi
 cp "$release" "$root/data/destek/zep.exe.new"
 mv -f "$root/data/destek/zep.exe.new" "$root/data/destek/zep.exe"
-rm -f "$root/data/destek/zep.exe.sig"
-"$build/tools/zepadmin" sign "$root/data/destek/zep.exe" "$key" > /dev/null
+# The file's detached signature, its manifest (version, size, SHA-256) and the manifest's signature.
+rm -f "$root/data/destek/zep.exe.sig" "$root/data/destek/zep.exe.manifest" "$root/data/destek/zep.exe.manifest.sig"
+version_arg=()
+if [ -n "${ZEP_SITE_RELEASE_VERSION:-}" ]; then version_arg=(--version "$ZEP_SITE_RELEASE_VERSION"); fi
+"$build/tools/zepadmin" release "$root/data/destek/zep.exe" "$key" "${version_arg[@]}" > /dev/null
 echo "Sürüm imzalandı; açık anahtar: $(cat "$root/release.pub")" >&2
 exec "$build/src/site/zepsite" --db "$office" --data "$root/data" --listen "127.0.0.1:$port" "$@"

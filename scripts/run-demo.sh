@@ -7,6 +7,10 @@
 # stops with the program. Demo login: user YÖNETİCİ, password 1234.
 #   --offline  no site: the program's site stays a closed local port
 #   ZEP_SITE_PORT  the site's port (default 0: a free one)
+#   ZEP_DEMO_RELEASE  the program file the site publishes as its release
+#                  (default: the installed program, so nothing is updated; give
+#                  another build to see the update), with
+#                  ZEP_SITE_RELEASE_VERSION as its version (default: the build's)
 # Other arguments go to the program.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -57,7 +61,7 @@ log="$siteroot/site.log"
 out="$siteroot/site.out"
 : > "$out"
 ZEP_SITE_NO_BUILD=1 ZEP_BUILD_DIR="$build" ZEP_SITE_DEMO_ROOT="$siteroot" ZEP_SITE_PORT="${ZEP_SITE_PORT:-0}" \
-  ZEP_SITE_RELEASE="$root/CO/TRN_PROG/ZEP.EXE" "$top/scripts/demo-site.sh" > "$out" 2> "$log" &
+  ZEP_SITE_RELEASE="${ZEP_DEMO_RELEASE:-$root/CO/TRN_PROG/ZEP.EXE}" "$top/scripts/demo-site.sh" > "$out" 2> "$log" &
 site_pid=$!
 stop_site() { kill "$site_pid" 2>/dev/null || true; wait "$site_pid" 2>/dev/null || true; }
 trap stop_site EXIT

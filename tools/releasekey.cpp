@@ -1,14 +1,18 @@
 #include "releasekey.h"
 
+#include "web/update.h"
+
 #include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
+#include <cstdio>
 
 namespace zep::tools {
 
@@ -128,6 +132,64 @@ KeyResult signFile(const QString& secretKeyFile, const QString& file)
     return r;
 }
 
+KeyResult signRelease(const QString& secretKeyFile, const QString& file, const QString& version)
+{
+    const QString v = version.isEmpty() ? web::programVersion() : version;
+    if (!web::compareVersions(v, v))
+        return failed(QStringLiteral("Sürüm numarası geçersiz (örnek: 2.1 veya 2.1.3): ") + v);
+    const QFileInfo info(file);
+    if (info.fileName().compare(web::release::kProgramName, Qt::CaseInsensitive) != 0)
+        return failed(QStringLiteral("Sürüm dosyasının adı sitedeki gibi ") + web::release::kProgramName +
+                      QStringLiteral(" olmalıdır: ") + file);
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return failed(QStringLiteral("İmzalanacak dosya okunamadı: ") + file);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&in) || in.error() != QFileDevice::NoError)
+        return failed(QStringLiteral("İmzalanacak dosya okunamadı: ") + file);
+    const web::ReleaseManifest m{web::release::kProgramName, v, in.size(), hash.result()};
+    in.close();
+
+    // A release of a newer version stays: installations refuse an older one anyway.
+    const QString manifestFile = file + QStringLiteral(".manifest");
+    QFile old(manifestFile);
+    if (old.open(QIODevice::ReadOnly)) {
+        const std::optional<web::ReleaseManifest> before = web::readManifest(old.read(web::release::kManifestCap));
+        if (before && web::compareVersions(v, before->version).value_or(0) < 0)
+            return failed(QStringLiteral("Yayımdaki sürüm (") + before->version +
+                          QStringLiteral(") bundan yeni; eski sürüm yayımlanmadı: ") + v);
+    }
+
+    KeyResult r = signFile(secretKeyFile, file);
+    if (!r.ok)
+        return r;
+    // The manifest and its signature are written under temporary names and
+    // put in place together, the signature last: a site never serves a
+    // manifest whose signature is of another one for longer than a rename.
+    const QString manifestTemp = manifestFile + QStringLiteral(".new");
+    {
+        QSaveFile out(manifestTemp);
+        const QByteArray text = web::manifestText(m);
+        if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+            return failed(QStringLiteral("Sürüm bilgisi yazılamadı: ") + manifestTemp);
+    }
+    r = signFile(secretKeyFile, manifestTemp);
+    if (!r.ok) {
+        QFile::remove(manifestTemp);
+        return r;
+    }
+    const QString sigTemp = manifestTemp + QStringLiteral(".sig");
+    const auto put = [](const QString& from, const QString& to) {
+        return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
+    if (!put(manifestTemp, manifestFile) || !put(sigTemp, manifestFile + QStringLiteral(".sig"))) {
+        QFile::remove(manifestTemp);
+        QFile::remove(sigTemp);
+        return failed(QStringLiteral("Sürüm bilgisi yerine konamadı: ") + manifestFile);
+    }
+    return r;
+}
+
 bool verify(const QString& publicKeyBase64, const QByteArray& message, const QByteArray& signature)
 {
     if (sodium_init() < 0)
@@ -156,8 +218,29 @@ int releaseKeyCommand(const QStringList& args)
         r = signFile(args.size() == 3 ? args[2] : defaultSecretKeyFile(), args[1]);
         if (r.ok)
             err << "İmza yazıldı: " << args[1] << ".sig\nAçık anahtar (base64):\n";
+    } else if (args.value(0) == QLatin1String("release") && args.size() >= 2) {
+        QStringList rest = args.mid(1);
+        QString version;
+        const qsizetype at = rest.indexOf(QStringLiteral("--version"));
+        if (at >= 0 && at + 1 < rest.size()) {
+            version = rest[at + 1];
+            rest.remove(at, 2);
+        }
+        if (at >= 0 && version.isEmpty())
+            rest.clear();  // "--version" without its value
+        if (rest.size() == 1 || rest.size() == 2) {
+            r = signRelease(rest.size() == 2 ? rest[1] : defaultSecretKeyFile(), rest[0], version);
+            if (r.ok)
+                err << "Sürüm yayıma hazır: " << rest[0] << ", " << rest[0] << ".sig, " << rest[0] << ".manifest, "
+                    << rest[0] << ".manifest.sig (sürüm " << (version.isEmpty() ? web::programVersion() : version)
+                    << ")\nAçık anahtar (base64):\n";
+        } else {
+            err << "Kullanım: zepadmin release DOSYA [GİZLİ_ANAHTAR] [--version SÜRÜM]\n";
+            return 2;
+        }
     } else {
-        err << "Kullanım:\n  zepadmin keygen [GİZLİ_ANAHTAR]\n  zepadmin sign DOSYA [GİZLİ_ANAHTAR]\n";
+        err << "Kullanım:\n  zepadmin keygen [GİZLİ_ANAHTAR]\n  zepadmin sign DOSYA [GİZLİ_ANAHTAR]\n"
+               "  zepadmin release DOSYA [GİZLİ_ANAHTAR] [--version SÜRÜM]\n";
         return 2;
     }
     err.flush();

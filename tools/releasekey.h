@@ -29,12 +29,22 @@ KeyResult generateKey(const QString& secretKeyFile);
 // A key file that others can read is refused.
 KeyResult signFile(const QString& secretKeyFile, const QString& file);
 
+// Publishes the program file as a release: its detached signature FILE.sig
+// (for installations that know only that), its manifest FILE.manifest (file
+// name, version, size and SHA-256) and the manifest's signature
+// FILE.manifest.sig. The file must be named zep.exe, as the site serves it;
+// version is dotted whole numbers (empty: this build's version). Nothing is
+// written over a manifest of a newer version. All three are checked once more
+// before they are kept.
+KeyResult signRelease(const QString& secretKeyFile, const QString& file, const QString& version);
+
 // Whether signature (64 bytes) is a valid signature of the message under the
 // base64 public key.
 bool verify(const QString& publicKeyBase64, const QByteArray& message, const QByteArray& signature);
 
-// zepadmin keygen [SECRET_KEY_FILE] and zepadmin sign FILE [SECRET_KEY_FILE]:
-// args from the command word on; returns the exit code.
+// zepadmin keygen [SECRET_KEY_FILE], zepadmin sign FILE [SECRET_KEY_FILE] and
+// zepadmin release FILE [SECRET_KEY_FILE] [--version V]: args from the command
+// word on; returns the exit code.
 int releaseKeyCommand(const QStringList& args);
 
 }  // namespace zep::tools

@@ -31,6 +31,9 @@ int usage()
                            "  zepadmin set-password FILE USER PASSWORD  kullanıcının şifresini değiştirir\n"
                            "  zepadmin keygen [SECRET_KEY]              sürüm imza anahtarı üretir\n"
                            "  zepadmin sign FILE [SECRET_KEY]           dosyayı imzalar (FILE.sig)\n"
+                           "  zepadmin release FILE [SECRET_KEY] [--version V]\n"
+                           "                                            zep.exe'yi sürüm olarak yayıma hazırlar\n"
+                           "                                            (FILE.sig, FILE.manifest, FILE.manifest.sig)\n"
                            "  zepadmin restore ARCHIVE [FILE]           yedeği (Vud.zip veya Backup.mdb) kulüp\n"
                            "                                            veritabanının yerine koyar (FILE yoksa\n"
                            "                                            programın kendi PLT.MDB dosyası)\n";
@@ -115,7 +118,8 @@ int main(int argc, char** argv)
 #endif
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments().mid(1);
-    if (!a.isEmpty() && (a[0] == QLatin1String("keygen") || a[0] == QLatin1String("sign")))
+    if (!a.isEmpty() &&
+        (a[0] == QLatin1String("keygen") || a[0] == QLatin1String("sign") || a[0] == QLatin1String("release")))
         return tools::releaseKeyCommand(a);
     if (a.size() < 2)
         return usage();

@@ -340,7 +340,8 @@ bool SiteServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
             return true;
         }
         for (const QString& name :
-             {QStringLiteral("zep.exe"), QStringLiteral("zep.exe.sig"), QStringLiteral("copy.zip")}) {
+             {QStringLiteral("zep.exe"), QStringLiteral("zep.exe.sig"), QStringLiteral("zep.exe.manifest"),
+              QStringLiteral("zep.exe.manifest.sig"), QStringLiteral("copy.zip")}) {
             if (samePath(path, QStringLiteral("/destek/") + name)) {
                 sendFile(responder, release.filePath(name));
                 return true;

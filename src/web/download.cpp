@@ -23,6 +23,8 @@ QByteArray agent()
     return name.isEmpty() ? QByteArrayLiteral("ZEP.EXE") : name.toUtf8();
 }
 
+constexpr qint64 kBufferBytes = 64 * 1024;
+
 bool goodStatus(int status)
 {
     return status >= 200 && status < 300;
@@ -57,6 +59,9 @@ DownloadResult downloadToFile(const QString& address, const QString& hostDestina
     request.setTransferTimeout(qMax(1, limits.stallMs));
 
     QNetworkReply* reply = net.get(request);
+    // What the network layer holds for us stays small: it reads on only as
+    // fast as the blocks below are written out.
+    reply->setReadBufferSize(kBufferBytes);
     QEventLoop loop;
     QString failure;
     qint64 written = 0;
@@ -80,7 +85,7 @@ DownloadResult downloadToFile(const QString& address, const QString& hostDestina
         }
         // Never more than one byte past the cap is read: that byte is enough to know.
         while (reply->bytesAvailable() > 0) {
-            const QByteArray block = reply->read(qMin<qint64>(64 * 1024, limits.maxBytes - written + 1));
+            const QByteArray block = reply->read(qMin<qint64>(kBufferBytes, limits.maxBytes - written + 1));
             if (block.isEmpty())
                 break;
             if (written + block.size() > limits.maxBytes) {
@@ -94,6 +99,8 @@ DownloadResult downloadToFile(const QString& address, const QString& hostDestina
             written += block.size();
         }
     };
+    // The head alone can refuse the answer: a status or a length over the cap ends it before any body.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, take);
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer deadline;
@@ -117,9 +124,11 @@ DownloadResult downloadToFile(const QString& address, const QString& hostDestina
     reply->deleteLater();
 
     if (!failure.isEmpty()) {
+        // QSaveFile removes its temporary file: no partial file is left.
         out.cancelWriting();
         out.commit();
         result.error = failure;
+        result.bytes = written;
         return result;
     }
     // Whatever stood under the name is replaced; its read-only mark must not block that.

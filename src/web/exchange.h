@@ -1,6 +1,7 @@
 #pragma once
 
 #include "web/clublist.h"
+#include "web/download.h"
 
 #include <QObject>
 #include <QString>
@@ -40,6 +41,13 @@ public:
         int stallMs = 30 * 1000;       // a transfer that sends nothing for this long fails
         int totalMs = 15 * 60 * 1000;  // no download takes longer
     } timing;
+
+    // The program's bounds on the files the site sends, whatever it announces
+    // (tests make them small).
+    struct Caps {
+        qint64 recordsFile = kRecordsFileCap;
+        qint64 programFile = kProgramFileCap;
+    } caps;
 
     ClubList& clubList() { return clubList_; }
     const ClubList& clubList() const { return clubList_; }

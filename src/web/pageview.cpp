@@ -8,6 +8,7 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <utility>
 
 namespace zep::web {
 
@@ -106,6 +107,13 @@ QString charsetOf(const QByteArray& contentType)
     return m.hasMatch() ? m.captured(1).toLower() : QString();
 }
 
+constexpr qint64 kBlockBytes = 64 * 1024;
+
+QString seconds(int ms)
+{
+    return QString::number((ms + 999) / 1000);
+}
+
 }  // namespace
 
 PageView::PageView(QObject* parent) : QObject(parent), net_(new QNetworkAccessManager(this))
@@ -113,6 +121,16 @@ PageView::PageView(QObject* parent) : QObject(parent), net_(new QNetworkAccessMa
     // No page cache at all: the federation's answers change from one request to the next.
     net_->setCache(nullptr);
     net_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    stall_.setSingleShot(true);
+    deadline_.setSingleShot(true);
+    connect(&stall_, &QTimer::timeout, this, [this] {
+        if (reply_)
+            refuse(reply_, texts::kPageStalled.arg(seconds(limits_.stallMs)));
+    });
+    connect(&deadline_, &QTimer::timeout, this, [this] {
+        if (reply_)
+            refuse(reply_, texts::kPageTooSlow.arg(seconds(limits_.totalMs)));
+    });
 }
 
 PageView::~PageView()
@@ -129,6 +147,10 @@ void PageView::clear()
     text_.clear();
     html_.clear();
     error_.clear();
+    body_.clear();
+    refusal_.clear();
+    stall_.stop();
+    deadline_.stop();
     status_ = 0;
 }
 
@@ -197,11 +219,68 @@ void PageView::navigate(const QString& address, int flags, const QByteArray& pos
         reply = net_->post(request, postData);
     }
     reply_ = reply;
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        if (reply == reply_ && ready_ < Interactive)
-            ready_ = Interactive;
+    reply->setReadBufferSize(kBlockBytes);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (declared.isValid() && declared.toLongLong() > limits_.maxBytes)
+            refuse(reply, texts::kPageTooLong.arg(limits_.maxBytes));
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { received(reply); });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply] {
+        if (reply == reply_)
+            stall_.start();
+    });
+    const bool posting = !postData.isEmpty();
+    connect(reply, &QNetworkReply::uploadProgress, this, [this, reply, posting](qint64 sent, qint64 total) {
+        if (reply != reply_)
+            return;
+        stall_.start();
+        // The answer's time counts from when the whole upload has gone out.
+        if (posting && total > 0 && sent >= total && !deadline_.isActive())
+            deadline_.start(qMax(1, limits_.totalMs));
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
+    stall_.start(qMax(1, limits_.stallMs));
+    deadline_.setInterval(qMax(1, limits_.totalMs));
+    if (!posting)
+        deadline_.start();
+}
+
+void PageView::received(QNetworkReply* reply)
+{
+    if (reply != reply_ || !refusal_.isEmpty())
+        return;
+    if (ready_ < Interactive)
+        ready_ = Interactive;
+    stall_.start();
+    if (!take(reply))
+        refuse(reply, texts::kPageTooLong.arg(limits_.maxBytes));
+}
+
+bool PageView::take(QNetworkReply* reply)
+{
+    // Never more than one byte past the bound is taken in: that byte is enough to know.
+    while (reply->bytesAvailable() > 0) {
+        const QByteArray block = reply->read(qMin<qint64>(kBlockBytes, limits_.maxBytes - body_.size() + 1));
+        if (block.isEmpty())
+            break;
+        if (body_.size() + block.size() > limits_.maxBytes)
+            return false;
+        body_ += block;
+    }
+    return true;
+}
+
+void PageView::refuse(QNetworkReply* reply, const QString& why)
+{
+    if (reply != reply_ || !refusal_.isEmpty())
+        return;
+    refusal_ = why;
+    stall_.stop();
+    deadline_.stop();
+    body_.clear();
+    // Ends in finished(), which raises the events of a navigation without a page.
+    reply->abort();
 }
 
 void PageView::finished(QNetworkReply* reply)
@@ -210,13 +289,25 @@ void PageView::finished(QNetworkReply* reply)
     if (reply != reply_)
         return;
     reply_ = nullptr;
+    stall_.stop();
+    deadline_.stop();
     status_ = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool gotPage = status_ > 0;
-    if (reply->error() != QNetworkReply::NoError)
+    bool gotPage = status_ > 0 && refusal_.isEmpty();
+    // What came with the end of the answer is bounded as the rest was.
+    if (gotPage && !take(reply)) {
+        refusal_ = texts::kPageTooLong.arg(limits_.maxBytes);
+        gotPage = false;
+    }
+    if (!refusal_.isEmpty()) {
+        error_ = refusal_;
+        status_ = 0;
+        body_.clear();
+    } else if (reply->error() != QNetworkReply::NoError) {
         error_ = reply->errorString();
+    }
     if (gotPage) {
         const QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-        const QByteArray body = reply->readAll();
+        const QByteArray body = std::exchange(body_, {});
         const QString page = decode(body, type);
         if (type.toLower().startsWith("text/plain")) {
             html_ = page;

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 class QNetworkAccessManager;
@@ -33,8 +34,24 @@ class PageView : public QObject {
 public:
     enum ReadyState { Uninitialized = 0, Loading = 1, Interactive = 3, Complete = 4 };
 
+    // The program's bounds on a page: the site can neither fill the memory
+    // nor hold a navigation open. A page longer than maxBytes is cut off and
+    // dropped (its Content-Length is not believed, only a larger one taken as
+    // a refusal at once); no byte for stallMs, or no answer within totalMs
+    // (counted for a POST from when its data has gone out), ends the
+    // navigation without a page.
+    struct Limits {
+        qint64 maxBytes = 1024 * 1024;
+        int stallMs = 30 * 1000;
+        int totalMs = 2 * 60 * 1000;
+    };
+
     explicit PageView(QObject* parent = nullptr);
     ~PageView() override;
+
+    // For the next navigations.
+    void setLimits(const Limits& limits) { limits_ = limits; }
+    const Limits& limits() const { return limits_; }
 
     // Starts loading. POST data makes the request a POST; extraHeaders holds
     // header lines "Name: value" each ended by CRLF. "about:blank" empties the
@@ -71,6 +88,11 @@ signals:
 
 private:
     void finished(QNetworkReply* reply);
+    void received(QNetworkReply* reply);
+    // Moves what has arrived into body_; false when that passes the bound.
+    bool take(QNetworkReply* reply);
+    // Ends the navigation being loaded without a page, for this reason.
+    void refuse(QNetworkReply* reply, const QString& why);
     void clear();
 
     QNetworkAccessManager* net_;
@@ -80,9 +102,21 @@ private:
     QString text_;
     QString html_;
     QString error_;
+    QByteArray body_;  // what has arrived of the page being loaded
+    QString refusal_;  // why the page being loaded was dropped
+    QTimer stall_;
+    QTimer deadline_;
+    Limits limits_;
     int status_ = 0;
     int ready_ = Uninitialized;
     quint64 generation_ = 0;
 };
+
+namespace texts {
+// Why a navigation ended without a page (errorText).
+inline const QString kPageTooLong = QStringLiteral("Sayfa %1 bayttan uzun; okunmadı.");
+inline const QString kPageStalled = QStringLiteral("Site %1 saniye boyunca yanıt vermedi.");
+inline const QString kPageTooSlow = QStringLiteral("Sayfa %1 saniye içinde gelmedi.");
+}  // namespace texts
 
 }  // namespace zep::web

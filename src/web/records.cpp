@@ -338,7 +338,10 @@ void RecordsExchange::pageArrived(const QString& title)
     files::remove(file);
     const QString address =
         pageAddress(ctx_.federationSite(), QStringLiteral("/db/Fed") + t->clubKey + QStringLiteral(".ZIP"));
-    const DownloadResult got = downloadToFile(address, file, {*size, ex_.timing.stallMs, ex_.timing.totalMs});
+    // A file announced above the program's bound is not asked for: it fails as a transfer would.
+    DownloadResult got;
+    if (*size <= ex_.caps.recordsFile)
+        got = downloadToFile(address, file, {*size, ex_.timing.stallMs, ex_.timing.totalMs});
     if (got.ok)
         ctx_.prompts.plain(texts::kRecordsReceived);
     else

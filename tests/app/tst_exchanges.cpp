@@ -10,6 +10,7 @@
 #include "web/update.h"
 
 #include <sodium.h>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
@@ -104,9 +105,14 @@ private slots:
         QByteArray program(4096, '\0');
         for (int i = 0; i < program.size(); ++i)
             program[i] = char(i % 253);
-        QByteArray signature(crypto_sign_BYTES, '\0');
-        crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
-                             reinterpret_cast<const unsigned char*>(program.constData()), quint64(program.size()), sk);
+        auto sign = [&sk](const QByteArray& m) {
+            QByteArray signature(crypto_sign_BYTES, '\0');
+            crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                                 reinterpret_cast<const unsigned char*>(m.constData()), quint64(m.size()), sk);
+            return signature;
+        };
+        const QByteArray manifest = web::manifestText({QStringLiteral("zep.exe"), web::programVersion(), program.size(),
+                                                       QCryptographicHash::hash(program, QCryptographicHash::Sha256)});
 
         test::HttpServer site;
         QVERIFY(site.start());
@@ -117,7 +123,9 @@ private slots:
             site.setResponse(path, r);
         };
         serve(QStringLiteral("/destek/zep.exe"), program);
-        serve(QStringLiteral("/destek/zep.exe.sig"), signature);
+        serve(QStringLiteral("/destek/zep.exe.sig"), sign(program));
+        serve(QStringLiteral("/destek/zep.exe.manifest"), manifest);
+        serve(QStringLiteral("/destek/zep.exe.manifest.sig"), sign(manifest));
         site.setPage(QStringLiteral("/destek/update.asp"), QStringLiteral("KODX") + QString::number(program.size()),
                      QString());
         test::ProgramFolder pf;

@@ -342,6 +342,8 @@ private slots:
         const QByteArray animation("RIFF....AVI ");
         const QList<std::pair<QString, QByteArray>> files = {{QStringLiteral("zep.exe"), program},
                                                              {QStringLiteral("zep.exe.sig"), signature},
+                                                             {QStringLiteral("zep.exe.manifest"), "ZEP-RELEASE 1\n"},
+                                                             {QStringLiteral("zep.exe.manifest.sig"), signature},
                                                              {QStringLiteral("copy.zip"), animation}};
         for (const auto& [name, bytes] : files) {
             QFile out(release.filePath(name));
