@@ -9,6 +9,7 @@
 #include "import/ui/install.h"
 #include "list/ui/tbilgi_giris.h"
 #include "list/ui/tmusterigiris1.h"
+#include "list/ui/tvizetakip.h"
 #include "login/ui/tklupgiris2.h"
 #include "login/ui/tsifre.h"
 #include "person/ui/details/install.h"
@@ -18,6 +19,7 @@
 #include "web/exchange.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -123,6 +125,28 @@ Windows createWindows(Context& context, QtPrompts& prompts, const QString& runni
         QObject::connect(exchange, &web::Exchange::examButtonChanged, list, &list::TMusteriGiris1::setExamEnabled);
         windows->personList = list;
         main->openPersonList = [list] { list->exec(); };
+
+        auto* visas = new list::TVizeTakip(context, c, main);
+        visas->preview = [&context, visas](const reports::Report& r) { reports::previewReport(context, r, visas); };
+        visas->openPerson = [form](qint64 key) {
+            form->setPersonKey(key);
+            form->setImportMode(false);
+            form->exec();
+        };
+        windows->visaWatch = visas;
+        auto showLapses = [&context, &c, main] {
+            try {
+                main->setVisaLapses(list::VisaWatch(context.edition, context.clock.today()).count(c));
+            } catch (const db::DbError&) {
+                main->setVisaLapses(0);  // the window itself says what went wrong when opened
+            }
+        };
+        main->openVisaWatch = [visas, showLapses] {
+            visas->exec();
+            showLapses();
+        };
+        // Counted once the main window has painted: the count reads every person.
+        QTimer::singleShot(0, main, showLapses);
     };
 
     return w;

@@ -54,6 +54,7 @@ struct Windows {
     list::TMusteriGiris1* personList = nullptr;      // TMusteriGiris1 "Sporcu Listesi"
     login::TKlupGiris2* clubIdentity = nullptr;      // TKlupGiris2 "Kulüp Bilgileri Girişi"
     QWidget* licenceDialog = nullptr;                // TBilgi_Giris_1 "Sporcu Lisans Bilgileri"
+    QWidget* visaWatch = nullptr;                    // TVizeTakip "Vize ve Lisans Takibi" (after the login)
 };
 
 // Creates the windows in order and connects them with the main window's

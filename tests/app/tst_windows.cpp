@@ -4,13 +4,16 @@
 #include "backup/ui/tyedekleme.h"
 #include "core/ui/qtprompts.h"
 #include "list/ui/tmusterigiris1.h"
+#include "list/ui/tvizetakip.h"
 #include "person/ui/tmusterigiris2.h"
 #include "support/fixture.h"
 #include "support/testmain.h"
 #include "web/exchange.h"
 
+#include <QDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace zep;
 
@@ -59,6 +62,38 @@ private slots:
         // A second call does not make the windows again.
         w.main->loggedIn(club);
         QCOMPARE(w.main->findChildren<list::TMusteriGiris1*>().size(), 1);
+    }
+
+    // Once the registry is open the main window says how many persons need a
+    // visa, and counts again when the visa watch closes.
+    void visaLapsesShownOnceLoggedIn()
+    {
+        test::ProgramFolder pf;
+        db::Connection& club = pf.createClubDatabase();
+        const QVariantMap lapsed{{"E26", "06-1"}, {"E67", 2025}, {"Tip", 1}};
+        for (const char* n : {"ALİ VELİ", "CAN DEMİR"}) {
+            QVariantMap m = lapsed;
+            m.insert(QStringLiteral("Ad_Soyad"), QString::fromUtf8(n));
+            test::addPerson(club, m);
+        }
+        test::addPerson(club, {{"Ad_Soyad", "EMRE KAYA"}, {"E26", "06-2"}, {"E67", 2026}, {"Tip", 1}});
+        QtPrompts prompts;
+        app::Windows w = app::createWindows(pf.context(), prompts, pf.programFile(QStringLiteral("BASKA.EXE")));
+        std::unique_ptr<app::TMain> owner(w.main);
+        w.main->loggedIn(club);
+        w.main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.main));
+        QTRY_VERIFY(w.main->visaNotice()->isVisibleTo(w.main));
+        QCOMPARE(w.main->visaNotice()->text(), QStringLiteral("  2 kişinin vizesi eksik"));
+        QVERIFY(w.main->visaEntry()->isVisibleTo(w.main));
+        QVERIFY(w.main->openVisaWatch);
+        auto* visas = w.main->findChild<list::TVizeTakip*>();
+        QVERIFY(visas);
+
+        club.exec(QStringLiteral("update C_MUSTERI set E67 = 2026"));
+        QTimer::singleShot(0, visas, [visas] { visas->reject(); });
+        w.main->openVisaWatch();
+        QVERIFY(!w.main->visaNotice()->isVisibleTo(w.main));
     }
 };
 

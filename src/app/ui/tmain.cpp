@@ -171,12 +171,27 @@ void TMain::decorate()
     backupEntry_->setIcon(style()->standardIcon(QStyle::SP_DriveFDIcon));
     backupEntry_->setStatusTip(QStringLiteral("Veritabanının yedeğini alır"));
     backupEntry_->setCursor(Qt::PointingHandCursor);
+    visaEntry_ = new QPushButton(QStringLiteral("  Vize ve Lisans Takibi"), menuPanel_);
+    visaEntry_->setObjectName(QStringLiteral("visaEntry"));
+    visaEntry_->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
+    visaEntry_->setStatusTip(
+        QStringLiteral("Lisans vizesi bu sezon için alınmamış, antrenörlük veya hakemlik vizesi "
+                       "geride kalmış kişiler"));
+    visaEntry_->setCursor(Qt::PointingHandCursor);
+    visaEntry_->setVisible(false);
+    visaNotice_ = new QPushButton(menuPanel_);
+    visaNotice_->setObjectName(QStringLiteral("visaNotice"));
+    visaNotice_->setStyleSheet(QStringLiteral("QPushButton { color: #f2c94c; font-weight: bold; }"));
+    visaNotice_->setCursor(Qt::PointingHandCursor);
+    visaNotice_->setVisible(false);
     auto* panelLayout = new QVBoxLayout(menuPanel_);
     panelLayout->setContentsMargins(10, 18, 10, 10);
     panelLayout->setSpacing(6);
     panelLayout->addWidget(heading);
     panelLayout->addWidget(personEntry_);
     panelLayout->addWidget(backupEntry_);
+    panelLayout->addWidget(visaEntry_);
+    panelLayout->addWidget(visaNotice_);
     panelLayout->addStretch();
     connect(personEntry_, &QPushButton::clicked, this, [this] {
         if (openPersonList)
@@ -186,6 +201,13 @@ void TMain::decorate()
         if (openBackup)
             openBackup();
     });
+    auto visaWatch = [this] {
+        if (openVisaWatch)
+            openVisaWatch();
+    };
+    connect(visaEntry_, &QPushButton::clicked, this, visaWatch);
+    connect(visaNotice_, &QPushButton::clicked, this, visaWatch);
+    showVisaLapses();
 
     dateBox_ = new QLabel(area_);
     dateBox_->setObjectName(QStringLiteral("dateBox"));
@@ -438,6 +460,23 @@ void TMain::setAnimation(bool running)
 bool TMain::resultsInFront() const
 {
     return resultsInFront_;
+}
+
+void TMain::setVisaLapses(qint64 count)
+{
+    visaLapses_ = count;
+    showVisaLapses();
+}
+
+// The menu panel is made when the window first shows; a count that came
+// before waits for it.
+void TMain::showVisaLapses()
+{
+    if (!visaEntry_ || !visaLapses_)
+        return;
+    visaEntry_->setVisible(true);
+    visaNotice_->setText(QStringLiteral("  %1 kişinin vizesi eksik").arg(*visaLapses_));
+    visaNotice_->setVisible(*visaLapses_ > 0);
 }
 
 void TMain::openClubIdentityToEdit()

@@ -53,6 +53,14 @@ public:
     // and the backup window exist. Each shows its window modally.
     std::function<void()> openPersonList;
     std::function<void()> openBackup;
+    // The visa watch (licences and visas that ran out), set after the login.
+    std::function<void()> openVisaWatch;
+    // How many persons need a visa, shown under the menu entries once the
+    // registry is open (none: the line is hidden).
+    void setVisaLapses(qint64 count);
+    // The menu panel's visa entry and the count under it (made with the panel).
+    QPushButton* visaEntry() const { return visaEntry_; }
+    QPushButton* visaNotice() const { return visaNotice_; }
     // Runs once after a successful login, before the main window shows: the
     // windows that work on the shared connection get it here.
     std::function<void(db::Connection&)> loggedIn;
@@ -105,6 +113,7 @@ private:
     void layoutArea();
     void foregroundStep();
     void showClubInfo();
+    void showVisaLapses();
 
     Context& ctx_;
     MainLogic logic_;
@@ -115,6 +124,9 @@ private:
     QFrame* menuPanel_ = nullptr;
     QPushButton* personEntry_ = nullptr;
     QPushButton* backupEntry_ = nullptr;
+    QPushButton* visaEntry_ = nullptr;
+    QPushButton* visaNotice_ = nullptr;
+    std::optional<qint64> visaLapses_;
     QWidget* results_ = nullptr;
     web::PageBrowser* resultsPage_ = nullptr;
     login::ClickLabel* clubLabel_ = nullptr;
