@@ -23,7 +23,7 @@ done
 "$top/scripts/build.sh"
 build="${ZEP_BUILD_DIR:-$top/build}"
 root="${ZEP_DEMO_ROOT:-$top/demo/C}"
-cmake --install "$build" --prefix "$root" >/dev/null
+cmake --install "$build" --prefix "$root" --component demo >/dev/null
 db="$root/CO/TRN_PROG/PLT.MDB"
 ini="$root/CO/TRN_PROG/ZEP.INI"
 siteroot="${ZEP_SITE_DEMO_ROOT:-$top/demo/site}"
