@@ -219,17 +219,38 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
         // file's order: the same result, with the reads and the writes of the
         // indexes kept apart.
         struct Person {
-            qint64 key;
-            QByteArray tc;  // trimmed; empty: none
-            bool added;     // by this merge
+            qint64 key = 0;
+            bool added = false;  // by this merge
+        };
+        struct Numbered {
+            int count = 0;  // persons of that name with that identity number
+            Person person;
         };
         struct Name {
-            int inFile = 0;  // federation rows of that name
-            int inClub = 0;  // persons of the club of that name before the merge
-            std::vector<Person> persons;
+            int inFile = 0;      // federation rows of that name
+            int inClub = 0;      // persons of the club of that name before the merge
+            int persons = 0;     // those and the persons this merge added
+            int unnumbered = 0;  // of them without an identity number
+            Person first;
         };
         std::vector<Name> names;
         QHash<QByteArray, int> nameIndex;
+        // Keyed by the name's index and the trimmed identity number: a name
+        // that many persons share is not walked for each of its rows.
+        QHash<QByteArray, Numbered> byNumber;
+        auto numberKey = [](int name, const QByteArray& tc) { return QByteArray::number(name) + '\0' + tc; };
+        auto enter = [&](int name, const QByteArray& tc, const Person& p) {
+            Name& n = names[size_t(name)];
+            if (n.persons++ == 0)
+                n.first = p;
+            if (tc.isEmpty()) {
+                ++n.unnumbered;
+            } else {
+                Numbered& m = byNumber[numberKey(name, tc)];
+                if (m.count++ == 0)
+                    m.person = p;
+            }
+        };
         struct Row {
             int name;
             QByteArray tc;
@@ -242,15 +263,15 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
             const QByteArray key = adi + '\0' + soyadi;
             auto it = nameIndex.constFind(key);
             if (it == nameIndex.cend()) {
+                const int name = int(names.size());
+                names.emplace_back();
                 sqlite3_bind_text(find.st, 1, adi.constData(), int(adi.size()), SQLITE_TRANSIENT);
                 sqlite3_bind_text(find.st, 2, soyadi.constData(), int(soyadi.size()), SQLITE_TRANSIENT);
-                Name n;
                 while ((rc = sqlite3_step(find.st)) == SQLITE_ROW)
-                    n.persons.push_back({sqlite3_column_int64(find.st, 0), columnText(find.st, 1), false});
+                    enter(name, columnText(find.st, 1), Person{sqlite3_column_int64(find.st, 0), false});
                 find.done(rc, clubDb);
-                n.inClub = int(n.persons.size());
-                it = nameIndex.insert(key, int(names.size()));
-                names.push_back(std::move(n));
+                names.back().inClub = names.back().persons;
+                it = nameIndex.insert(key, name);
             }
             ++names[size_t(*it)].inFile;
             fedRows.push_back({*it, trimBlanks(columnText(rows.st, tcColumn))});
@@ -267,37 +288,30 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
         std::vector<Step> plan;
         plan.reserve(fedRows.size());
         for (const Row& row : fedRows) {
-            Name& n = names[size_t(row.name)];
+            const Name& n = names[size_t(row.name)];
             const bool repeated = n.inFile > 1 || n.inClub > 1;
-            const Person* match = nullptr;
-            bool place = true;  // false: the row cannot be told apart from a person
-            if (n.persons.empty()) {
+            std::optional<Person> match;
+            bool place = true;  // false: the row cannot be told apart from a person of its name
+            if (n.persons == 0) {
                 // nobody of that name: a new person
             } else if (!row.tc.isEmpty()) {
-                int same = 0, unnumbered = 0;
-                for (const Person& p : n.persons) {
-                    if (p.tc == row.tc) {
-                        ++same;
-                        match = &p;
-                    } else if (p.tc.isEmpty()) {
-                        ++unnumbered;
-                    }
-                }
-                if (same > 1) {
-                    match = nullptr;
+                const Numbered same = byNumber.value(numberKey(row.name, row.tc));
+                if (same.count == 1) {
+                    match = same.person;
+                } else if (same.count > 1) {
                     place = false;
-                } else if (same == 0 && unnumbered > 0) {
-                    // One of them may be this person: only a name unique on both sides says so.
+                } else if (n.unnumbered > 0) {
+                    // One of those without a number may be this person: only a name unique on both sides says so.
                     if (repeated)
                         place = false;
                     else
-                        match = &n.persons.front();
+                        match = n.first;
                 }
                 // No one of that number and everyone numbered: another person, a new one.
             } else if (repeated) {
                 place = false;
             } else {
-                match = &n.persons.front();
+                match = n.first;
             }
 
             if (!place) {
@@ -309,7 +323,7 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
                 ++out.updated;
             } else {
                 plan.push_back({Act::Add, ++next});
-                n.persons.push_back({next, row.tc, true});
+                enter(row.name, row.tc, Person{next, true});
                 ++out.added;
             }
         }

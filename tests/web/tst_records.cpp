@@ -356,6 +356,29 @@ private slots:
         QCOMPARE(s.resultsRequests, 1);
     }
 
+    // A merge the club database cannot take: said in an error box, nothing of it kept, the next start tries again.
+    void aMergeTheClubCannotTake()
+    {
+        Start s;
+        s.pf.club().exec(QStringLiteral("DELETE FROM C_UYELIKSURESI WHERE Durum_Key = 1"));
+        test::addPerson(s.pf.club(), {{QStringLiteral("Adi"), QStringLiteral("ALİ")},
+                                      {QStringLiteral("Soyadi"), QStringLiteral("VELİ")}});
+        const QByteArray file = test::recordsFileBytes(
+            s.pf.drive(u'D'), {test::fedRow("ALİ", "VELİ", 2, "S1"), test::fedRow("YENİ", "KİŞİ", 2, "S2")});
+        s.serve(file);
+        s.records.pageArrived(title(QString::number(file.size())));
+        using namespace web::texts;
+        QCOMPARE(s.pf.prompts().texts(),
+                 (QStringList{kRecordsAnnounce, kRecordsReceived, kMergeFailed.arg(kNoFederationLink)}));
+        QCOMPARE(s.pf.prompts().lastKind(), MessageKind::Error);
+        QCOMPARE(s.persons(), qint64(1));
+        QCOMPARE(s.pf.club().scalar(QStringLiteral("select Vergi_Numarasi from C_MUSTERI")).toString(), QString());
+        QVERIFY(s.ex.federationClubKey.isEmpty());
+        QCOMPARE(s.resultsRequests, 0);
+        QCOMPARE(s.surface.look.caption, QStringLiteral("Giriş"));
+        QVERIFY(!s.surface.animating);
+    }
+
     void whileTheUpdateRunsNothing()
     {
         Start s;
