@@ -571,7 +571,8 @@ private slots:
         QCOMPARE(db::text(*db::federationLink(c, QStringLiteral("E4")), QStringLiteral("E4")), QStringLiteral("ESKI"));
     }
 
-    // Persons written "ADI SOYADI/identity number/registry number": "~" for an
+    // Persons written "ADI SOYADI/identity number/registry number", a
+    // federation row's with "/Terfi" after where it is not 2: "~" for an
     // identity number is none at all (null), "" an empty one. A federation
     // row's belt and User and a club person's are made from its registry
     // number, so each of the copied columns shows whose data a person holds.
@@ -629,7 +630,18 @@ private slots:
             << QStringList{p(ay, a, "C1")} << QStringList{p(ay, a, "F1"), p(ay, a, "F2")} << QStringList{"F2"}
             << QStringList{} << 2 << 0;
 
+        // Only the rows to be merged count: a row of Terfi 1 is none, one of 2 is.
+        QTest::newRow("a second row of the name not to be merged")
+            << QStringList{p(ay, "", "C1")} << QStringList{p(ay, "", "F0/1"), p(ay, "", "F1")} << QStringList{"F1"}
+            << QStringList{} << 1 << 0;
+        QTest::newRow("a second row of the name to be merged")
+            << QStringList{p(ay, "", "C1")} << QStringList{p(ay, "", "F0/2"), p(ay, "", "F1")} << QStringList{"C1"}
+            << QStringList{} << 0 << 2;
+
         // A name twice at the club.
+        QTest::newRow("twice at the club with the same number")
+            << QStringList{p(ay, a, "C1"), p(ay, a, "C2")} << QStringList{p(ay, a, "F1")} << QStringList{"C1", "C2"}
+            << QStringList{} << 0 << 1;
         QTest::newRow("twice at the club, numbers tell them apart")
             << QStringList{p(ay, a, "C1"), p(ay, b, "C2")} << QStringList{p(ay, b, "F2")} << QStringList{"C1", "F2"}
             << QStringList{} << 1 << 0;
@@ -699,6 +711,7 @@ private slots:
             QString adi, soyadi;
             QVariant tc;
             QString sicil;
+            int terfi;
         };
         auto parse = [](const QString& s) {
             const QStringList parts = s.split(u'/');
@@ -708,7 +721,7 @@ private slots:
             const QString tc = parts.value(1);
             return Spec{name.left(blank), name.mid(blank + 1),
                         tc == QLatin1String("~") ? QVariant() : QVariant(tc.isEmpty() ? QStringLiteral("") : tc),
-                        parts.value(2)};
+                        parts.value(2), parts.size() > 3 ? parts.value(3).toInt() : 2};
         };
         auto belt = [](const QString& sicil) { return QStringLiteral("KUŞAK ") + sicil; };
         auto user = [](const QString& sicil) { return QStringLiteral("KAYDEDEN ") + sicil; };
@@ -729,7 +742,7 @@ private slots:
         QList<QVariantMap> rows;
         for (const QString& s : file) {
             const Spec p = parse(s);
-            QVariantMap r = test::fedRow(p.adi, p.soyadi, 2, p.sicil, belt(p.sicil));
+            QVariantMap r = test::fedRow(p.adi, p.soyadi, p.terfi, p.sicil, belt(p.sicil));
             r.insert(QStringLiteral("E42"), p.tc);
             r.insert(QStringLiteral("User"), user(p.sicil));
             rows.append(r);
