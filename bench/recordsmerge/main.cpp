@@ -6,8 +6,9 @@
 //  2. the same at twice the rows and twice the persons: how the time grows.
 // The federation file is the club's registry seen by the federation: every
 // other person under a name the club does not have (added), the rest under
-// the club's names, a third of them with blanks around (updated, or skipped
-// where the club holds the name twice).
+// the club's names, a third of them with blanks around (updated: where the
+// club holds a name more than once, the identity numbers tell its persons
+// apart).
 // The files live in memory (/dev/shm where there is one) so that both sides
 // are timed on their work rather than on how busy the disk is at the moment.
 // Usage: bench_recordsmerge [persons] [runs] [folder]
@@ -45,6 +46,10 @@ Files prepare(const QString& folder, int persons)
         auto c = db::Connection::open(f.club, db::OpenMode::Create);
         db::schema::ensureClub(*c);
         bench::generatePersons(*c, persons);
+        // The federation link row, where the merge keeps its stamp.
+        c->exec(
+            QStringLiteral("INSERT INTO C_UYELIKSURESI (Durum_Key, Durum, E1, E2, E3, E4) "
+                           "VALUES (1, 'FEDERASYON', '', '', '', '')"));
         c->copyTo(f.records);
     }
     auto r = db::Connection::open(f.records, db::OpenMode::ReadWrite);
@@ -97,17 +102,23 @@ void rawMerge(const QString& club, const QString& records)
     for (const QString& c : shared)
         fcols << QStringLiteral("f.") + c;
     run("BEGIN");
+    // A person is the federation row's by its identity number, or by a name
+    // unique on both sides where one of the two has no number.
     run("UPDATE main.C_MUSTERI AS c SET Vergi_Numarasi = f.Vergi_Numarasi, E25 = f.E25, E75 = f.E25, M1 = f.M1, "
         "\"User\" = f.\"User\" FROM fed.C_MUSTERI AS f WHERE f.Terfi >= 2 AND trim(c.Adi) = trim(f.Adi) AND "
-        "trim(c.Soyadi) = trim(f.Soyadi) AND (SELECT count(*) FROM main.C_MUSTERI AS d WHERE trim(d.Adi) = "
-        "trim(f.Adi) AND trim(d.Soyadi) = trim(f.Soyadi)) = 1");
+        "trim(c.Soyadi) = trim(f.Soyadi) AND ((ifnull(trim(f.E42), '') <> '' AND trim(c.E42) = trim(f.E42)) OR "
+        "((ifnull(trim(f.E42), '') = '' OR ifnull(trim(c.E42), '') = '') AND (SELECT count(*) FROM "
+        "main.C_MUSTERI AS d WHERE trim(d.Adi) = trim(f.Adi) AND trim(d.Soyadi) = trim(f.Soyadi)) = 1 AND "
+        "(SELECT count(*) FROM fed.C_MUSTERI AS g WHERE g.Terfi >= 2 AND trim(g.Adi) = trim(f.Adi) AND "
+        "trim(g.Soyadi) = trim(f.Soyadi)) = 1))");
     const QByteArray insert =
         QStringLiteral(
             "INSERT INTO main.C_MUSTERI (%1, Musteri_Key, Terfi) SELECT %2, (SELECT max(max(ifnull("
             "(SELECT max(Musteri_Key) FROM main.C_MUSTERI), 0)), ifnull((SELECT sayi_uye FROM C_SAYI), "
             "0))) + row_number() OVER (ORDER BY f.rowid), NULL FROM fed.C_MUSTERI AS f WHERE f.Terfi >= 2 "
             "AND NOT EXISTS (SELECT 1 FROM main.C_MUSTERI AS c WHERE trim(c.Adi) = trim(f.Adi) AND "
-            "trim(c.Soyadi) = trim(f.Soyadi))")
+            "trim(c.Soyadi) = trim(f.Soyadi) AND NOT (ifnull(trim(c.E42), '') <> '' AND ifnull(trim(f.E42), '') "
+            "<> '' AND trim(c.E42) <> trim(f.E42)))")
             .arg(cols, fcols.join(QStringLiteral(", ")))
             .toUtf8();
     run(insert.constData());

@@ -2,6 +2,7 @@
 
 #include "core/context.h"
 #include "core/files.h"
+#include "data/clubs.h"
 #include "data/db.h"
 #include "data/external.h"
 #include "data/keys.h"
@@ -146,13 +147,20 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
         const qint64 largestKey = club->scalar(QStringLiteral("SELECT max(Musteri_Key) FROM C_MUSTERI")).toLongLong();
         qint64 next = qMax(largestKey, db::counterValue(*club, db::Counter::Person));
 
-        // The columns both tables have, in the club's spelling; the key and
-        // the exam mark are the merge's own.
+        // A new person belongs to this club: the federation's Client_Key is
+        // the office's key of the club, which names another club here or none.
+        const std::optional<QSqlRecord> identity = db::clubIdentity(*club, QStringLiteral("Durum_Key"));
+        const qint64 ownClub = identity ? db::integer(*identity, QStringLiteral("Durum_Key")) : db::kFederationLinkKey;
+
+        // The columns both tables have, in the club's spelling; the key, the
+        // exam mark and the club are the merge's own.
         const QStringList clubColumns = club->columns(QStringLiteral("C_MUSTERI"));
+        const QStringList fedColumns = fed.connection->columns(QStringLiteral("C_MUSTERI"));
         QStringList shared;
-        for (const QString& f : fed.connection->columns(QStringLiteral("C_MUSTERI"))) {
+        for (const QString& f : fedColumns) {
             if (f.compare(QLatin1String("Musteri_Key"), Qt::CaseInsensitive) == 0 ||
-                f.compare(QLatin1String("Terfi"), Qt::CaseInsensitive) == 0)
+                f.compare(QLatin1String("Terfi"), Qt::CaseInsensitive) == 0 ||
+                f.compare(QLatin1String("Client_Key"), Qt::CaseInsensitive) == 0)
                 continue;
             for (const QString& c : clubColumns) {
                 if (c.compare(f, Qt::CaseInsensitive) == 0 && !shared.contains(c)) {
@@ -161,12 +169,17 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
                 }
             }
         }
+        // The identity number tells apart persons of one name; a file
+        // without the column has none.
+        const bool fedHasTc = fedColumns.contains(QLatin1String("E42"), Qt::CaseInsensitive);
         QStringList select;
         for (const QString& c : kReadColumns.mid(0, 6))
             select.append(quoted(c));
+        select.append(fedHasTc ? QStringLiteral("\"E42\"") : QStringLiteral("NULL"));
         for (const QString& c : shared)
             select.append(quoted(c));
-        const int firstShared = 6;
+        const int tcColumn = 6;
+        const int firstShared = 7;
 
         // SQLite's own statements stepped on the two connections' handles,
         // each value bound as it came (its type with it): a merge of a whole
@@ -177,8 +190,8 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
                        QStringLiteral("SELECT %1 FROM C_MUSTERI WHERE Terfi >= 2 ORDER BY rowid")
                            .arg(select.join(QStringLiteral(", "))),
                        true);
-        Statement find(clubDb, QStringLiteral("SELECT Musteri_Key FROM C_MUSTERI WHERE trim(Adi) = ? AND "
-                                              "trim(Soyadi) = ? LIMIT 2"));
+        Statement find(clubDb, QStringLiteral("SELECT Musteri_Key, trim(E42) FROM C_MUSTERI WHERE trim(Adi) = ? AND "
+                                              "trim(Soyadi) = ? ORDER BY Musteri_Key"));
         Statement update(clubDb, QStringLiteral("UPDATE C_MUSTERI SET Vergi_Numarasi = ?, E25 = ?, E75 = ?, M1 = ?, "
                                                 "\"User\" = ? WHERE Musteri_Key = ?"));
         QStringList insertColumns;
@@ -187,65 +200,135 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
             insertColumns.append(quoted(c));
             marks.append(QStringLiteral("?"));
         }
-        insertColumns << QStringLiteral("Musteri_Key") << QStringLiteral("Terfi");
-        marks << QStringLiteral("?") << QStringLiteral("?");
+        insertColumns << QStringLiteral("Musteri_Key") << QStringLiteral("Terfi") << QStringLiteral("Client_Key");
+        marks << QStringLiteral("?") << QStringLiteral("?") << QStringLiteral("?");
         Statement insert(clubDb, QStringLiteral("INSERT INTO C_MUSTERI (%1) VALUES (%2)")
                                      .arg(insertColumns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
         const int sharedCount = int(shared.size());
 
         // What each federation row does is settled first, in the file's
         // order, as if the rows were merged one by one: a row that finds no
-        // person adds one, which a later row of that name then finds. Names
-        // do not change, so the club's persons are looked up once per name.
-        // The writes follow in two runs over the rows (the updates of the
-        // club's persons, then the new persons with the updates that find
-        // them), each in the file's order: the same result, with the reads
-        // and the writes of the indexes kept apart.
-        struct Name {
-            int inClub = 0;  // persons of the club of that name (0, 1 or 2: two or more)
-            qint64 clubKey = 0;
-            qint64 addedKey = 0;  // the person this merge added, if any
+        // person adds one, which a later row of that name then finds. A name
+        // is a person's only where it is unique on both sides; where it
+        // repeats, only the identity number tells the persons apart, and a
+        // row it cannot place changes nothing, so that no person ever takes
+        // the registry number and belt of another. Names do not change, so
+        // the club's persons are looked up once per name. The writes follow
+        // in two runs over the rows (the updates of the club's persons, then
+        // the new persons with the updates that find them), each in the
+        // file's order: the same result, with the reads and the writes of the
+        // indexes kept apart.
+        struct Person {
+            qint64 key = 0;
+            bool added = false;  // by this merge
         };
-        QHash<QByteArray, Name> names;
+        struct Numbered {
+            int count = 0;  // persons of that name with that identity number
+            Person person;
+        };
+        struct Name {
+            int inFile = 0;      // federation rows of that name
+            int inClub = 0;      // persons of the club of that name before the merge
+            int persons = 0;     // those and the persons this merge added
+            int unnumbered = 0;  // of them without an identity number
+            Person first;
+        };
+        std::vector<Name> names;
+        QHash<QByteArray, int> nameIndex;
+        // Keyed by the name's index and the trimmed identity number: a name
+        // that many persons share is not walked for each of its rows.
+        QHash<QByteArray, Numbered> byNumber;
+        auto numberKey = [](int name, const QByteArray& tc) { return QByteArray::number(name) + '\0' + tc; };
+        auto enter = [&](int name, const QByteArray& tc, const Person& p) {
+            Name& n = names[size_t(name)];
+            if (n.persons++ == 0)
+                n.first = p;
+            if (tc.isEmpty()) {
+                ++n.unnumbered;
+            } else {
+                Numbered& m = byNumber[numberKey(name, tc)];
+                if (m.count++ == 0)
+                    m.person = p;
+            }
+        };
+        struct Row {
+            int name;
+            QByteArray tc;
+        };
+        std::vector<Row> fedRows;
+        int rc;
+        while ((rc = sqlite3_step(rows.st)) == SQLITE_ROW) {
+            const QByteArray adi = trimBlanks(columnText(rows.st, 0));
+            const QByteArray soyadi = trimBlanks(columnText(rows.st, 1));
+            const QByteArray key = adi + '\0' + soyadi;
+            auto it = nameIndex.constFind(key);
+            if (it == nameIndex.cend()) {
+                const int name = int(names.size());
+                names.emplace_back();
+                sqlite3_bind_text(find.st, 1, adi.constData(), int(adi.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(find.st, 2, soyadi.constData(), int(soyadi.size()), SQLITE_TRANSIENT);
+                while ((rc = sqlite3_step(find.st)) == SQLITE_ROW)
+                    enter(name, columnText(find.st, 1), Person{sqlite3_column_int64(find.st, 0), false});
+                find.done(rc, clubDb);
+                names.back().inClub = names.back().persons;
+                it = nameIndex.insert(key, name);
+            }
+            ++names[size_t(*it)].inFile;
+            fedRows.push_back({*it, trimBlanks(columnText(rows.st, tcColumn))});
+        }
+        // A damaged page of the file must not pass for the end of its rows.
+        if (rc != SQLITE_DONE)
+            throw FileFault(QString::fromUtf8(sqlite3_errmsg(fedDb)));
+
         enum class Act : char { Skip, UpdateClub, Add, UpdateAdded };
         struct Step {
             Act act;
             qint64 key;
         };
         std::vector<Step> plan;
-        int rc;
-        while ((rc = sqlite3_step(rows.st)) == SQLITE_ROW) {
-            QByteArray name = trimBlanks(columnText(rows.st, 0));
-            const QByteArray soyadi = trimBlanks(columnText(rows.st, 1));
-            auto it = names.find(name + '\0' + soyadi);
-            if (it == names.end()) {
-                sqlite3_bind_text(find.st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-                sqlite3_bind_text(find.st, 2, soyadi.constData(), int(soyadi.size()), SQLITE_TRANSIENT);
-                Name n;
-                while ((rc = sqlite3_step(find.st)) == SQLITE_ROW) {
-                    n.clubKey = sqlite3_column_int64(find.st, 0);
-                    ++n.inClub;
+        plan.reserve(fedRows.size());
+        for (const Row& row : fedRows) {
+            const Name& n = names[size_t(row.name)];
+            const bool repeated = n.inFile > 1 || n.inClub > 1;
+            std::optional<Person> match;
+            bool place = true;  // false: the row cannot be told apart from a person of its name
+            if (n.persons == 0) {
+                // nobody of that name: a new person
+            } else if (!row.tc.isEmpty()) {
+                const Numbered same = byNumber.value(numberKey(row.name, row.tc));
+                if (same.count == 1) {
+                    match = same.person;
+                } else if (same.count > 1) {
+                    place = false;
+                } else if (n.unnumbered > 0) {
+                    // One of those without a number may be this person: only a name unique on both sides says so.
+                    if (repeated)
+                        place = false;
+                    else
+                        match = n.first;
                 }
-                find.done(rc, clubDb);
-                it = names.insert(name + '\0' + soyadi, n);
+                // No one of that number and everyone numbered: another person, a new one.
+            } else if (repeated) {
+                place = false;
+            } else {
+                match = n.first;
             }
-            Name& n = *it;
-            const int found = n.inClub + (n.addedKey ? 1 : 0);
-            if (found == 0) {
-                n.addedKey = ++next;
-                plan.push_back({Act::Add, n.addedKey});
-                ++out.added;
-            } else if (found == 1) {
-                plan.push_back(n.inClub ? Step{Act::UpdateClub, n.clubKey} : Step{Act::UpdateAdded, n.addedKey});
+
+            if (!place) {
+                plan.push_back({Act::Skip, 0});
+                ++out.skipped;
+                out.sameName = true;
+            } else if (match) {
+                plan.push_back({match->added ? Act::UpdateAdded : Act::UpdateClub, match->key});
                 ++out.updated;
             } else {
-                plan.push_back({Act::Skip, 0});
-                out.sameName = true;
+                plan.push_back({Act::Add, ++next});
+                enter(row.name, row.tc, Person{next, true});
+                ++out.added;
             }
         }
-        // A damaged page of the file must not pass for the end of its rows.
-        if (rc != SQLITE_DONE)
-            throw FileFault(QString::fromUtf8(sqlite3_errmsg(fedDb)));
+        fedRows.clear();
+        fedRows.shrink_to_fit();
 
         auto updatePerson = [&](qint64 key) {
             const QByteArray sicil = columnText(rows.st, 2);
@@ -269,6 +352,7 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
                 sqlite3_bind_value(insert.st, i + 1, sqlite3_column_value(rows.st, firstShared + i));
             sqlite3_bind_int64(insert.st, sharedCount + 1, key);
             sqlite3_bind_null(insert.st, sharedCount + 2);
+            sqlite3_bind_int64(insert.st, sharedCount + 3, ownClub);
             insert.done(sqlite3_step(insert.st), clubDb);
         };
         for (const bool clubRun : {true, false}) {
@@ -290,7 +374,10 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
         rows.close();
         fed.connection.reset();
 
-        club->exec(QStringLiteral("UPDATE C_UYELIKSURESI SET E4 = ?, E3 = ? WHERE Durum_Key = 1"), {stamp, clubKey});
+        // Without the link row the merge could not be remembered and would be made again at every start.
+        if (club->exec(QStringLiteral("UPDATE C_UYELIKSURESI SET E4 = ?, E3 = ? WHERE Durum_Key = ?"),
+                       {stamp, clubKey, db::kFederationLinkKey}) != 1)
+            throw db::DbError(texts::kNoFederationLink);
         db::setCounter(*club, db::Counter::Person, next);
         tx.commit();
         out.status = MergeOutcome::Merged;

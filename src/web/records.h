@@ -38,20 +38,26 @@ struct MergeOutcome {
     };
     Status status = Failed;
     bool sameName = false;  // a federation row met two or more persons of that name
+    int skipped = 0;        // federation rows of a repeated name that could not be told apart
     int updated = 0;
     int added = 0;
     QString error;
 };
 
 // The records merge: every federation row with Terfi 2 or above, in the
-// file's order, is matched by its names trimmed at both ends. A person found
-// once gets the registry number, the belt and M1 and User; a row found
-// nowhere becomes a new person with every column the two tables share (by
-// name, without regard to case), the next key above the larger of the person
-// counter and the largest key, and Terfi empty; a name held by several
-// persons changes nothing. E4 and E3 of the federation link row and the
-// person counter follow. All of it is one transaction on a private connection
-// of the club database: a failure leaves the database as it was.
+// file's order, is matched by its names trimmed at both ends. Where the name
+// is unique on both sides (one federation row, one person) the name decides,
+// unless both hold identity numbers (E42) that differ. Where it repeats on
+// either side, the identity number decides when both have one; a row it
+// cannot tell apart from a person of that name changes nothing and counts
+// for the same-name note. A person found gets the registry number, the belt
+// and M1 and User; a row that is nobody of the club becomes a new person with
+// every column the two tables share (by name, without regard to case), the
+// next key above the larger of the person counter and the largest key, Terfi
+// empty and the club identity record's key as Client_Key. E4 and E3 of the
+// federation link row and the person counter follow. All of it is one
+// transaction on a private connection of the club database: a failure
+// leaves the database as it was.
 MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHostPath, const QString& stamp,
                           const QString& clubKey);
 
@@ -88,6 +94,8 @@ inline const QString kMergeDoneSameName =
 // Not a whole number where the title gives the file's size.
 inline const QString kRecordsBadSize =
     QStringLiteral("Federasyon kayıt dosyasının boyutu okunamadı: '%1' bir tam sayı değildir ...!");
+inline const QString kNoFederationLink =
+    QStringLiteral("Kulüp veritabanında federasyon bağlantı kaydı (Durum_Key = 1) bulunamadı.");
 inline const QString kMergeFailed =
     QStringLiteral("Federasyon kayıtları aktarılamadı, bilgileriniz değiştirilmedi ...!\r%1");
 }  // namespace texts

@@ -287,6 +287,98 @@ private slots:
                  qint64(0));
     }
 
+    void sizeAsAWholeNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("zero") << "0" << true << qint64(0);
+        QTest::newRow("leading zeros") << "0040960" << true << qint64(40960);
+        QTest::newRow("18 digits") << "999999999999999999" << true << qint64(999999999999999999);
+        QTest::newRow("19 digits") << "1000000000000000000" << false << qint64(0);
+        QTest::newRow("empty") << "" << false << qint64(0);
+        QTest::newRow("a plus sign") << "+5" << false << qint64(0);
+        QTest::newRow("a blank after") << "5 " << false << qint64(0);
+        QTest::newRow("a decimal point") << "5.0" << false << qint64(0);
+        QTest::newRow("digits of another script") << QStringLiteral("٥") << false << qint64(0);
+    }
+    void sizeAsAWholeNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, whole);
+        const std::optional<qint64> n = web::wholeNumber(text);
+        QCOMPARE(n.has_value(), whole);
+        if (n)
+            QTEST(*n, "value");
+    }
+
+    // A name the federation file holds twice, against one person of the club.
+    void aNameTwiceInTheFile_data()
+    {
+        QTest::addColumn<QString>("first");  // identity numbers of the two federation rows
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("sicil");  // the club's person's registry number after the merge
+        QTest::addColumn<qint64>("persons");
+        QTest::addColumn<QString>("closing");
+        QTest::newRow("told apart") << "10000000278"
+                                    << "10000000146"
+                                    << "S2" << qint64(2) << web::texts::kMergeDone;
+        QTest::newRow("not told apart") << ""
+                                        << ""
+                                        << "ELDEN" << qint64(1) << web::texts::kMergeDoneSameName;
+    }
+    void aNameTwiceInTheFile()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, sicil);
+        QFETCH(qint64, persons);
+        QFETCH(QString, closing);
+        Start s;
+        test::addPerson(s.pf.club(), {{QStringLiteral("Adi"), QStringLiteral("ALİ")},
+                                      {QStringLiteral("Soyadi"), QStringLiteral("VELİ")},
+                                      {QStringLiteral("E42"), QStringLiteral("10000000146")},
+                                      {QStringLiteral("Vergi_Numarasi"), QStringLiteral("ELDEN")}});
+        QVariantMap one = test::fedRow("ALİ", "VELİ", 2, "S1", "1. DAN");
+        one.insert(QStringLiteral("E42"), first);
+        QVariantMap two = test::fedRow("ALİ", "VELİ", 2, "S2", "2. DAN");
+        two.insert(QStringLiteral("E42"), second);
+        const QByteArray file = test::recordsFileBytes(s.pf.drive(u'D'), {one, two});
+        s.serve(file);
+        s.records.pageArrived(title(QString::number(file.size())));
+        QCOMPARE(s.pf.prompts().texts(),
+                 (QStringList{web::texts::kRecordsAnnounce, web::texts::kRecordsReceived, closing}));
+        QCOMPARE(s.persons(), persons);
+        QCOMPARE(s.pf.club()
+                     .scalar(QStringLiteral("select Vergi_Numarasi from C_MUSTERI where E42 = '10000000146'"))
+                     .toString(),
+                 sicil);
+        QCOMPARE(s.resultsRequests, 1);
+    }
+
+    // A merge the club database cannot take: said in an error box, nothing of it kept, the next start tries again.
+    void aMergeTheClubCannotTake()
+    {
+        Start s;
+        s.pf.club().exec(QStringLiteral("DELETE FROM C_UYELIKSURESI WHERE Durum_Key = 1"));
+        test::addPerson(s.pf.club(), {{QStringLiteral("Adi"), QStringLiteral("ALİ")},
+                                      {QStringLiteral("Soyadi"), QStringLiteral("VELİ")}});
+        const QByteArray file = test::recordsFileBytes(
+            s.pf.drive(u'D'), {test::fedRow("ALİ", "VELİ", 2, "S1"), test::fedRow("YENİ", "KİŞİ", 2, "S2")});
+        s.serve(file);
+        s.records.pageArrived(title(QString::number(file.size())));
+        using namespace web::texts;
+        QCOMPARE(s.pf.prompts().texts(),
+                 (QStringList{kRecordsAnnounce, kRecordsReceived, kMergeFailed.arg(kNoFederationLink)}));
+        QCOMPARE(s.pf.prompts().lastKind(), MessageKind::Error);
+        QCOMPARE(s.persons(), qint64(1));
+        QCOMPARE(s.pf.club().scalar(QStringLiteral("select Vergi_Numarasi from C_MUSTERI")).toString(), QString());
+        QVERIFY(s.ex.federationClubKey.isEmpty());
+        QCOMPARE(s.resultsRequests, 0);
+        QCOMPARE(s.surface.look.caption, QStringLiteral("Giriş"));
+        QVERIFY(!s.surface.animating);
+    }
+
     void whileTheUpdateRunsNothing()
     {
         Start s;
@@ -333,14 +425,16 @@ private slots:
         ali.insert(QStringLiteral("E42"), QStringLiteral("12345678950"));
         ali.insert(QStringLiteral("E67"), 7);
         ali.insert(QStringLiteral("M1"), QStringLiteral("2024-01-02"));
+        // The same person once more, later in the office's registry.
+        QVariantMap aliAgain = test::fedRow(QStringLiteral("ALİ"), QStringLiteral("VELİ"), 2, QStringLiteral("S9"),
+                                            QStringLiteral("2. KYU"));
+        aliAgain.insert(QStringLiteral("E42"), QStringLiteral("12345678950"));
         const QByteArray file = test::recordsFileBytes(
             pf.drive(u'D'),
             {ahmet, test::fedRow(QStringLiteral("AYŞE"), QStringLiteral("KAYA"), 5, QStringLiteral("S2")),
              test::fedRow(QStringLiteral("MEHMET"), QStringLiteral("DEMİR"), 2, QStringLiteral("S3")),
              test::fedRow(QStringLiteral("ZEYNEP"), QStringLiteral("AK"), 1, QStringLiteral("S4")),
-             test::fedRow(QStringLiteral("CAN"), QStringLiteral("ER"), QVariant(), QStringLiteral("S5")), ali,
-             test::fedRow(QStringLiteral("ALİ"), QStringLiteral("VELİ"), 2, QStringLiteral("S9"),
-                          QStringLiteral("2. KYU")),
+             test::fedRow(QStringLiteral("CAN"), QStringLiteral("ER"), QVariant(), QStringLiteral("S5")), ali, aliAgain,
              test::fedRow(QStringLiteral("ELİF"), QStringLiteral("SU"), 2, QStringLiteral("S8"))});
         const QString records = pf.programFile(QStringLiteral("PLTF.MDB"));
         QVERIFY(test::writeFile(records, file));
@@ -381,8 +475,8 @@ private slots:
         QCOMPARE(db::text(*n, QStringLiteral("tt")), QStringLiteral("null"));
         QCOMPARE(db::text(*n, QStringLiteral("E25")), QStringLiteral("2. KYU"));
         QCOMPARE(db::text(*n, QStringLiteral("E75")), QStringLiteral("2. KYU"));
-        // The second ALİ VELİ row found the person the first one added, and its
-        // empty M1 is no date.
+        // The second ALİ VELİ row (the same identity number) found the person
+        // the first one added, and its empty M1 is no date.
         QCOMPARE(db::text(*n, QStringLiteral("Vergi_Numarasi")), QStringLiteral("S9"));
         QVERIFY(db::isEmpty(*n, QStringLiteral("M1")));
         QCOMPARE(c.count(QStringLiteral("select count(*) from C_MUSTERI")), qint64(6));
@@ -449,6 +543,9 @@ private slots:
         QCOMPARE(db::text(*n, QStringLiteral("t67")), QStringLiteral("integer"));
         QCOMPARE(db::text(*n, QStringLiteral("E53")), QStringLiteral("007"));
         QVERIFY(db::isEmpty(*n, QStringLiteral("Terfi")));
+        // A file without Client_Key still gives the person the club's own.
+        QCOMPARE(db::integer(*n, QStringLiteral("Client_Key")),
+                 db::integer(*db::clubIdentity(c, QStringLiteral("Durum_Key")), QStringLiteral("Durum_Key")));
         QVERIFY(!c.columns(QStringLiteral("C_MUSTERI")).contains(QStringLiteral("FAZLA"), Qt::CaseInsensitive));
     }
 
@@ -474,18 +571,399 @@ private slots:
         QCOMPARE(db::text(*db::federationLink(c, QStringLiteral("E4")), QStringLiteral("E4")), QStringLiteral("ESKI"));
     }
 
+    // Persons written "ADI SOYADI/identity number/registry number", a
+    // federation row's with "/Terfi" after where it is not 2: "~" for an
+    // identity number is none at all (null), "" an empty one. A federation
+    // row's belt and User and a club person's are made from its registry
+    // number, so each of the copied columns shows whose data a person holds.
+    void repeatedNames_data()
+    {
+        QTest::addColumn<QStringList>("club");
+        QTest::addColumn<QStringList>("file");
+        QTest::addColumn<QStringList>("clubAfter");  // the registry numbers of the club's persons, in key order
+        QTest::addColumn<QStringList>("added");      // the new persons, in key order
+        QTest::addColumn<int>("updated");
+        QTest::addColumn<int>("skipped");
+        const QString a = QStringLiteral("10000000146"), b = QStringLiteral("10000000278"),
+                      x = QStringLiteral("10000000392");
+        auto p = [](const QString& name, const QString& tc, const QString& sicil) {
+            return name + u'/' + tc + u'/' + sicil;
+        };
+        const QString ay = QStringLiteral("AHMET YILMAZ");
+
+        // A name once at the club and twice in the file.
+        QTest::newRow("twice in the file, numbers tell them apart, the club's one first")
+            << QStringList{p(ay, a, "C1")} << QStringList{p(ay, a, "F1"), p(ay, b, "F2")} << QStringList{"F1"}
+            << QStringList{p(ay, b, "F2")} << 1 << 0;
+        QTest::newRow("twice in the file, numbers tell them apart, the club's one last")
+            << QStringList{p(ay, a, "C1")} << QStringList{p(ay, b, "F2"), p(ay, a, "F1")} << QStringList{"F1"}
+            << QStringList{p(ay, b, "F2")} << 1 << 0;
+        QTest::newRow("twice in the file, no numbers anywhere")
+            << QStringList{p(ay, "", "C1")} << QStringList{p(ay, "", "F1"), p(ay, "", "F2")} << QStringList{"C1"}
+            << QStringList{} << 0 << 2;
+        QTest::newRow("twice in the file, no numbers anywhere, none at all")
+            << QStringList{p(ay, "~", "C1")} << QStringList{p(ay, "~", "F1"), p(ay, "~", "F2")} << QStringList{"C1"}
+            << QStringList{} << 0 << 2;
+        QTest::newRow("twice in the file with numbers, the club's person without")
+            << QStringList{p(ay, "", "C1")} << QStringList{p(ay, a, "F1"), p(ay, b, "F2")} << QStringList{"C1"}
+            << QStringList{} << 0 << 2;
+        QTest::newRow("twice in the file with numbers, the club's person with blanks for one")
+            << QStringList{p(ay, "   ", "C1")} << QStringList{p(ay, a, "F1"), p(ay, b, "F2")} << QStringList{"C1"}
+            << QStringList{} << 0 << 2;
+        QTest::newRow("twice in the file without numbers, the club's person with one")
+            << QStringList{p(ay, a, "C1")} << QStringList{p(ay, "", "F1"), p(ay, "~", "F2")} << QStringList{"C1"}
+            << QStringList{} << 0 << 2;
+        QTest::newRow("twice in the file, the club's number on one, the other blank")
+            << QStringList{p(ay, a, "C1")} << QStringList{p(ay, a, "F1"), p(ay, "", "F2")} << QStringList{"F1"}
+            << QStringList{} << 1 << 1;
+        QTest::newRow("twice in the file, the other blank first")
+            << QStringList{p(ay, a, "C1")} << QStringList{p(ay, "~", "F2"), p(ay, a, "F1")} << QStringList{"F1"}
+            << QStringList{} << 1 << 1;
+        QTest::newRow("twice in the file, neither the club's number")
+            << QStringList{p(ay, a, "C1")} << QStringList{p(ay, b, "F2"), p(ay, x, "F3")} << QStringList{"C1"}
+            << QStringList{p(ay, b, "F2"), p(ay, x, "F3")} << 0 << 0;
+        QTest::newRow("twice in the file, numbers with blanks around")
+            << QStringList{p(ay, u' ' + a, "C1")} << QStringList{p(ay, b + u' ', "F2"), p(ay, a + "  ", "F1")}
+            << QStringList{"F1"} << QStringList{p(ay, b + u' ', "F2")} << 1 << 0;
+        // The same person twice in the office's registry: the later row wins, as one merge after the other would.
+        QTest::newRow("the club's person twice in the file")
+            << QStringList{p(ay, a, "C1")} << QStringList{p(ay, a, "F1"), p(ay, a, "F2")} << QStringList{"F2"}
+            << QStringList{} << 2 << 0;
+
+        // Only the rows to be merged count: a row of Terfi 1 is none, one of 2 is.
+        QTest::newRow("a second row of the name not to be merged")
+            << QStringList{p(ay, "", "C1")} << QStringList{p(ay, "", "F0/1"), p(ay, "", "F1")} << QStringList{"F1"}
+            << QStringList{} << 1 << 0;
+        QTest::newRow("a second row of the name to be merged")
+            << QStringList{p(ay, "", "C1")} << QStringList{p(ay, "", "F0/2"), p(ay, "", "F1")} << QStringList{"C1"}
+            << QStringList{} << 0 << 2;
+
+        // A name twice at the club.
+        QTest::newRow("twice at the club with the same number")
+            << QStringList{p(ay, a, "C1"), p(ay, a, "C2")} << QStringList{p(ay, a, "F1")} << QStringList{"C1", "C2"}
+            << QStringList{} << 0 << 1;
+        QTest::newRow("twice at the club, numbers tell them apart")
+            << QStringList{p(ay, a, "C1"), p(ay, b, "C2")} << QStringList{p(ay, b, "F2")} << QStringList{"C1", "F2"}
+            << QStringList{} << 1 << 0;
+        QTest::newRow("twice at the club, the file's number on the one with a number")
+            << QStringList{p(ay, a, "C1"), p(ay, "", "C2")} << QStringList{p(ay, a, "F1")} << QStringList{"F1", "C2"}
+            << QStringList{} << 1 << 0;
+        QTest::newRow("twice at the club, a new number could be the one without")
+            << QStringList{p(ay, a, "C1"), p(ay, "~", "C2")} << QStringList{p(ay, b, "F2")} << QStringList{"C1", "C2"}
+            << QStringList{} << 0 << 1;
+        QTest::newRow("twice at the club, a new number neither has")
+            << QStringList{p(ay, a, "C1"), p(ay, b, "C2")} << QStringList{p(ay, x, "F3")} << QStringList{"C1", "C2"}
+            << QStringList{p(ay, x, "F3")} << 0 << 0;
+        QTest::newRow("twice at the club, the file's row without a number")
+            << QStringList{p(ay, a, "C1"), p(ay, b, "C2")} << QStringList{p(ay, "", "F1")} << QStringList{"C1", "C2"}
+            << QStringList{} << 0 << 1;
+        QTest::newRow("twice at the club without numbers")
+            << QStringList{p(ay, "", "C1"), p(ay, "~", "C2")} << QStringList{p(ay, a, "F1")} << QStringList{"C1", "C2"}
+            << QStringList{} << 0 << 1;
+
+        // A name once on each side: the name decides unless the numbers say two persons.
+        QTest::newRow("once each, the same number") << QStringList{p(ay, a, "C1")} << QStringList{p(ay, a, "F1")}
+                                                    << QStringList{"F1"} << QStringList{} << 1 << 0;
+        QTest::newRow("once each, the club without a number")
+            << QStringList{p(ay, "~", "C1")} << QStringList{p(ay, a, "F1")} << QStringList{"F1"} << QStringList{} << 1
+            << 0;
+        QTest::newRow("once each, the file without a number")
+            << QStringList{p(ay, a, "C1")} << QStringList{p(ay, "", "F1")} << QStringList{"F1"} << QStringList{} << 1
+            << 0;
+        QTest::newRow("once each, numbers of two persons")
+            << QStringList{p(ay, a, "C1")} << QStringList{p(ay, b, "F2")} << QStringList{"C1"}
+            << QStringList{p(ay, b, "F2")} << 0 << 0;
+        // The two names must both agree: one changed at a time.
+        QTest::newRow("only the first name agrees")
+            << QStringList{p(ay, "", "C1")} << QStringList{p("AHMET KAYA", "", "F1")} << QStringList{"C1"}
+            << QStringList{p("AHMET KAYA", "", "F1")} << 0 << 0;
+        QTest::newRow("only the surname agrees")
+            << QStringList{p(ay, "", "C1")} << QStringList{p("MEHMET YILMAZ", "", "F1")} << QStringList{"C1"}
+            << QStringList{p("MEHMET YILMAZ", "", "F1")} << 0 << 0;
+
+        // A name the club does not have, repeated in the file.
+        QTest::newRow("new, twice in the file with two numbers")
+            << QStringList{} << QStringList{p(ay, a, "F1"), p(ay, b, "F2")} << QStringList{}
+            << QStringList{p(ay, a, "F1"), p(ay, b, "F2")} << 0 << 0;
+        QTest::newRow("new, the same person twice in the file")
+            << QStringList{} << QStringList{p(ay, a, "F1"), p(ay, a, "F2")} << QStringList{}
+            << QStringList{p(ay, a, "F2")} << 1 << 0;
+        QTest::newRow("new, twice in the file without numbers")
+            << QStringList{} << QStringList{p(ay, "", "F1"), p(ay, "~", "F2")} << QStringList{}
+            << QStringList{p(ay, "", "F1")} << 0 << 1;
+        QTest::newRow("new, twice in the file, the first without a number")
+            << QStringList{} << QStringList{p(ay, "", "F1"), p(ay, a, "F2")} << QStringList{}
+            << QStringList{p(ay, "", "F1")} << 0 << 1;
+        QTest::newRow("new, twice in the file, the second without a number")
+            << QStringList{} << QStringList{p(ay, a, "F1"), p(ay, "~", "F2")} << QStringList{}
+            << QStringList{p(ay, a, "F1")} << 0 << 1;
+    }
+    void repeatedNames()
+    {
+        QFETCH(QStringList, club);
+        QFETCH(QStringList, file);
+        QFETCH(QStringList, clubAfter);
+        QFETCH(QStringList, added);
+        QFETCH(int, updated);
+        QFETCH(int, skipped);
+
+        struct Spec {
+            QString adi, soyadi;
+            QVariant tc;
+            QString sicil;
+            int terfi;
+        };
+        auto parse = [](const QString& s) {
+            const QStringList parts = s.split(u'/');
+            const QString name = parts.value(0);
+            const qsizetype blank = name.indexOf(u' ');
+            // An empty text, not a null one: the driver stores a null string as null.
+            const QString tc = parts.value(1);
+            return Spec{name.left(blank), name.mid(blank + 1),
+                        tc == QLatin1String("~") ? QVariant() : QVariant(tc.isEmpty() ? QStringLiteral("") : tc),
+                        parts.value(2), parts.size() > 3 ? parts.value(3).toInt() : 2};
+        };
+        auto belt = [](const QString& sicil) { return QStringLiteral("KUŞAK ") + sicil; };
+        auto user = [](const QString& sicil) { return QStringLiteral("KAYDEDEN ") + sicil; };
+
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        QList<qint64> clubKeys;
+        for (const QString& s : club) {
+            const Spec p = parse(s);
+            clubKeys.append(test::addPerson(c, {{QStringLiteral("Adi"), p.adi},
+                                                {QStringLiteral("Soyadi"), p.soyadi},
+                                                {QStringLiteral("E42"), p.tc},
+                                                {QStringLiteral("Vergi_Numarasi"), p.sicil},
+                                                {QStringLiteral("E25"), belt(p.sicil)},
+                                                {QStringLiteral("E75"), belt(p.sicil)},
+                                                {QStringLiteral("User"), user(p.sicil)}}));
+        }
+        QList<QVariantMap> rows;
+        for (const QString& s : file) {
+            const Spec p = parse(s);
+            QVariantMap r = test::fedRow(p.adi, p.soyadi, p.terfi, p.sicil, belt(p.sicil));
+            r.insert(QStringLiteral("E42"), p.tc);
+            r.insert(QStringLiteral("User"), user(p.sicil));
+            rows.append(r);
+        }
+        const QString records = pf.programFile(QStringLiteral("PLTF.MDB"));
+        QVERIFY(test::writeFile(records, test::recordsFileBytes(pf.drive(u'D'), rows)));
+
+        const web::MergeOutcome m = web::mergeRecords(pf.programFile(QStringLiteral("PLT.MDB")), records, kStamp, kKey);
+        QCOMPARE(m.status, web::MergeOutcome::Merged);
+
+        QStringList sicils, belts, olderBelts, users;
+        for (const qint64 key : clubKeys) {
+            const auto r = c.first(QStringLiteral("select * from C_MUSTERI where Musteri_Key = ?"), {key});
+            QVERIFY(r);
+            sicils.append(db::text(*r, QStringLiteral("Vergi_Numarasi")));
+            belts.append(db::text(*r, QStringLiteral("E25")));
+            olderBelts.append(db::text(*r, QStringLiteral("E75")));
+            users.append(db::text(*r, QStringLiteral("User")));
+        }
+        QStringList expectedBelts, expectedUsers;
+        for (const QString& s : clubAfter) {
+            expectedBelts.append(belt(s));
+            expectedUsers.append(user(s));
+        }
+        QCOMPARE(sicils, clubAfter);
+        QCOMPARE(belts, expectedBelts);
+        QCOMPARE(olderBelts, expectedBelts);
+        QCOMPARE(users, expectedUsers);
+
+        QStringList got, gotBelts, expectedAddedBelts;
+        const qint64 last = clubKeys.isEmpty() ? 0 : clubKeys.last();
+        for (const QSqlRecord& r :
+             c.rows(QStringLiteral("select *, typeof(E42) as tcType from C_MUSTERI where Musteri_Key > ? "
+                                   "order by Musteri_Key"),
+                    {last})) {
+            const QString tc = db::text(r, QStringLiteral("tcType")) == QLatin1String("null")
+                                   ? QStringLiteral("~")
+                                   : db::text(r, QStringLiteral("E42"));
+            got.append(db::text(r, QStringLiteral("Adi")) + u' ' + db::text(r, QStringLiteral("Soyadi")) + u'/' + tc +
+                       u'/' + db::text(r, QStringLiteral("Vergi_Numarasi")));
+            gotBelts.append(db::text(r, QStringLiteral("E25")));
+            expectedAddedBelts.append(belt(db::text(r, QStringLiteral("Vergi_Numarasi"))));
+        }
+        QCOMPARE(got, added);
+        QCOMPARE(gotBelts, expectedAddedBelts);
+        QCOMPARE(c.count(QStringLiteral("select count(*) from C_MUSTERI")), qint64(club.size() + added.size()));
+        QCOMPARE(m.updated, updated);
+        QCOMPARE(m.added, int(added.size()));
+        QCOMPARE(m.skipped, skipped);
+        QCOMPARE(m.sameName, skipped > 0);
+    }
+
+    void aFileWithoutIdentityNumbers()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        const qint64 key = test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("AHMET")},
+                                               {QStringLiteral("Soyadi"), QStringLiteral("YILMAZ")},
+                                               {QStringLiteral("E42"), QStringLiteral("10000000146")},
+                                               {QStringLiteral("Vergi_Numarasi"), QStringLiteral("C1")}});
+        const QString records = pf.programFile(QStringLiteral("PLTF.MDB"));
+        {
+            auto f = db::Connection::open(records, db::OpenMode::Create);
+            f->exec(
+                QStringLiteral("CREATE TABLE C_MUSTERI (Adi TEXT, Soyadi TEXT, Terfi INTEGER, Vergi_Numarasi TEXT, "
+                               "E25 TEXT, M1 DATE, User TEXT)"));
+            f->exec(
+                QStringLiteral("INSERT INTO C_MUSTERI VALUES ('AHMET', 'YILMAZ', 2, 'F1', '1. DAN', NULL, 'FED'), "
+                               "('AHMET', 'YILMAZ', 2, 'F2', '2. DAN', NULL, 'FED'), "
+                               "('AYŞE', 'KAYA', 2, 'F3', '3. DAN', NULL, 'FED')"));
+        }
+        const web::MergeOutcome m = web::mergeRecords(pf.programFile(QStringLiteral("PLT.MDB")), records, kStamp, kKey);
+        QCOMPARE(m.status, web::MergeOutcome::Merged);
+        QCOMPARE(m.skipped, 2);
+        QVERIFY(m.sameName);
+        QCOMPARE(m.added, 1);
+        QCOMPARE(
+            c.scalar(QStringLiteral("select Vergi_Numarasi from C_MUSTERI where Musteri_Key = ?"), {key}).toString(),
+            QStringLiteral("C1"));
+        QCOMPARE(c.scalar(QStringLiteral("select Vergi_Numarasi from C_MUSTERI where Adi = 'AYŞE'")).toString(),
+                 QStringLiteral("F3"));
+    }
+
+    // The federation's Client_Key is the office's key of the club; in the
+    // club's database the club is its identity record.
+    void newPersonsTakeTheClubsOwnKey_data()
+    {
+        QTest::addColumn<QList<qint64>>("clubs");  // Durum_Key of the clubs, in the order they were stored
+        QTest::addColumn<qint64>("clientKey");
+        QTest::newRow("the club identity record") << QList<qint64>{5} << qint64(5);
+        QTest::newRow("the lowest key above the link row") << QList<qint64>{7, 3} << qint64(3);
+        QTest::newRow("the office's key among the clubs") << QList<qint64>{57, 4} << qint64(4);
+        QTest::newRow("no club identity record: as a new person") << QList<qint64>{} << qint64(1);
+    }
+    void newPersonsTakeTheClubsOwnKey()
+    {
+        QFETCH(QList<qint64>, clubs);
+        QFETCH(qint64, clientKey);
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase(true, false);
+        for (const qint64 k : clubs)
+            c.exec(QStringLiteral("INSERT INTO C_UYELIKSURESI (Durum_Key, Durum, E1) VALUES (?, ?, 'ANKARA')"),
+                   {k, QStringLiteral("KULÜP %1").arg(k)});
+        const qint64 kept = test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("VAR")},
+                                                {QStringLiteral("Soyadi"), QStringLiteral("OLAN")},
+                                                {QStringLiteral("Client_Key"), 9}});
+        QList<QVariantMap> rows;
+        for (const QString& adi : {QStringLiteral("VAR"), QStringLiteral("YENİ"), QStringLiteral("DAHA")}) {
+            QVariantMap r =
+                test::fedRow(adi, adi == QLatin1String("VAR") ? QStringLiteral("OLAN") : QStringLiteral("KİŞİ"), 2,
+                             QStringLiteral("S-") + adi);
+            r.insert(QStringLiteral("Client_Key"), 57);
+            r.insert(QStringLiteral("E16"), QStringLiteral("FEDERASYONDAKİ KULÜP"));
+            rows.append(r);
+        }
+        const QString records = pf.programFile(QStringLiteral("PLTF.MDB"));
+        QVERIFY(test::writeFile(records, test::recordsFileBytes(pf.drive(u'D'), rows)));
+        const web::MergeOutcome m = web::mergeRecords(pf.programFile(QStringLiteral("PLT.MDB")), records, kStamp, kKey);
+        QCOMPARE(m.status, web::MergeOutcome::Merged);
+        QCOMPARE(m.added, 2);
+        const db::Rows added = c.rows(
+            QStringLiteral("select Adi, Client_Key, E16 from C_MUSTERI where Musteri_Key > ? order by Musteri_Key"),
+            {kept});
+        QCOMPARE(added.size(), 2);
+        for (const QSqlRecord& r : added) {
+            QCOMPARE(db::integer(r, QStringLiteral("Client_Key")), clientKey);
+            QCOMPARE(db::text(r, QStringLiteral("E16")), QStringLiteral("FEDERASYONDAKİ KULÜP"));
+        }
+        QCOMPARE(db::text(added[0], QStringLiteral("Adi")), QStringLiteral("YENİ"));
+        QCOMPARE(db::text(added[1], QStringLiteral("Adi")), QStringLiteral("DAHA"));
+        // A person found keeps its club.
+        QCOMPARE(
+            c.scalar(QStringLiteral("select Client_Key from C_MUSTERI where Musteri_Key = ?"), {kept}).toLongLong(),
+            qint64(9));
+    }
+
+    // New persons are numbered in the order the file gives its rows: the order of their keys there (the
+    // table's row order), neither the order they were stored in nor that of their names.
+    void newPersonsInTheFilesOrder()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        QList<QVariantMap> rows;
+        const QList<std::pair<qint64, QString>> inFile = {
+            {950, QStringLiteral("AYŞE")}, {920, QStringLiteral("ZEYNEP")}, {940, QStringLiteral("CAN")}};
+        for (const auto& [key, adi] : inFile) {
+            QVariantMap r = test::fedRow(adi, QStringLiteral("AK"), 2, QStringLiteral("S%1").arg(key));
+            r.insert(QStringLiteral("Musteri_Key"), key);
+            rows.append(r);
+        }
+        const QString records = pf.programFile(QStringLiteral("PLTF.MDB"));
+        QVERIFY(test::writeFile(records, test::recordsFileBytes(pf.drive(u'D'), rows)));
+        QCOMPARE(web::mergeRecords(pf.programFile(QStringLiteral("PLT.MDB")), records, kStamp, kKey).status,
+                 web::MergeOutcome::Merged);
+        QStringList got;
+        for (const QSqlRecord& r :
+             c.rows(QStringLiteral("select Musteri_Key, Adi, Vergi_Numarasi from C_MUSTERI order by Musteri_Key")))
+            got.append(QStringLiteral("%1 %2 %3")
+                           .arg(db::integer(r, QStringLiteral("Musteri_Key")))
+                           .arg(db::text(r, QStringLiteral("Adi")), db::text(r, QStringLiteral("Vergi_Numarasi"))));
+        QCOMPARE(got, (QStringList{"1 ZEYNEP S920", "2 CAN S940", "3 AYŞE S950"}));
+    }
+
+    // The stamp and the club key go to the federation link row, whatever it held; a club database without
+    // that row cannot remember the merge and takes none of it.
+    void theFederationLinkRow_data()
+    {
+        QTest::addColumn<QString>("before");  // the statement that shapes the link row
+        QTest::addColumn<bool>("merged");
+        QTest::newRow("empty values") << "UPDATE C_UYELIKSURESI SET E3 = '', E4 = '' WHERE Durum_Key = 1" << true;
+        QTest::newRow("no values") << "UPDATE C_UYELIKSURESI SET E3 = NULL, E4 = NULL WHERE Durum_Key = 1" << true;
+        QTest::newRow("older values") << "UPDATE C_UYELIKSURESI SET E3 = '0001', E4 = 'ESKI' WHERE Durum_Key = 1"
+                                      << true;
+        QTest::newRow("no link row") << "DELETE FROM C_UYELIKSURESI WHERE Durum_Key = 1" << false;
+    }
+    void theFederationLinkRow()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, merged);
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        c.exec(before);
+        test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("AHMET")},
+                            {QStringLiteral("Soyadi"), QStringLiteral("YILMAZ")}});
+        const qint64 counter = db::counterValue(c, db::Counter::Person);
+        const QString records = pf.programFile(QStringLiteral("PLTF.MDB"));
+        QVERIFY(
+            test::writeFile(records, test::recordsFileBytes(pf.drive(u'D'), {test::fedRow("AHMET", "YILMAZ", 2, "S1"),
+                                                                             test::fedRow("YENİ", "KİŞİ", 2, "S2")})));
+        const web::MergeOutcome m = web::mergeRecords(pf.programFile(QStringLiteral("PLT.MDB")), records, kStamp, kKey);
+        if (merged) {
+            QCOMPARE(m.status, web::MergeOutcome::Merged);
+            const auto link = db::federationLink(c, QStringLiteral("E3, E4"));
+            QVERIFY(link);
+            QCOMPARE(db::text(*link, QStringLiteral("E4")), kStamp);
+            QCOMPARE(db::text(*link, QStringLiteral("E3")), kKey);
+            QCOMPARE(c.count(QStringLiteral("select count(*) from C_MUSTERI")), qint64(2));
+            return;
+        }
+        QCOMPARE(m.status, web::MergeOutcome::Failed);
+        QVERIFY(!m.error.isEmpty());
+        QCOMPARE(c.count(QStringLiteral("select count(*) from C_MUSTERI")), qint64(1));
+        QCOMPARE(c.scalar(QStringLiteral("select Vergi_Numarasi from C_MUSTERI")).toString(), QString());
+        QCOMPARE(db::counterValue(c, db::Counter::Person), counter);
+        QVERIFY(!db::federationLink(c));
+    }
+
     void theTrimmedNameLookupUsesAnIndex()
     {
         test::ProgramFolder pf;
         db::Connection& c = pf.createClubDatabase();
-        const QString plan =
-            c.rows(QStringLiteral("EXPLAIN QUERY PLAN SELECT Musteri_Key FROM C_MUSTERI WHERE trim(Adi) = ? AND "
-                                  "trim(Soyadi) = ? LIMIT 2"),
-                   {QStringLiteral("A"), QStringLiteral("B")})
-                .value(0)
-                .value(3)
-                .toString();
+        QStringList steps;
+        for (const QSqlRecord& r : c.rows(
+                 QStringLiteral("EXPLAIN QUERY PLAN SELECT Musteri_Key, trim(E42) FROM C_MUSTERI WHERE trim(Adi) = ? "
+                                "AND trim(Soyadi) = ? ORDER BY Musteri_Key"),
+                 {QStringLiteral("A"), QStringLiteral("B")}))
+            steps.append(r.value(3).toString());
+        const QString plan = steps.join(QStringLiteral("; "));
         QVERIFY2(plan.contains(QLatin1String("USING INDEX")), qPrintable(plan));
+        // The persons of a name come in key order from the index itself, without a sort of their own.
+        QVERIFY2(!plan.contains(QLatin1String("TEMP B-TREE")), qPrintable(plan));
     }
 };
 
