@@ -241,6 +241,26 @@ private slots:
             QVERIFY2(end * 20 <= w.textWidth(), qPrintable(line));
     }
 
+    // Saved, but nothing on the system opens it: the user is told where the
+    // file is instead of seeing nothing.
+    void savedListWithoutAProgram()
+    {
+        test::ScriptedPrompts prompts;
+        prompts.refuseOpening();
+        StatusReport s(prompts);
+        s.append(QStringLiteral("AYŞE ŞAHİN (1000001) --> Güncellendi."), StatusColour::DarkGreen);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Rapor7.rtf"));
+        s.setFileName(file);
+        s.errorList();
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(prompts.opened(), QStringList{file});
+        QCOMPARE(
+            prompts.texts(),
+            QStringList{QStringLiteral("Liste kaydedildi, fakat dosyayı açacak bir program bulunamadı ...!\r") + file});
+        QCOMPARE(prompts.lastKind(), MessageKind::Plain);
+    }
+
     void unwritableListIsReportedAndNotOpened()
     {
         test::ScriptedPrompts prompts;
