@@ -109,12 +109,14 @@ private slots:
     void openingWithoutAProgram_data()
     {
         QTest::addColumn<QString>("mimeAnswer");  // empty: no xdg-mime at all
+        QTest::addColumn<int>("mimeExit");
         QTest::addColumn<bool>("opener");
         QTest::addColumn<bool>("program");
-        QTest::newRow("table names none") << "\n" << true << false;
-        QTest::newRow("table names a viewer") << "viewer.desktop\n" << true << true;
-        QTest::newRow("no table, opener") << "" << true << true;
-        QTest::newRow("no table, no opener") << "" << false << false;
+        QTest::newRow("table names none") << "\n" << 0 << true << false;
+        QTest::newRow("table names a viewer") << "viewer.desktop\n" << 0 << true << true;
+        QTest::newRow("table query fails") << "\n" << 3 << true << true;
+        QTest::newRow("no table, opener") << "" << 0 << true << true;
+        QTest::newRow("no table, no opener") << "" << 0 << false << false;
     }
     void openingWithoutAProgram()
     {
@@ -122,6 +124,7 @@ private slots:
         QSKIP("the desktop's table of programs is asked on Linux and the like only");
 #else
         QFETCH(QString, mimeAnswer);
+        QFETCH(int, mimeExit);
         QFETCH(bool, opener);
         QFETCH(bool, program);
         QTemporaryDir bin;
@@ -134,7 +137,8 @@ private slots:
         };
         const QString launched = bin.filePath(QStringLiteral("launched"));
         if (!mimeAnswer.isEmpty())
-            script("xdg-mime", "printf '" + mimeAnswer.toUtf8().replace("\n", "\\n") + "'\n");
+            script("xdg-mime", "printf '" + mimeAnswer.toUtf8().replace("\n", "\\n") + "'\nexit " +
+                                   QByteArray::number(mimeExit) + "\n");
         if (opener)
             script("xdg-open", "echo \"$1\" > '" + launched.toUtf8() + "'\n");
         const QString photo = bin.filePath(QStringLiteral("R7.jpg"));

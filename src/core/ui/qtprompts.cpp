@@ -175,9 +175,10 @@ bool desktopHasProgramFor(const QString& hostPath)
         p.waitForFinished(1000);
         return true;
     }
-    if (p.exitStatus() != QProcess::NormalExit)
+    // A query that fails says nothing about the table either.
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return true;
-    return p.exitCode() == 0 && !p.readAllStandardOutput().trimmed().isEmpty();
+    return !p.readAllStandardOutput().trimmed().isEmpty();
 }
 
 GradeAnswer QtPrompts::gradeEntry(const GradeRequest& request)
