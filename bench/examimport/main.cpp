@@ -49,7 +49,7 @@ public:
     bool confirm(const Question&) override { return true; }
     QString openFileName(const FileRequest&) override { return package; }
     QString saveFileName(const FileRequest&) override { return {}; }
-    void openWithSystem(const QString&) override {}
+    bool openWithSystem(const QString&) override { return true; }
     GradeAnswer gradeEntry(const GradeRequest& r) override { return silent_.gradeEntry(r); }
     LicenceAnswer licenceEntry(const LicenceRequest& r) override { return silent_.licenceEntry(r); }
     QString titleEntry(TitleDialog w) override { return silent_.titleEntry(w); }

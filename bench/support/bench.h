@@ -32,7 +32,7 @@ public:
     bool confirm(const Question&) override { return answer; }
     QString openFileName(const FileRequest&) override { return {}; }
     QString saveFileName(const FileRequest&) override { return {}; }
-    void openWithSystem(const QString&) override {}
+    bool openWithSystem(const QString&) override { return true; }
     GradeAnswer gradeEntry(const GradeRequest&) override { return {}; }
     LicenceAnswer licenceEntry(const LicenceRequest&) override { return {}; }
     QString titleEntry(TitleDialog) override { return {}; }

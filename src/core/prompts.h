@@ -102,8 +102,10 @@ public:
     // Host paths; empty when cancelled.
     virtual QString openFileName(const FileRequest& request) = 0;
     virtual QString saveFileName(const FileRequest& request) = 0;
-    // Opens a file with the program the system associates with it; does not wait.
-    virtual void openWithSystem(const QString& hostPath) = 0;
+    // Opens a file with the program the system associates with it; does not
+    // wait. False when the system has no program for the file's type (the
+    // caller tells the user).
+    virtual bool openWithSystem(const QString& hostPath) = 0;
 
     virtual GradeAnswer gradeEntry(const GradeRequest& request) = 0;
     virtual LicenceAnswer licenceEntry(const LicenceRequest& request) = 0;

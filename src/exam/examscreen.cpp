@@ -854,8 +854,8 @@ void ExamScreen::addPhoto()
 void ExamScreen::showPhoto()
 {
     const Candidate* k = current();
-    if (k && k->photo)
-        ctx_.prompts.openWithSystem(photoFile(k->key));
+    if (k && k->photo && !ctx_.prompts.openWithSystem(photoFile(k->key)))
+        ctx_.prompts.plain(text::kNoPhotoViewer);
 }
 
 void ExamScreen::deletePhoto()

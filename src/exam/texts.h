@@ -43,6 +43,7 @@ inline const QString kShowPhoto = QStringLiteral("Fotoğrafı Göster");
 inline const QString kDeletePhoto = QStringLiteral("Fotoğrafı Sil");
 inline const QString kPhotoFilter = QStringLiteral("Fotoğraf (*.jpg, 100x120 pixel)|*.jpg");
 inline const QString kPhotoTitle = QStringLiteral("Lütfen Fotoğraf Seçiniz.");
+inline const QString kNoPhotoViewer = QStringLiteral("Fotoğrafı gösterecek bir program bulunamadı ...!");
 inline const QString kPhotoTooBig = QStringLiteral("Fotoğraf boyutu 100 KB'dan küçük olmalıdır...!");
 inline const QString kPhotoDelete = QStringLiteral("Seçilen Sporcunun Fotoğrafı Silinecektir. Eminmisiniz ...?");
 

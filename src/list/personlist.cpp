@@ -57,7 +57,9 @@ void PersonList::open()
     allChecked_ = false;
     // In club mode the column holds the second title of the person, which a
     // reset would wipe out; the marks are a region-mode affair.
-    if (ctx_.edition.regionMode) {
+    // A file that cannot be written keeps the marks it has: the login has
+    // told the user that nothing is saved, and the list reads it as it is.
+    if (ctx_.edition.regionMode && !c_.readOnly()) {
         try {
             c_.exec(QStringLiteral("UPDATE C_MUSTERI SET Klup_Yetkilisi = ? WHERE Klup_Yetkilisi IS NOT ?"),
                     {kUnmarked, kUnmarked});
@@ -217,6 +219,8 @@ void PersonList::toggleMark(int row)
     if (!isOpen() || count() == 0 || row < 0 || row >= model_.rowCount())
         return;
     current_ = row;
+    if (!marksWritable())
+        return;
     const qint64 key = model_.keyAt(row);
     try {
         db::Transaction tx(c_);
@@ -237,7 +241,7 @@ void PersonList::toggleMark(int row)
 
 bool PersonList::setAllMarks(bool checked)
 {
-    if (!isOpen() || count() == 0)
+    if (!isOpen() || count() == 0 || !marksWritable())
         return false;
     const Condition cond = searchCondition(criteria_, NamePath::Scan);
     db::Params params{checked ? kMarked : kUnmarked};
@@ -255,6 +259,16 @@ bool PersonList::setAllMarks(bool checked)
     allChecked_ = checked;
     research(currentKey());
     return true;
+}
+
+bool PersonList::marksWritable()
+{
+    if (!c_.readOnly())
+        return true;
+    if (!readOnlyTold_)
+        ctx_.prompts.plain(texts::kMarksReadOnly);
+    readOnlyTold_ = true;
+    return false;
 }
 
 QString PersonList::selectAllCaption() const

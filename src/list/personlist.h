@@ -124,6 +124,9 @@ private:
     Plan plan(bool forGrid = true);
     qint64 countOf(const Condition& cond);
     bool checkLaunch(const QString& notOpenText);
+    // False on a file that cannot be written; the first time, the user is
+    // told that marks are not kept there.
+    bool marksWritable();
     void research(qint64 keepKey);
     QString today() const;
 
@@ -136,6 +139,7 @@ private:
     QString photoFolder_;
     int current_ = -1;
     bool allChecked_ = false;
+    bool readOnlyTold_ = false;
     bool useNameIndex_ = true;
     int hasIndex_ = -1;  // unknown until the first search
     // Where the file stood when the index notes were last found applied; the

@@ -30,6 +30,8 @@ inline const QString kGeneralTitleTail = QStringLiteral(" SPORCU LİSTESİ");
 inline const QString kSearchFailed = QStringLiteral("Sporcu listesi okunamadı.\r");
 inline const QString kCriterionTooLong =
     QStringLiteral("Arama bilgisi çok uzun. Lütfen aradığınız adı veya numarayı kısaltarak yazınız ...!");
+inline const QString kMarksReadOnly = QStringLiteral(
+    "Veritabanı dosyası salt okunur açıldı. Seçim işaretleri kaydedilemez; sporcuları seçemezsiniz ...!");
 inline const QString kMarkFailed = QStringLiteral("Seçim işareti kaydedilemedi; hiçbir kayıt değişmedi.\r");
 inline const QString kDeleteFailed = QStringLiteral("Kayıt silinemedi; hiçbir kayıt değişmedi.\r");
 inline const QString kCompanionFailed = QStringLiteral("Sporcu silindi, fakat üye veritabanındaki kaydı silinemedi.\r");

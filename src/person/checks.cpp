@@ -295,6 +295,10 @@ bool Checker::dateFields()
             return stop(r.invalidKind, S(r.invalid), r.focus ? r.column : nullptr);
         if (!dates::within(*d, r.low, r.high))
             return stop(K::Plain, S(r.outside), r.focus ? r.column : nullptr);
+        // A birth date still to come would give a negative age, and the
+        // licence rule that reads the age would let the person through.
+        if (qstrcmp(r.column, "M3") == 0 && *d > ctx.clock.today())
+            return stop(K::Plain, S("Doğum Tarihini bugünden ileri bir tarih yazdınız. Kontrol Ediniz ...!"), "M3");
     }
     return true;
 }

@@ -94,7 +94,11 @@ QByteArray RtfDocument::toRtf() const
     for (QRgb c : colours)
         out += "\\red" + QByteArray::number(qRed(c)) + "\\green" + QByteArray::number(qGreen(c)) + "\\blue" +
                QByteArray::number(qBlue(c)) + ";";
-    out += "}\n\\viewkind4\n";
+    out += "}\n";
+    auto twips = [](double points) { return QByteArray::number(qRound(points * 20)); };
+    out += "\\paperw" + twips(page_.width) + "\\paperh" + twips(page_.height) + "\\margl" + twips(page_.left) +
+           "\\margr" + twips(page_.right) + "\\margt" + twips(page_.top) + "\\margb" + twips(page_.bottom) + "\n";
+    out += "\\viewkind4\n";
     for (const Paragraph& p : paragraphs_) {
         out += "\\pard";
         switch (p.alignment) {

@@ -17,6 +17,21 @@ class RtfDocument {
 public:
     enum class Alignment { Left, Center, Right };
 
+    // The page the file names, in points. Without it readers take their own
+    // default (often Letter with 1.25-inch margins), on which the last tab
+    // stop of a list falls off the line and its column wraps. A4 with the
+    // margins of the printed reports leaves room for every tab stop.
+    struct Page {
+        double width = 595.28;
+        double height = 841.89;
+        double left = 36;
+        double right = 36;
+        double top = 30;
+        double bottom = 30;
+
+        double textWidth() const { return width - left - right; }
+    };
+
     struct Run {
         QString text;  // a tab character is a tab
         QString font;
@@ -37,6 +52,8 @@ public:
     void setBold(bool bold) { bold_ = bold; }
     void setAlignment(Alignment a) { alignment_ = a; }
     void setTabStops(const QList<double>& points) { tabs_ = points; }
+    void setPage(const Page& page) { page_ = page; }
+    const Page& page() const { return page_; }
 
     // One line in the current format.
     void addLine(const QString& text);
@@ -62,6 +79,7 @@ private:
     bool bold_ = false;
     Alignment alignment_ = Alignment::Left;
     QList<double> tabs_;
+    Page page_;
     QList<Paragraph> paragraphs_;
 };
 

@@ -7,6 +7,13 @@
 
 namespace zep::reports {
 
+namespace {
+QString noProgram(const QString& saved)
+{
+    return QStringLiteral("Liste kaydedildi, fakat dosyayı açacak bir program bulunamadı ...!\r%1").arg(saved);
+}
+}  // namespace
+
 QColor statusColour(StatusColour c)
 {
     switch (c) {
@@ -85,7 +92,8 @@ void StatusReport::errorList()
         prompts_.error(QStringLiteral("Hatalı Listesi dosyaya yazılamadı:\r%1\r%2").arg(target, why));
         return;
     }
-    prompts_.openWithSystem(target);
+    if (!prompts_.openWithSystem(target))
+        prompts_.plain(noProgram(target));
 }
 
 void StatusReport::smsList()
@@ -110,7 +118,8 @@ void StatusReport::smsList()
         prompts_.error(QStringLiteral("SMS Listesi dosyaya yazılamadı:\r%1\r%2").arg(target, f.errorString()));
         return;
     }
-    prompts_.openWithSystem(target);
+    if (!prompts_.openWithSystem(target))
+        prompts_.plain(noProgram(target));
 }
 
 void StatusReport::close()

@@ -3,8 +3,10 @@
 #include "support/testmain.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -99,6 +101,65 @@ private slots:
                  QStringLiteral("Fotoğraf (*.jpg, 100x120 pixel) (*.jpg)"));
         QCOMPARE(qtFileFilter(QStringLiteral("Aktarılacak Veritabanı Dosyası|BG*.mdb")),
                  QStringLiteral("Aktarılacak Veritabanı Dosyası (BG*.mdb)"));
+    }
+    // A desktop without a program for pictures: the file is not handed to
+    // the opener (which would report success and show nothing) and the
+    // caller hears false. The desktop's table is asked through xdg-mime;
+    // without it the opener's presence decides.
+    void openingWithoutAProgram_data()
+    {
+        QTest::addColumn<QString>("mimeAnswer");  // empty: no xdg-mime at all
+        QTest::addColumn<int>("mimeExit");
+        QTest::addColumn<bool>("opener");
+        QTest::addColumn<bool>("program");
+        QTest::newRow("table names none") << "\n" << 0 << true << false;
+        QTest::newRow("table names a viewer") << "viewer.desktop\n" << 0 << true << true;
+        QTest::newRow("table query fails") << "\n" << 3 << true << true;
+        QTest::newRow("no table, opener") << "" << 0 << true << true;
+        QTest::newRow("no table, no opener") << "" << 0 << false << false;
+    }
+    void openingWithoutAProgram()
+    {
+#if !defined(Q_OS_UNIX) || defined(Q_OS_MACOS)
+        QSKIP("the desktop's table of programs is asked on Linux and the like only");
+#else
+        QFETCH(QString, mimeAnswer);
+        QFETCH(int, mimeExit);
+        QFETCH(bool, opener);
+        QFETCH(bool, program);
+        QTemporaryDir bin;
+        auto script = [&](const char* name, const QByteArray& body) {
+            QFile f(bin.filePath(QLatin1String(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\n" + body);
+            f.close();
+            QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        };
+        const QString launched = bin.filePath(QStringLiteral("launched"));
+        if (!mimeAnswer.isEmpty())
+            script("xdg-mime", "printf '" + mimeAnswer.toUtf8().replace("\n", "\\n") + "'\nexit " +
+                                   QByteArray::number(mimeExit) + "\n");
+        if (opener)
+            script("xdg-open", "echo \"$1\" > '" + launched.toUtf8() + "'\n");
+        const QString photo = bin.filePath(QStringLiteral("R7.jpg"));
+        {
+            QFile f(photo);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("\xFF\xD8\xFF\xE0");
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toLocal8Bit());
+        const bool found = desktopHasProgramFor(photo);
+        bool opened = true;
+        if (!program) {
+            QtPrompts prompts(nullptr);
+            opened = prompts.openWithSystem(photo);
+        }
+        qputenv("PATH", path);
+        QCOMPARE(found, program);
+        QVERIFY(opened == program);
+        QVERIFY(!QFile::exists(launched));
+#endif
     }
 };
 

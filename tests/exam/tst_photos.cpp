@@ -122,6 +122,38 @@ private slots:
         QVERIFY(t.pf.prompts().allAnswersUsed());
     }
 
+    // Without a program for pictures the user hears so, rather than nothing;
+    // with one, nothing is said.
+    void showWithoutViewer_data()
+    {
+        QTest::addColumn<bool>("viewer");
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("menu, no viewer") << false << false;
+        QTest::newRow("double click, no viewer") << false << true;
+        QTest::newRow("menu, viewer") << true << false;
+        QTest::newRow("double click, viewer") << true << true;
+    }
+    void showWithoutViewer()
+    {
+        QFETCH(bool, viewer);
+        QFETCH(bool, doubleClick);
+        test::ExamFixture t;
+        t.candidate(QStringLiteral("ALİ KAYA"));
+        const qint64 cem = t.candidate(QStringLiteral("CEM ARI"));
+        t.open();
+        t.pf.prompts().refuseOpening(!viewer);
+        t.screen->setCurrentRow(1);
+        if (doubleClick)
+            t.screen->gridDoubleClicked(true);
+        else
+            t.screen->showPhoto();
+        QCOMPARE(t.pf.prompts().opened(), QStringList{t.photoPath(cem)});
+        QCOMPARE(t.pf.prompts().texts(), viewer ? QStringList() : QStringList{text::kNoPhotoViewer});
+        if (!viewer)
+            QCOMPARE(t.pf.prompts().lastKind(), MessageKind::Plain);
+        QVERIFY(QFile::exists(t.photoPath(cem)));
+    }
+
     // No candidates: the menu does nothing.
     void emptyGrid()
     {

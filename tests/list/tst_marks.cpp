@@ -1,6 +1,7 @@
 #include "core/files.h"
 #include "list/texts.h"
 #include "listfixture.h"
+#include "support/files.h"
 #include "support/testmain.h"
 
 #include <QFile>
@@ -163,6 +164,36 @@ private slots:
         f.list->toggleMark(0);
         QCOMPARE(f.mark(ali), kUnmarked);
         QVERIFY(f.pf.prompts().shown().isEmpty());
+    }
+
+    // A file that cannot be written: the list opens without an error and
+    // with the marks it had, the first click on a mark says once that marks
+    // are not kept, and nothing is written.
+    void readOnlyFileWritesNothingAndSaysSoOnce()
+    {
+        ListFixture f;
+        const qint64 ali = f.person(QStringLiteral("ALİ VELİ"), {}, kMarked);
+        const qint64 can = f.person(QStringLiteral("CAN DEMİR"));
+        const QByteArray before = test::fileHash(f.c.path());
+        auto ro = db::Connection::open(f.c.path(), db::OpenMode::ReadOnly);
+        QVERIFY(ro->readOnly());
+        list::PersonList l(f.pf.context(), *ro);
+        l.open();
+        QCOMPARE(l.count(), 2);
+        QVERIFY2(f.pf.prompts().shown().isEmpty(), qPrintable(f.pf.prompts().texts().join(u'\n')));
+
+        l.toggleMark(1);
+        QCOMPARE(f.pf.prompts().texts(), QStringList{list::texts::kMarksReadOnly});
+        QCOMPARE(f.pf.prompts().lastKind(), MessageKind::Plain);
+        l.toggleMark(0);
+        QVERIFY(!l.setAllMarks(true));
+        QCOMPARE(l.selectAllCaption(), QStringLiteral("Hepsini Seç"));
+        l.open();
+        QCOMPARE(f.pf.prompts().shown().size(), 1);
+        QCOMPARE(f.mark(ali), kMarked);
+        QCOMPARE(f.mark(can), kUnmarked);
+        QCOMPARE(l.UretKey_Hesapla(), QString::number(ali));
+        QCOMPARE(test::fileHash(f.c.path()), before);
     }
 
     // Club installations keep their second titles in the mark column.

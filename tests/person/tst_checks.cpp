@@ -184,7 +184,14 @@ private slots:
         row("birth 31.12.1889", R, "049", false, {{"M3", "31.12.1889"}}, 0, "",
             "Doğum Tarihini çok büyük yada çok küçük yazdınız. Kontrol Ediniz ...!", P, none);
         row("birth 01.01.1890", R, "049", false, {{"M3", "01.01.1890"}}, 0, "", none, P, none);
-        row("birth 01.01.2099", R, "049", false, {{"M3", "01.01.2099"}}, 0, "", none, P, none);
+        // A birth date after today is refused; today is the last day that passes.
+        const QString future = QStringLiteral("Doğum Tarihini bugünden ileri bir tarih yazdınız. Kontrol Ediniz ...!");
+        row("birth today", R, "049", false, {{"M3", "21.12.2026"}}, 0, "", none, P, none);
+        row("birth tomorrow", R, "049", false, {{"M3", "22.12.2026"}}, 0, "", future, P, "M3");
+        row("birth tomorrow, club", C, "049", false, {{"M3", "22.12.2026"}}, 0, "", future, P, "M3");
+        row("birth 01.01.2099", R, "049", false, {{"M3", "01.01.2099"}}, 0, "", future, P, "M3");
+        row("birth 02.01.2099", R, "049", false, {{"M3", "02.01.2099"}}, 0, "",
+            "Doğum Tarihini çok büyük yada çok küçük yazdınız. Kontrol Ediniz ...!", P, none);
         row("birth 30.02.2010", R, "049", false, {{"M3", "30.02.2010"}}, 0, "",
             "Doğum Tarihini Hatalı Girdiniz. Lütfen Düzeltiniz ...!", E, none);
         row("belt date invalid", C, "049", false, {{"E25", "SARI KUŞAK"}, {"M7", "32.01.2020"}}, 0, "",

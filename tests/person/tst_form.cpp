@@ -458,6 +458,68 @@ private slots:
         w.reject();
     }
 
+    // A stopped save leaves the "0" it put into an athlete's empty weight;
+    // what the user then types into the field is the weight, wherever the
+    // cursor stood, and a decimal comma still follows the zero.
+    void typingOverTheWeightsZero_data()
+    {
+        QTest::addColumn<QString>("cursor");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("weight");
+        QTest::newRow("after the zero") << "end"
+                                        << "65"
+                                        << "65";
+        QTest::newRow("before the zero") << "start"
+                                         << "65"
+                                         << "65";
+        QTest::newRow("clicked into") << "click"
+                                      << "72,5"
+                                      << "72,5";
+        QTest::newRow("decimal comma") << "end"
+                                       << ",5"
+                                       << "0,5";
+    }
+    void typingOverTheWeightsZero()
+    {
+        QFETCH(QString, cursor);
+        QFETCH(QString, keys);
+        QFETCH(QString, weight);
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        person::TMusteriGiris2 w(pf.context(), c);
+        w.setPersonKey(0);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        type(w, "Adi", QStringLiteral("ali"));
+        QVERIFY(pick(w, "E75", QStringLiteral("BEYAZ KUŞAK")));
+        QVERIFY(pick(w, "E25", QStringLiteral("SARI KUŞAK")));
+        QVERIFY(pick(w, "E15", QStringLiteral("ERKEK")));
+        type(w, "M3", QStringLiteral("30022010"));
+        QCOMPARE(edit(w, "E38")->text(), QString());
+
+        click(w, "Kaydet");
+        QCOMPARE(pf.prompts().lastText(), QStringLiteral("Doğum Tarihini Hatalı Girdiniz. Lütfen Düzeltiniz ...!"));
+        QVERIFY(!w.saved());
+        QLineEdit* e = edit(w, "E38");
+        QCOMPARE(e->text(), QStringLiteral("0"));
+
+        if (cursor == QLatin1String("click")) {
+            QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(e->width() - 4, e->height() / 2));
+        } else {
+            e->setFocus();
+            e->setCursorPosition(cursor == QLatin1String("start") ? 0 : 1);
+        }
+        QTRY_VERIFY(e->hasFocus());
+        QVERIFY(!e->hasSelectedText());
+        for (QChar ch : keys)
+            QTest::keyClick(e, ch.toLatin1());
+        QCOMPARE(e->text(), weight);
+        QCOMPARE(w.logic().state().field("E38"), weight);
+        pf.prompts().answer(true);  // leave without saving
+        w.reject();
+        QVERIFY(pf.prompts().allAnswersUsed());
+    }
+
     void arrowKeysMoveBetweenFields()
     {
         test::ProgramFolder pf;

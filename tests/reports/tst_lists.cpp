@@ -13,6 +13,8 @@
 using namespace zep;
 using namespace zep::reports;
 
+Q_DECLARE_METATYPE(zep::reports::ExportFormat)
+
 namespace {
 
 void addAthlete(db::Connection& c, const QString& name, const QString& sicil, const QString& oldBelt = {},
@@ -24,6 +26,33 @@ void addAthlete(db::Connection& c, const QString& name, const QString& sicil, co
                         {QStringLiteral("E75"), oldBelt},
                         {QStringLiteral("E25"), newBelt},
                         {QStringLiteral("E48"), QStringLiteral("HASAN USTA")}});
+}
+
+// The fields of an exported line: CSV with its quotes undone, or the text
+// export's tab-separated fields.
+QStringList exportedFields(const QString& line, ExportFormat format)
+{
+    if (format == ExportFormat::Text)
+        return line.split(u'\t');
+    QStringList out;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar ch = line[i];
+        if (quoted && ch == u'"' && i + 1 < line.size() && line[i + 1] == u'"') {
+            field += u'"';
+            ++i;
+        } else if (ch == u'"') {
+            quoted = !quoted;
+        } else if (ch == u',' && !quoted) {
+            out.append(field);
+            field.clear();
+        } else {
+            field += ch;
+        }
+    }
+    out.append(field);
+    return out;
 }
 
 // The running numbers of the rows, read from the report.
@@ -107,6 +136,58 @@ private slots:
         // Printing again from the same preview, without a new restart mark,
         // starts from 1 as well: reaching the end set the counter back.
         QCOMPARE(numbersOf(list.build(c), QStringLiteral("row")), (QStringList{"1", "2"}));
+    }
+
+    // In a spreadsheet every title of the exported list stands over its own
+    // column: the header has a field for each field of a row, the running
+    // number's one empty, and an empty value keeps its place.
+    void exportedTitlesOverTheirColumns_data()
+    {
+        QTest::addColumn<ExportFormat>("format");
+        QTest::addColumn<QString>("lineEnd");
+        QTest::newRow("csv") << ExportFormat::Csv << QStringLiteral("\r\n");
+        QTest::newRow("text") << ExportFormat::Text << QStringLiteral("\n");
+    }
+    void exportedTitlesOverTheirColumns()
+    {
+        QFETCH(ExportFormat, format);
+        QFETCH(QString, lineEnd);
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        addAthlete(c, QStringLiteral("AYŞE ŞAHİN"), QStringLiteral("1000001"), QStringLiteral("SARI KUŞAK"),
+                   QStringLiteral("YEŞİL KUŞAK"));
+        test::addPerson(c, {{QStringLiteral("Ad_Soyad"), QStringLiteral("BURAK ÇELİK")},
+                            {QStringLiteral("Vergi_Numarasi"), QStringLiteral("1000002")},
+                            {QStringLiteral("E26"), QStringLiteral("L1000002")},
+                            {QStringLiteral("E25"), QStringLiteral("BEYAZ KUŞAK")},
+                            {QStringLiteral("E48"), QStringLiteral("USTA, HASAN")}});
+        GeneralList list;
+        list.setTitle(QStringLiteral("ZORVAN SPORCU LİSTESİ"));
+        list.setDate(QStringLiteral("21.12.2026"));
+        list.restartNumbering();
+        QString text = QString::fromUtf8(exportBytes(list.build(c), format));
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        QStringList lines = text.split(lineEnd);
+        QCOMPARE(lines.takeLast(), QString());
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines[0], QStringLiteral("ZORVAN SPORCU LİSTESİ"));
+        QCOMPARE(lines[4], QStringLiteral("21.12.2026"));
+        const QStringList header = exportedFields(lines[1], format);
+        QCOMPARE(header, (QStringList{QString(), QStringLiteral("Adı Soyadı"), QStringLiteral("Sicil No"),
+                                      QStringLiteral("Lisans No"), QStringLiteral("E. Kuşağı"),
+                                      QStringLiteral("Y. Kuşağı"), QStringLiteral("Antrenörü")}));
+        const QList<QStringList> rows = {{"1", QStringLiteral("AYŞE ŞAHİN"), "1000001", "L1000001",
+                                          QStringLiteral("SARI KUŞAK"), QStringLiteral("YEŞİL KUŞAK"), "HASAN USTA"},
+                                         {"2", QStringLiteral("BURAK ÇELİK"), "1000002", "L1000002", QString(),
+                                          QStringLiteral("BEYAZ KUŞAK"), "USTA, HASAN"}};
+        for (int r = 0; r < rows.size(); ++r) {
+            const QStringList fields = exportedFields(lines[2 + r], format);
+            QCOMPARE(fields.size(), header.size());
+            for (int i = 0; i < header.size(); ++i)
+                QVERIFY2(fields[i] == rows[r][i],
+                         qPrintable(QStringLiteral("row %1 under \"%2\": %3").arg(r + 1).arg(header[i], fields[i])));
+        }
     }
 
     // Each printed value stands under its own caption.
@@ -245,7 +326,7 @@ private slots:
         const Report r = list.build(c);
         QCOMPARE(r.bands.size(), 70);
         QCOMPARE(r.pageHeader.textsInOrder(),
-                 (QStringList{QStringLiteral("ZORVAN SPORCU LİSTESİ"), QStringLiteral("Adı Soyadı"),
+                 (QStringList{QStringLiteral("ZORVAN SPORCU LİSTESİ"), QString(), QStringLiteral("Adı Soyadı"),
                               QStringLiteral("Sicil No"), QStringLiteral("Lisans No"), QStringLiteral("E. Kuşağı"),
                               QStringLiteral("Y. Kuşağı"), QStringLiteral("Antrenörü")}));
         QCOMPARE(r.bands[4].textsInOrder(),

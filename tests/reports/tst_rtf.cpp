@@ -1,6 +1,7 @@
 #include "reports/rtf.h"
 #include "reports/status.h"
 #include "reporttools.h"
+#include "rtfpage.h"
 #include "support/scriptedprompts.h"
 #include "support/testmain.h"
 
@@ -122,6 +123,46 @@ private slots:
         QVERIFY(html.contains(QStringLiteral("<center>")));
     }
 
+    // The file names its page: A4 with margins narrow enough that a list's
+    // last tab stop and the column after it stay on the line. Without the
+    // words a reader takes its own page (1.25-inch margins) and wraps the
+    // last column onto a line of its own.
+    void namesA4PageThatHoldsItsTabStops()
+    {
+        RtfDocument doc;
+        doc.setFont(QStringLiteral("Tahoma"));
+        doc.setSize(10);
+        doc.setTabStops({32, 80, 272, 332, 396});
+        doc.setBold(true);
+        doc.addLine(QStringLiteral("S.No\tSicil No\tAdı Soyadı\tEski Kuşağı\tYeni Kuşağı\tLisans No"));
+        doc.setBold(false);
+        doc.addLine(QStringLiteral("1\t7000001\tÇAĞLA ŞEN\tK.KAHVERENGİ KUŞAK\t1.DAN\tLİS-2026-0042"));
+        const test::RtfPageWords w = test::rtfPageWords(doc.toRtf());
+        QCOMPARE(w.paperWidth, 11906);
+        QCOMPARE(w.paperHeight, 16838);
+        QCOMPARE(w.left, 720);
+        QCOMPARE(w.right, 720);
+        QCOMPARE(w.top, 600);
+        QCOMPARE(w.bottom, 600);
+        QCOMPARE(w.lastTabStop, 396 * 20);
+        // The reader's default page leaves 415 points; these words leave 523.
+        QCOMPARE(w.textWidth(), 10466);
+        for (const auto& [line, end] : test::rtfLineEnds(doc))
+            QVERIFY2(end * 20 <= w.textWidth(), qPrintable(QStringLiteral("%1 ends at %2 pt").arg(line).arg(end)));
+
+        // A document may name a page of its own.
+        RtfDocument::Page wide;
+        wide.width = 841.89;
+        wide.height = 595.28;
+        wide.left = wide.right = 72;
+        doc.setPage(wide);
+        const test::RtfPageWords landscape = test::rtfPageWords(doc.toRtf());
+        QCOMPARE(landscape.paperWidth, 16838);
+        QCOMPARE(landscape.paperHeight, 11906);
+        QCOMPARE(landscape.left, 1440);
+        QCOMPARE(landscape.right, 1440);
+    }
+
     void saveReplacesAReadOnlyFileAndReportsFailure()
     {
         QTemporaryDir dir;
@@ -176,6 +217,48 @@ private slots:
             QVERIFY2(html.contains(QLatin1String(colour), Qt::CaseInsensitive), colour);
         // Lines stay in order.
         QVERIFY(text.indexOf(QStringLiteral("İMTİHAN")) < text.indexOf(QStringLiteral("ÖMER")));
+    }
+
+    // The saved list names an A4 page with the margins of the other documents.
+    void savedListNamesItsPage()
+    {
+        test::ScriptedPrompts prompts;
+        StatusReport s(prompts);
+        s.append(QStringLiteral("Kulüp : ZORVAN GENÇLİK SPOR KULÜBÜ"), StatusColour::Navy);
+        s.append(QStringLiteral("AYŞE ŞAHİN (1000001) --> Güncellendi."), StatusColour::DarkGreen);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Rapor7.rtf"));
+        QVERIFY(s.save(file));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const test::RtfPageWords w = test::rtfPageWords(f.readAll());
+        QCOMPARE(w.paperWidth, 11906);
+        QCOMPARE(w.paperHeight, 16838);
+        QCOMPARE(w.left, 720);
+        QCOMPARE(w.right, 720);
+        QVERIFY(w.top > 0 && w.bottom > 0);
+        for (const auto& [line, end] : test::rtfLineEnds(s.document()))
+            QVERIFY2(end * 20 <= w.textWidth(), qPrintable(line));
+    }
+
+    // Saved, but nothing on the system opens it: the user is told where the
+    // file is instead of seeing nothing.
+    void savedListWithoutAProgram()
+    {
+        test::ScriptedPrompts prompts;
+        prompts.refuseOpening();
+        StatusReport s(prompts);
+        s.append(QStringLiteral("AYŞE ŞAHİN (1000001) --> Güncellendi."), StatusColour::DarkGreen);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Rapor7.rtf"));
+        s.setFileName(file);
+        s.errorList();
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(prompts.opened(), QStringList{file});
+        QCOMPARE(
+            prompts.texts(),
+            QStringList{QStringLiteral("Liste kaydedildi, fakat dosyayı açacak bir program bulunamadı ...!\r") + file});
+        QCOMPARE(prompts.lastKind(), MessageKind::Plain);
     }
 
     void unwritableListIsReportedAndNotOpened()

@@ -46,7 +46,14 @@ public:
     bool confirm(const Question& question) override;
     QString openFileName(const FileRequest& request) override;
     QString saveFileName(const FileRequest& request) override;
-    void openWithSystem(const QString& hostPath) override { opened_.append(hostPath); }
+    // Records the file; false, as a system without a program for it, once
+    // refuseOpening() was called.
+    bool openWithSystem(const QString& hostPath) override
+    {
+        opened_.append(hostPath);
+        return !refuseOpening_;
+    }
+    void refuseOpening(bool refuse = true) { refuseOpening_ = refuse; }
     GradeAnswer gradeEntry(const GradeRequest& request) override;
     LicenceAnswer licenceEntry(const LicenceRequest& request) override;
     QString titleEntry(TitleDialog which) override;
@@ -63,6 +70,7 @@ private:
     QList<TitleDialog> titleRequests_;
     QList<FileRequest> fileRequests_;
     QStringList opened_;
+    bool refuseOpening_ = false;
 };
 
 }  // namespace zep::test

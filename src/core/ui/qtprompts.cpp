@@ -7,7 +7,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeDatabase>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -146,9 +149,36 @@ QString QtPrompts::saveFileName(const FileRequest& r)
     return name;
 }
 
-void QtPrompts::openWithSystem(const QString& hostPath)
+bool QtPrompts::openWithSystem(const QString& hostPath)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(hostPath));
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // The desktop's opener is started apart from the program and counts as
+    // success even when no program takes the file's type; ask the desktop's
+    // own table of programs first.
+    if (!desktopHasProgramFor(hostPath))
+        return false;
+#endif
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(hostPath));
+}
+
+bool desktopHasProgramFor(const QString& hostPath)
+{
+    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (query.isEmpty())
+        return !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty();
+    const QString type = QMimeDatabase().mimeTypeForFile(hostPath).name();
+    QProcess p;
+    p.start(query, {QStringLiteral("query"), QStringLiteral("default"), type});
+    // A table that cannot be read in time does not stop the file opening.
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return true;
+    }
+    // A query that fails says nothing about the table either.
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return true;
+    return !p.readAllStandardOutput().trimmed().isEmpty();
 }
 
 GradeAnswer QtPrompts::gradeEntry(const GradeRequest& request)

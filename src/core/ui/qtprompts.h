@@ -46,7 +46,7 @@ public:
     bool confirm(const Question& question) override;
     QString openFileName(const FileRequest& request) override;
     QString saveFileName(const FileRequest& request) override;
-    void openWithSystem(const QString& hostPath) override;
+    bool openWithSystem(const QString& hostPath) override;
     GradeAnswer gradeEntry(const GradeRequest& request) override;
     LicenceAnswer licenceEntry(const LicenceRequest& request) override;
     QString titleEntry(TitleDialog which) override;
@@ -64,6 +64,10 @@ private:
 // The folder a file dialog opens in: the caller's, else the last one chosen in
 // this run, else the default.
 QString dialogStartFolder(const FileRequest& request, const QString& lastFolder, const QString& defaultFolder);
+
+// Whether the desktop names a program for the file's type (on Linux and the
+// like, through xdg-mime; without it, whether the desktop's opener exists).
+bool desktopHasProgramFor(const QString& hostPath);
 
 // "Fotoğraf (*.jpg)|*.jpg" -> "Fotoğraf (*.jpg) (*.jpg)" as Qt's file dialogs want it.
 QString qtFileFilter(const QString& filter);

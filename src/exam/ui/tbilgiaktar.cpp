@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -76,12 +77,23 @@ public:
         box->setObjectName(QStringLiteral("beltChoice"));
         box->addItems(logic_.belts());
         box->setMaxVisibleItems(10);
+        // Styles that drop a non-editable combo's list down as a menu (Fusion,
+        // the desktop styles) show every entry and ignore the row count; a
+        // plain list keeps it.
+        box->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
         // The row is posted as soon as a belt is chosen.
         connect(box, &QComboBox::activated, this, [this, box] {
             emit const_cast<BeltDelegate*>(this)->commitData(box);
             emit const_cast<BeltDelegate*>(this)->closeEditor(box);
         });
         return box;
+    }
+    // The choice is as wide as its longest belt, also where the cell is narrower.
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        QRect r = option.rect;
+        r.setWidth(qMax(r.width(), editor->sizeHint().width()));
+        editor->setGeometry(r);
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
@@ -164,11 +176,17 @@ void TBilgiAktar::build()
     grid_->setHorizontalHeaderLabels(
         {text::kColRegistry, text::kColName, text::kColOldBelt, text::kColNewBelt, text::kColLicence, text::kColPhoto});
     // The widths were made for a narrow 8-point system font; wider fonts get
-    // them in proportion, so that seven digits and the belt names fit.
+    // them in proportion, so that seven digits fit. The belt columns are sized
+    // to the belt names when the list is known (sizeBeltColumns), and the name
+    // takes the room the grid has beyond the others.
     const int widths[] = {60, 211, 75, 75, 92, 51};
     const double scale = qMax(1.0, grid_->fontMetrics().averageCharWidth() / 5.0);
-    for (int i = 0; i < ColumnCount; ++i)
-        grid_->setColumnWidth(i, int(widths[i] * scale));
+    for (int i = 0; i < ColumnCount; ++i) {
+        baseWidths_[i] = int(widths[i] * scale);
+        grid_->setColumnWidth(i, baseWidths_[i]);
+    }
+    grid_->horizontalHeader()->setMinimumSectionSize(int(40 * scale));
+    grid_->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Stretch);
     grid_->verticalHeader()->setDefaultSectionSize(20);
     grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -349,13 +367,6 @@ QWidget* TBilgiAktar::buildDetails()
     connect(note_, &QLineEdit::textChanged, this, [this](const QString& t) { logic_->form().note = t; });
     line(text::kNote, note_);
 
-    drives_ = new QComboBox(box);
-    drives_->setObjectName(QStringLiteral("DriveComboBox1"));
-    drives_->installEventFilter(new person::ui::NavigationFilter(this, {}));
-    line(text::kDrive, drives_);
-    connect(drives_, &QComboBox::activated, this,
-            [this](int index) { logic_->chooseDrive(index >= 0 ? drives_->itemData(index).toChar() : QChar()); });
-
     status_ = new QLabel(box);
     status_->setObjectName(QStringLiteral("lblDurum"));
     status_->setAlignment(Qt::AlignCenter);
@@ -372,6 +383,14 @@ QWidget* TBilgiAktar::buildDetails()
     instruction_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
     g->addWidget(status_, row++, 0, 1, 3);
     g->addWidget(instruction_, row++, 0, 1, 3);
+
+    // Below the instruction that asks for it ("Lütfen aşağıdan sürücüyü seçiniz").
+    drives_ = new QComboBox(box);
+    drives_->setObjectName(QStringLiteral("DriveComboBox1"));
+    drives_->installEventFilter(new person::ui::NavigationFilter(this, {}));
+    line(text::kDrive, drives_);
+    connect(drives_, &QComboBox::activated, this,
+            [this](int index) { logic_->chooseDrive(index >= 0 ? drives_->itemData(index).toChar() : QChar()); });
 
     wait_ = new QLabel(box);
     wait_->setObjectName(QStringLiteral("waitLabel"));
@@ -454,9 +473,33 @@ void TBilgiAktar::fillDrives()
         drives_->addItem(QString(l) + u':', QVariant::fromValue(l));
 }
 
+void TBilgiAktar::sizeBeltColumns()
+{
+    // Wide enough for the caption and for every belt of the list as a cell
+    // shows it: the text and the cell's margins (the choice that edits a cell
+    // may stand out over its neighbour while it is open).
+    const int margins = 2 * (grid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_) + 1) + 4;
+    const QHeaderView* header = grid_->horizontalHeader();
+    for (int column : {ColOldBelt, ColNewBelt}) {
+        int width = qMax(baseWidths_[column], header->sectionSizeHint(column));
+        for (const QString& belt : logic_->belts())
+            width = qMax(width, grid_->fontMetrics().horizontalAdvance(belt) + margins);
+        grid_->setColumnWidth(column, width);
+    }
+    // The name takes what the others leave, never less than its own width:
+    // the grid (and with it the window) grows instead.
+    int wanted = baseWidths_[ColName] + grid_->verticalHeader()->sizeHint().width() + 2 * grid_->frameWidth() +
+                 grid_->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < ColumnCount; ++column)
+        if (column != ColName)
+            wanted += grid_->columnWidth(column);
+    grid_->setMinimumWidth(qMax(600, wanted));
+}
+
 void TBilgiAktar::fillGrid()
 {
     fillNow(this);
+    sizeBeltColumns();
     filling_ = true;
     const QList<Candidate>& rows = logic_->candidates();
     grid_->clearContents();

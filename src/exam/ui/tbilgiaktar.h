@@ -50,6 +50,7 @@ private:
     QLineEdit* addEdit(Field field, const char* name, QString* target, bool upper = true, int maxLength = 0);
     QLineEdit* addDate(Field field, const char* name, QString* target);
     void fillGrid();
+    void sizeBeltColumns();
     void fillDrives();
     void refresh();
     void pushForm();
@@ -78,6 +79,7 @@ private:
     QButtonGroup* payment_;
     QRadioButton* bank_;
     QRadioButton* post_;
+    int baseWidths_[6] = {};  // of the grid's columns, in this font
     bool filling_ = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWidget>
 
 namespace zep::person::ui {
@@ -27,6 +28,19 @@ bool UpperCaseFilter::eventFilter(QObject* watched, QEvent* event)
     QCoreApplication::sendEvent(watched, &upper);
     sending_ = false;
     return true;
+}
+
+bool StandInZeroFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    const QString typed = static_cast<QKeyEvent*>(event)->text();
+    if (!edit || edit->isReadOnly() || typed.isEmpty() || !typed.front().isDigit())
+        return false;
+    if (edit->text() == QStringLiteral("0") && !edit->hasSelectedText())
+        edit->selectAll();  // the key then types over it, as an edit the user made
+    return false;
 }
 
 NavigationFilter::NavigationFilter(QWidget* window, std::function<bool()> paused)

@@ -188,6 +188,8 @@ void TMusteriGiris2::build()
 
     for (QLineEdit* e : fields_.edits())
         e->installEventFilter(navigation_);
+    if (QLineEdit* weight = fields_.edit(QStringLiteral("E38")))
+        weight->installEventFilter(new ui::StandInZeroFilter(weight));
     for (QWidget* w : QList<QWidget*>{notActive_, individual_, count_})
         w->installEventFilter(navigation_);
 }
