@@ -434,8 +434,15 @@ private slots:
 
     // A web run whose screen was closed while the archive was written goes no
     // further: no question from a closed screen, nothing sent.
+    void webRunClosedWhileWriting_data()
+    {
+        QTest::addColumn<bool>("reopenWhileWriting");
+        QTest::newRow("closed until the end") << false;
+        QTest::newRow("reopened while writing") << true;
+    }
     void webRunClosedWhileWriting()
     {
+        QFETCH(bool, reopenWhileWriting);
         QSemaphore release;
         test::ExamFixture t;
         const auto letGo = qScopeGuard([&release] { release.release(); });
@@ -453,9 +460,15 @@ private slots:
         t.screen->webTransfer();
         QVERIFY(t.screen->busy());
         QVERIFY(t.screen->requestClose());
+        if (reopenWhileWriting) {
+            t.open();
+            QVERIFY(t.screen->animationRunning());
+            QVERIFY(!t.screen->listEnabled());
+        }
         release.release();
         t.screen->waitForPackage();
         QVERIFY(t.pf.prompts().shown().isEmpty());
+        QVERIFY(!t.screen->animationRunning());
         QVERIFY(!t.screen->sent());
         QCOMPARE(t.screen->mode(), exam::Mode::Disk);
         QVERIFY(QFile::exists(t.pf.programFile(QStringLiteral("F%1.zip").arg(t.clubKey()))));

@@ -535,6 +535,31 @@ private slots:
         QVERIFY(t.screen->requestClose());
     }
 
+    // An archive that cannot be read when the post is due: the file's error,
+    // nothing posted, and the sent mark stays until the screen is shown again.
+    void unreadableArchive()
+    {
+        test::ExamFixture t;
+        Site site(t);
+        t.candidate(QStringLiteral("ALİ KAYA"));
+        t.open();
+        t.screen->setUploadPause(200);
+        t.fillForm();
+        t.pf.prompts().answer(true);  // "Devam"
+        t.screen->webTransfer();
+        t.screen->waitForPackage();
+        QVERIFY(QFile::remove(t.pf.programFile(QStringLiteral("F%1.zip").arg(t.clubKey()))));
+        QTRY_VERIFY_WITH_TIMEOUT(t.pf.prompts().shown().size() == 2, 20000);
+        QCOMPARE(t.pf.prompts().lastKind(), MessageKind::Error);
+        QVERIFY2(t.pf.prompts().lastText().startsWith(text::kUnreadableArchive), qPrintable(t.pf.prompts().lastText()));
+        QVERIFY(t.screen->sent());
+        QVERIFY(!t.screen->busy());
+        QVERIFY(!t.screen->animationRunning());
+        QVERIFY(site.server.requests().isEmpty());
+        t.screen->webTransfer();
+        QCOMPARE(t.pf.prompts().lastText(), text::kResend);
+    }
+
     // A refused check in web mode ends the sequence as in disk mode.
     void refusedCheck()
     {
