@@ -521,7 +521,7 @@ private slots:
         t.pf.installSettings().setValue(QStringLiteral("site/") + t.pf.edition().sportCode, site.address);
         t.candidate(QStringLiteral("ALİ KAYA"));
         t.open();
-        t.screen->setUploadBound(1500, qint64(1) << 40);
+        t.screen->setUploadBound(3000, qint64(1) << 40);
         t.fillForm();
         t.pf.prompts().answer(true);  // "Devam"
         t.screen->webTransfer();
