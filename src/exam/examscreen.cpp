@@ -1,132 +1,35 @@
 #include "exam/examscreen.h"
 
 #include "core/files.h"
-#include "core/text.h"
 #include "data/clubs.h"
 #include "data/db.h"
 #include "exam/listdocument.h"
 #include "exam/texts.h"
-#include "exam/upload.h"
-#include "person/tckimlik.h"
 #include "web/pageview.h"
 #include "web/site.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QThread>
-#include <QTimer>
 #include <QtDebug>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-
 namespace zep::exam {
-
-namespace {
-
-const QDate kLowest(1950, 1, 1);
-const QDate kHighest(2050, 1, 1);
-const QDate kPeriodRuleStart(2014, 9, 1);
-
-bool isBlank(const QString& s)
-{
-    return s.isEmpty();
-}
-
-bool numeric(const QString& s)
-{
-    bool ok = false;
-    s.toLongLong(&ok);
-    return ok;
-}
-
-// The database copy that travels: taken from the committed state of the club
-// database through a reader of its own (this runs off the user-interface
-// thread), then stripped of the users' login data, whose short numeric
-// passwords could be recovered from any hash; nothing at the federation reads
-// that table. secure_delete zeroes the freed pages, so no hash stays in the file.
-QString takeDatabaseCopy(const QString& clubHost, const QString& copyHost)
-{
-    const QString partial = copyHost + QStringLiteral(".part");
-    try {
-        files::remove(partial);
-        {
-            auto reader = db::Connection::open(clubHost, db::OpenMode::ReadOnly);
-            reader->copyTo(partial);
-        }
-        {
-            auto copy = db::Connection::open(partial, db::OpenMode::ReadWrite);
-            copy->exec(QStringLiteral("PRAGMA secure_delete=ON"));
-            copy->exec(QStringLiteral("DELETE FROM C_SIFRE"));
-        }
-    } catch (const db::DbError& e) {
-        files::remove(partial);
-        return e.text();
-    }
-    if (!files::remove(copyHost) || !files::rename(partial, copyHost)) {
-        files::remove(partial);
-        return QStringLiteral("the database copy could not be put in place");
-    }
-    return {};
-}
-
-// A photo staged for the package: a second name for the same file where the
-// file system allows it (a photo replaced later gets a new file, so the staged
-// one stays as it was), else a copy.
-bool stage(const QString& source, const QString& staged)
-{
-    files::remove(staged);
-#ifdef Q_OS_UNIX
-    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(staged).constData()) == 0)
-        return true;
-#endif
-    return files::copyOver(source, staged);
-}
-
-}  // namespace
 
 ExamScreen::ExamScreen(Context& ctx, ClubConnection club, QObject* parent)
     : QObject(parent),
       ctx_(ctx),
       club_(std::move(club)),
       workingFolder_(ctx.dataFolder()),
+      photos_(ctx),
       page_(new web::PageView(this)),
-      bound_(new QTimer(this))
+      writer_(new PackageWriter(this)),
+      upload_(new Upload(*page_, this))
 {
-    bound_->setSingleShot(true);
-    connect(bound_, &QTimer::timeout, this, &ExamScreen::waitBoundPassed);
-    // Every navigation that ends stops the wait display, but not the
-    // archiver's: an empty page asked for before the package may end while
-    // the archive is being written.
-    connect(page_, &web::PageView::navigationComplete, this, [this](bool) {
-        if (busy() || (!animationRunning_ && waitText_.isEmpty()))
-            return;
-        setAnimation(false);
-        waitText_.clear();
-        emit changed();
-    });
+    connect(writer_, &PackageWriter::ended, this, &ExamScreen::writeEnded);
+    connect(writer_, &PackageWriter::boundPassed, this, &ExamScreen::waitBoundPassed);
+    connect(upload_, &Upload::started, this, &ExamScreen::changed);
+    connect(upload_, &Upload::ended, this, &ExamScreen::uploadEnded);
 }
 
-ExamScreen::~ExamScreen()
-{
-    // The worker writes into this object's result: it must end first.
-    if (worker_) {
-        worker_->wait();
-        delete worker_;
-    }
-}
-
-QString ExamScreen::databaseCopyName(qint64 clubKey)
-{
-    return QStringLiteral("BG%1.mdb").arg(clubKey);
-}
-
-QString ExamScreen::archiveName(qint64 clubKey)
-{
-    return QStringLiteral("F%1.zip").arg(clubKey);
-}
+// The writer is a child: it waits for its worker when it goes.
+ExamScreen::~ExamScreen() = default;
 
 void ExamScreen::setCandidates(const db::PersonSet& candidates, const db::PersonSet& persons)
 {
@@ -139,32 +42,59 @@ QString ExamScreen::inWorking(const QString& name) const
     return ctx_.host(joinLogical(workingFolder_, name));
 }
 
-QString ExamScreen::photoFile(qint64 key) const
+bool ExamScreen::busy() const
 {
-    return ctx_.host(joinLogical(photoFolder_, QStringLiteral("R%1.jpg").arg(key)));
+    return writer_->running() || upload_->running();
+}
+
+bool ExamScreen::driveEnabled() const
+{
+    return stage_ != Stage::Writing && stage_ != Stage::Written && stage_ != Stage::Failed;
+}
+
+bool ExamScreen::animationRunning() const
+{
+    return stage_ == Stage::Writing || (stage_ == Stage::Sending && upload_->waiting());
+}
+
+QString ExamScreen::waitText() const
+{
+    if (stage_ == Stage::Writing)
+        return text::kPleaseWait;
+    if (stage_ == Stage::Sending && upload_->waiting())
+        return text::kSending;
+    return {};
 }
 
 void ExamScreen::open()
 {
-    ++opening_;
-    photoFolder_ = ctx_.dataFolder();
-    page_->navigate(QStringLiteral("about:blank"), web::kUploadFlags);
-    waitText_.clear();
-    sent_ = false;
+    shown_ = true;
+    photos_.setFolder(ctx_.dataFolder());
+    // A post on its way keeps the view: its answer is to be seen.
+    if (!upload_->running())
+        page_->navigate(QStringLiteral("about:blank"), web::kUploadFlags);
     focus_ = Field::ExamDate;
     mode_ = Mode::Disk;
-    packageStarted_ = false;
     closeWarningPending_ = true;
-    written_ = false;
-    archiveHost_.clear();
-    uploadAddress_.clear();
     setStatus(QString(), Tone::Black);
     setInstruction(text::kChooseDrive, Tone::Black);
-    listEnabled_ = true;
-    driveEnabled_ = true;
-    animationRunning_ = false;
     drives_ = ctx_.volumes.letters();
     drive_ = !drives_.isEmpty() && drives_.first() == u'A' ? QChar(u'A') : QChar();
+    uploadAddress_.clear();
+    if (writer_->running()) {
+        // The write of the last run goes on: this showing shows it and its end.
+        stage_ = Stage::Writing;
+        packageStarted_ = true;
+        written_ = false;
+        drive_ = run_.drive;
+    } else if (upload_->running()) {
+        stage_ = Stage::Sending;  // its answer ends it
+    } else {
+        stage_ = Stage::Ready;
+        packageStarted_ = false;
+        written_ = false;
+        archiveHost_.clear();
+    }
 
     belts_.clear();
     candidates_.clear();
@@ -305,183 +235,22 @@ bool ExamScreen::fail(MessageKind kind, const QString& text, Field field)
 
 void ExamScreen::listAndTransfer()
 {
-    // While the archiver writes, the screen is busy with this exam.
-    if (!listEnabled_ || busy())
+    if (!listEnabled() || busy())
         return;
     run(Mode::Disk);
 }
 
 void ExamScreen::webTransfer()
 {
-    if (busy())
-        return;
-    if (sent_) {
+    if (sent()) {
         ctx_.prompts.plain(text::kResend);
         return;
     }
+    // While the archive is written, the screen is busy with this exam.
+    if (busy())
+        return;
     page_->navigate(QStringLiteral("about:blank"), web::kUploadFlags);
     run(Mode::Web);
-}
-
-bool ExamScreen::checks()
-{
-    const Edition& ed = ctx_.edition;
-    const QDate today = ctx_.clock.today();
-
-    // 1. The system date against the date of the federation's club list.
-    if (clubListDate_) {
-        if (const auto listDate = dates::parse(clubListDate_()); listDate && *listDate != today)
-            return fail(MessageKind::Error, text::kSystemDate, Field::None);
-    }
-
-    // 2-4. The exam date.
-    const auto examDate = dates::parse(form_.examDate);
-    if (!examDate)
-        return fail(MessageKind::Error, text::kBadDate, Field::ExamDate);
-    if (!dates::within(*examDate, kLowest, kHighest))
-        return fail(MessageKind::Plain, text::kDateRange, Field::ExamDate);
-    form_.examDate = dates::format(*examDate);
-
-    // 5. The exam periods of edition "038".
-    if (ed.is("038")) {
-        const int y = today.year();
-        struct Period {
-            QDate from, to, examFrom, examTo;
-            QString month;
-        };
-        const Period periods[] = {
-            {QDate(y, 1, 1), QDate(y, 4, 30), QDate(y, 1, 1), QDate(y, 1, 31), text::kJanuary},
-            {QDate(y, 5, 1), QDate(y, 8, 31), QDate(y, 5, 1), QDate(y, 5, 31), text::kMay},
-            {QDate(y, 9, 1), QDate(y, 12, 31), QDate(y, 9, 1), QDate(y, 9, 30), text::kSeptember},
-        };
-        for (const Period& p : periods) {
-            if (!dates::within(today, p.from, p.to) || dates::within(*examDate, p.examFrom, p.examTo))
-                continue;
-            const QString period = p.month + QString::number(y);
-            if (today >= kPeriodRuleStart)
-                return fail(MessageKind::Plain, text::kPeriodPrefix + period + text::kPeriodTail, Field::ExamDate);
-            Question q{text::kPeriodAskPrefix + period + text::kPeriodAskTail};
-            q.raisePixels = 12;
-            if (!ctx_.prompts.confirm(q)) {
-                focus_ = Field::ExamDate;
-                emit focusRequested(Field::ExamDate);
-                emit changed();
-                return false;
-            }
-        }
-    }
-
-    // 6. The receipt date, when one was typed.
-    if (!dates::isEmpty(form_.receiptDate)) {
-        const auto receipt = dates::parse(form_.receiptDate);
-        if (!receipt)
-            return fail(MessageKind::Error, text::kBadReceiptDate, Field::ReceiptDate);
-        if (!dates::within(*receipt, kLowest, kHighest))
-            return fail(MessageKind::Plain, text::kReceiptRange, Field::ReceiptDate);
-    }
-
-    // 7-8. Required fields.
-    struct Required {
-        const QString& value;
-        const QString& message;
-        Field field;
-    };
-    const Required required[] = {
-        {form_.headName, text::kNoHeadName, Field::HeadName},
-        {form_.headRegistry, text::kNoHeadRegistry, Field::HeadRegistry},
-        {form_.headDan, text::kNoHeadDan, Field::HeadDan},
-        {form_.headCertificate, text::kNoHeadCertificate, Field::HeadCertificate},
-        {form_.representative, text::kNoRepresentative, Field::Representative},
-    };
-    for (const Required& r : required)
-        if (isBlank(r.value))
-            return fail(MessageKind::Error, r.message, r.field);
-    const auto& m = form_.members;
-    if (ed.is("038")) {
-        const Required members[] = {
-            {m[0].name, text::kNoMember1Name, Field::Member1Name},
-            {m[0].registry, text::kNoMember1Registry, Field::Member1Registry},
-            {m[0].dan, text::kNoMember1Dan, Field::Member1Dan},
-            {m[1].name, text::kNoMember2Name, Field::Member2Name},
-            {m[1].registry, text::kNoMember2Registry, Field::Member2Registry},
-            {m[1].dan, text::kNoMember2Dan, Field::Member2Dan},
-        };
-        for (const Required& r : members)
-            if (isBlank(r.value))
-                return fail(MessageKind::Error, r.message, r.field);
-    }
-
-    // 9. Member 3, all or nothing.
-    const Member& third = m[2];
-    if ((!isBlank(third.name) || !isBlank(third.dan)) && isBlank(third.registry))
-        return fail(MessageKind::Error, text::kNoMember3Registry, Field::Member3Registry);
-    if ((!isBlank(third.registry) || !isBlank(third.dan)) && isBlank(third.name))
-        return fail(MessageKind::Error, text::kNoMember3Name, Field::Member3Name);
-    if ((!isBlank(third.name) || !isBlank(third.registry)) && isBlank(third.dan))
-        return fail(MessageKind::Error, text::kNoMember3Dan, Field::Member3Dan);
-
-    // 10-11. Registry numbers: seven characters, and a number.
-    if (form_.headRegistry.size() != 7)
-        return fail(MessageKind::Plain, text::kHeadSevenDigits, Field::HeadRegistry);
-    if (!numeric(form_.headRegistry))
-        return fail(MessageKind::Plain, text::kHeadNumeric, Field::HeadRegistry);
-    const Field memberFields[] = {Field::Member1Registry, Field::Member2Registry, Field::Member3Registry};
-    for (int i = 0; i < 3; ++i) {
-        const QString& reg = m[i].registry;
-        if (reg.isEmpty())
-            continue;
-        if (reg.size() != 7)
-            return fail(MessageKind::Plain, text::kMemberSevenDigits[i], memberFields[i]);
-        if (!numeric(reg))
-            return fail(MessageKind::Plain, text::kMemberNumeric[i], memberFields[i]);
-    }
-
-    // 12. The candidates.
-    return checkCandidates();
-}
-
-bool ExamScreen::checkCandidates()
-{
-    const Edition& ed = ctx_.edition;
-    const QDate today = ctx_.clock.today();
-    for (int row = 0; row < candidates_.size(); ++row) {
-        const Candidate& k = candidates_[row];
-        auto stop = [&](MessageKind kind, const QString& tail, Field field) {
-            currentRow_ = row;
-            return fail(kind, k.name + tail, field);
-        };
-        const auto birth = dates::parse(k.birth);
-        const int age = birth ? dates::ageByDayCount(*birth, today) : 0;
-        const bool ageApplies = birth && age >= 10 && age <= 130;
-
-        if (!k.photo)
-            return stop(MessageKind::Plain, text::kNoPhoto, Field::Grid);
-        if (k.coach.isEmpty())
-            return stop(MessageKind::Plain, text::kNoCoach, Field::Grid);
-        const bool passportHolder = k.passport.size() > 5 && asciiUpper(k.passport) == asciiUpper(k.identity);
-        if (!passportHolder) {
-            if (k.identity.size() != 11)
-                return stop(MessageKind::Error, text::kIdentityLength, Field::Grid);
-            if (!person::TCKimlikDogrula(k.identity))
-                return stop(MessageKind::Plain, text::kIdentityInvalid, Field::Grid);
-        }
-        if (ed.is("038") && ageApplies && k.licence.isEmpty())
-            return stop(MessageKind::Plain, text::kNoLicence, Field::Grid);
-        if (!ed.is("038")) {
-            // The first belt whose name begins with the new belt, and the one before it.
-            qsizetype found = -1;
-            for (qsizetype i = 0; i < belts_.size() && found < 0; ++i)
-                if (belts_[i].startsWith(k.newBelt))
-                    found = i;
-            if (found <= 0)
-                return stop(MessageKind::Error, text::kNewBeltPrefix + k.newBelt + text::kNewBeltTail, Field::None);
-            if (belts_[found - 1] != k.oldBelt)
-                return stop(MessageKind::Error, text::kBeltStep, Field::None);
-        }
-        if (ed.is("038") && ageApplies && k.visaYear.isEmpty())
-            return stop(MessageKind::Plain, text::kNoVisaYear, Field::Grid);
-    }
-    return true;
 }
 
 reports::ExamDetails ExamScreen::examDetails() const
@@ -509,8 +278,7 @@ void ExamScreen::run(Mode mode)
     if (!c)
         return;
     if (!checks()) {
-        if (mode == Mode::Web)
-            mode_ = Mode::Disk;
+        mode_ = Mode::Disk;
         return;
     }
 
@@ -557,6 +325,9 @@ void ExamScreen::run(Mode mode)
 
 bool ExamScreen::storeExam(db::Connection& c, const QDate& examDate)
 {
+    // A member without a registry number stores an empty text, not a null,
+    // however the field came to be empty.
+    auto number = [](const QString& s) { return s.isEmpty() ? QStringLiteral("") : s; };
     try {
         db::Transaction t(c);
         c.exec(
@@ -568,9 +339,15 @@ bool ExamScreen::storeExam(db::Connection& c, const QDate& examDate)
         db::Params params{dates::toStored(examDate)};
         params += candidateSet_.params;
         c.exec(sql, params);
-        c.exec(QStringLiteral("update C_UYELIKSURESI set Sokak = ?, Cadde = ?, No1 = ?, Ilce = ? where Durum_Key = ?"),
-               {form_.headRegistry, form_.members[0].registry, form_.members[1].registry, form_.members[2].registry,
-                db::kFederationLinkKey});
+        const int linkRows = c.exec(
+            QStringLiteral("update C_UYELIKSURESI set Sokak = ?, Cadde = ?, No1 = ?, Ilce = ? where Durum_Key = ?"),
+            {number(form_.headRegistry), number(form_.members[0].registry), number(form_.members[1].registry),
+             number(form_.members[2].registry), db::kFederationLinkKey});
+        // Without the link row the package would carry no commission: nothing of the exam is kept.
+        if (linkRows != 1) {
+            ctx_.prompts.error(text::kNoLinkRow);
+            return false;
+        }
         t.commit();
     } catch (const db::DbError& e) {
         ctx_.prompts.error(text::kStoreFailed + e.text());
@@ -581,38 +358,10 @@ bool ExamScreen::storeExam(db::Connection& c, const QDate& examDate)
 
 void ExamScreen::writePackage(db::Connection& c)
 {
-    // 1. The staging folder, emptied of the photos of earlier exams.
-    const QString staging = inWorking(QStringLiteral("Resim"));
-    files::makeFolder(staging);
-    for (const QString& name : QDir(staging).entryList({QStringLiteral("*.jpg")}, QDir::Files))
-        files::remove(QDir(staging).filePath(name));
-
-    // 2. The entries.
-    const QString copyName = databaseCopyName(clubKey_);
-    const QString copyHost = inWorking(copyName);
-    QList<archive::Entry> entries{{copyName, copyHost, archive::Method::Auto}};
-
-    // 3. The list document in editions "028" and "038".
-    if (ctx_.edition.is("028") || ctx_.edition.is("038")) {
-        const QString list = inWorking(QStringLiteral("Liste.rtf"));
-        files::remove(list);
-        if (listDocument_.save(list))
-            entries.append({QStringLiteral("Liste.rtf"), list, archive::Method::Auto});
-    }
-
-    // 4. The candidates' photos, staged.
-    try {
-        for (const QSqlRecord& r : c.rows(QStringLiteral("select Musteri_Key from C_MUSTERI where Terfi = 1 "
-                                                         "order by Musteri_Key"))) {
-            const QString name = QStringLiteral("R%1.jpg").arg(db::integer(r, QStringLiteral("Musteri_Key")));
-            const QString source = inWorking(name);
-            const QString staged = QDir(staging).filePath(name);
-            if (files::exists(source) && stage(source, staged))
-                entries.append({name, staged, archive::Method::Auto});
-        }
-    } catch (const db::DbError& e) {
-        qWarning() << "exam: candidates' photos not read:" << e.text();
-    }
+    // 1-4. The staging folder, the list document in editions "028" and "038", the candidates' photos.
+    const bool withList = ctx_.edition.is("028") || ctx_.edition.is("038");
+    const QList<archive::Entry> entries = gatherEntries(
+        c, [this](const QString& name) { return inWorking(name); }, clubKey_, withList ? &listDocument_ : nullptr);
 
     // 5. A drive to write to.
     if (mode_ == Mode::Disk && drive_.isNull()) {
@@ -633,122 +382,88 @@ void ExamScreen::writePackage(db::Connection& c)
     const QString probe = ctx_.host(joinLogical(target, QStringLiteral("RecLog.dat")));
 
     // 8. A probe of the drive.
-    bool probed = false;
-    if (!probe.isEmpty()) {
-        files::clearReadOnly(probe);
-        QFile f(probe);
-        probed = f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    }
-    if (!probed) {
-        setAnimation(false);
+    if (!probeTarget(probe)) {
+        stage_ = Stage::Failed;
         setStatus(text::kFailed, Tone::Red);
         setInstruction(onFloppy() ? text::kNotWritableA : text::kNotWritable, Tone::Red);
-        listEnabled_ = false;
-        driveEnabled_ = false;
+        mode_ = Mode::Disk;
         emit changed();
         return;
     }
 
-    // An archive of an earlier attempt may still be being written.
-    waitForPackage();
-
     // 9.
-    setAnimation(true);
-    waitText_ = text::kPleaseWait;
-    listEnabled_ = false;
-    driveEnabled_ = false;
+    stage_ = Stage::Writing;
     packageStarted_ = true;
     written_ = false;
+    run_ = {mode_, drive_, mode_ == Mode::Web};
     emit changed();
 
     // 10. The probe and the old database copy go. The old archive stays until
     // the new one is whole and takes its name, so a drive that fills up keeps it.
+    const QString copyHost = inWorking(databaseCopyName(clubKey_));
     files::remove(probe);
     files::remove(copyHost);
     archiveHost_ = ctx_.host(joinLogical(target, archiveName(clubKey_)));
 
-    // 11-12. The database copy and the archive, off the user-interface thread.
-    const QString clubHost = c.path();
-    const QString archive = archiveHost_;
-    workerOpening_ = opening_;
-    workerAbandoned_ = false;
-    const Archiver archiver = archiver_;
-    QThread* worker = QThread::create([this, clubHost, copyHost, archive, entries, archiver] {
-        const QString error = takeDatabaseCopy(clubHost, copyHost);
-        if (!error.isEmpty()) {
-            result_ = {false, error};
-            return;
-        }
-        result_ = archiver(archive, entries);
-    });
-    worker_ = worker;
-    connect(worker, &QThread::finished, this, [this, worker] {
-        if (worker_ == worker)
-            archiverEnded();
-    });
-    // 13. The wait has a bound.
-    bound_->start(waitBoundMs_);
-    worker->start();
+    // 11-13. The database copy and the archive, off the user-interface thread; the wait has a bound.
+    writer_->start({c.path(), copyHost, archiveHost_, entries});
 }
 
 void ExamScreen::waitForPackage()
 {
-    if (worker_) {
-        worker_->wait();
-        archiverEnded();
-    }
+    writer_->wait();
 }
 
-void ExamScreen::archiverEnded()
+void ExamScreen::writeEnded(bool written)
 {
-    if (!worker_)
+    // A late end after the bound counts too: a write that completed is never shown as failed.
+    if (stage_ != Stage::Writing && !(stage_ == Stage::Failed && written))
         return;
-    worker_->wait();
-    worker_->deleteLater();
-    worker_ = nullptr;
-    bound_->stop();
-    if (!result_.ok)
-        qWarning() << "exam: archive not written:" << result_.error;
-    if (workerAbandoned_ || workerOpening_ != opening_)
-        return;  // the wait ended or the screen was shown again since
-    conclude(result_.ok && files::exists(archiveHost_));
+    showEnd(written);
 }
 
 void ExamScreen::waitBoundPassed()
 {
-    if (!worker_ || workerAbandoned_)
-        return;
-    workerAbandoned_ = true;
-    conclude(false);
+    if (stage_ == Stage::Writing)
+        showEnd(false);
 }
 
-void ExamScreen::conclude(bool written)
+void ExamScreen::showEnd(bool written)
 {
     written_ = written;
-    // 14.
-    listEnabled_ = true;
-    driveEnabled_ = true;
-    setAnimation(false);
-    waitText_.clear();
+    // After the bound the write still runs, and a late archive may yet go on to the upload.
+    const bool onward = run_.onward && shown_;
+    if (!writer_->running() || written)
+        run_.onward = false;
 
-    // 15. Web mode goes on to the upload.
-    if (mode_ == Mode::Web && written) {
-        emit changed();
-        emit packageFinished(true);
-        submit();
+    // 14-15. Web mode goes on to the upload, on a screen that is still there.
+    if (run_.mode == Mode::Web && written) {
+        if (onward) {
+            stage_ = Stage::Confirming;
+            mode_ = Mode::Web;
+            emit changed();
+            emit packageFinished(true);
+            submit();
+        } else {
+            // As after "İptal": the archive stays, nothing is sent.
+            stage_ = Stage::Ready;
+            mode_ = Mode::Disk;
+            emit changed();
+            emit packageFinished(true);
+        }
         return;
     }
 
     // 16.
     if (written) {
+        stage_ = Stage::Written;
         setStatus(onFloppy() ? text::kDoneStatusA : QString(), Tone::Green);
         setInstruction(onFloppy() ? text::kDoneA : text::kDone, Tone::Black);
     } else {
+        stage_ = Stage::Failed;
         setStatus(text::kFailed, Tone::Red);
         setInstruction(onFloppy() ? text::kMissingA : text::kMissing, Tone::Black);
     }
-    listEnabled_ = false;
-    driveEnabled_ = false;
     mode_ = Mode::Disk;
     emit changed();
     emit packageFinished(written);
@@ -758,16 +473,18 @@ void ExamScreen::submit()
 {
     Question q{text::kToWeb, text::kContinue, text::kCancel, 8};
     if (!ctx_.prompts.confirm(q)) {
+        stage_ = Stage::Ready;
         mode_ = Mode::Disk;
         emit changed();
         return;
     }
-    sent_ = true;
-    listEnabled_ = false;
+    stage_ = Stage::Sending;
     emit changed();
 
     const Edition& ed = ctx_.edition;
     if (!ed.is("049") && !ed.is("038") && !ed.is("028")) {
+        stage_ = Stage::Sent;
+        emit changed();
         ctx_.prompts.plain(text::kNoSite);
         return;
     }
@@ -783,20 +500,43 @@ void ExamScreen::submit()
     const QString file = joinLogical(fixed::kProgramFolder, archiveName(clubKey_));
     UploadOptions options;
     options.pauseMs = uploadPauseMs_;
-    options.timeoutMs = waitBoundMs_;
+    options.timeoutMs = uploadBoundMs_;
+    options.minBytesPerSecond = uploadRate_;
     options.hostOf = [this](const QString& logical) { return ctx_.host(logical); };
-    options.started = [this] {
-        waitText_ = waitText_.isEmpty() ? text::kSending : waitText_ + u'\n' + text::kSending;
-        setAnimation(true);
-        emit changed();
-    };
-    const UploadResult r = UploadFilesHttpPost(*page_, uploadAddress_, {}, {}, {kUploadField}, {file}, options);
-    if (!r.ok) {
-        setAnimation(false);
-        waitText_.clear();
-        emit changed();
-        ctx_.prompts.error(r.error);
+    upload_->setOptions(options);
+    upload_->start(uploadAddress_, {}, {}, {kUploadField}, {file});
+}
+
+void ExamScreen::uploadEnded()
+{
+    if (stage_ != Stage::Sending)
+        return;
+    switch (upload_->state()) {
+        case Upload::State::Answered:
+            stage_ = Stage::Sent;
+            emit changed();
+            return;
+        case Upload::State::Cancelled:
+            stage_ = Stage::Ready;
+            mode_ = Mode::Disk;
+            emit changed();
+            return;
+        default:
+            break;
     }
+    if (upload_->failure() == Upload::Failure::NotReached) {
+        // Nothing arrived: the screen is ready for another try, with the package where it was written.
+        stage_ = Stage::Ready;
+        mode_ = Mode::Disk;
+        emit changed();
+        ctx_.prompts.error(text::kNotReached + joinLogical(fixed::kProgramFolder, archiveName(clubKey_)) +
+                           text::kNotReachedTail + u'\r' + upload_->error());
+        return;
+    }
+    // A file that cannot be read is the system's error; the sent mark stays.
+    stage_ = Stage::Sent;
+    emit changed();
+    ctx_.prompts.error(upload_->error());
 }
 
 bool ExamScreen::archiveWritten() const
@@ -806,18 +546,24 @@ bool ExamScreen::archiveWritten() const
 
 bool ExamScreen::requestClose()
 {
+    // A post on its way: the screen stays to show what comes back.
+    if (!upload_->cancel())
+        return false;
     page_->navigate(QStringLiteral("about:blank"), web::kUploadFlags);
-    if (packageStarted_ && !archiveWritten()) {
+    if (writer_->running()) {
+        // The write goes on and ends whole; nothing is sent from a closed screen.
+        run_.onward = false;
+    } else if (packageStarted_ && !archiveWritten()) {
         setStatus(text::kFailed, Tone::Red);
         setInstruction(onFloppy() ? text::kMissingAtCloseA : text::kMissingAtClose, Tone::Black);
-        listEnabled_ = false;
-        driveEnabled_ = false;
+        stage_ = Stage::Failed;
         emit changed();
         if (closeWarningPending_) {
             closeWarningPending_ = false;
             return false;
         }
     }
+    shown_ = false;
     return true;
 }
 
@@ -827,35 +573,15 @@ void ExamScreen::addPhoto()
     if (!k)
         return;
     const qint64 key = k->key;
-    FileRequest request;
-    request.title = text::kPhotoTitle;
-    request.filter = text::kPhotoFilter;
-    request.defaultSuffix = QStringLiteral("jpg");
-    request.startFolder = ctx_.host(QStringLiteral("C:\\"));
-    const QString picked = ctx_.prompts.openFileName(request);
-    if (picked.isEmpty())
-        return;
-    if (files::size(picked) >= 100000) {
-        ctx_.prompts.plain(text::kPhotoTooBig);
-        return;
-    }
-    ctx_.prompts.openWithSystem(picked);
-    const QString target = photoFile(key);
-    if (!target.isEmpty()) {
-        files::makeFolder(QFileInfo(target).absolutePath());
-        // Copied through a temporary name: the person keeps the old photo if the copy fails.
-        files::clearReadOnly(target);
-        if (!files::copyOver(picked, target))
-            qWarning() << "exam: photo not copied" << picked;
-    }
-    reload(key);
+    if (photos_.add(key))
+        reload(key);
 }
 
 void ExamScreen::showPhoto()
 {
     const Candidate* k = current();
-    if (k && k->photo && !ctx_.prompts.openWithSystem(photoFile(k->key)))
-        ctx_.prompts.plain(text::kNoPhotoViewer);
+    if (k && k->photo)
+        photos_.show(k->key);
 }
 
 void ExamScreen::deletePhoto()
@@ -864,10 +590,8 @@ void ExamScreen::deletePhoto()
     if (!k || !k->photo)
         return;
     const qint64 key = k->key;
-    if (!ctx_.prompts.ask(text::kPhotoDelete))
-        return;
-    files::remove(photoFile(key));
-    reload(key);
+    if (photos_.remove(key))
+        reload(key);
 }
 
 void ExamScreen::gridDoubleClicked(bool photoColumn)
@@ -886,11 +610,6 @@ void ExamScreen::setInstruction(const QString& text, Tone tone)
 {
     instruction_ = text;
     instructionTone_ = tone;
-}
-
-void ExamScreen::setAnimation(bool on)
-{
-    animationRunning_ = on;
 }
 
 }  // namespace zep::exam

@@ -2,8 +2,10 @@
 
 #include "core/context.h"
 #include "core/dates.h"
-#include "data/archive.h"
 #include "data/personset.h"
+#include "exam/package.h"
+#include "exam/photos.h"
+#include "exam/upload.h"
 #include "reports/lists.h"
 #include "reports/rtf.h"
 
@@ -14,9 +16,6 @@
 #include <array>
 #include <functional>
 #include <optional>
-
-class QThread;
-class QTimer;
 
 namespace zep::db {
 class Connection;
@@ -91,11 +90,24 @@ struct Candidate {
     bool photo = false;
 };
 
+// Where the exam sequence stands. This one value decides what the screen
+// offers: which commands are open, whether the wait display runs, whether a
+// close may go ahead.
+enum class Stage {
+    Ready,       // nothing under way: the commands are open
+    Writing,     // the archive is being written (also when the screen was closed and shown again meanwhile)
+    Written,     // disk mode: the archive is whole on the drive
+    Failed,      // a "KAYIT YAPILAMADI" state
+    Confirming,  // web mode: the archive is written, the question before the upload is open
+    Sending,     // web mode: confirmed; the upload runs (empty page, pause, post)
+    Sent,        // web mode: the federation's answer is in the page view (or nothing could be sent)
+};
+
 // The logic of the exam screen TBilgiAktar "İmtihan Listesi ve Aktarım
 // Ekranı": the candidates the person list hands over, their belts and photos,
 // the exam details, the checks of the exam sequence, the exam marks, and the
-// package written to a drive or sent to the federation's upload page. The
-// archive is written on a thread of its own, so the screen keeps painting.
+// package written to a drive (PackageWriter) or sent to the federation's
+// upload page (Upload).
 class ExamScreen : public QObject {
     Q_OBJECT
 public:
@@ -113,19 +125,25 @@ public:
     void setPreview(Preview preview) { preview_ = std::move(preview); }
     // The club list date of the federation's club list (dd.mm.yyyy), empty when not known.
     void setClubListDate(std::function<QString()> date) { clubListDate_ = std::move(date); }
-    // The upload's pause before it posts, and the bound of every wait.
+    // The upload's pause before it posts.
     void setUploadPause(int ms) { uploadPauseMs_ = ms; }
-    // The archiver, run on the worker thread: the built-in one unless a test
-    // hands in another.
-    using Archiver = std::function<archive::Result(const QString& targetHost, const QList<archive::Entry>& entries)>;
-    void setArchiver(Archiver archiver) { archiver_ = std::move(archiver); }
-    void setWaitBound(int ms) { waitBoundMs_ = ms; }
+    // How long the upload waits for the federation's answer: a base, and the
+    // time the package takes at the lowest rate a line is expected to carry.
+    void setUploadBound(int ms, qint64 minBytesPerSecond = 32 * 1024)
+    {
+        uploadBoundMs_ = ms;
+        uploadRate_ = minBytesPerSecond;
+    }
+    using Archiver = exam::Archiver;
+    void setArchiver(Archiver archiver) { writer_->setArchiver(std::move(archiver)); }
+    // How long the screen waits for the archive.
+    void setWaitBound(int ms) { writer_->setBound(ms); }
 
     // The show steps, each time the screen is shown.
     void open();
 
     const QString& workingFolder() const { return workingFolder_; }
-    const QString& photoFolder() const { return photoFolder_; }
+    const QString& photoFolder() const { return photos_.folder(); }
     // Edition "028" replaces the member rows by the payment rows.
     bool paymentRows() const { return ctx_.edition.is("028"); }
 
@@ -163,26 +181,29 @@ public:
     void deletePhoto();
     void gridDoubleClicked(bool photoColumn);
     // The host path of a person's photo file.
-    QString photoFile(qint64 key) const;
+    QString photoFile(qint64 key) const { return photos_.file(key); }
 
-    // "Kapat" and every other way of closing. False when this close is refused
-    // once, so that the user reads the failure texts.
+    // "Kapat" and every other way of closing. False when this close does not
+    // go ahead: once after a failed write, so that the user reads the failure
+    // texts, and while the upload's post waits for its answer.
     bool requestClose();
 
+    Stage stage() const { return stage_; }
     // The field the last check sent the focus to.
     Field focus() const { return focus_; }
     Mode mode() const { return mode_; }
-    bool sent() const { return sent_; }
+    // The sent mark: the upload was confirmed on this showing.
+    bool sent() const { return stage_ == Stage::Sending || stage_ == Stage::Sent; }
     bool packageStarted() const { return packageStarted_; }
     bool closeWarningPending() const { return closeWarningPending_; }
     const QString& status() const { return status_; }
     Tone statusTone() const { return statusTone_; }
     const QString& instruction() const { return instruction_; }
     Tone instructionTone() const { return instructionTone_; }
-    bool listEnabled() const { return listEnabled_; }
-    bool driveEnabled() const { return driveEnabled_; }
-    bool animationRunning() const { return animationRunning_; }
-    const QString& waitText() const { return waitText_; }
+    bool listEnabled() const { return stage_ == Stage::Ready || stage_ == Stage::Confirming; }
+    bool driveEnabled() const;
+    bool animationRunning() const;
+    QString waitText() const;
     // The archive of this showing's last attempt (host path), and whether it was written whole.
     const QString& archiveFile() const { return archiveHost_; }
     bool archiveWritten() const;
@@ -193,22 +214,32 @@ public:
 
     web::PageView& pageView() { return *page_; }
 
-    // Blocks until the archiver has ended and its result is applied.
+    // Blocks until the archive's write has ended and its end is applied.
     void waitForPackage();
-    bool busy() const { return worker_ != nullptr; }
+    // A write or an upload runs: no new exam sequence starts.
+    bool busy() const;
 
-    // The archive's entries: the database copy, Liste.rtf in editions "028"
-    // and "038", the staged photos.
-    static QString databaseCopyName(qint64 clubKey);
-    static QString archiveName(qint64 clubKey);
+    static QString databaseCopyName(qint64 clubKey) { return exam::databaseCopyName(clubKey); }
+    static QString archiveName(qint64 clubKey) { return exam::archiveName(clubKey); }
 
 signals:
     void changed();
     void focusRequested(zep::exam::Field field);
     void candidatesReloaded();
+    // The archive's write has ended (or its wait has passed the bound).
     void packageFinished(bool written);
 
 private:
+    // The package write under way, as it was started: it may outlive the
+    // showing that started it.
+    struct Run {
+        Mode mode = Mode::Disk;
+        QChar drive;
+        // Web mode: go on to the upload once the archive is whole. A close of
+        // the screen takes this back: nothing is sent from a screen that is gone.
+        bool onward = false;
+    };
+
     void run(Mode mode);
     bool checks();
     bool checkCandidates();
@@ -216,33 +247,31 @@ private:
     reports::ExamDetails examDetails() const;
     bool storeExam(db::Connection& c, const QDate& examDate);
     void writePackage(db::Connection& c);
-    void archiverEnded();
+    void writeEnded(bool written);
     void waitBoundPassed();
-    void conclude(bool written);
+    void showEnd(bool written);
     void submit();
+    void uploadEnded();
     void loadClub(db::Connection& c);
     void loadCandidates(db::Connection& c, qint64 keepKey);
     void reload(qint64 keepKey);
     QString inWorking(const QString& name) const;
     void setStatus(const QString& text, Tone tone);
     void setInstruction(const QString& text, Tone tone);
-    void setAnimation(bool on);
     bool onFloppy() const { return drive_ == u'A'; }
     const Candidate* current() const;
 
     Context& ctx_;
     ClubConnection club_;
     QString workingFolder_;
-    QString photoFolder_;
+    Photos photos_;
     db::PersonSet candidateSet_;
     db::PersonSet personSet_;
     Preview preview_;
     std::function<QString()> clubListDate_;
-    Archiver archiver_ = [](const QString& target, const QList<archive::Entry>& entries) {
-        return archive::pack(target, entries);
-    };
     int uploadPauseMs_ = 6000;
-    int waitBoundMs_ = 10 * 60 * 1000;
+    int uploadBoundMs_ = 60 * 1000;
+    qint64 uploadRate_ = 32 * 1024;
 
     qint64 clubKey_ = 0;
     QString clubName_;
@@ -254,9 +283,10 @@ private:
     QList<QChar> drives_;
     QChar drive_;
 
+    Stage stage_ = Stage::Ready;
     Mode mode_ = Mode::Disk;
     Field focus_ = Field::None;
-    bool sent_ = false;
+    bool shown_ = false;
     bool packageStarted_ = false;
     bool closeWarningPending_ = false;
     bool written_ = false;
@@ -264,21 +294,14 @@ private:
     Tone statusTone_ = Tone::Black;
     QString instruction_;
     Tone instructionTone_ = Tone::Black;
-    bool listEnabled_ = true;
-    bool driveEnabled_ = true;
-    bool animationRunning_ = false;
-    QString waitText_;
     reports::RtfDocument listDocument_;
     QString archiveHost_;
     QString uploadAddress_;
+    Run run_;
 
     web::PageView* page_;
-    QThread* worker_ = nullptr;
-    QTimer* bound_;
-    archive::Result result_;  // written by the worker, read after it has ended
-    int opening_ = 0;         // a late result does not touch a newer showing
-    int workerOpening_ = 0;
-    bool workerAbandoned_ = false;
+    PackageWriter* writer_;
+    Upload* upload_;
 };
 
 }  // namespace zep::exam

@@ -122,6 +122,10 @@ inline const QString kCancel = QStringLiteral("İptal");
 // The club database holds no club identity record: the package would name no club.
 inline const QString kNoClub = QStringLiteral("Kulüp Bilgileri Bulunamadı. Lütfen Kulüp Bilgilerini Giriniz ...!");
 inline const QString kStoreFailed = QStringLiteral("İmtihan bilgileri kaydedilemedi: ");
+// The commission's registry numbers live in the federation link row; a database without it keeps nothing of the exam.
+inline const QString kNoLinkRow = QStringLiteral(
+    "Veritabanında Federasyon Bağlantı Kaydı (C_UYELIKSURESI, Durum_Key = 1) Bulunamadı.\rSınav Komisyonunun Sicil "
+    "Numaraları Kaydedilemediği İçin İmtihan Bilgileri Kaydedilmedi ...!");
 
 // The package.
 inline const QString kChooseDrive = QStringLiteral("Sürücüye kayıt yapacaksanız, Lütfen aşağıdan sürücüyü seçiniz.");
@@ -152,6 +156,11 @@ inline const QString kNamesValues = QStringLiteral("UploadFilesHttpPost: Names a
 inline const QString kFileNamesValues =
     QStringLiteral("UploadFilesHttpPost: FileNames and FileValues must have the same length.");
 inline const QString kUnreadableArchive = QStringLiteral("Gönderilecek dosya okunamadı: ");
+// A post that reached no site, or got no answer in time: the package stays where it was written.
+inline const QString kNotReached = QStringLiteral("İmtihan Bilgileri Federasyona Ulaşmadı ...!\rGönderilecek paket ");
+inline const QString kNotReachedTail =
+    QStringLiteral(" olarak saklanmaktadır.\rLütfen İnternet Bağlantınızı Kontrol Edip Yeniden Gönderiniz.");
+inline const QString kNoAnswer = QStringLiteral("Federasyon sitesinden belirlenen süre içinde cevap gelmedi.");
 inline const QString kNoSite = QStringLiteral("Bu sürüm için web aktarımı tanımlı değildir ...!");
 
 }  // namespace zep::exam::text

@@ -1,42 +1,19 @@
 #include "exam/upload.h"
 
 #include "exam/texts.h"
-#include "web/download.h"
 #include "web/pageview.h"
 
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <limits>
 
 namespace zep::exam {
 
 namespace {
 
 const QByteArray kCrlf = QByteArrayLiteral("\r\n");
-
-// Runs the event loop until the view is at least interactive, or the bound
-// passes. With wholeNavigation the wait lasts until the navigation's own
-// completion notice has come, so that it cannot arrive later and end a wait
-// display started after it.
-bool waitReady(web::PageView& view, int timeoutMs, bool wholeNavigation = false)
-{
-    bool completed = false;
-    QEventLoop loop;
-    QTimer bound;
-    bound.setSingleShot(true);
-    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&view, &web::PageView::navigationComplete, &loop, [&completed, &loop] {
-        completed = true;
-        loop.quit();
-    });
-    QObject::connect(&view, &web::PageView::pageComplete, &loop, &QEventLoop::quit);
-    auto done = [&] { return wholeNavigation ? completed : view.readyState() >= web::PageView::Interactive; };
-    bound.start(timeoutMs);
-    while (!done() && bound.isActive())
-        loop.exec();
-    return view.readyState() >= web::PageView::Interactive;
-}
 
 }  // namespace
 
@@ -83,40 +60,151 @@ QByteArray multipartHeaders()
     return "Content-Type: multipart/form-data; boundary=" + kBoundary + kCrlf;
 }
 
+UploadRequest uploadRequest(const QString& address, const QStringList& names, const QStringList& values,
+                            const QList<UploadFile>& files)
+{
+    return {address, multipartBody(names, values, files), multipartHeaders()};
+}
+
+Upload::Upload(web::PageView& view, QObject* parent)
+    : QObject(parent), view_(view), pause_(new QTimer(this)), bound_(new QTimer(this))
+{
+    pause_->setSingleShot(true);
+    bound_->setSingleShot(true);
+    // The bound is a promise to the user, not a hint: it does not end early.
+    bound_->setTimerType(Qt::PreciseTimer);
+    connect(pause_, &QTimer::timeout, this, &Upload::pauseOver);
+    connect(bound_, &QTimer::timeout, this, &Upload::boundPassed);
+    connect(&view_, &web::PageView::navigationComplete, this, &Upload::navigated);
+}
+
+Upload::~Upload() = default;
+
+bool Upload::start(const QString& address, const QStringList& names, const QStringList& values,
+                   const QStringList& fileNames, const QStringList& fileValues)
+{
+    pause_->stop();
+    bound_->stop();
+    failure_ = Failure::None;
+    error_.clear();
+    if (names.size() != values.size()) {
+        finish(State::Failed, Failure::Caller, text::kNamesValues);
+        return false;
+    }
+    if (fileNames.size() != fileValues.size()) {
+        finish(State::Failed, Failure::Caller, text::kFileNamesValues);
+        return false;
+    }
+    address_ = address;
+    names_ = names;
+    values_ = values;
+    fileNames_ = fileNames;
+    fileValues_ = fileValues;
+    // The empty page's completion comes through the event loop; the wait
+    // display starts only after it, so that it cannot end the display.
+    state_ = State::Blanking;
+    view_.navigate(QStringLiteral("about:blank"), web::kUploadFlags);
+    bound_->start(options_.timeoutMs);
+    return true;
+}
+
+bool Upload::cancel()
+{
+    if (state_ == State::Posting)
+        return false;
+    if (state_ == State::Blanking || state_ == State::Pausing)
+        finish(State::Cancelled);
+    return true;
+}
+
+void Upload::navigated(bool ok)
+{
+    if (state_ == State::Blanking) {
+        bound_->stop();
+        state_ = State::Pausing;
+        emit started();
+        if (state_ == State::Pausing)  // not cancelled by whoever heard it
+            pause_->start(qMax(0, options_.pauseMs));
+    } else if (state_ == State::Posting) {
+        if (ok)
+            finish(State::Answered);
+        else
+            finish(State::Failed, Failure::NotReached,
+                   view_.errorText().isEmpty() ? text::kNoAnswer : view_.errorText());
+    }
+}
+
+void Upload::pauseOver()
+{
+    if (state_ != State::Pausing)
+        return;
+    // Every file is read whole before anything goes out: a file that cannot be
+    // read fails here, and nothing half is posted.
+    QList<UploadFile> parts;
+    for (qsizetype i = 0; i < fileNames_.size(); ++i) {
+        UploadFile part{fileNames_[i], fileValues_[i], {}};
+        if (!part.path.isEmpty()) {
+            QFile f(options_.hostOf ? options_.hostOf(part.path) : part.path);
+            bool read = f.open(QIODevice::ReadOnly);
+            if (read) {
+                part.content = f.readAll();
+                read = f.error() == QFileDevice::NoError;
+            }
+            if (!read) {
+                finish(State::Failed, Failure::Unreadable,
+                       text::kUnreadableArchive + part.path + QStringLiteral(" (") + f.errorString() + u')');
+                return;
+            }
+        }
+        parts.append(part);
+    }
+    const UploadRequest request = uploadRequest(address_, names_, values_, parts);
+    state_ = State::Posting;
+    view_.navigate(request.address, web::kUploadFlags, request.body, request.headers);
+    const qint64 sending = options_.minBytesPerSecond > 0 ? request.body.size() * 1000 / options_.minBytesPerSecond : 0;
+    bound_->start(int(qMin<qint64>(qint64(options_.timeoutMs) + sending, std::numeric_limits<int>::max())));
+}
+
+void Upload::boundPassed()
+{
+    if (state_ == State::Blanking) {
+        finish(State::Failed, Failure::NotReached, text::kNoAnswer);
+    } else if (state_ == State::Posting) {
+        // Whatever part of an answer came is not the federation's answer: the
+        // view drops it, and the post counts as not arrived.
+        state_ = State::Failed;
+        view_.navigate(QStringLiteral("about:blank"), web::kUploadFlags);
+        finish(State::Failed, Failure::NotReached, text::kNoAnswer);
+    }
+}
+
+void Upload::finish(State state, Failure failure, const QString& error)
+{
+    pause_->stop();
+    bound_->stop();
+    state_ = state;
+    failure_ = failure;
+    error_ = error;
+    emit ended();
+}
+
 UploadResult UploadFilesHttpPost(web::PageView& view, const QString& address, const QStringList& names,
                                  const QStringList& values, const QStringList& fileNames, const QStringList& fileValues,
                                  const UploadOptions& options)
 {
-    if (names.size() != values.size())
-        return {false, text::kNamesValues};
-    if (fileNames.size() != fileValues.size())
-        return {false, text::kFileNamesValues};
-
-    view.navigate(QStringLiteral("about:blank"), web::kUploadFlags);
-    waitReady(view, options.timeoutMs, true);
-    if (options.started)
-        options.started();
-    web::pause(options.pauseMs);
-
-    // Every file is read whole before anything goes out: a file that cannot be
-    // read fails here, and nothing half is posted.
-    QList<UploadFile> parts;
-    for (qsizetype i = 0; i < fileNames.size(); ++i) {
-        UploadFile part{fileNames[i], fileValues[i], {}};
-        if (!part.path.isEmpty()) {
-            QFile f(options.hostOf ? options.hostOf(part.path) : part.path);
-            if (!f.open(QIODevice::ReadOnly))
-                return {false, text::kUnreadableArchive + part.path + QStringLiteral(" (") + f.errorString() + u')'};
-            part.content = f.readAll();
-            if (f.error() != QFileDevice::NoError)
-                return {false, text::kUnreadableArchive + part.path + QStringLiteral(" (") + f.errorString() + u')'};
-        }
-        parts.append(part);
-    }
-    const QByteArray body = multipartBody(names, values, parts);
-    view.navigate(address, web::kUploadFlags, body, multipartHeaders());
-    waitReady(view, options.timeoutMs);
-    return {true, {}};
+    Upload upload(view);
+    upload.setOptions(options);
+    QEventLoop loop;
+    QObject::connect(&upload, &Upload::started, &loop, [&options] {
+        if (options.started)
+            options.started();
+    });
+    QObject::connect(&upload, &Upload::ended, &loop, &QEventLoop::quit);
+    if (!upload.start(address, names, values, fileNames, fileValues))
+        return {false, upload.error()};
+    if (upload.running())
+        loop.exec();
+    return {upload.state() == Upload::State::Answered, upload.error()};
 }
 
 }  // namespace zep::exam

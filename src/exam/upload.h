@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+class QTimer;
 
 namespace zep::web {
 class PageView;
@@ -33,24 +36,107 @@ QByteArray multipartBody(const QStringList& names, const QStringList& values, co
 // "Content-Type: multipart/form-data; boundary=..." and CRLF.
 QByteArray multipartHeaders();
 
-struct UploadResult {
-    bool ok = false;
-    QString error;  // the length check's or the file system's text
+// Everything the upload puts on the wire: the address, the body and the extra
+// header lines (each ended by CRLF), as the page view takes them.
+struct UploadRequest {
+    QString address;
+    QByteArray body;
+    QByteArray headers;
 };
 
-// UploadFilesHttpPost: checks the list lengths, empties the view (waiting for
-// it while events are handled), tells the caller to start the wait display,
-// pauses, reads each file (any file that cannot be read fails before anything
-// is posted) and posts the body, waiting again until the answer is at least
-// interactive. Waits are bounded by timeoutMs; the pause handles events too.
+// The one place the upload's request is made.
+UploadRequest uploadRequest(const QString& address, const QStringList& names, const QStringList& values,
+                            const QList<UploadFile>& files);
+
 struct UploadOptions {
     int pauseMs = 6000;
-    int timeoutMs = 120000;
-    std::function<void()> started;  // after the empty page has loaded
-    // Reads a file's bytes; the host path of a file part's logical path.
+    // The bound of each wait: a site that takes the post and does not answer
+    // in this time has not been reached, as far as the club can know. The
+    // post's wait also gets the time its body takes at the lowest rate a
+    // line is expected to carry, so a large package on a slow line is not cut off.
+    int timeoutMs = 60000;
+    qint64 minBytesPerSecond = 32 * 1024;
+    std::function<void()> started;  // after the empty page has loaded (UploadFilesHttpPost only)
+    // The host path of a file part's logical path.
     std::function<QString(const QString& path)> hostOf;
 };
 
+// UploadFilesHttpPost as a sequence that runs through the event loop: empty
+// the view, then the wait display (started) and the pause, then read each file
+// (a file that cannot be read fails before anything is posted) and post the
+// body, then the answer. Until the post has gone out the upload can be
+// cancelled and nothing leaves the machine; once it is out it runs to its
+// answer or to the bound.
+class Upload : public QObject {
+    Q_OBJECT
+public:
+    enum class State {
+        Idle,
+        Blanking,   // the view is being emptied
+        Pausing,    // the pause before the post; the wait display is on
+        Posting,    // the post is out; waiting for the answer
+        Answered,   // a page came back and is in the view
+        Failed,     // see failure()
+        Cancelled,  // stopped before anything was posted
+    };
+    enum class Failure {
+        None,
+        Caller,      // the name and value lists differ in length
+        Unreadable,  // a file could not be read; nothing was posted
+        NotReached,  // the post reached no site, or no whole answer came within the bound
+    };
+
+    Upload(web::PageView& view, QObject* parent = nullptr);
+    ~Upload() override;
+
+    void setOptions(const UploadOptions& options) { options_ = options; }
+
+    // Starts the sequence; false (and Failed, Caller) when the lists do not pair up.
+    bool start(const QString& address, const QStringList& names, const QStringList& values,
+               const QStringList& fileNames, const QStringList& fileValues);
+    // Stops an upload that has not posted yet; false once the post is out.
+    bool cancel();
+
+    State state() const { return state_; }
+    // Between start and the end: blanking, pausing or posting.
+    bool running() const { return state_ == State::Blanking || state_ == State::Pausing || state_ == State::Posting; }
+    // Whether the wait display belongs on the screen.
+    bool waiting() const { return state_ == State::Pausing || state_ == State::Posting; }
+    Failure failure() const { return failure_; }
+    const QString& error() const { return error_; }
+
+signals:
+    // The wait display goes on (the pause begins).
+    void started();
+    // The upload ended: answered, failed or cancelled.
+    void ended();
+
+private:
+    void navigated(bool ok);
+    void pauseOver();
+    void boundPassed();
+    void finish(State state, Failure failure = Failure::None, const QString& error = {});
+
+    web::PageView& view_;
+    UploadOptions options_;
+    QTimer* pause_;
+    QTimer* bound_;
+    State state_ = State::Idle;
+    Failure failure_ = Failure::None;
+    QString error_;
+    QString address_;
+    QStringList names_;
+    QStringList values_;
+    QStringList fileNames_;
+    QStringList fileValues_;
+};
+
+struct UploadResult {
+    bool ok = false;
+    QString error;  // the length check's, the file system's or the network's text
+};
+
+// The upload as one call: runs an Upload to its end while the event loop runs.
 UploadResult UploadFilesHttpPost(web::PageView& view, const QString& address, const QStringList& names,
                                  const QStringList& values, const QStringList& fileNames, const QStringList& fileValues,
                                  const UploadOptions& options);

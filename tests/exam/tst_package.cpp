@@ -1,4 +1,5 @@
 #include "examfixture.h"
+#include "support/httpserver.h"
 #include "support/testmain.h"
 
 #include <sys/resource.h>
@@ -338,11 +339,208 @@ private slots:
         t.screen->listAndTransfer();  // busy: nothing starts
         QCOMPARE(t.pf.prompts().shown().size(), 1);
 
+        // The archive comes late but whole: the screen no longer calls it failed.
         release.release();
         t.screen->waitForPackage();
         QVERIFY(!t.screen->busy());
-        QCOMPARE(t.screen->status(), text::kFailed);  // a late archive changes nothing on the screen
+        QVERIFY(t.screen->archiveWritten());
+        QCOMPARE(t.screen->status(), QString());
+        QCOMPARE(t.screen->statusTone(), Tone::Green);
+        QCOMPARE(t.screen->instruction(), text::kDone);
+        QVERIFY(!t.screen->listEnabled());
+        QCOMPARE(finished.size(), 2);
+        QCOMPARE(finished.last().first().toBool(), true);
+        QVERIFY(t.screen->requestClose());
+    }
+
+    // Closing while the archive is written: the close goes ahead without a
+    // failure, the write finishes whole, and a screen shown again while it
+    // still runs shows it and its end; one shown after it ended is ready.
+    void closedWhileWriting_data()
+    {
+        QTest::addColumn<bool>("reopenWhileWriting");
+        QTest::newRow("reopened while writing") << true;
+        QTest::newRow("reopened after the write") << false;
+    }
+    void closedWhileWriting()
+    {
+        QFETCH(bool, reopenWhileWriting);
+        QSemaphore release;  // outlives the screen, whose worker waits on it
+        test::ExamFixture t;
+        const auto letGo = qScopeGuard([&release] { release.release(); });
+        t.candidate(QStringLiteral("ALİ KAYA"));
+        t.candidate(QStringLiteral("BURAK YILDIZ"));
+        t.open();
+        t.screen->setArchiver([&release](const QString& target, const QList<archive::Entry>& entries) {
+            release.acquire();
+            return archive::pack(target, entries);
+        });
+        QSignalSpy finished(t.screen.get(), &exam::ExamScreen::packageFinished);
+        t.fillForm();
+        t.screen->chooseDrive(u'D');
+        t.pf.prompts().answer(true);
+        t.screen->listAndTransfer();
+        QVERIFY(t.screen->busy());
+
+        QVERIFY(t.screen->requestClose());
+        QVERIFY(t.screen->status() != text::kFailed);
+        QVERIFY(t.screen->instruction() != text::kMissingAtClose);
+        const QString zip = t.onDrive(u'D', QStringLiteral("F%1.zip").arg(t.clubKey()));
+
+        if (!reopenWhileWriting) {
+            release.release();
+            t.screen->waitForPackage();
+            QVERIFY(QFile::exists(zip));
+        }
+        t.open();
+        if (reopenWhileWriting) {
+            // The write of the last run, as it stands.
+            QVERIFY(t.screen->busy());
+            QVERIFY(t.screen->packageStarted());
+            QVERIFY(t.screen->animationRunning());
+            QCOMPARE(t.screen->waitText(), text::kPleaseWait);
+            QVERIFY(!t.screen->listEnabled());
+            QVERIFY(!t.screen->driveEnabled());
+            QCOMPARE(t.screen->drive(), QChar(u'D'));
+            QCOMPARE(t.screen->status(), QString());
+            t.screen->listAndTransfer();  // busy: nothing starts
+            t.screen->webTransfer();
+            QCOMPARE(t.pf.prompts().shown().size(), 1);
+
+            release.release();
+            t.screen->waitForPackage();
+            QCOMPARE(t.screen->status(), QString());
+            QCOMPARE(t.screen->statusTone(), Tone::Green);
+            QCOMPARE(t.screen->instruction(), text::kDone);
+            QVERIFY(t.screen->archiveWritten());
+            QVERIFY(!t.screen->animationRunning());
+            QVERIFY(t.screen->waitText().isEmpty());
+            QVERIFY(!t.screen->listEnabled());
+            QVERIFY(t.screen->requestClose());
+        } else {
+            QVERIFY(!t.screen->busy());
+            QVERIFY(!t.screen->packageStarted());
+            QVERIFY(t.screen->listEnabled());
+            QVERIFY(t.screen->driveEnabled());
+            QVERIFY(!t.screen->animationRunning());
+            QCOMPARE(t.screen->status(), QString());
+            QCOMPARE(t.screen->instruction(), text::kChooseDrive);
+        }
         QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(test::zipEntries(zip).size(), 3);
+        QCOMPARE(t.pf.prompts().shown().size(), 1);  // the drive question, no failure
+    }
+
+    // A web run whose screen was closed while the archive was written goes no
+    // further: no question from a closed screen, nothing sent.
+    void webRunClosedWhileWriting_data()
+    {
+        QTest::addColumn<bool>("reopenWhileWriting");
+        QTest::newRow("closed until the end") << false;
+        QTest::newRow("reopened while writing") << true;
+    }
+    void webRunClosedWhileWriting()
+    {
+        QFETCH(bool, reopenWhileWriting);
+        QSemaphore release;
+        test::ExamFixture t;
+        const auto letGo = qScopeGuard([&release] { release.release(); });
+        test::HttpServer site;
+        QVERIFY(site.start());
+        site.setPage(QStringLiteral("/destek/fupload.asp"), QStringLiteral("Yükleme Tamam"), QStringLiteral("alındı"));
+        t.pf.installSettings().setValue(QStringLiteral("site/") + t.pf.edition().sportCode, site.base());
+        t.candidate(QStringLiteral("ALİ KAYA"));
+        t.open();
+        t.screen->setArchiver([&release](const QString& target, const QList<archive::Entry>& entries) {
+            release.acquire();
+            return archive::pack(target, entries);
+        });
+        t.fillForm();
+        t.screen->webTransfer();
+        QVERIFY(t.screen->busy());
+        QVERIFY(t.screen->requestClose());
+        if (reopenWhileWriting) {
+            t.open();
+            QVERIFY(t.screen->animationRunning());
+            QVERIFY(!t.screen->listEnabled());
+        }
+        release.release();
+        t.screen->waitForPackage();
+        QVERIFY(t.pf.prompts().shown().isEmpty());
+        QVERIFY(!t.screen->animationRunning());
+        QVERIFY(!t.screen->sent());
+        QCOMPARE(t.screen->mode(), exam::Mode::Disk);
+        QVERIFY(QFile::exists(t.pf.programFile(QStringLiteral("F%1.zip").arg(t.clubKey()))));
+        QTest::qWait(100);
+        QVERIFY(site.requests().isEmpty());
+
+        t.open();
+        QVERIFY(t.screen->listEnabled());
+        QVERIFY(!t.screen->busy());
+    }
+
+    // The commission's registry numbers: a member without one is an empty
+    // text, whether the field was never typed in or typed and emptied.
+    void commissionNumbers_data()
+    {
+        QTest::addColumn<QString>("member2");
+        QTest::addColumn<QString>("member3");
+        QTest::newRow("never typed") << QString() << QString();
+        QTest::newRow("typed and emptied") << QStringLiteral("") << QStringLiteral("");
+        QTest::newRow("member 2 only") << QStringLiteral("3456789") << QString();
+        QTest::newRow("member 3 only") << QString() << QStringLiteral("4567890");
+    }
+    void commissionNumbers()
+    {
+        QFETCH(QString, member2);
+        QFETCH(QString, member3);
+        test::ExamFixture t;
+        t.candidate(QStringLiteral("ALİ KAYA"));
+        t.open();
+        t.fillForm();
+        t.screen->form().members[1] = {member2.isEmpty() ? member2 : QStringLiteral("CAN ÖZ"), member2,
+                                       member2.isEmpty() ? member2 : QStringLiteral("2.DAN")};
+        t.screen->form().members[2] = {member3.isEmpty() ? member3 : QStringLiteral("EDA SU"), member3,
+                                       member3.isEmpty() ? member3 : QStringLiteral("1.DAN")};
+        t.screen->chooseDrive(u'D');
+        t.pf.prompts().answer(true);
+        t.screen->listAndTransfer();
+        t.screen->waitForPackage();
+        QVERIFY2(t.screen->archiveWritten(), qPrintable(t.pf.prompts().texts().join(u'\n')));
+        const auto link = t.c.first(
+            QStringLiteral("select Sokak, typeof(Sokak) as s, Cadde, typeof(Cadde) as c, No1, typeof(No1) as n, "
+                           "Ilce, typeof(Ilce) as i from C_UYELIKSURESI where Durum_Key = 1"));
+        QVERIFY(link);
+        const QString values[] = {QStringLiteral("1234567"), QStringLiteral("2345678"), member2, member3};
+        const char* columns[][2] = {{"Sokak", "s"}, {"Cadde", "c"}, {"No1", "n"}, {"Ilce", "i"}};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(link->value(QLatin1String(columns[i][1])).toString(), QStringLiteral("text"));
+            QCOMPARE(link->value(QLatin1String(columns[i][0])).toString(), values[i]);
+        }
+    }
+
+    // A club database without the federation link row: the exam is not stored
+    // at all, and the message says why.
+    void noLinkRow()
+    {
+        test::ExamFixture t;
+        const qint64 earlier = test::addPerson(t.c, {{QStringLiteral("Ad_Soyad"), QStringLiteral("CEM ARI")},
+                                                     {QStringLiteral("Terfi"), 1},
+                                                     {QStringLiteral("M7"), QStringLiteral("2025-05-10")}});
+        t.candidate(QStringLiteral("ALİ KAYA"));
+        t.c.exec(QStringLiteral("delete from C_UYELIKSURESI where Durum_Key = 1"));
+        t.open();
+        QVERIFY(t.clubKey() > 1);
+        runToDrive(t, u'D');
+        QCOMPARE(t.pf.prompts().lastText(), text::kNoLinkRow);
+        QCOMPARE(t.pf.prompts().lastKind(), MessageKind::Error);
+        QCOMPARE(keysWhere(t.c, QStringLiteral("Terfi = 1 and M7 = '2025-05-10'")), QSet<qint64>{earlier});
+        QCOMPARE(keysWhere(t.c, QStringLiteral("Terfi is not null or M7 is not null")), QSet<qint64>{earlier});
+        QVERIFY(test::filesIn(t.pf.drive(u'D')).isEmpty());
+        QVERIFY(!t.screen->packageStarted());
+        QVERIFY(t.screen->listEnabled());
+        QVERIFY(t.screen->requestClose());
     }
 
     // The close check on diskette texts, and the drive chosen at all.

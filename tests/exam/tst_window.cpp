@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTableWidget>
@@ -171,6 +173,66 @@ private slots:
         QVERIFY(modal);
         QCOMPARE(rows, 2);
         QVERIFY(!screen.isVisible());
+    }
+
+    // "Kapat" while the archive is written closes the window without a
+    // failure; shown again while the write goes on, the window shows it (no
+    // ready buttons) and then its end.
+    void closedAndReopenedWhileWriting()
+    {
+        QSemaphore release;  // outlives the window, whose worker waits on it
+        test::ExamFixture t;
+        t.candidate(QStringLiteral("ALİ KAYA"));
+        exam::TBilgiAktar screen(t.pf.context(), [&t] { return &t.c; });
+        // Before the window goes, whatever way the test ends.
+        const auto letGo = qScopeGuard([&release] { release.release(); });
+        screen.logic().setPreview({});
+        screen.logic().setArchiver([&release](const QString& target, const QList<archive::Entry>& entries) {
+            release.acquire();
+            return archive::pack(target, entries);
+        });
+        screen.logic().setCandidates(test::ExamFixture::setOf(t.keys), test::ExamFixture::setOf(t.keys));
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        exam::ExamForm& f = screen.logic().form();
+        f.examDate = QStringLiteral("20.12.2026");
+        f.headName = QStringLiteral("MEHMET KAYA");
+        f.headRegistry = QStringLiteral("1234567");
+        f.headDan = QStringLiteral("5.DAN");
+        f.headCertificate = QStringLiteral("AB-77");
+        f.representative = QStringLiteral("ALİ DEMİR");
+        screen.logic().chooseDrive(u'D');
+        t.pf.prompts().answer(true);
+        auto* listButton = screen.findChild<QPushButton*>(QStringLiteral("listButton"));
+        auto* status = screen.findChild<QLabel*>(QStringLiteral("lblDurum"));
+        auto* instruction = screen.findChild<QLabel*>(QStringLiteral("lblAciklama"));
+        auto* wait = screen.findChild<QLabel*>(QStringLiteral("waitLabel"));
+        auto* animation = screen.findChild<QWidget*>(QStringLiteral("Animate1"));
+        QTest::mouseClick(listButton, Qt::LeftButton);
+        QVERIFY(screen.logic().busy());
+        QVERIFY(!listButton->isEnabled());
+
+        screen.findChild<QPushButton*>(QStringLiteral("closeButton"))->click();
+        QVERIFY(!screen.isVisible());
+        QVERIFY(status->text() != text::kFailed);
+
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QVERIFY(!listButton->isEnabled());
+        QVERIFY(!screen.findChild<QComboBox*>(QStringLiteral("DriveComboBox1"))->isEnabled());
+        QVERIFY(animation->isVisible());
+        QCOMPARE(wait->text(), text::kPleaseWait);
+        QCOMPARE(status->text(), QString());
+
+        release.release();
+        screen.logic().waitForPackage();
+        QCOMPARE(instruction->text(), text::kDone);
+        QVERIFY(!animation->isVisible());
+        QVERIFY(wait->text().isEmpty());
+        QVERIFY(QFile::exists(t.onDrive(u'D', QStringLiteral("F%1.zip").arg(screen.logic().clubKey()))));
+        screen.findChild<QPushButton*>(QStringLiteral("closeButton"))->click();
+        QVERIFY(!screen.isVisible());
+        QCOMPARE(t.pf.prompts().shown().size(), 1);
     }
 
     // Edition 028 asks how the fee was paid in place of the members' rows.

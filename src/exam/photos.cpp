@@ -1,0 +1,69 @@
+#include "exam/photos.h"
+
+#include "core/files.h"
+#include "core/paths.h"
+#include "exam/texts.h"
+
+#include <QFileInfo>
+#include <QtDebug>
+
+namespace zep::exam {
+
+namespace {
+
+// The size limit of a photo file, in bytes (the message calls it 100 KB).
+constexpr qint64 kPhotoLimit = 100000;
+
+}  // namespace
+
+QString Photos::file(qint64 key) const
+{
+    return ctx_.host(joinLogical(folder_, QStringLiteral("R%1.jpg").arg(key)));
+}
+
+bool Photos::exists(qint64 key) const
+{
+    return files::exists(file(key));
+}
+
+bool Photos::add(qint64 key)
+{
+    FileRequest request;
+    request.title = text::kPhotoTitle;
+    request.filter = text::kPhotoFilter;
+    request.defaultSuffix = QStringLiteral("jpg");
+    request.startFolder = ctx_.host(QStringLiteral("C:\\"));
+    const QString picked = ctx_.prompts.openFileName(request);
+    if (picked.isEmpty())
+        return false;
+    if (files::size(picked) >= kPhotoLimit) {
+        ctx_.prompts.plain(text::kPhotoTooBig);
+        return false;
+    }
+    ctx_.prompts.openWithSystem(picked);
+    const QString target = file(key);
+    if (!target.isEmpty()) {
+        files::makeFolder(QFileInfo(target).absolutePath());
+        // Copied through a temporary name: the person keeps the old photo if the copy fails.
+        files::clearReadOnly(target);
+        if (!files::copyOver(picked, target))
+            qWarning() << "exam: photo not copied" << picked;
+    }
+    return true;
+}
+
+void Photos::show(qint64 key)
+{
+    if (!ctx_.prompts.openWithSystem(file(key)))
+        ctx_.prompts.plain(text::kNoPhotoViewer);
+}
+
+bool Photos::remove(qint64 key)
+{
+    if (!ctx_.prompts.ask(text::kPhotoDelete))
+        return false;
+    files::remove(file(key));
+    return true;
+}
+
+}  // namespace zep::exam
