@@ -9,6 +9,7 @@
 #include "web/surface.h"
 
 #include <sodium.h>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -166,6 +167,12 @@ QString programVersion()
     return QStringLiteral(ZEP_VERSION);
 }
 
+bool packagedProgram()
+{
+    const QString app = QCoreApplication::applicationFilePath();
+    return !app.isEmpty() && QFileInfo::exists(QFileInfo(app).absolutePath() + QStringLiteral("/packaged"));
+}
+
 QByteArray publicKeyFromText(const QString& text)
 {
     const QByteArray t = text.trimmed().toLatin1();
@@ -220,6 +227,18 @@ void UpdateExchange::pageArrived(const QString& title)
     if (key.isEmpty()) {
         qWarning("update: the setting %s holds no public key; the new release is not fetched",
                  qPrintable(kUpdateKeySetting));
+        return;
+    }
+
+    if (packaged) {
+        // The package manager replaces this program: a newer release, as the
+        // federation signed it, is only told of. Nothing else changes, and the
+        // records merge still runs.
+        const Checked checked = checkedManifest(key, sizeText);
+        const std::optional<int> order =
+            checked.manifest ? compareVersions(checked.manifest->version, installedVersion) : std::nullopt;
+        if (order && *order > 0)
+            ctx_.prompts.plain(texts::kUpdatePackaged.arg(checked.manifest->version));
         return;
     }
 

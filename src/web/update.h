@@ -55,6 +55,10 @@ std::optional<ReleaseManifest> readManifest(const QByteArray& text);
 std::optional<int> compareVersions(const QString& a, const QString& b);
 // The version of this build.
 QString programVersion();
+// Whether this program was installed by the system's package manager (the
+// package puts a mark beside the program file): then the package manager
+// updates it, and the program's own update only reports a new release.
+bool packagedProgram();
 
 // The public key of the setting's text; empty when the text is no key.
 QByteArray publicKeyFromText(const QString& text);
@@ -80,6 +84,8 @@ public:
 
     // The version of the installed program (this build's; tests set others).
     QString installedVersion = programVersion();
+    // Installed by the package manager (tests set it).
+    bool packaged = packagedProgram();
 
 private:
     // The checked manifest of the release, or the reason (shown to the user)
@@ -111,6 +117,9 @@ inline const QString kUpdateDoneLoginAgain =
     QStringLiteral("Güncelleme tamamlanmıştır. Lütfen programa yeniden giriş yapınız...!");
 // A release that did not pass its checks: one line, with the reason.
 inline const QString kUpdateRefused = QStringLiteral("Güncelleme reddedildi (%1); programınız değiştirilmedi.");
+inline const QString kUpdatePackaged = QStringLiteral(
+    "Programın yeni sürümü (%1) yayınlanmıştır. Bu kurulum işletim sisteminin paket yöneticisiyle güncellenir: "
+    "Lütfen sistem yöneticinize başvurunuz.");
 inline const QString kRefusedSignature = QStringLiteral("sürüm imzası doğrulanamadı");
 inline const QString kRefusedManifest = QStringLiteral("sürüm bilgisi geçersiz");
 inline const QString kRefusedSize = QStringLiteral("dosya boyutu imzalı sürümle uyuşmuyor");

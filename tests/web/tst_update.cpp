@@ -290,6 +290,42 @@ private slots:
         }
     }
 
+    // A program the package manager installed is updated by it: a signed
+    // newer release is told of in one line, and nothing is fetched or changed.
+    void packagedProgram_data()
+    {
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<bool>("signedRight");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("newer release") << "2.1" << true << true;
+        QTest::newRow("one step newer") << "2.0.1" << true << true;
+        QTest::newRow("the same version") << "2.0" << true << false;
+        QTest::newRow("older release") << "1.9" << true << false;
+        QTest::newRow("newer, signed by somebody else") << "2.1" << false << false;
+    }
+    void packagedProgram()
+    {
+        QFETCH(QString, offered);
+        QFETCH(bool, signedRight);
+        QFETCH(bool, told);
+        Installation in;
+        in.update.packaged = true;
+        const QByteArray p = program(3000);
+        in.publish(p, offered);
+        if (!signedRight) {
+            const Keys other;
+            const QByteArray text = web::manifestText(Installation::manifestOf(p, offered));
+            in.serve(web::release::kManifestSignature, other.sign(text));
+        }
+
+        in.update.pageArrived(QStringLiteral("KODX3000"));
+
+        QCOMPARE(in.pf.prompts().texts(), told ? QStringList{web::texts::kUpdatePackaged.arg(offered)} : QStringList{});
+        QCOMPARE(in.programRequests(), 0);
+        QVERIFY(!in.ex.updateRunning);
+        in.unchanged();
+    }
+
     // The program's cap on a program file, whatever the page or the manifest say.
     void programFileCap_data()
     {
