@@ -45,7 +45,10 @@ FileCheck checkDatabaseFile(const QString& hostPath, bool recover)
         if (faults != QStringList{QStringLiteral("ok")})
             return refused(FileProblem::Damaged,
                            QStringLiteral("Veritabanı dosyası bozuk: ") + faults.join(QStringLiteral("; ")));
-        const QString foreign = schema::foreignObject(*c);
+        // The club's own file gets back what it lacks of the program's schema
+        // (ensureClub); a file from outside must hold all of it.
+        const QString foreign =
+            schema::foreignObject(*c, recover ? schema::Missing::Rebuilt : schema::Missing::Refused);
         if (!foreign.isEmpty())
             return refused(FileProblem::Foreign, foreign);
     } catch (const DbError& e) {

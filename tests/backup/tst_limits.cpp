@@ -9,47 +9,11 @@
 #include <QFile>
 #include <QTest>
 
-#ifdef __linux__
-#include <sys/resource.h>
-#include <csignal>
-#endif
 
 using namespace zep;
 using backup::Backup;
 using backup::Tone;
 namespace text = backup::text;
-
-namespace {
-
-#ifdef __linux__
-// A file-size limit for the length of a scope, with SIGXFSZ ignored as the
-// program ignores it, so that a write past it fails instead of ending the
-// process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = old_;
-        small.rlim_cur = bytes;
-        ok_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, handler_);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    rlimit old_{};
-    void (*handler_)(int) = nullptr;
-    bool ok_ = false;
-};
-#endif
-
-}  // namespace
 
 // What the backup says about the archive it reports, and what it leaves when
 // a limit stops it.
@@ -153,7 +117,7 @@ private slots:
         b.chooseDrive(u'D');
         bool written = true;
         {
-            FileSizeLimit limit(QFileInfo(f.pf.programFile(QStringLiteral("PLT.MDB"))).size() / 2);
+            test::FileSizeLimit limit(QFileInfo(f.pf.programFile(QStringLiteral("PLT.MDB"))).size() / 2);
             QVERIFY(limit.ok());
             written = test::runBackup(b);
         }
