@@ -59,8 +59,7 @@ ExternalFile openExternal(const QString& hostPath, bool readOnly, const QList<Re
             } catch (const DbError&) {
             }
             if (out.error.isEmpty())
-                out.error =
-                    QStringLiteral("Veritabanı dosyası kullanılamaz ...!\r") + hostPath + u'\r' + check.message;
+                out.error = QStringLiteral("Veritabanı dosyası kullanılamaz ...!\r") + hostPath + u'\r' + check.message;
             return out;
     }
     std::unique_ptr<Connection> c;

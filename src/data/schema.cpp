@@ -578,8 +578,7 @@ Comparison compare(Connection& c, const SchemaObjects& expected)
             // An index of another program on a table of its own changes
             // nothing of ours; on one of our tables a unique one would refuse
             // or (with a conflict clause) silently replace the program's rows.
-            if (o.type == QLatin1String("index") &&
-                (!expected.contains(o.table.toLower()) || !isUniqueIndex(o)))
+            if (o.type == QLatin1String("index") && (!expected.contains(o.table.toLower()) || !isUniqueIndex(o)))
                 continue;
             out.foreign = QStringLiteral("Veritabanında programın yapmadığı bir %1 var: %2").arg(kindName(o), o.name);
             return out;
@@ -675,11 +674,10 @@ QString companionForeignObject(Connection& c)
     QStringList written;
     for (const TableDef& t : companionTables())
         written.append(QString::fromLatin1(t.name).toLower());
-    static const QStringList clauses = {QStringLiteral("check"),     QStringLiteral("unique"),
-                                        QStringLiteral("conflict"),  QStringLiteral("references"),
-                                        QStringLiteral("foreign"),   QStringLiteral("collate"),
-                                        QStringLiteral("generated"), QStringLiteral("as"),
-                                        QStringLiteral("default"),   QStringLiteral("without")};
+    static const QStringList clauses = {
+        QStringLiteral("check"),   QStringLiteral("unique"),  QStringLiteral("conflict"),  QStringLiteral("references"),
+        QStringLiteral("foreign"), QStringLiteral("collate"), QStringLiteral("generated"), QStringLiteral("as"),
+        QStringLiteral("default"), QStringLiteral("without")};
     for (const QString& key : names) {
         const SchemaObject& o = have[key];
         if (o.type == QLatin1String("trigger") || o.type == QLatin1String("view") || o.isVirtual())

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QTest>
 
-
 using namespace zep;
 using backup::Backup;
 using backup::Tone;

@@ -2,6 +2,7 @@
 #include "data/filecheck.h"
 #include "data/reference.h"
 #include "data/schema.h"
+#include "list/nameindex.h"
 #include "list/personlist.h"
 #include "login/login.h"
 #include "login/texts.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace zep;
@@ -34,6 +36,32 @@ QString makeGolden(test::ProgramFolder& pf)
     const QString golden = pf.drive(u'D') + QStringLiteral("/golden.mdb");
     c.copyTo(golden);
     return golden;
+}
+
+// Gives a table of the program a definition of its own (a constraint more),
+// as another program would: made anew under the same name with the rows, its
+// indexes and triggers put back as they were.
+void redefine(db::Connection& c, const QString& table, const QString& constraint)
+{
+    const QString sql =
+        c.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {table}).toString();
+    QStringList others;
+    for (const QSqlRecord& r : c.rows(QStringLiteral("SELECT sql FROM sqlite_master WHERE tbl_name = ? AND type IN "
+                                                     "('index', 'trigger') AND sql IS NOT NULL"),
+                                      {table}))
+        others.append(r.value(0).toString());
+    QString made = sql;
+    made.chop(1);
+    made.replace(QRegularExpression(QStringLiteral("^CREATE TABLE \"?%1\"?").arg(table)),
+                 QStringLiteral("CREATE TABLE %1_YENI").arg(table));
+    db::Transaction tx(c);
+    c.exec(made + QStringLiteral(", ") + constraint + u')');
+    c.exec(QStringLiteral("INSERT INTO %1_YENI SELECT * FROM %1").arg(table));
+    c.exec(QStringLiteral("DROP TABLE %1").arg(table));
+    c.exec(QStringLiteral("ALTER TABLE %1_YENI RENAME TO %1").arg(table));
+    for (const QString& o : others)
+        c.exec(o);
+    tx.commit();
 }
 
 }  // namespace
@@ -225,42 +253,72 @@ private slots:
     {
         QTest::addColumn<QStringList>("statements");
         QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("table");       // a table given a definition of its own
+        QTest::addColumn<QString>("constraint");  // with this constraint more
+        // Saving a new "AHMET" would silently delete every other AHMET.
+        QTest::newRow("person table: unique name replaced on conflict")
+            << QStringList() << QStringLiteral("C_MUSTERI") << QStringLiteral("C_MUSTERI")
+            << QStringLiteral("UNIQUE(Adi) ON CONFLICT REPLACE");
+        // An exam package whose person table refuses the office's promotion mark.
+        QTest::newRow("person table: a check of its own on Terfi")
+            << QStringList() << QStringLiteral("C_MUSTERI") << QStringLiteral("C_MUSTERI")
+            << QStringLiteral("CHECK (Terfi IS NULL OR Terfi < 2)");
+        QTest::newRow("counters: a check of their own")
+            << QStringList() << QStringLiteral("C_SAYI") << QStringLiteral("C_SAYI")
+            << QStringLiteral("CHECK (sayi_uye < 100)");
+        QTest::newRow("pending notes: a second unique key")
+            << QStringList() << QStringLiteral("C_VIO_BEKLEYEN") << QStringLiteral("C_VIO_BEKLEYEN")
+            << QStringLiteral("UNIQUE(Islem)");
+        QTest::newRow("unique index of another program on a program table")
+            << QStringList{QStringLiteral("CREATE UNIQUE INDEX kilit ON C_MUSTERI(E58)")} << QStringLiteral("kilit")
+            << QString() << QString();
+        QTest::newRow("own index on other columns")
+            << QStringList{QStringLiteral("DROP INDEX IX_MUSTERI_TC"),
+                           QStringLiteral("CREATE INDEX IX_MUSTERI_TC ON C_MUSTERI(E42, Adi)")}
+            << QStringLiteral("IX_MUSTERI_TC") << QString() << QString();
+        QTest::newRow("own trigger changed")
+            << QStringList{QStringLiteral("DROP TRIGGER C_MUSTERI_ARAMA_SIL"),
+                           QStringLiteral("CREATE TRIGGER C_MUSTERI_ARAMA_SIL AFTER DELETE ON C_MUSTERI BEGIN "
+                                          "DELETE FROM C_MUSTERI_ARAMA_BEKLEYEN; END")}
+            << QStringLiteral("C_MUSTERI_ARAMA_SIL") << QString() << QString();
         QTest::newRow("trigger on person insert")
             << QStringList{QStringLiteral("CREATE TRIGGER temizle AFTER INSERT ON C_MUSTERI BEGIN "
                                           "DELETE FROM C_MUSTERI; END")}
-            << QStringLiteral("temizle");
+            << QStringLiteral("temizle") << QString() << QString();
         QTest::newRow("trigger on password rewrite")
             << QStringList{QStringLiteral("CREATE TRIGGER sifre_sil AFTER UPDATE OF Sifre ON C_SIFRE BEGIN "
                                           "DELETE FROM C_MUSTERI; END")}
-            << QStringLiteral("sifre_sil");
+            << QStringLiteral("sifre_sil") << QString() << QString();
         QTest::newRow("instead-of view in place of a table")
             << QStringList{QStringLiteral("ALTER TABLE C_SIFRE RENAME TO C_SIFRE_ASIL"),
                            QStringLiteral("CREATE VIEW C_SIFRE AS SELECT * FROM C_SIFRE_ASIL"),
                            QStringLiteral("CREATE TRIGGER sifre_yerine INSTEAD OF UPDATE ON C_SIFRE BEGIN "
                                           "DELETE FROM C_MUSTERI; END")}
-            << QStringLiteral("C_SIFRE");
+            << QStringLiteral("C_SIFRE") << QString() << QString();
         QTest::newRow("trigger calling an unsafe function")
             << QStringList{QStringLiteral("CREATE TRIGGER yukle AFTER UPDATE ON C_MUSTERI BEGIN "
                                           "SELECT load_extension('/tmp/kotu.so'); END")}
-            << QStringLiteral("yukle");
+            << QStringLiteral("yukle") << QString() << QString();
         QTest::newRow("extra view") << QStringList{QStringLiteral(
                                            "CREATE VIEW V_LISTE AS SELECT Ad_Soyad FROM C_MUSTERI")}
-                                    << QStringLiteral("V_LISTE");
+                                    << QStringLiteral("V_LISTE") << QString() << QString();
         QTest::newRow("own view changed")
             << QStringList{QStringLiteral("DROP VIEW TURSORGU"),
                            QStringLiteral("CREATE VIEW TURSORGU AS SELECT * FROM C_MUSTERI")}
-            << QStringLiteral("TURSORGU");
+            << QStringLiteral("TURSORGU") << QString() << QString();
         QTest::newRow("table where a view belongs")
             << QStringList{QStringLiteral("DROP VIEW TURSORGU"), QStringLiteral("CREATE TABLE TURSORGU (Adi TEXT)")}
-            << QStringLiteral("TURSORGU");
-        QTest::newRow("extra virtual table")
-            << QStringList{QStringLiteral("CREATE VIRTUAL TABLE ARA USING fts5(x)")} << QStringLiteral("ARA");
+            << QStringLiteral("TURSORGU") << QString() << QString();
+        QTest::newRow("extra virtual table") << QStringList{QStringLiteral("CREATE VIRTUAL TABLE ARA USING fts5(x)")}
+                                             << QStringLiteral("ARA") << QString() << QString();
     }
 
     void refusedBeforeAnyWrite()
     {
         QFETCH(QStringList, statements);
         QFETCH(QString, named);
+        QFETCH(QString, table);
+        QFETCH(QString, constraint);
         test::ProgramFolder pf;
         db::Connection& c = pf.createClubDatabase();
         db::addUser(c, QStringLiteral("YÖNETİCİ"), QStringLiteral("1234"), 1);
@@ -270,6 +328,8 @@ private slots:
         c.exec(QStringLiteral("UPDATE C_SIFRE SET Sifre = '1234'"));
         for (const QString& s : statements)
             c.exec(s);
+        if (!table.isEmpty())
+            redefine(c, table, constraint);
         const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
         const QByteArray before = test::readAll(file);
 
@@ -288,6 +348,91 @@ private slots:
             QVERIFY2(e.error.contains(named), qPrintable(e.error));
         }
         QCOMPARE(test::readAll(file), before);
+    }
+
+    // A club file without the program's triggers of the name index (and some
+    // of its indexes): the login puts them back and makes the name index anew,
+    // so the name search finds every person, also those written while the
+    // triggers were gone. The same file from outside is refused.
+    void missingTriggersAndIndexesAreRebuilt()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        db::addUser(c, QStringLiteral("YÖNETİCİ"), QStringLiteral("1234"), 1);
+        test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("AHMET")},
+                            {QStringLiteral("Soyadi"), QStringLiteral("ARSLAN")}});
+        QVERIFY(list::refreshNameIndex(c));
+        for (const char* name : {"C_MUSTERI_ARAMA_EKLE", "C_MUSTERI_ARAMA_SIL", "C_MUSTERI_ARAMA_DEGISTIR"})
+            c.exec(QStringLiteral("DROP TRIGGER ") + QLatin1String(name));
+        c.exec(QStringLiteral("DROP INDEX IX_MUSTERI_SIRA"));
+        c.exec(QStringLiteral("DROP VIEW TURSORGU"));
+        // Written while the triggers were gone: the name index never heard of them.
+        test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("AHMET")},
+                            {QStringLiteral("Soyadi"), QStringLiteral("YILMAZ")}});
+        c.exec(
+            QStringLiteral("UPDATE C_MUSTERI SET Ad_Soyad = 'AHMET ARSLANOĞLU', Soyadi = 'ARSLANOĞLU' "
+                           "WHERE Soyadi = 'ARSLAN'"));
+        const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
+        QCOMPARE(db::schema::missingObjects(c),
+                 (QStringList{QStringLiteral("C_MUSTERI_ARAMA_DEGISTIR"), QStringLiteral("C_MUSTERI_ARAMA_EKLE"),
+                              QStringLiteral("C_MUSTERI_ARAMA_SIL"), QStringLiteral("IX_MUSTERI_SIRA"),
+                              QStringLiteral("TURSORGU")}));
+
+        // From outside: refused, naming the first missing object, untouched.
+        const QByteArray before = test::readAll(file);
+        const db::ExternalFile e = db::openExternal(file, false, {{QStringLiteral("C_MUSTERI"), {}}});
+        QVERIFY(!e);
+        QVERIFY2(e.error.contains(QStringLiteral("C_MUSTERI_ARAMA_DEGISTIR tetikleyicisi yok")), qPrintable(e.error));
+        QCOMPARE(test::readAll(file), before);
+
+        login::Login l(pf.context());
+        QCOMPARE(l.open(), login::Login::Opened::Ready);
+        QCOMPARE(db::schema::missingObjects(c), QStringList());
+        QCOMPARE(db::schema::foreignObject(c), QString());
+        list::PersonList list(pf.context(), *l.connection());
+        list.setNameCriterion(QStringLiteral("AHMET"));
+        list.search();
+        list.model().fetchAll();
+        QCOMPARE(list.model().rowCount(), 2);
+        QStringList names;
+        for (int row = 0; row < 2; ++row)
+            names << list.model().textAt(row, list::PersonResultModel::AdSoyad);
+        // In Turkish order, each with the name the table holds.
+        QCOMPARE(names, (QStringList{QStringLiteral("AHMET ARSLANOĞLU"), QStringLiteral("AHMET YILMAZ")}));
+        list.setNameCriterion(QStringLiteral("ARSLANOĞ"));
+        list.search();
+        list.model().fetchAll();
+        QCOMPARE(list.model().rowCount(), 1);
+        // The triggers are at work again.
+        test::addPerson(
+            c, {{QStringLiteral("Adi"), QStringLiteral("AHMET")}, {QStringLiteral("Soyadi"), QStringLiteral("KAYA")}});
+        list.setNameCriterion(QStringLiteral("AHMET"));
+        list.search();
+        list.model().fetchAll();
+        QCOMPARE(list.model().rowCount(), 3);
+    }
+
+    // A file that cannot be written cannot get back what it lacks: refused.
+    void missingTriggersInAReadOnlyFileAreRefused()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        db::addUser(c, QStringLiteral("YÖNETİCİ"), QStringLiteral("1234"), 1);
+        c.exec(QStringLiteral("DROP TRIGGER C_MUSTERI_ARAMA_EKLE"));
+        const QString copy = pf.drive(u'D') + QStringLiteral("/plt.mdb");
+        c.copyTo(copy);
+        const QString folder = QFileInfo(pf.programFile(QStringLiteral("PLT.MDB"))).absolutePath();
+        test::SmallFilesystem fs(folder, 8 << 20);
+        if (!fs.mounted())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs: ") + fs.error()));
+        const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
+        QVERIFY(QFile::copy(copy, file));
+        QVERIFY(fs.makeReadOnly());
+        login::Login l(pf.context());
+        QCOMPARE(l.open(), login::Login::Opened::Unusable);
+        QVERIFY2(pf.prompts().lastText().contains(QStringLiteral("C_MUSTERI_ARAMA_EKLE")),
+                 qPrintable(pf.prompts().lastText()));
+        QVERIFY(!l.connection());
     }
 
     // A file from outside is never recovered from a journal shipped beside it:

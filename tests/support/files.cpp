@@ -12,8 +12,8 @@
 #ifdef __linux__
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #endif
 

@@ -1,7 +1,7 @@
 #include "data/clubs.h"
 #include "data/db.h"
-#include "data/schema.h"
 #include "data/keys.h"
+#include "data/schema.h"
 #include "exchangesupport.h"
 #include "support/fixture.h"
 #include "support/httpserver.h"
