@@ -15,6 +15,16 @@ namespace zep::db {
 
 namespace {
 QAtomicInt gConnectionCounter;
+QAtomicInt gBusyTimeout = 5000;
+
+// Another connection holds the lock the statement needs, and the wait for it
+// ran out: the engine's code for it, in its primary form.
+bool lockedOut(const QSqlError& e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == SQLITE_BUSY || code == SQLITE_LOCKED);
+}
 
 QString engineText(const QSqlError& e)
 {
@@ -119,8 +129,11 @@ public:
     {
         for (int i = 0; i < params_.size(); ++i)
             q_->bindValue(i, params_[i]);
-        if (!q_->exec())
+        if (!q_->exec()) {
+            if (lockedOut(q_->lastError()))
+                throw DbError(lockedText(), statement_);
             throw DbError(engineText(q_->lastError()), statement_);
+        }
         return *q_;
     }
 
@@ -187,6 +200,29 @@ QString engineText(const QSqlQuery& q)
     return engineText(q.lastError());
 }
 
+void setBusyTimeout(int milliseconds)
+{
+    gBusyTimeout.storeRelaxed(milliseconds);
+}
+
+int busyTimeout()
+{
+    return gBusyTimeout.loadRelaxed();
+}
+
+QString lockedText()
+{
+    const int ms = busyTimeout();
+    const QString wait = ms >= 1000 && ms % 1000 == 0 ? QStringLiteral("%1 saniye").arg(ms / 1000)
+                                                      : QStringLiteral("%1 milisaniye").arg(ms);
+    return QStringLiteral(
+               "Veritabanı başka bir program tarafından kilitlenmiş: programın başka bir penceresi, "
+               "aynı dosyayı kullanan başka bir bilgisayardaki program ya da bir veritabanı aracı o "
+               "sırada dosyaya yazıyor. %1 beklendi, kilit açılmadı. O program işini bitirince "
+               "yeniden deneyiniz.")
+        .arg(wait);
+}
+
 void throwIfStopped(const QSqlQuery& q, const QString& statement)
 {
     if (q.lastError().isValid())
@@ -205,7 +241,7 @@ std::unique_ptr<Connection> Connection::open(const QString& hostPath, OpenMode m
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(hostPath);
-        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(gBusyTimeout.loadRelaxed());
         if (mode == OpenMode::ReadOnly)
             options += QStringLiteral(";QSQLITE_OPEN_READONLY");
         db.setConnectOptions(options);
@@ -338,10 +374,15 @@ void Connection::copyTo(const QString& targetHostPath)
 }
 
 // Named by depth rather than by a running count, so that the same few texts
-// come back and stay prepared.
-Transaction::Transaction(Connection& c) : c_(c), name_(QStringLiteral("zep_sp%1").arg(c.depth_ + 1))
+// come back and stay prepared. The outermost transaction of a connection that
+// may write takes the write lock as it begins: a deferred one would take it
+// only at its first write, when the engine can no longer wait for a lock held
+// by another process (it would fail at once), so the busy wait applies only
+// this way.
+Transaction::Transaction(Connection& c)
+    : c_(c), name_(QStringLiteral("zep_sp%1").arg(c.depth_ + 1)), outer_(c.depth_ == 0 && !c.readOnly_)
 {
-    c_.exec(QStringLiteral("SAVEPOINT ") + name_);
+    c_.exec(outer_ ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT ") + name_);
     ++c_.depth_;
 }
 
@@ -355,8 +396,12 @@ Transaction::~Transaction()
     c_.statements_->columns.clear();
     c_.statements_->schemaVersion = -1;
     try {
-        c_.exec(QStringLiteral("ROLLBACK TO ") + name_);
-        c_.exec(QStringLiteral("RELEASE ") + name_);
+        if (outer_) {
+            c_.exec(QStringLiteral("ROLLBACK"));
+        } else {
+            c_.exec(QStringLiteral("ROLLBACK TO ") + name_);
+            c_.exec(QStringLiteral("RELEASE ") + name_);
+        }
     } catch (const DbError&) {
         // The engine may already have rolled the transaction back itself.
     }
@@ -366,7 +411,7 @@ void Transaction::commit()
 {
     if (done_)
         return;
-    c_.exec(QStringLiteral("RELEASE ") + name_);
+    c_.exec(outer_ ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + name_);
     done_ = true;
     --c_.depth_;
 }
