@@ -64,6 +64,20 @@ void redefine(db::Connection& c, const QString& table, const QString& constraint
     tx.commit();
 }
 
+// The names the person list shows for all persons, in its order, with the
+// registry numbers beside them.
+QStringList listedNames(test::ProgramFolder& pf, db::Connection& c)
+{
+    list::PersonList list(pf.context(), c);
+    list.search();
+    list.model().fetchAll();
+    QStringList out;
+    for (int row = 0; row < list.model().rowCount(); ++row)
+        out.append(list.model().textAt(row, list::PersonResultModel::AdSoyad) + u'|' +
+                   QString::number(list.model().keyAt(row)));
+    return out;
+}
+
 }  // namespace
 
 // Files that are damaged, empty or not databases at all never reach a write,
@@ -105,11 +119,23 @@ private slots:
         QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
     }
 
-    // Copies with bytes flipped at random pages (a fixed seed): each either
-    // logs in and lists every person, or stops with its message, the file
-    // untouched; never a short list.
+    // Copies damaged at random (a fixed seed): bytes flipped on any page, on
+    // the pages of the indexes the list reads its names from, and two pages
+    // of one index (or of the whole file) swapped. Each either logs in and
+    // lists every person with the names the clean file lists, in the same
+    // order, or stops with its message, the file untouched; never a short or
+    // a wrong list.
+    void randomCorruptionNeverGivesAShortList_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("bytes flipped on any page") << QStringLiteral("flip");
+        QTest::newRow("bytes flipped in the name indexes") << QStringLiteral("flip index");
+        QTest::newRow("two pages of one index swapped") << QStringLiteral("swap index");
+        QTest::newRow("two pages swapped") << QStringLiteral("swap");
+    }
     void randomCorruptionNeverGivesAShortList()
     {
+        QFETCH(QString, damage);
         test::ProgramFolder pf;
         const QString golden = makeGolden(pf);
         const QByteArray clean = test::readAll(golden);
@@ -118,23 +144,84 @@ private slots:
         QVERIFY(pages > 20);
         const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
 
-        QRandomGenerator random(20261221);
+        // The pages of each index, and what the clean file lists.
+        QHash<QString, QList<int>> indexPages;
+        {
+            auto reader = db::Connection::open(golden, db::OpenMode::ReadOnly);
+            for (const QSqlRecord& r : reader->rows(QStringLiteral(
+                     "SELECT name, pageno FROM dbstat WHERE name LIKE 'IX_MUSTERI_%' ORDER BY name, pageno")))
+                indexPages[r.value(0).toString()].append(r.value(1).toInt() - 1);
+        }
+        const QStringList nameIndexes = {QStringLiteral("IX_MUSTERI_SIRA"), QStringLiteral("IX_MUSTERI_ADSOYAD"),
+                                         QStringLiteral("IX_MUSTERI_AD")};
+        QList<QString> swappable;
+        for (auto it = indexPages.begin(); it != indexPages.end(); ++it)
+            if (it->size() >= 3)
+                swappable.append(it.key());
+        std::sort(swappable.begin(), swappable.end());
+        QVERIFY(!swappable.isEmpty());
+        QStringList cleanNames;
+        {
+            QVERIFY(test::writeFile(file, clean));
+            login::Login l(pf.context());
+            QCOMPARE(l.open(), login::Login::Opened::Ready);
+            cleanNames = listedNames(pf, *l.connection());
+            QCOMPARE(cleanNames.size(), kPersons);
+        }
+
+        QRandomGenerator random(20261221 + quint32(qHash(damage)));
         int refused = 0;
         int listed = 0;
         int stopped = 0;
-        for (int round = 0; round < 36; ++round) {
+        for (int round = 0; round < 24; ++round) {
             QByteArray bytes = clean;
-            // Page 1 holds the header and the schema; most cases hit the data.
-            const int page = round % 6 == 0 ? 0 : 1 + int(random.bounded(pages - 1));
-            const int flips = 1 + int(random.bounded(24));
-            for (int i = 0; i < flips; ++i) {
-                const int at = page * pageSize + int(random.bounded(pageSize));
-                bytes[at] = char(bytes[at] ^ char(1 + random.bounded(255)));
+            QString label;
+            auto flip = [&](int page, int count) {
+                for (int i = 0; i < count; ++i) {
+                    const int at = page * pageSize + int(random.bounded(pageSize));
+                    bytes[at] = char(bytes[at] ^ char(1 + random.bounded(255)));
+                }
+            };
+            auto swap = [&](int a, int b) {
+                const QByteArray first = bytes.mid(a * pageSize, pageSize);
+                bytes.replace(a * pageSize, pageSize, bytes.mid(b * pageSize, pageSize));
+                bytes.replace(b * pageSize, pageSize, first);
+            };
+            if (damage == QLatin1String("flip")) {
+                // Page 1 holds the header and the schema; most cases hit the data.
+                const int page = round % 6 == 0 ? 0 : 1 + int(random.bounded(pages - 1));
+                const int flips = 1 + int(random.bounded(24));
+                flip(page, flips);
+                label = QStringLiteral("page %1, %2 bytes").arg(page).arg(flips);
+            } else if (damage == QLatin1String("flip index")) {
+                const QList<int>& in = indexPages[nameIndexes[round % nameIndexes.size()]];
+                const int page = in[int(random.bounded(in.size()))];
+                const int flips = 1 + int(random.bounded(8));
+                flip(page, flips);
+                label = QStringLiteral("page %1, %2 bytes").arg(page).arg(flips);
+            } else if (damage == QLatin1String("swap index")) {
+                const QList<int>& in = indexPages[swappable[round % swappable.size()]];
+                const int a = 1 + int(random.bounded(in.size() - 1));  // not the root
+                int b = 1 + int(random.bounded(in.size() - 1));
+                if (b == a)
+                    b = a == 1 ? 2 : 1;
+                swap(in[a], in[b]);
+                label = QStringLiteral("%1: pages %2 and %3")
+                            .arg(swappable[round % swappable.size()])
+                            .arg(in[a])
+                            .arg(in[b]);
+            } else {
+                const int a = 1 + int(random.bounded(pages - 1));
+                int b = 1 + int(random.bounded(pages - 1));
+                if (b == a)
+                    b = a == 1 ? 2 : 1;
+                swap(a, b);
+                label = QStringLiteral("pages %1 and %2").arg(a).arg(b);
             }
+            label = QStringLiteral("round %1, ").arg(round) + label;
             QVERIFY(test::writeFile(file, bytes));
             QFile::remove(file + QStringLiteral("-journal"));
             pf.prompts().clear();
-            const QString label = QStringLiteral("round %1, page %2, %3 bytes").arg(round).arg(page).arg(flips);
 
             auto l = std::make_unique<login::Login>(pf.context());
             const login::Login::Opened opened = l->open();
@@ -147,25 +234,28 @@ private slots:
                 QVERIFY2(test::readAll(file) == bytes, qPrintable(label));
                 continue;
             }
-            list::PersonList list(pf.context(), *l->connection());
-            list.search();
-            list.model().fetchAll();
-            const int rows = list.model().rowCount();
+            const QStringList names = listedNames(pf, *l->connection());
             const bool errorShown = !pf.prompts().shown().isEmpty() && pf.prompts().lastKind() == MessageKind::Error &&
                                     pf.prompts().lastText().startsWith(QStringLiteral("Sporcu listesi okunamadı."));
             if (errorShown) {
                 ++stopped;
-                QVERIFY2(rows == 0, qPrintable(label + QStringLiteral(": %1 rows left").arg(rows)));
+                QVERIFY2(names.isEmpty(), qPrintable(label + QStringLiteral(": %1 rows left").arg(names.size())));
                 QVERIFY2(!pf.prompts().lastText().contains(QLatin1String("SELECT"), Qt::CaseInsensitive),
                          qPrintable(label));
             } else {
                 ++listed;
-                QVERIFY2(rows == kPersons, qPrintable(label + QStringLiteral(": %1 rows").arg(rows)));
+                QVERIFY2(names.size() == kPersons, qPrintable(label + QStringLiteral(": %1 rows").arg(names.size())));
+                for (int i = 0; i < names.size(); ++i)
+                    QVERIFY2(names[i] == cleanNames[i],
+                             qPrintable(label +
+                                        QStringLiteral(": row %1 is %2, not %3").arg(i).arg(names[i], cleanNames[i])));
             }
         }
-        // The seed gives both kinds of outcome, so both branches were checked.
+        // Some of the damage is caught at the open (the rest is harmless: free
+        // space of a page, or a file whose list still reads right).
         QVERIFY(refused > 0);
-        QVERIFY(listed + stopped > 0);
+        if (damage == QLatin1String("flip"))
+            QVERIFY(listed + stopped > 0);
     }
 
     // A file whose last transaction was cut off (its journal beside it, as a
