@@ -1,5 +1,6 @@
 #include "data/filecheck.h"
 
+#include "core/files.h"
 #include "data/db.h"
 #include "data/schema.h"
 
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
+#include <cstdio>
 #include <cstring>
 
 #include <string>
@@ -428,6 +430,46 @@ QString checkPages(Connection& c, const QList<IndexPlan>& plans)
     return {};
 }
 
+const QString kBeforeRollback = QStringLiteral(".geri-almadan-once");
+
+// Replaces to by from in one step where the system allows it.
+bool replaceWith(const QString& from, const QString& to)
+{
+#ifdef Q_OS_UNIX
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#else
+    return files::remove(to) && files::rename(from, to);
+#endif
+}
+
+// The engine's checks of a file whose header is the engine's: its schema, its
+// pages and its indexes. A file with a hot journal is opened for writing, so
+// that the engine rolls the journal back at the first read.
+FileCheck checkContent(const QString& hostPath, bool recover, bool hotJournal)
+{
+    try {
+        auto c = Connection::open(hostPath, hotJournal ? OpenMode::ReadWrite : OpenMode::ReadOnly);
+        // The schema first, on the few pages that hold it (the first read
+        // also rolls back a journal): it is compared before any of its
+        // definitions is read as a query. Then the pages and the indexes.
+        // The club's own file gets back what it lacks of the program's schema
+        // (ensureClub); a file from outside must hold all of it.
+        const QString foreign =
+            schema::foreignObject(*c, recover ? schema::Missing::Rebuilt : schema::Missing::Refused);
+        const QList<IndexPlan> plans = planIndexes(*c);
+        const QString fault = checkPages(*c, plans);
+        if (!fault.isEmpty())
+            return refused(FileProblem::Damaged, QStringLiteral("Veritabanı dosyası bozuk: ") + fault);
+        if (!foreign.isEmpty())
+            return refused(FileProblem::Foreign, foreign);
+    } catch (const DbError& e) {
+        // The engine refuses a file whose header or first pages are damaged
+        // ("file is not a database", "database disk image is malformed").
+        return refused(FileProblem::Damaged, QStringLiteral("Veritabanı dosyası bozuk: ") + e.text());
+    }
+    return {};
+}
+
 }  // namespace
 
 FileCheck checkDatabaseFile(const QString& hostPath, bool recover)
@@ -449,28 +491,43 @@ FileCheck checkDatabaseFile(const QString& hostPath, bool recover)
     if (hotJournal && !recover)
         return refused(FileProblem::Damaged,
                        QStringLiteral("Veritabanı dosyasının yanında yarım kalmış bir işlemin günlüğü var."));
-    try {
-        auto c = Connection::open(hostPath, hotJournal ? OpenMode::ReadWrite : OpenMode::ReadOnly);
-        // The schema first, on the few pages that hold it (the first read
-        // also rolls back a journal the file's own): it is compared before
-        // any of its definitions is read as a query. Then the pages and the
-        // indexes.
-        // The club's own file gets back what it lacks of the program's schema
-        // (ensureClub); a file from outside must hold all of it.
-        const QString foreign =
-            schema::foreignObject(*c, recover ? schema::Missing::Rebuilt : schema::Missing::Refused);
-        const QList<IndexPlan> plans = planIndexes(*c);
-        const QString fault = checkPages(*c, plans);
-        if (!fault.isEmpty())
-            return refused(FileProblem::Damaged, QStringLiteral("Veritabanı dosyası bozuk: ") + fault);
-        if (!foreign.isEmpty())
-            return refused(FileProblem::Foreign, foreign);
-    } catch (const DbError& e) {
-        // The engine refuses a file whose header or first pages are damaged
-        // ("file is not a database", "database disk image is malformed").
-        return refused(FileProblem::Damaged, QStringLiteral("Veritabanı dosyası bozuk: ") + e.text());
+    if (!hotJournal)
+        return checkContent(hostPath, recover, false);
+
+    // The engine rolls a hot journal into the file before anything else,
+    // whether the journal belongs to the file or not (a journal of another
+    // database, left beside it by a crash, would destroy it). So the file and
+    // the journal are copied aside first, and put back as they were when the
+    // rolled-back file fails its checks.
+    const QString fileCopy = hostPath + kBeforeRollback;
+    const QString journalCopy = journal.filePath() + kBeforeRollback;
+    files::remove(fileCopy);
+    files::remove(journalCopy);
+    if (!files::copyOver(hostPath, fileCopy) || !files::copyOver(journal.filePath(), journalCopy)) {
+        files::remove(fileCopy);
+        files::remove(journalCopy);
+        return refused(FileProblem::Damaged,
+                       QStringLiteral("Veritabanı dosyasının yanında yarım kalmış bir işlemin günlüğü var; geri "
+                                      "almadan önce dosyanın ve günlüğün kopyası alınamadı (disk dolu olabilir)."));
     }
-    return {};
+    FileCheck check = checkContent(hostPath, recover, true);
+    if (check) {
+        files::remove(fileCopy);
+        files::remove(journalCopy);
+        return check;
+    }
+    // Put back in one step each: the journal first, so that the file is never
+    // there in its old state without it.
+    const bool back = files::remove(journal.filePath()) && files::rename(journalCopy, journal.filePath()) &&
+                      replaceWith(fileCopy, hostPath);
+    check.message = QStringLiteral(
+                        "Veritabanı dosyasının yanındaki yarım kalmış işlemin günlüğü geri alınınca "
+                        "dosya denetimden geçmedi; günlük bu dosyaya ait olmayabilir (%1). ")
+                        .arg(check.message) +
+                    (back ? QStringLiteral("Dosya ve günlük olduğu gibi geri konuldu.")
+                          : QStringLiteral("Dosyanın önceki hali %1, günlüğü %2 adıyla duruyor.")
+                                .arg(QFileInfo(fileCopy).fileName(), QFileInfo(journalCopy).fileName()));
+    return check;
 }
 
 }  // namespace zep::db

@@ -285,10 +285,63 @@ private slots:
         }
         login::Login l(crashed.context());
         QCOMPARE(l.open(), login::Login::Opened::Ready);
+        // Rolled back, and the copies kept in case it was not the file's own are gone.
+        QCOMPARE(test::filesIn(QFileInfo(file).absolutePath()), QStringList{QStringLiteral("PLT.MDB")});
         db::Connection& back = *l.connection();
         QCOMPARE(back.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
         QCOMPARE(back.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")), 50);
         QCOMPARE(back.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE Adi LIKE 'YARIM%'")), 0);
+    }
+
+    // A journal beside the file that belongs to another database (a crash
+    // of another program left it there): rolled back, it would write that
+    // database's pages into this one. The file and the journal are put back
+    // as they were, byte for byte, and the message says what was found; a
+    // journal of the file's own is still rolled back, with no copy left over.
+    void foreignJournalLeavesTheFileAsItWas()
+    {
+        test::ProgramFolder pf;
+        const QString golden = makeGolden(pf);
+        const QByteArray clean = test::readAll(golden);
+
+        test::ProgramFolder other;
+        db::Connection& o = other.createClubDatabase();
+        for (int i = 0; i < 50; ++i)
+            test::addPerson(o, {{QStringLiteral("Adi"), QStringLiteral("BAŞKA%1").arg(i)}});
+        QByteArray foreignJournal;
+        {
+            o.exec(QStringLiteral("PRAGMA cache_size = 5"));
+            db::Transaction tx(o);
+            for (int i = 0; i < 400; ++i)
+                test::addPerson(o, {{QStringLiteral("Adi"), QStringLiteral("YARIM%1").arg(i)},
+                                    {QStringLiteral("Adres"), QString(300, QChar(u'Y'))}});
+            foreignJournal = test::readAll(o.path() + QStringLiteral("-journal"));
+        }
+        QVERIFY(foreignJournal.size() > 4096);
+
+        const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
+        const QString journal = file + QStringLiteral("-journal");
+        QVERIFY(test::writeFile(file, clean));
+        QVERIFY(test::writeFile(journal, foreignJournal));
+        const QStringList before = test::filesIn(QFileInfo(file).absolutePath());
+
+        login::Login l(pf.context());
+        QCOMPARE(l.open(), login::Login::Opened::Unusable);
+        QCOMPARE(pf.prompts().lastKind(), MessageKind::Error);
+        QVERIFY2(pf.prompts().lastText().contains(QStringLiteral("günlük bu dosyaya ait olmayabilir")),
+                 qPrintable(pf.prompts().lastText()));
+        QVERIFY2(pf.prompts().lastText().contains(QStringLiteral("olduğu gibi geri konuldu")),
+                 qPrintable(pf.prompts().lastText()));
+        QVERIFY(!l.connection());
+        QVERIFY(test::readAll(file) == clean);
+        QVERIFY(test::readAll(journal) == foreignJournal);
+        QCOMPARE(test::filesIn(QFileInfo(file).absolutePath()), before);
+
+        // Without the stray journal the same file is whole and logs in.
+        QVERIFY(QFile::remove(journal));
+        login::Login again(pf.context());
+        QCOMPARE(again.open(), login::Login::Opened::Ready);
+        QCOMPARE(again.connection()->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")), kPersons);
     }
 
     // Damage that appears after the file passed its checks (the medium fails
