@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtDebug>
 #include <cstdio>
 
 #ifdef Q_OS_UNIX
@@ -152,11 +153,24 @@ QString Restore::apply()
         return e.text();
     }
     const bool current = QFileInfo::exists(clubHost_);
+    // A transaction the current file had open when the program stopped
+    // (its journal beside it) belongs to that file: it goes with the kept
+    // copy, whose next opening rolls it back, and none of it stays beside the
+    // restored file, whose next opening would roll it into the backup's data.
+    const QString journal = clubHost_ + QStringLiteral("-journal");
+    const QString keptJournal = kept + QStringLiteral("-journal");
+    const bool withJournal = current && QFileInfo::exists(journal);
     if (current && !keepAs(clubHost_, kept)) {
         files::remove(kept);
         error = QStringLiteral("Şu anki veritabanının kopyası alınamadı.");
-    } else if (!rename_(temp_, clubHost_)) {
+    } else if (withJournal && !files::rename(journal, keptJournal)) {
         files::remove(kept);
+        error = QStringLiteral("Şu anki veritabanının yarım kalmış işleminin günlüğü kopyasının yanına konulamadı.");
+    } else if (!rename_(temp_, clubHost_)) {
+        if (withJournal && !files::rename(keptJournal, journal))
+            qWarning() << "restore: the journal of the current database stays as" << keptJournal;
+        else
+            files::remove(kept);
         error = QStringLiteral("Yedek dosyası yerine konulamadı.");
     } else {
         temp_.clear();

@@ -256,6 +256,89 @@ private slots:
         QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")), qint64(rows.size() + 1));
     }
 
+    // A restore after a crash: the club database has the journal of a
+    // transaction that was cut off. The dated copy keeps that journal, so it
+    // opens whole with what was committed; nothing of it is left beside the
+    // restored file, whose next opening finds the backup's rows exactly. By
+    // the program's restore and by "zepadmin restore".
+    void restoreAfterACrash_data()
+    {
+        QTest::addColumn<bool>("admin");
+        QTest::newRow("Geri Yükle") << false;
+        QTest::newRow("zepadmin restore") << true;
+    }
+    void restoreAfterACrash()
+    {
+        QFETCH(bool, admin);
+        test::BackupFolder f;
+        db::Connection& c = *f.club;
+        for (int i = 0; i < 20; ++i)
+            test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("YEDEKTE%1").arg(i)}});
+        const QString copy = f.pf.drive(u'D') + QStringLiteral("/copy.mdb");
+        c.copyTo(copy);
+        const QStringList atBackup = dump(c);
+        const QString vud = f.onDrive(u'D', text::kArchive);
+        QVERIFY(archive::packFile(vud, text::kCopy, copy).ok);
+        QFile::remove(copy);
+        for (int i = 0; i < 30; ++i)
+            test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("SONRADAN%1").arg(i)}});
+        const qint64 committed = c.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI"));
+
+        // The club database as a crash leaves it: a transaction half in the
+        // file (a small page cache spills it), the pages it replaced in the journal.
+        const QString folder = f.pf.drive(u'D') + QStringLiteral("/kaza");
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/PLT.MDB");
+        {
+            c.exec(QStringLiteral("PRAGMA cache_size = 5"));
+            db::Transaction tx(c);
+            for (int i = 0; i < 300; ++i)
+                test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("YARIM%1").arg(i)},
+                                    {QStringLiteral("Adres"), QString(300, QChar(u'Y'))}});
+            c.exec(QStringLiteral("UPDATE C_MUSTERI SET Adres = 'YARIM GÜNCELLEME'"));
+            const QString journal = c.path() + QStringLiteral("-journal");
+            QVERIFY(QFileInfo(journal).size() > 0);
+            QVERIFY(test::writeFile(file, test::readAll(c.path())));
+            QVERIFY(test::writeFile(file + QStringLiteral("-journal"), test::readAll(journal)));
+        }
+
+        QString kept;
+        if (admin) {
+            QProcess p;
+            p.start(QStringLiteral(ZEP_ADMIN), {QStringLiteral("restore"), vud, file});
+            QVERIFY(p.waitForStarted(30000));
+            p.write("E\n");
+            p.closeWriteChannel();
+            QVERIFY(p.waitForFinished(60000));
+            QCOMPARE(p.exitCode(), 0);
+            const QStringList dated = QDir(folder).entryList({QStringLiteral("PLT_*.MDB")}, QDir::Files, QDir::Name);
+            QCOMPARE(dated.size(), 1);
+            kept = folder + u'/' + dated.first();
+        } else {
+            backup::Restore r(f.pf.clock(), nullptr, file);
+            QVERIFY(r.prepare(vud));
+            QCOMPARE(r.apply(), QString());
+            kept = r.keptCopy();
+        }
+        // Nothing of the old journal beside the restored file.
+        QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
+        QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
+                 (QStringList{QStringLiteral("PLT.MDB"), QFileInfo(kept).fileName(),
+                              QFileInfo(kept).fileName() + QStringLiteral("-journal")}));
+        {
+            auto back = db::Connection::open(file);
+            QCOMPARE(back->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+            QCOMPARE(dump(*back), atBackup);
+        }
+        // The dated copy opens whole, with what was committed before the crash.
+        auto old = db::Connection::open(kept);
+        QCOMPARE(old->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(old->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")), committed);
+        QCOMPARE(old->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE Adres = 'YARIM GÜNCELLEME' "
+                                           "OR Adi LIKE 'YARIM%'")),
+                 0);
+    }
+
     // "zepadmin restore ARCHIVE FILE": the same checks, the answer read from
     // the terminal.
     void adminCommandRestores_data()
