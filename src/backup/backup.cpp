@@ -3,6 +3,7 @@
 #include "backup/restore.h"
 #include "backup/texts.h"
 #include "core/files.h"
+#include "person/companion.h"
 
 #include <QFile>
 #include <QThread>
@@ -189,6 +190,12 @@ bool Backup::restore()
     if (!error.isEmpty()) {
         ctx_.prompts.error(text::kRestoreFailed + error);
         return false;
+    }
+    // The companion is brought in step with the restored persons now.
+    try {
+        person::replayPendingCompanion(ctx_, *club);
+    } catch (const db::DbError& e) {
+        qWarning() << "restore: companion not brought in step:" << e.text();
     }
     ctx_.prompts.plain(text::kRestored);
     emit restored();

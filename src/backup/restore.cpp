@@ -6,6 +6,7 @@
 #include "data/clubs.h"
 #include "data/filecheck.h"
 #include "data/schema.h"
+#include "person/companion.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,10 +120,15 @@ Restore::Found Restore::prepare(const QString& sourceHostPath)
             throw db::DbError(QStringLiteral("Yedekte kulüp bilgileri yok."));
         out.clubName = db::text(*club, QStringLiteral("Durum"));
         out.persons = c->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI"));
-        // The companion stays as it is: companion writes the backup had
-        // pending belong to its past and are not replayed over today's.
-        if (c->hasTable(QStringLiteral("C_VIO_BEKLEYEN")))
+        // Companion writes the backup had pending belong to its past and are
+        // not replayed over today's; what is noted instead is that the
+        // companion must lose the members of persons the backup does not
+        // hold, at the next replay (the program's own restore runs it at
+        // once, "zepadmin restore" leaves it to the next login).
+        if (c->hasTable(QStringLiteral("C_VIO_BEKLEYEN"))) {
             c->exec(QStringLiteral("DELETE FROM C_VIO_BEKLEYEN"));
+            person::noteResync(*c);
+        }
     } catch (const db::DbError& e) {
         files::remove(temp_);
         temp_.clear();

@@ -445,7 +445,9 @@ bool replaceWith(const QString& from, const QString& to)
 // The engine's checks of a file whose header is the engine's: its schema, its
 // pages and its indexes. A file with a hot journal is opened for writing, so
 // that the engine rolls the journal back at the first read.
-FileCheck checkContent(const QString& hostPath, bool recover, bool hotJournal)
+enum class Kind { Club, Outside, Companion };
+
+FileCheck checkContent(const QString& hostPath, Kind kind, bool hotJournal)
 {
     try {
         auto c = Connection::open(hostPath, hotJournal ? OpenMode::ReadWrite : OpenMode::ReadOnly);
@@ -455,8 +457,10 @@ FileCheck checkContent(const QString& hostPath, bool recover, bool hotJournal)
         // The club's own file gets back what it lacks of the program's schema
         // (ensureClub); a file from outside must hold all of it.
         const QString foreign =
-            schema::foreignObject(*c, recover ? schema::Missing::Rebuilt : schema::Missing::Refused);
-        const QList<IndexPlan> plans = planIndexes(*c);
+            kind == Kind::Companion
+                ? schema::companionForeignObject(*c)
+                : schema::foreignObject(*c, kind == Kind::Club ? schema::Missing::Rebuilt : schema::Missing::Refused);
+        const QList<IndexPlan> plans = kind == Kind::Companion ? QList<IndexPlan>() : planIndexes(*c);
         const QString fault = checkPages(*c, plans);
         if (!fault.isEmpty())
             return refused(FileProblem::Damaged, QStringLiteral("Veritabanı dosyası bozuk: ") + fault);
@@ -472,8 +476,9 @@ FileCheck checkContent(const QString& hostPath, bool recover, bool hotJournal)
 
 }  // namespace
 
-FileCheck checkDatabaseFile(const QString& hostPath, bool recover)
+static FileCheck checkFile(const QString& hostPath, Kind kind)
 {
+    const bool recover = kind != Kind::Outside;
     const QFileInfo info(hostPath);
     if (hostPath.isEmpty() || !info.isFile())
         return refused(FileProblem::Missing, QStringLiteral("Veritabanı dosyası bulunamadı."));
@@ -492,7 +497,7 @@ FileCheck checkDatabaseFile(const QString& hostPath, bool recover)
         return refused(FileProblem::Damaged,
                        QStringLiteral("Veritabanı dosyasının yanında yarım kalmış bir işlemin günlüğü var."));
     if (!hotJournal)
-        return checkContent(hostPath, recover, false);
+        return checkContent(hostPath, kind, false);
 
     // The engine rolls a hot journal into the file before anything else,
     // whether the journal belongs to the file or not (a journal of another
@@ -510,7 +515,7 @@ FileCheck checkDatabaseFile(const QString& hostPath, bool recover)
                        QStringLiteral("Veritabanı dosyasının yanında yarım kalmış bir işlemin günlüğü var; geri "
                                       "almadan önce dosyanın ve günlüğün kopyası alınamadı (disk dolu olabilir)."));
     }
-    FileCheck check = checkContent(hostPath, recover, true);
+    FileCheck check = checkContent(hostPath, kind, true);
     if (check) {
         files::remove(fileCopy);
         files::remove(journalCopy);
@@ -528,6 +533,16 @@ FileCheck checkDatabaseFile(const QString& hostPath, bool recover)
                           : QStringLiteral("Dosyanın önceki hali %1, günlüğü %2 adıyla duruyor.")
                                 .arg(QFileInfo(fileCopy).fileName(), QFileInfo(journalCopy).fileName()));
     return check;
+}
+
+FileCheck checkDatabaseFile(const QString& hostPath, bool recover)
+{
+    return checkFile(hostPath, recover ? Kind::Club : Kind::Outside);
+}
+
+FileCheck checkCompanionFile(const QString& hostPath)
+{
+    return checkFile(hostPath, Kind::Companion);
 }
 
 }  // namespace zep::db
