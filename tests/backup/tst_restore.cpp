@@ -4,6 +4,7 @@
 #include "backupfixture.h"
 #include "data/archive.h"
 #include "data/schema.h"
+#include "person/companion.h"
 #include "support/files.h"
 #include "support/testmain.h"
 
@@ -254,6 +255,108 @@ private slots:
         QVERIFY(!QFile::exists(c.path() + QStringLiteral(".geri")));
         test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("YİNE")}});
         QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")), qint64(rows.size() + 1));
+    }
+
+    // A restore of an older backup brings the companion back in step: the
+    // members of persons saved after the backup are removed (one with sales
+    // rows stays, unlinked), so that the persons saved after the restore,
+    // which take those keys again, get member rows of their own instead of
+    // writing over the lost period's. By "Geri Yükle" at once, and by
+    // "zepadmin restore" at the next login.
+    void companionFollowsTheRestore_data()
+    {
+        QTest::addColumn<bool>("admin");
+        QTest::newRow("Geri Yükle") << false;
+        QTest::newRow("zepadmin restore, then the login") << true;
+    }
+    void companionFollowsTheRestore()
+    {
+        QFETCH(bool, admin);
+        test::BackupFolder f;
+        db::Connection& c = *f.club;
+        const QString vioFile = f.pf.programFile(QStringLiteral("Vio.MDB"));
+        f.pf.userSettings().setOdbcDbq(QStringLiteral("vio"), QStringLiteral("C:\\CO\\TRN_PROG\\Vio.MDB"));
+        {
+            auto vio = db::Connection::open(vioFile, db::OpenMode::Create);
+            db::schema::createCompanion(*vio);
+            vio->exec(QStringLiteral(
+                "INSERT INTO C_MUSTERI (Musteri_Key, Vergi_Numarasi, Ad_Soyad) VALUES (1, '', 'SAYAÇ')"));
+            vio->exec(
+                QStringLiteral("INSERT INTO C_MUSTERI (Musteri_Key, Vergi_Numarasi, Ad_Soyad, Sokak) "
+                               "VALUES (5, '999', 'MİSAFİR', '')"));
+            vio->exec(QStringLiteral("INSERT INTO C_UYEKULLANICI (Durum_Key, Durum) VALUES (1, '-'), (3, 'ÜYE')"));
+            vio->exec(
+                QStringLiteral("INSERT INTO C_UYELIKTURU (Durum_Key, Durum, Tip1, Tip2) VALUES (1, 'YILLIK', '', '')"));
+            vio->exec(QStringLiteral("UPDATE C_SAYI SET sayi = 5"));
+        }
+        auto save = [&](const QString& name) {
+            const qint64 key = test::addPerson(c, {{QStringLiteral("Adi"), name}, {QStringLiteral("Ad_Soyad"), name}});
+            return person::AktarmaVio(f.pf.context(), key, {{QStringLiteral("Ad_Soyad"), name}}) ? key : qint64(-1);
+        };
+        QCOMPARE(save(QStringLiteral("ESKİ BİR")), 1);
+        QCOMPARE(save(QStringLiteral("ESKİ İKİ")), 2);
+        const QString copy = f.pf.drive(u'D') + QStringLiteral("/copy.mdb");
+        c.copyTo(copy);
+        const QString vud = f.onDrive(u'D', text::kArchive);
+        QVERIFY(archive::packFile(vud, text::kCopy, copy).ok);
+        QFile::remove(copy);
+        const qint64 lost = save(QStringLiteral("KAYIP ÜÇ"));
+        const qint64 sold = save(QStringLiteral("KAYIP DÖRT"));
+        QCOMPARE(lost, 3);
+        qint64 soldMember = 0;
+        {
+            auto vio = db::Connection::open(vioFile);
+            soldMember = vio->scalar(QStringLiteral("SELECT Musteri_Key FROM C_MUSTERI WHERE Sokak = ?"),
+                                     {QString::number(sold)})
+                             .toLongLong();
+            QVERIFY(soldMember > 5);
+            vio->exec(QStringLiteral("INSERT INTO C_SATIS (Satis_Key, Musteri_Key) VALUES (1, ?)"), {soldMember});
+        }
+
+        if (admin) {
+            const QString file = c.path();
+            c.close();
+            QProcess p;
+            p.start(QStringLiteral(ZEP_ADMIN), {QStringLiteral("restore"), vud, file});
+            QVERIFY(p.waitForStarted(30000));
+            p.write("E\n");
+            p.closeWriteChannel();
+            QVERIFY(p.waitForFinished(60000));
+            QCOMPARE(p.exitCode(), 0);
+            c.reopen();
+            QCOMPARE(person::replayPendingCompanion(f.pf.context(), c), 0);
+        } else {
+            Backup b(f.pf.context(), c);
+            b.open();
+            b.chooseDrive(u'D');
+            f.pf.prompts().answer(true);
+            QVERIFY(b.restore());
+        }
+        QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")), 2);
+        QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_VIO_BEKLEYEN")), 0);
+        auto members = [&] {
+            auto vio = db::Connection::open(vioFile, db::OpenMode::ReadOnly);
+            QStringList out;
+            for (const QSqlRecord& r :
+                 vio->rows(QStringLiteral("SELECT Musteri_Key, Sokak, Ad_Soyad FROM C_MUSTERI ORDER BY Musteri_Key")))
+                out << QStringLiteral("%1|%2|%3")
+                           .arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString());
+            return out;
+        };
+        // The holder, the guest, the two persons of the backup, and the member
+        // with sales rows, no longer linked to any person.
+        QCOMPARE(members(),
+                 (QStringList{QStringLiteral("1||SAYAÇ"), QStringLiteral("5||MİSAFİR"), QStringLiteral("6|1|ESKİ BİR"),
+                              QStringLiteral("7|2|ESKİ İKİ"), QStringLiteral("%1||KAYIP DÖRT").arg(soldMember)}));
+
+        // The next person saved takes key 3 again and gets a member of its own.
+        const qint64 next = save(QStringLiteral("YENİ ÜÇ"));
+        QCOMPARE(next, lost);
+        const QStringList after = members();
+        QCOMPARE(after.size(), 6);
+        QVERIFY2(after.last().endsWith(QStringLiteral("|3|YENİ ÜÇ")), qPrintable(after.join(u',')));
+        QVERIFY2(after.last().section(u'|', 0, 0).toLongLong() > soldMember, qPrintable(after.join(u',')));
+        QVERIFY(after.contains(QStringLiteral("%1||KAYIP DÖRT").arg(soldMember)));
     }
 
     // A restore after a crash: the club database has the journal of a
