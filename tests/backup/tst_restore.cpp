@@ -118,6 +118,10 @@ private slots:
         QTest::newRow("not an archive") << QStringLiteral("junk zip") << QStringLiteral("arşivi");
         QTest::newRow("archive of something else") << QStringLiteral("other entry") << QStringLiteral("arşivi");
         QTest::newRow("damaged database") << QStringLiteral("damaged") << QStringLiteral("bozuk");
+        // Two pages of the name order's index swapped: whole by the engine's
+        // quick check, out of order against its table.
+        QTest::newRow("damaged index") << QStringLiteral("damaged index")
+                                       << QStringLiteral("IX_MUSTERI_SIRA dizini tablosuyla uyuşmuyor");
         QTest::newRow("trigger the program did not make") << QStringLiteral("trigger") << QStringLiteral("temizle");
         QTest::newRow("database of another program") << QStringLiteral("foreign") << QStringLiteral("tablosu yok");
         QTest::newRow("no club identity record") << QStringLiteral("no club") << QStringLiteral("kulüp bilgileri");
@@ -158,6 +162,38 @@ private slots:
                     g.seek(p * 4096);
                     g.write(QByteArray(4096, '\xEE'));
                 }
+            }
+            QVERIFY(archive::packFile(vud, text::kCopy, work).ok);
+        } else if (kind == QLatin1String("damaged index")) {
+            for (int i = 0; i < 400; ++i)
+                test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("SPORCU%1").arg(i, 4, 10, QChar(u'0'))},
+                                    {QStringLiteral("Soyadi"), QStringLiteral("UZUNCA BİR SOYADI %1").arg(i)}});
+            c.copyTo(work);
+            QList<qint64> leaves;
+            {
+                auto w = db::Connection::open(work, db::OpenMode::ReadOnly);
+                for (const QSqlRecord& r : w->rows(QStringLiteral("SELECT pageno FROM dbstat WHERE name = "
+                                                                  "'IX_MUSTERI_SIRA' AND pagetype = 'leaf' "
+                                                                  "ORDER BY pageno")))
+                    leaves << r.value(0).toLongLong();
+                QVERIFY(w->scalar(QStringLiteral("PRAGMA quick_check")).toString() == QLatin1String("ok"));
+            }
+            QVERIFY(leaves.size() >= 3);
+            {
+                QFile g(work);
+                QVERIFY(g.open(QIODevice::ReadWrite));
+                g.seek((leaves.first() - 1) * 4096);
+                const QByteArray a = g.read(4096);
+                g.seek((leaves.last() - 1) * 4096);
+                const QByteArray b = g.read(4096);
+                g.seek((leaves.first() - 1) * 4096);
+                g.write(b);
+                g.seek((leaves.last() - 1) * 4096);
+                g.write(a);
+            }
+            {
+                auto w = db::Connection::open(work, db::OpenMode::ReadOnly);
+                QCOMPARE(w->scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
             }
             QVERIFY(archive::packFile(vud, text::kCopy, work).ok);
         } else if (kind == QLatin1String("trigger")) {
