@@ -5,11 +5,18 @@
 
 #include <sqlite3.h>
 #include <QAtomicInt>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <unordered_map>
+
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
 
 namespace zep::db {
 
@@ -87,7 +94,8 @@ struct Connection::Statements {
 // statement holds a read open or blocks a schema change.
 class Connection::Running {
 public:
-    Running(Connection& c, const QString& statement, const Params& params) : statement_(statement), params_(params)
+    Running(Connection& c, const QString& statement, const Params& params)
+        : statement_(statement), params_(params), path_(c.path())
     {
         Statements& st = *c.statements_;
         const auto it = st.byText.find(statement);
@@ -131,7 +139,7 @@ public:
             q_->bindValue(i, params_[i]);
         if (!q_->exec()) {
             if (lockedOut(q_->lastError()))
-                throw DbError(lockedText(), statement_);
+                throw DbError(lockedText(path_), statement_);
             throw DbError(engineText(q_->lastError()), statement_);
         }
         return *q_;
@@ -147,6 +155,7 @@ private:
 
     const QString& statement_;
     const Params& params_;
+    const QString& path_;
     Statements::Entry* entry_ = nullptr;
     std::optional<QSqlQuery> own_;
     QSqlQuery* q_ = nullptr;
@@ -210,17 +219,56 @@ int busyTimeout()
     return gBusyTimeout.loadRelaxed();
 }
 
-QString lockedText()
+QString lockHolder(const QString& hostPath)
+{
+#ifdef Q_OS_LINUX
+    struct stat st {};
+    if (hostPath.isEmpty() || ::stat(QFile::encodeName(hostPath).constData(), &st) != 0)
+        return {};
+    // The system's table of file locks: "1: POSIX ADVISORY WRITE pid maj:min:inode start end",
+    // the device in hexadecimal. The engine's locks are such locks.
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    const QByteArray file = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(qulonglong(st.st_ino));
+    const QByteArray self = QByteArray::number(qint64(::getpid()));
+    for (int n = 0; n < 100000; ++n) {
+        const QByteArray line = locks.readLine(4096);
+        if (line.isEmpty())
+            break;
+        const QList<QByteArray> f = line.simplified().split(' ');
+        // A blocked request ("->") holds nothing.
+        if (f.size() < 8 || f.at(1) == "->" || f.at(5) != file || f.at(4) == self)
+            continue;
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(f.at(4))));
+        QString name;
+        if (comm.open(QIODevice::ReadOnly))
+            name = QString::fromLocal8Bit(comm.readLine(256)).trimmed();
+        return name.isEmpty() ? QStringLiteral("süreç %1").arg(QString::fromLatin1(f.at(4)))
+                              : QStringLiteral("%1, süreç %2").arg(name, QString::fromLatin1(f.at(4)));
+    }
+#else
+    (void)hostPath;
+#endif
+    return {};
+}
+
+QString lockedText(const QString& hostPath)
 {
     const int ms = busyTimeout();
     const QString wait = ms >= 1000 && ms % 1000 == 0 ? QStringLiteral("%1 saniye").arg(ms / 1000)
                                                       : QStringLiteral("%1 milisaniye").arg(ms);
+    const QString holder = lockHolder(hostPath);
+    const QString who = holder.isEmpty() ? QStringLiteral(
+                                               "başka bir program (programın başka bir penceresi, aynı dosyayı "
+                                               "kullanan başka bir bilgisayardaki program ya da bir veritabanı aracı)")
+                                         : QStringLiteral("başka bir program (%1)").arg(holder);
     return QStringLiteral(
-               "Veritabanı başka bir program tarafından kilitlenmiş: programın başka bir penceresi, "
-               "aynı dosyayı kullanan başka bir bilgisayardaki program ya da bir veritabanı aracı o "
-               "sırada dosyaya yazıyor. %1 beklendi, kilit açılmadı. O program işini bitirince "
-               "yeniden deneyiniz.")
-        .arg(wait);
+               "Veritabanını %1 o sırada yazmak için kilitlemiş. %2 beklendi, kilit açılmadı. O program "
+               "işini bitirince yeniden deneyiniz.")
+        .arg(who, wait);
 }
 
 void throwIfStopped(const QSqlQuery& q, const QString& statement)

@@ -40,8 +40,12 @@ QString engineText(const QSqlQuery& q);
 // fails with lockedText(); for connections opened from now on.
 void setBusyTimeout(int milliseconds);
 int busyTimeout();
-// The message of a statement that waited for a lock in vain.
-QString lockedText();
+// The message of a statement that waited for a lock on the file in vain; it
+// names the program that holds the lock where the system tells (Linux).
+QString lockedText(const QString& hostPath = {});
+// The program holding a lock on the file ("zepsite, süreç 1234"), other than
+// this one; empty when none or unknown.
+QString lockHolder(const QString& hostPath);
 
 // After a row loop: raises DbError when the loop ended on an error rather than
 // at the end of the rows.

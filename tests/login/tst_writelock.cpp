@@ -32,6 +32,7 @@ public:
             return;
         const QByteArray path = file.toUtf8();
         pid_ = fork();
+        pidSeen_ = pid_;
         if (pid_ == 0) {
             close(fds[0]);
             sqlite3* db = nullptr;
@@ -58,6 +59,7 @@ public:
     }
     ~LockHolder() { finish(); }
     bool locked() const { return locked_; }
+    qint64 pid() const { return pidSeen_; }
     // Waits until the other process has ended; true when it committed.
     bool finish()
     {
@@ -71,6 +73,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    qint64 pidSeen_ = -1;
     bool locked_ = false;
 };
 #endif
@@ -124,9 +127,12 @@ private slots:
             return;
         }
         QCOMPARE(pf.prompts().lastKind(), MessageKind::Error);
-        QCOMPARE(pf.prompts().lastText(), QStringLiteral("Bilgiler kaydedilemedi ...!\r") + db::lockedText());
-        QVERIFY(db::lockedText().contains(QStringLiteral("başka bir program")));
-        QVERIFY(db::lockedText().contains(QStringLiteral("300 milisaniye")));
+        const QString text = pf.prompts().lastText();
+        QVERIFY2(text.startsWith(QStringLiteral("Bilgiler kaydedilemedi ...!\rVeritabanını başka bir program (")),
+                 qPrintable(text));
+        // The other program by its name and process, and the time waited.
+        QVERIFY2(text.contains(QStringLiteral("süreç %1)").arg(other.pid())), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("300 milisaniye beklendi")), qPrintable(text));
         QVERIFY(!pf.prompts().lastText().contains(QLatin1String("locked")));
         QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")), 1);
         QCOMPARE(s.personKey, 0);
