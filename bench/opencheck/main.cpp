@@ -1,7 +1,9 @@
-// What the open check of a club database costs (the header, the engine's
-// quick check and the comparison with the program's own schema, as the login
-// runs it before anything is written), on a generated registry, against a bare
-// sqlite3 open of the same file with a count of its persons.
+// What the open check of a club database costs (the header, the comparison
+// with the program's own schema, the engine's quick check and, beside it, the
+// check of every index of the program against its table, as the login runs
+// them before anything is written), on a generated registry, against the
+// engine's bare quick check of the same file in the same run (the goal: at
+// most 1.5 times) and a bare sqlite3 open with a count of its persons.
 // Usage: bench_opencheck [persons] [folder]
 
 #include "data/db.h"

@@ -3,6 +3,7 @@
 #include "backup/restore.h"
 #include "backup/texts.h"
 #include "core/files.h"
+#include "person/companion.h"
 
 #include <QFile>
 #include <QThread>
@@ -113,16 +114,26 @@ void Backup::save()
 
     // The earlier archive moves aside before the new one is written, so that a
     // full floppy has the room of Vud_1.zip and a failure still leaves the
-    // earlier archive whole as Vud_1.zip. When it cannot be moved aside it is
-    // kept as Vud.zip (deleting it would lose the only earlier archive); the
-    // new archive then takes its place only once it is whole.
+    // earlier archive whole as Vud_1.zip. Vud_1.zip goes only for a whole
+    // Vud.zip: after a failed attempt there is no Vud.zip, and Vud_1.zip is
+    // then the only earlier backup, kept until a new one is whole. When the
+    // archive cannot be moved aside it is kept as Vud.zip (deleting it would
+    // lose the only earlier archive); the new archive then takes its place
+    // only once it is whole.
     archiveHost_ = onDrive(text::kArchive);
     const QString previous = onDrive(text::kPreviousArchive);
-    files::remove(previous);
     // A temporary archive of an attempt that was cut off is of no use.
     files::remove(archive::partialName(archiveHost_));
-    if (files::exists(archiveHost_) && !files::rename(archiveHost_, previous))
-        qWarning() << "backup: the earlier archive stays as" << archiveHost_;
+    if (files::exists(archiveHost_)) {
+        if (!files::exists(previous) || archive::inspect(archiveHost_)) {
+            files::remove(previous);
+            if (!files::rename(archiveHost_, previous))
+                qWarning() << "backup: the earlier archive stays as" << archiveHost_;
+        } else {
+            // Not an archive one can restore from; the one before it stays.
+            files::remove(archiveHost_);
+        }
+    }
     files::remove(probe);
 
     QString copy;
@@ -180,6 +191,12 @@ bool Backup::restore()
         ctx_.prompts.error(text::kRestoreFailed + error);
         return false;
     }
+    // The companion is brought in step with the restored persons now.
+    try {
+        person::replayPendingCompanion(ctx_, *club);
+    } catch (const db::DbError& e) {
+        qWarning() << "restore: companion not brought in step:" << e.text();
+    }
     ctx_.prompts.plain(text::kRestored);
     emit restored();
     return true;
@@ -194,9 +211,6 @@ Backup::Copy Backup::takeCopy(QString& copyHostPath)
     files::makeFolder(folder);
     copyHostPath = inFolder(text::kCopy);
     const QString previous = inFolder(text::kPreviousCopy);
-    files::remove(previous);
-    if (files::exists(copyHostPath) && !files::rename(copyHostPath, previous))
-        qWarning() << "backup: the earlier copy is replaced" << copyHostPath;
 
     // VACUUM INTO gives a whole, consistent copy while the connection stays
     // open. It cannot run inside a transaction of that connection, and a copy
@@ -224,6 +238,13 @@ Backup::Copy Backup::takeCopy(QString& copyHostPath)
                 return Copy::Damaged;
         }
         return Copy::Failed;
+    }
+    // The earlier copies rotate only now that the new one is whole: a copy
+    // that fails (a full disk, a file-size limit) leaves both as they were.
+    if (files::exists(copyHostPath)) {
+        files::remove(previous);
+        if (!files::rename(copyHostPath, previous))
+            qWarning() << "backup: the earlier copy is replaced" << copyHostPath;
     }
     if (!files::remove(copyHostPath) || !files::rename(partial, copyHostPath)) {
         files::remove(partial);

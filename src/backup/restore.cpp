@@ -6,10 +6,12 @@
 #include "data/clubs.h"
 #include "data/filecheck.h"
 #include "data/schema.h"
+#include "person/companion.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtDebug>
 #include <cstdio>
 
 #ifdef Q_OS_UNIX
@@ -118,10 +120,15 @@ Restore::Found Restore::prepare(const QString& sourceHostPath)
             throw db::DbError(QStringLiteral("Yedekte kulüp bilgileri yok."));
         out.clubName = db::text(*club, QStringLiteral("Durum"));
         out.persons = c->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI"));
-        // The companion stays as it is: companion writes the backup had
-        // pending belong to its past and are not replayed over today's.
-        if (c->hasTable(QStringLiteral("C_VIO_BEKLEYEN")))
+        // Companion writes the backup had pending belong to its past and are
+        // not replayed over today's; what is noted instead is that the
+        // companion must lose the members of persons the backup does not
+        // hold, at the next replay (the program's own restore runs it at
+        // once, "zepadmin restore" leaves it to the next login).
+        if (c->hasTable(QStringLiteral("C_VIO_BEKLEYEN"))) {
             c->exec(QStringLiteral("DELETE FROM C_VIO_BEKLEYEN"));
+            person::noteResync(*c);
+        }
     } catch (const db::DbError& e) {
         files::remove(temp_);
         temp_.clear();
@@ -152,11 +159,24 @@ QString Restore::apply()
         return e.text();
     }
     const bool current = QFileInfo::exists(clubHost_);
+    // A transaction the current file had open when the program stopped
+    // (its journal beside it) belongs to that file: it goes with the kept
+    // copy, whose next opening rolls it back, and none of it stays beside the
+    // restored file, whose next opening would roll it into the backup's data.
+    const QString journal = clubHost_ + QStringLiteral("-journal");
+    const QString keptJournal = kept + QStringLiteral("-journal");
+    const bool withJournal = current && QFileInfo::exists(journal);
     if (current && !keepAs(clubHost_, kept)) {
         files::remove(kept);
         error = QStringLiteral("Şu anki veritabanının kopyası alınamadı.");
-    } else if (!rename_(temp_, clubHost_)) {
+    } else if (withJournal && !files::rename(journal, keptJournal)) {
         files::remove(kept);
+        error = QStringLiteral("Şu anki veritabanının yarım kalmış işleminin günlüğü kopyasının yanına konulamadı.");
+    } else if (!rename_(temp_, clubHost_)) {
+        if (withJournal && !files::rename(keptJournal, journal))
+            qWarning() << "restore: the journal of the current database stays as" << keptJournal;
+        else
+            files::remove(kept);
         error = QStringLiteral("Yedek dosyası yerine konulamadı.");
     } else {
         temp_.clear();

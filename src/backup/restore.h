@@ -11,7 +11,8 @@ namespace zep::backup {
 // Puts a backup back in place of the club database: Backup.mdb taken from a
 // Vud.zip (or a Backup.mdb itself), checked as a file from outside (whole,
 // the program's own schema, the club identity record), the current database
-// kept as a dated copy beside it, and the restored file moved into place by
+// kept as a dated copy beside it (with the journal of a transaction a crash
+// cut off, which goes with it), and the restored file moved into place by
 // rename. Until that rename the current database is untouched and stays in
 // use; the companion database is not touched at all.
 class Restore {

@@ -5,16 +5,33 @@
 
 #include <sqlite3.h>
 #include <QAtomicInt>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <unordered_map>
 
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
+
 namespace zep::db {
 
 namespace {
 QAtomicInt gConnectionCounter;
+QAtomicInt gBusyTimeout = 5000;
+
+// Another connection holds the lock the statement needs, and the wait for it
+// ran out: the engine's code for it, in its primary form.
+bool lockedOut(const QSqlError& e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == SQLITE_BUSY || code == SQLITE_LOCKED);
+}
 
 QString engineText(const QSqlError& e)
 {
@@ -77,7 +94,8 @@ struct Connection::Statements {
 // statement holds a read open or blocks a schema change.
 class Connection::Running {
 public:
-    Running(Connection& c, const QString& statement, const Params& params) : statement_(statement), params_(params)
+    Running(Connection& c, const QString& statement, const Params& params)
+        : statement_(statement), params_(params), path_(c.path())
     {
         Statements& st = *c.statements_;
         const auto it = st.byText.find(statement);
@@ -119,8 +137,11 @@ public:
     {
         for (int i = 0; i < params_.size(); ++i)
             q_->bindValue(i, params_[i]);
-        if (!q_->exec())
+        if (!q_->exec()) {
+            if (lockedOut(q_->lastError()))
+                throw DbError(lockedText(path_), statement_);
             throw DbError(engineText(q_->lastError()), statement_);
+        }
         return *q_;
     }
 
@@ -134,6 +155,7 @@ private:
 
     const QString& statement_;
     const Params& params_;
+    const QString& path_;
     Statements::Entry* entry_ = nullptr;
     std::optional<QSqlQuery> own_;
     QSqlQuery* q_ = nullptr;
@@ -187,6 +209,68 @@ QString engineText(const QSqlQuery& q)
     return engineText(q.lastError());
 }
 
+void setBusyTimeout(int milliseconds)
+{
+    gBusyTimeout.storeRelaxed(milliseconds);
+}
+
+int busyTimeout()
+{
+    return gBusyTimeout.loadRelaxed();
+}
+
+QString lockHolder(const QString& hostPath)
+{
+#ifdef Q_OS_LINUX
+    struct stat st {};
+    if (hostPath.isEmpty() || ::stat(QFile::encodeName(hostPath).constData(), &st) != 0)
+        return {};
+    // The system's table of file locks: "1: POSIX ADVISORY WRITE pid maj:min:inode start end",
+    // the device in hexadecimal. The engine's locks are such locks.
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    const QByteArray file = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(qulonglong(st.st_ino));
+    const QByteArray self = QByteArray::number(qint64(::getpid()));
+    for (int n = 0; n < 100000; ++n) {
+        const QByteArray line = locks.readLine(4096);
+        if (line.isEmpty())
+            break;
+        const QList<QByteArray> f = line.simplified().split(' ');
+        // A blocked request ("->") holds nothing.
+        if (f.size() < 8 || f.at(1) == "->" || f.at(5) != file || f.at(4) == self)
+            continue;
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(f.at(4))));
+        QString name;
+        if (comm.open(QIODevice::ReadOnly))
+            name = QString::fromLocal8Bit(comm.readLine(256)).trimmed();
+        return name.isEmpty() ? QStringLiteral("süreç %1").arg(QString::fromLatin1(f.at(4)))
+                              : QStringLiteral("%1, süreç %2").arg(name, QString::fromLatin1(f.at(4)));
+    }
+#else
+    (void)hostPath;
+#endif
+    return {};
+}
+
+QString lockedText(const QString& hostPath)
+{
+    const int ms = busyTimeout();
+    const QString wait = ms >= 1000 && ms % 1000 == 0 ? QStringLiteral("%1 saniye").arg(ms / 1000)
+                                                      : QStringLiteral("%1 milisaniye").arg(ms);
+    const QString holder = lockHolder(hostPath);
+    const QString who = holder.isEmpty() ? QStringLiteral(
+                                               "başka bir program (programın başka bir penceresi, aynı dosyayı "
+                                               "kullanan başka bir bilgisayardaki program ya da bir veritabanı aracı)")
+                                         : QStringLiteral("başka bir program (%1)").arg(holder);
+    return QStringLiteral(
+               "Veritabanını %1 o sırada yazmak için kilitlemiş. %2 beklendi, kilit açılmadı. O program "
+               "işini bitirince yeniden deneyiniz.")
+        .arg(who, wait);
+}
+
 void throwIfStopped(const QSqlQuery& q, const QString& statement)
 {
     if (q.lastError().isValid())
@@ -205,7 +289,7 @@ std::unique_ptr<Connection> Connection::open(const QString& hostPath, OpenMode m
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(hostPath);
-        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(gBusyTimeout.loadRelaxed());
         if (mode == OpenMode::ReadOnly)
             options += QStringLiteral(";QSQLITE_OPEN_READONLY");
         db.setConnectOptions(options);
@@ -338,10 +422,15 @@ void Connection::copyTo(const QString& targetHostPath)
 }
 
 // Named by depth rather than by a running count, so that the same few texts
-// come back and stay prepared.
-Transaction::Transaction(Connection& c) : c_(c), name_(QStringLiteral("zep_sp%1").arg(c.depth_ + 1))
+// come back and stay prepared. The outermost transaction of a connection that
+// may write takes the write lock as it begins: a deferred one would take it
+// only at its first write, when the engine can no longer wait for a lock held
+// by another process (it would fail at once), so the busy wait applies only
+// this way.
+Transaction::Transaction(Connection& c)
+    : c_(c), name_(QStringLiteral("zep_sp%1").arg(c.depth_ + 1)), outer_(c.depth_ == 0 && !c.readOnly_)
 {
-    c_.exec(QStringLiteral("SAVEPOINT ") + name_);
+    c_.exec(outer_ ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT ") + name_);
     ++c_.depth_;
 }
 
@@ -355,8 +444,12 @@ Transaction::~Transaction()
     c_.statements_->columns.clear();
     c_.statements_->schemaVersion = -1;
     try {
-        c_.exec(QStringLiteral("ROLLBACK TO ") + name_);
-        c_.exec(QStringLiteral("RELEASE ") + name_);
+        if (outer_) {
+            c_.exec(QStringLiteral("ROLLBACK"));
+        } else {
+            c_.exec(QStringLiteral("ROLLBACK TO ") + name_);
+            c_.exec(QStringLiteral("RELEASE ") + name_);
+        }
     } catch (const DbError&) {
         // The engine may already have rolled the transaction back itself.
     }
@@ -366,7 +459,7 @@ void Transaction::commit()
 {
     if (done_)
         return;
-    c_.exec(QStringLiteral("RELEASE ") + name_);
+    c_.exec(outer_ ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + name_);
     done_ = true;
     --c_.depth_;
 }

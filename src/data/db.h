@@ -36,6 +36,17 @@ private:
 
 // The engine's own text of a query's last error (not the driver's wording).
 QString engineText(const QSqlQuery& q);
+// How long a statement waits for a lock another connection holds before it
+// fails with lockedText(); for connections opened from now on.
+void setBusyTimeout(int milliseconds);
+int busyTimeout();
+// The message of a statement that waited for a lock on the file in vain; it
+// names the program that holds the lock where the system tells (Linux).
+QString lockedText(const QString& hostPath = {});
+// The program holding a lock on the file ("zepsite, süreç 1234"), other than
+// this one; empty when none or unknown.
+QString lockHolder(const QString& hostPath);
+
 // After a row loop: raises DbError when the loop ended on an error rather than
 // at the end of the rows.
 void throwIfStopped(const QSqlQuery& q, const QString& statement);
@@ -139,6 +150,7 @@ public:
 private:
     Connection& c_;
     QString name_;
+    bool outer_;  // BEGIN IMMEDIATE rather than a savepoint
     bool done_ = false;
 };
 

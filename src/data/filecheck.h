@@ -29,4 +29,10 @@ struct FileCheck {
 // it refused as damaged, untouched.
 FileCheck checkDatabaseFile(const QString& hostPath, bool recover = true);
 
+// The same checks of the companion database (Vio.MDB) before it is written:
+// its schema is the companion program's, so it is held against what would
+// change the program's writes there (schema::companionForeignObject). A
+// journal beside it is the companion's own, rolled back as for the club's file.
+FileCheck checkCompanionFile(const QString& hostPath);
+
 }  // namespace zep::db

@@ -44,12 +44,37 @@ void createCompanion(Connection& c);
 
 // Compares a file's schema with the one this program makes at the file's
 // version (built by the same upgrade steps in a database in memory, so every
-// step appended later is covered): a trigger, view or virtual table the
-// program did not make, or an object of another kind than the program's (a
-// table where a view belongs), is named in the returned message. Plain tables
-// and indexes of other programs are tolerated. Empty when the schema is the
-// program's own. Reads only.
-QString foreignObject(Connection& c);
+// step appended later is covered). Every object of the program is compared
+// by its whole definition (a table's columns, types, constraints and
+// conflict clauses; an index's columns; a trigger's or view's statements),
+// read as the engine reads it, so layout and quoting do not count. Refused,
+// and named in the returned message: an object that differs, an object of
+// another kind than the program's (a table where a view belongs), a trigger,
+// view or virtual table the program did not make, a unique index of another
+// program on one of the program's tables, and a table of the program that is
+// missing. Plain tables of other programs (and their indexes) are tolerated.
+// A missing index, trigger or view of the program is refused too, unless it
+// is to be rebuilt (Missing::Rebuilt: the file is the club's own and
+// ensureClub puts it back). Empty when the schema is the program's own.
+// Reads only.
+enum class Missing { Refused, Rebuilt };
+QString foreignObject(Connection& c, Missing missing = Missing::Refused);
+// The program's indexes, triggers and views the file lacks.
+QStringList missingObjects(Connection& c);
+// Puts back what missingObjects() names, in one transaction; the name index
+// is made anew when one of its triggers was missing. Part of ensureClub.
+void rebuildMissing(Connection& c);
+
+// The indexes of the file that are the program's own, as it made them.
+QStringList programIndexes(Connection& c);
+
+// The companion's schema is the companion program's, with more tables and
+// columns than this program uses, so it is not compared whole. What is
+// refused is what would change the program's writes there: any trigger, view
+// or virtual table, a table the program writes that carries a constraint or
+// clause of its own (check, unique, conflict clause, foreign key, collation,
+// generated column), and a unique index on such a table. Empty when none.
+QString companionForeignObject(Connection& c);
 
 // The columns of the achievements view TURSORGU.
 QStringList tursorguColumns();

@@ -54,6 +54,11 @@ Login::Opened Login::open()
             // passwords are hashed at the next opening that can write.
             if (int(c->scalar(QStringLiteral("PRAGMA user_version")).toLongLong()) < db::schema::currentVersion())
                 throw db::DbError(texts::kReadOnlyOld);
+            // What it lacks of the program's schema cannot be put back either
+            // (without the name index's triggers its search would come up short).
+            const QString missing = db::schema::foreignObject(*c, db::schema::Missing::Refused);
+            if (!missing.isEmpty())
+                throw db::DbError(missing);
             readOnly_ = true;
         } else {
             db::schema::ensureClub(*c);

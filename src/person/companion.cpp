@@ -7,11 +7,16 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "data/db.h"
+#include "data/filecheck.h"
 #include "data/rows.h"
 #include "data/schema.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QtDebug>
 #include <memory>
 
@@ -48,13 +53,55 @@ QString companionFile(const Context& ctx)
     return host;
 }
 
+// The state of a companion file as it was when it last passed its checks
+// (or when the program last wrote it), so that a file nobody else changed
+// since is not read through again before every member row.
+struct Stamp {
+    qint64 size = -1;
+    QDateTime modified;
+    bool operator==(const Stamp&) const = default;
+};
+
+Stamp stampOf(const QString& host)
+{
+    const QFileInfo info(host);
+    return Stamp{info.exists() ? info.size() : -1, info.fileTime(QFileDevice::FileModificationTime)};
+}
+
+QHash<QString, Stamp>& passed()
+{
+    static QHash<QString, Stamp> p;
+    return p;
+}
+
+// The companion is a file another program writes too: before the program
+// writes to it, it is checked as a file from outside (whole, and nothing in
+// its schema that would change what the program's writes do, such as a
+// trigger). Throws DbError with the reason when it does not pass.
 std::unique_ptr<db::Connection> openCompanion(const Context& ctx)
 {
     const QString host = companionFile(ctx);
     if (host.isEmpty())
         return nullptr;
     (void)companionPassword(ctx);
+    const auto known = passed().constFind(host);
+    if (known == passed().constEnd() || !(*known == stampOf(host)) ||
+        QFileInfo::exists(host + QStringLiteral("-journal"))) {
+        passed().remove(host);
+        const db::FileCheck check = db::checkCompanionFile(host);
+        if (!check)
+            throw db::DbError(check.message);
+        passed().insert(host, stampOf(host));
+    }
     return db::Connection::open(host, db::OpenMode::ReadWrite);
+}
+
+// After the program's own write the file's new state is one it knows.
+void wroteCompanion(const Context& ctx)
+{
+    const QString host = companionFile(ctx);
+    if (!host.isEmpty() && passed().contains(host))
+        passed().insert(host, stampOf(host));
 }
 
 // The companion carries every table and column the program uses (one list,
@@ -108,10 +155,12 @@ QString userStamp(const Context& ctx)
 
 const QString kWrite = QStringLiteral("AKTAR");
 const QString kRemove = QStringLiteral("SIL");
+const QString kResync = QStringLiteral("ESITLE");
 
 // Throws DbError when the companion cannot be written.
 void writeMember(Context& ctx, qint64 personKey, const QMap<QString, QString>& fields, const QString& user);
 void removeMember(Context& ctx, qint64 personKey);
+void resyncMembers(Context& ctx, db::Connection& club);
 
 }  // namespace
 
@@ -160,6 +209,13 @@ bool notePendingRemoval(const Context& ctx, db::Connection& club, qint64 personK
     return true;
 }
 
+void noteResync(db::Connection& club)
+{
+    club.exec(QStringLiteral("INSERT OR REPLACE INTO C_VIO_BEKLEYEN (Musteri_Key, Islem, Alanlar, Kullanici) "
+                             "VALUES (0, ?, NULL, NULL)"),
+              {kResync});
+}
+
 void clearPending(db::Connection& club, qint64 personKey)
 {
     club.exec(QStringLiteral("DELETE FROM C_VIO_BEKLEYEN WHERE Musteri_Key = ?"), {personKey});
@@ -173,7 +229,9 @@ int replayPendingCompanion(Context& ctx, db::Connection& club)
     for (const QSqlRecord& n : notes) {
         const qint64 key = db::integer(n, QStringLiteral("Musteri_Key"));
         try {
-            if (db::text(n, QStringLiteral("Islem")) == kRemove) {
+            if (db::text(n, QStringLiteral("Islem")) == kResync) {
+                resyncMembers(ctx, club);
+            } else if (db::text(n, QStringLiteral("Islem")) == kRemove) {
                 removeMember(ctx, key);
             } else {
                 QMap<QString, QString> fields;
@@ -288,6 +346,8 @@ void writeMember(Context& ctx, qint64 personKey, const QMap<QString, QString>& f
              {QStringLiteral("A_S"), 1}});
         tx.commit();
     }
+    c.reset();
+    wroteCompanion(ctx);
 }
 
 void removeMember(Context& ctx, qint64 personKey)
@@ -310,8 +370,53 @@ void removeMember(Context& ctx, qint64 personKey)
         c->exec(QStringLiteral("delete from C_MUSTERI where Musteri_Key = ?"), {member});
         tx.commit();
         c.reset();
+        wroteCompanion(ctx);
         const QString photo = joinLogical(dataFolder(companionPath(ctx)), QStringLiteral("F%1.jpg").arg(member));
         const QString host = ctx.host(photo);
+        if (!host.isEmpty())
+            files::remove(host);
+    }
+}
+
+void resyncMembers(Context& ctx, db::Connection& club)
+{
+    QSet<QString> persons;
+    for (const QSqlRecord& r : club.rows(QStringLiteral("SELECT Musteri_Key FROM C_MUSTERI")))
+        persons.insert(QString::number(db::integer(r, QStringLiteral("Musteri_Key"))));
+    std::unique_ptr<db::Connection> c = openCompanion(ctx);
+    if (!c || !prepared(*c))
+        return;
+    QList<qint64> removed;
+    {
+        db::Transaction tx(*c);
+        // Only members the program linked (a key in Sokak); the companion
+        // program's own members keep whatever their Sokak holds.
+        for (const QSqlRecord& m :
+             c->rows(QStringLiteral("SELECT Musteri_Key, Sokak FROM C_MUSTERI WHERE Musteri_Key > 1 AND Sokak <> '' "
+                                    "AND Sokak NOT GLOB '*[^0-9]*' ORDER BY Musteri_Key"))) {
+            const qint64 member = db::integer(m, QStringLiteral("Musteri_Key"));
+            if (persons.contains(QString::number(db::text(m, QStringLiteral("Sokak")).toLongLong())))
+                continue;
+            // A member with sales rows stays, unlinked, so that no person
+            // saved later is written over it.
+            if (c->count(QStringLiteral("select count(*) from C_SATIS where Musteri_Key = ?"), {member}) > 0) {
+                c->exec(QStringLiteral("UPDATE C_MUSTERI SET Sokak = '' WHERE Musteri_Key = ?"), {member});
+            } else {
+                c->exec(QStringLiteral("DELETE FROM C_MUSTERI WHERE Musteri_Key = ?"), {member});
+                removed.append(member);
+            }
+        }
+        // The member counter stays above every member key there is.
+        c->exec(
+            QStringLiteral("UPDATE C_SAYI SET sayi = max(sayi, (SELECT coalesce(max(Musteri_Key), 0) "
+                           "FROM C_MUSTERI))"));
+        tx.commit();
+    }
+    c.reset();
+    wroteCompanion(ctx);
+    for (qint64 member : removed) {
+        const QString host =
+            ctx.host(joinLogical(dataFolder(companionPath(ctx)), QStringLiteral("F%1.jpg").arg(member)));
         if (!host.isEmpty())
             files::remove(host);
     }

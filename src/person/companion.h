@@ -34,6 +34,12 @@ bool ViodanSil(Context& ctx, qint64 personKey);
 bool notePendingMember(Context& ctx, db::Connection& club, qint64 personKey, const QMap<QString, QString>& fields);
 bool notePendingRemoval(const Context& ctx, db::Connection& club, qint64 personKey);
 void clearPending(db::Connection& club, qint64 personKey);
+// A club database put back from a backup: the companion still holds members
+// of persons of the lost period, whose keys new persons will take. The note
+// (written into the restored file before it is put in place) has the next
+// replay remove those members (unlink those with sales rows) before anything
+// else is carried out.
+void noteResync(db::Connection& club);
 // Carries out what is pending; the notes of writes that failed stay for the
 // next opening. Returns the number of notes still pending.
 int replayPendingCompanion(Context& ctx, db::Connection& club);

@@ -7,49 +7,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTest>
 
-#ifdef __linux__
-#include <sys/resource.h>
-#include <csignal>
-#endif
+#include <memory>
 
 using namespace zep;
 using backup::Backup;
 using backup::Tone;
 namespace text = backup::text;
-
-namespace {
-
-#ifdef __linux__
-// A file-size limit for the length of a scope, with SIGXFSZ ignored as the
-// program ignores it, so that a write past it fails instead of ending the
-// process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = old_;
-        small.rlim_cur = bytes;
-        ok_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, handler_);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    rlimit old_{};
-    void (*handler_)(int) = nullptr;
-    bool ok_ = false;
-};
-#endif
-
-}  // namespace
 
 // What the backup says about the archive it reports, and what it leaves when
 // a limit stops it.
@@ -153,7 +119,7 @@ private slots:
         b.chooseDrive(u'D');
         bool written = true;
         {
-            FileSizeLimit limit(QFileInfo(f.pf.programFile(QStringLiteral("PLT.MDB"))).size() / 2);
+            test::FileSizeLimit limit(QFileInfo(f.pf.programFile(QStringLiteral("PLT.MDB"))).size() / 2);
             QVERIFY(limit.ok());
             written = test::runBackup(b);
         }
@@ -174,6 +140,90 @@ private slots:
 #else
         QSKIP("needs a file-size limit");
 #endif
+    }
+
+    // Two failed attempts in a row, each a fresh opening: the last whole
+    // backup (archive and copy) is still there after the second, byte for
+    // byte; the next attempt that succeeds rotates as usual. The failure is a
+    // file-size limit that stops the copy, or a drive too small for the
+    // archive (the copy is made, the archive is not).
+    void twoFailuresInARowKeepTheLastBackup_data()
+    {
+        QTest::addColumn<bool>("fullDrive");
+        QTest::newRow("file-size limit") << false;
+        QTest::newRow("full drive") << true;
+    }
+    void twoFailuresInARowKeepTheLastBackup()
+    {
+        QFETCH(bool, fullDrive);
+        test::BackupFolder f;
+        std::unique_ptr<test::SmallFilesystem> fs;
+        QChar drive = u'D';
+        if (fullDrive) {
+            drive = u'E';
+            const QString root = f.addDrive(drive);
+            fs = std::make_unique<test::SmallFilesystem>(root, 64 * 1024);
+            if (!fs->mounted())
+                QSKIP(qPrintable(QStringLiteral("cannot mount a small filesystem here: ") + fs->error()));
+        }
+        Backup first(f.pf.context(), *f.club);
+        first.open();
+        first.chooseDrive(drive);
+        QVERIFY(test::runBackup(first));
+        const QString vud = f.onDrive(drive, text::kArchive);
+        const QString vud1 = f.onDrive(drive, text::kPreviousArchive);
+        const QString copy = f.pf.programFile(text::kCopy);
+        const QString copy1 = f.pf.programFile(text::kPreviousCopy);
+        const QByteArray archived = test::fileHash(vud);
+        const QByteArray copied = test::fileHash(copy);
+        const qint64 persons = test::personsInArchive(vud);
+        QVERIFY(persons >= 0);
+
+        // Bulk the archive cannot squeeze below the limits.
+        QByteArray noise(300000, Qt::Uninitialized);
+        for (char& ch : noise)
+            ch = char(QRandomGenerator::global()->bounded(256));
+        test::addPerson(*f.club, {{QStringLiteral("Adi"), QStringLiteral("BÜYÜK")},
+                                  {QStringLiteral("Adres"), QString::fromLatin1(noise.toBase64())}});
+        Backup b(f.pf.context(), *f.club);
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            const QString label = QStringLiteral("attempt %1").arg(attempt);
+            b.open();
+            b.chooseDrive(drive);
+            bool written = true;
+            if (fullDrive) {
+                written = test::runBackup(b);
+            } else {
+                test::FileSizeLimit limit(QFileInfo(f.pf.programFile(QStringLiteral("PLT.MDB"))).size() / 2);
+                QVERIFY(limit.ok());
+                written = test::runBackup(b);
+            }
+            QVERIFY2(!written, qPrintable(label));
+            QCOMPARE(b.status(), text::kFailed);
+            // The archive of the first backup, whole, as the earlier one.
+            QCOMPARE(test::filesIn(QFileInfo(vud).absolutePath()), QStringList{text::kPreviousArchive});
+            QVERIFY2(test::fileHash(vud1) == archived, qPrintable(label));
+            QCOMPARE(test::personsInArchive(vud1), persons);
+            if (fullDrive) {
+                // The copy was made each time: the first backup's copy is the earlier one.
+                QCOMPARE(test::personsIn(copy), persons + 1);
+                QVERIFY2(attempt == 1 ? test::fileHash(copy1) == copied : test::personsIn(copy1) == persons + 1,
+                         qPrintable(label));
+            } else {
+                // No copy was made: the first backup's copy stays the newest.
+                QVERIFY2(test::fileHash(copy) == copied, qPrintable(label));
+                QVERIFY(!QFile::exists(copy + QStringLiteral(".part")));
+            }
+        }
+        if (fullDrive)
+            return;
+        // Without the limit the next attempt succeeds and rotates.
+        b.open();
+        b.chooseDrive(drive);
+        QVERIFY(test::runBackup(b));
+        QCOMPARE(test::personsInArchive(vud), persons + 1);
+        QCOMPARE(test::fileHash(vud1), archived);
+        QCOMPARE(test::fileHash(copy1), copied);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "backupfixture.h"
 #include "data/archive.h"
 #include "data/schema.h"
+#include "person/companion.h"
 #include "support/files.h"
 #include "support/testmain.h"
 
@@ -117,6 +118,10 @@ private slots:
         QTest::newRow("not an archive") << QStringLiteral("junk zip") << QStringLiteral("arşivi");
         QTest::newRow("archive of something else") << QStringLiteral("other entry") << QStringLiteral("arşivi");
         QTest::newRow("damaged database") << QStringLiteral("damaged") << QStringLiteral("bozuk");
+        // Two pages of the name order's index swapped: whole by the engine's
+        // quick check, out of order against its table.
+        QTest::newRow("damaged index") << QStringLiteral("damaged index")
+                                       << QStringLiteral("IX_MUSTERI_SIRA dizini tablosuyla uyuşmuyor");
         QTest::newRow("trigger the program did not make") << QStringLiteral("trigger") << QStringLiteral("temizle");
         QTest::newRow("database of another program") << QStringLiteral("foreign") << QStringLiteral("tablosu yok");
         QTest::newRow("no club identity record") << QStringLiteral("no club") << QStringLiteral("kulüp bilgileri");
@@ -157,6 +162,38 @@ private slots:
                     g.seek(p * 4096);
                     g.write(QByteArray(4096, '\xEE'));
                 }
+            }
+            QVERIFY(archive::packFile(vud, text::kCopy, work).ok);
+        } else if (kind == QLatin1String("damaged index")) {
+            for (int i = 0; i < 400; ++i)
+                test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("SPORCU%1").arg(i, 4, 10, QChar(u'0'))},
+                                    {QStringLiteral("Soyadi"), QStringLiteral("UZUNCA BİR SOYADI %1").arg(i)}});
+            c.copyTo(work);
+            QList<qint64> leaves;
+            {
+                auto w = db::Connection::open(work, db::OpenMode::ReadOnly);
+                for (const QSqlRecord& r : w->rows(QStringLiteral("SELECT pageno FROM dbstat WHERE name = "
+                                                                  "'IX_MUSTERI_SIRA' AND pagetype = 'leaf' "
+                                                                  "ORDER BY pageno")))
+                    leaves << r.value(0).toLongLong();
+                QVERIFY(w->scalar(QStringLiteral("PRAGMA quick_check")).toString() == QLatin1String("ok"));
+            }
+            QVERIFY(leaves.size() >= 3);
+            {
+                QFile g(work);
+                QVERIFY(g.open(QIODevice::ReadWrite));
+                g.seek((leaves.first() - 1) * 4096);
+                const QByteArray a = g.read(4096);
+                g.seek((leaves.last() - 1) * 4096);
+                const QByteArray b = g.read(4096);
+                g.seek((leaves.first() - 1) * 4096);
+                g.write(b);
+                g.seek((leaves.last() - 1) * 4096);
+                g.write(a);
+            }
+            {
+                auto w = db::Connection::open(work, db::OpenMode::ReadOnly);
+                QCOMPARE(w->scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
             }
             QVERIFY(archive::packFile(vud, text::kCopy, work).ok);
         } else if (kind == QLatin1String("trigger")) {
@@ -254,6 +291,191 @@ private slots:
         QVERIFY(!QFile::exists(c.path() + QStringLiteral(".geri")));
         test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("YİNE")}});
         QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")), qint64(rows.size() + 1));
+    }
+
+    // A restore of an older backup brings the companion back in step: the
+    // members of persons saved after the backup are removed (one with sales
+    // rows stays, unlinked), so that the persons saved after the restore,
+    // which take those keys again, get member rows of their own instead of
+    // writing over the lost period's. By "Geri Yükle" at once, and by
+    // "zepadmin restore" at the next login.
+    void companionFollowsTheRestore_data()
+    {
+        QTest::addColumn<bool>("admin");
+        QTest::newRow("Geri Yükle") << false;
+        QTest::newRow("zepadmin restore, then the login") << true;
+    }
+    void companionFollowsTheRestore()
+    {
+        QFETCH(bool, admin);
+        test::BackupFolder f;
+        db::Connection& c = *f.club;
+        const QString vioFile = f.pf.programFile(QStringLiteral("Vio.MDB"));
+        f.pf.userSettings().setOdbcDbq(QStringLiteral("vio"), QStringLiteral("C:\\CO\\TRN_PROG\\Vio.MDB"));
+        {
+            auto vio = db::Connection::open(vioFile, db::OpenMode::Create);
+            db::schema::createCompanion(*vio);
+            vio->exec(QStringLiteral(
+                "INSERT INTO C_MUSTERI (Musteri_Key, Vergi_Numarasi, Ad_Soyad) VALUES (1, '', 'SAYAÇ')"));
+            vio->exec(
+                QStringLiteral("INSERT INTO C_MUSTERI (Musteri_Key, Vergi_Numarasi, Ad_Soyad, Sokak) "
+                               "VALUES (5, '999', 'MİSAFİR', '')"));
+            vio->exec(QStringLiteral("INSERT INTO C_UYEKULLANICI (Durum_Key, Durum) VALUES (1, '-'), (3, 'ÜYE')"));
+            vio->exec(
+                QStringLiteral("INSERT INTO C_UYELIKTURU (Durum_Key, Durum, Tip1, Tip2) VALUES (1, 'YILLIK', '', '')"));
+            vio->exec(QStringLiteral("UPDATE C_SAYI SET sayi = 5"));
+        }
+        auto save = [&](const QString& name) {
+            const qint64 key = test::addPerson(c, {{QStringLiteral("Adi"), name}, {QStringLiteral("Ad_Soyad"), name}});
+            return person::AktarmaVio(f.pf.context(), key, {{QStringLiteral("Ad_Soyad"), name}}) ? key : qint64(-1);
+        };
+        QCOMPARE(save(QStringLiteral("ESKİ BİR")), 1);
+        QCOMPARE(save(QStringLiteral("ESKİ İKİ")), 2);
+        const QString copy = f.pf.drive(u'D') + QStringLiteral("/copy.mdb");
+        c.copyTo(copy);
+        const QString vud = f.onDrive(u'D', text::kArchive);
+        QVERIFY(archive::packFile(vud, text::kCopy, copy).ok);
+        QFile::remove(copy);
+        const qint64 lost = save(QStringLiteral("KAYIP ÜÇ"));
+        const qint64 sold = save(QStringLiteral("KAYIP DÖRT"));
+        QCOMPARE(lost, 3);
+        qint64 soldMember = 0;
+        {
+            auto vio = db::Connection::open(vioFile);
+            soldMember = vio->scalar(QStringLiteral("SELECT Musteri_Key FROM C_MUSTERI WHERE Sokak = ?"),
+                                     {QString::number(sold)})
+                             .toLongLong();
+            QVERIFY(soldMember > 5);
+            vio->exec(QStringLiteral("INSERT INTO C_SATIS (Satis_Key, Musteri_Key) VALUES (1, ?)"), {soldMember});
+        }
+
+        if (admin) {
+            const QString file = c.path();
+            c.close();
+            QProcess p;
+            p.start(QStringLiteral(ZEP_ADMIN), {QStringLiteral("restore"), vud, file});
+            QVERIFY(p.waitForStarted(30000));
+            p.write("E\n");
+            p.closeWriteChannel();
+            QVERIFY(p.waitForFinished(60000));
+            QCOMPARE(p.exitCode(), 0);
+            c.reopen();
+            QCOMPARE(person::replayPendingCompanion(f.pf.context(), c), 0);
+        } else {
+            Backup b(f.pf.context(), c);
+            b.open();
+            b.chooseDrive(u'D');
+            f.pf.prompts().answer(true);
+            QVERIFY(b.restore());
+        }
+        QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")), 2);
+        QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_VIO_BEKLEYEN")), 0);
+        auto members = [&] {
+            auto vio = db::Connection::open(vioFile, db::OpenMode::ReadOnly);
+            QStringList out;
+            for (const QSqlRecord& r :
+                 vio->rows(QStringLiteral("SELECT Musteri_Key, Sokak, Ad_Soyad FROM C_MUSTERI ORDER BY Musteri_Key")))
+                out << QStringLiteral("%1|%2|%3")
+                           .arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString());
+            return out;
+        };
+        // The holder, the guest, the two persons of the backup, and the member
+        // with sales rows, no longer linked to any person.
+        QCOMPARE(members(),
+                 (QStringList{QStringLiteral("1||SAYAÇ"), QStringLiteral("5||MİSAFİR"), QStringLiteral("6|1|ESKİ BİR"),
+                              QStringLiteral("7|2|ESKİ İKİ"), QStringLiteral("%1||KAYIP DÖRT").arg(soldMember)}));
+
+        // The next person saved takes key 3 again and gets a member of its own.
+        const qint64 next = save(QStringLiteral("YENİ ÜÇ"));
+        QCOMPARE(next, lost);
+        const QStringList after = members();
+        QCOMPARE(after.size(), 6);
+        QVERIFY2(after.last().endsWith(QStringLiteral("|3|YENİ ÜÇ")), qPrintable(after.join(u',')));
+        QVERIFY2(after.last().section(u'|', 0, 0).toLongLong() > soldMember, qPrintable(after.join(u',')));
+        QVERIFY(after.contains(QStringLiteral("%1||KAYIP DÖRT").arg(soldMember)));
+    }
+
+    // A restore after a crash: the club database has the journal of a
+    // transaction that was cut off. The dated copy keeps that journal, so it
+    // opens whole with what was committed; nothing of it is left beside the
+    // restored file, whose next opening finds the backup's rows exactly. By
+    // the program's restore and by "zepadmin restore".
+    void restoreAfterACrash_data()
+    {
+        QTest::addColumn<bool>("admin");
+        QTest::newRow("Geri Yükle") << false;
+        QTest::newRow("zepadmin restore") << true;
+    }
+    void restoreAfterACrash()
+    {
+        QFETCH(bool, admin);
+        test::BackupFolder f;
+        db::Connection& c = *f.club;
+        for (int i = 0; i < 20; ++i)
+            test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("YEDEKTE%1").arg(i)}});
+        const QString copy = f.pf.drive(u'D') + QStringLiteral("/copy.mdb");
+        c.copyTo(copy);
+        const QStringList atBackup = dump(c);
+        const QString vud = f.onDrive(u'D', text::kArchive);
+        QVERIFY(archive::packFile(vud, text::kCopy, copy).ok);
+        QFile::remove(copy);
+        for (int i = 0; i < 30; ++i)
+            test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("SONRADAN%1").arg(i)}});
+        const qint64 committed = c.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI"));
+
+        // The club database as a crash leaves it: a transaction half in the
+        // file (a small page cache spills it), the pages it replaced in the journal.
+        const QString folder = f.pf.drive(u'D') + QStringLiteral("/kaza");
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/PLT.MDB");
+        {
+            c.exec(QStringLiteral("PRAGMA cache_size = 5"));
+            db::Transaction tx(c);
+            for (int i = 0; i < 300; ++i)
+                test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("YARIM%1").arg(i)},
+                                    {QStringLiteral("Adres"), QString(300, QChar(u'Y'))}});
+            c.exec(QStringLiteral("UPDATE C_MUSTERI SET Adres = 'YARIM GÜNCELLEME'"));
+            const QString journal = c.path() + QStringLiteral("-journal");
+            QVERIFY(QFileInfo(journal).size() > 0);
+            QVERIFY(test::writeFile(file, test::readAll(c.path())));
+            QVERIFY(test::writeFile(file + QStringLiteral("-journal"), test::readAll(journal)));
+        }
+
+        QString kept;
+        if (admin) {
+            QProcess p;
+            p.start(QStringLiteral(ZEP_ADMIN), {QStringLiteral("restore"), vud, file});
+            QVERIFY(p.waitForStarted(30000));
+            p.write("E\n");
+            p.closeWriteChannel();
+            QVERIFY(p.waitForFinished(60000));
+            QCOMPARE(p.exitCode(), 0);
+            const QStringList dated = QDir(folder).entryList({QStringLiteral("PLT_*.MDB")}, QDir::Files, QDir::Name);
+            QCOMPARE(dated.size(), 1);
+            kept = folder + u'/' + dated.first();
+        } else {
+            backup::Restore r(f.pf.clock(), nullptr, file);
+            QVERIFY(r.prepare(vud));
+            QCOMPARE(r.apply(), QString());
+            kept = r.keptCopy();
+        }
+        // Nothing of the old journal beside the restored file.
+        QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
+        QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
+                 (QStringList{QStringLiteral("PLT.MDB"), QFileInfo(kept).fileName(),
+                              QFileInfo(kept).fileName() + QStringLiteral("-journal")}));
+        {
+            auto back = db::Connection::open(file);
+            QCOMPARE(back->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+            QCOMPARE(dump(*back), atBackup);
+        }
+        // The dated copy opens whole, with what was committed before the crash.
+        auto old = db::Connection::open(kept);
+        QCOMPARE(old->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(old->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")), committed);
+        QCOMPARE(old->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE Adres = 'YARIM GÜNCELLEME' "
+                                           "OR Adi LIKE 'YARIM%'")),
+                 0);
     }
 
     // "zepadmin restore ARCHIVE FILE": the same checks, the answer read from

@@ -3,6 +3,7 @@
 #include "data/schema.h"
 #include "login/login.h"
 #include "person/companion.h"
+#include "support/files.h"
 #include "support/fixture.h"
 #include "support/testmain.h"
 
@@ -30,6 +31,20 @@ std::unique_ptr<db::Connection> createCompanion(test::ProgramFolder& pf)
     vio->exec(QStringLiteral("INSERT INTO C_UYELIKTURU (Durum_Key, Durum, Tip1, Tip2) VALUES (1, 'YILLIK', '', '')"));
     vio->exec(QStringLiteral("UPDATE C_SAYI SET sayi = 5"));
     return vio;
+}
+
+// Every member row, column by column, and the counter.
+QStringList dumpCompanion(db::Connection& vio)
+{
+    QStringList out;
+    for (const QSqlRecord& r : vio.rows(QStringLiteral("SELECT * FROM C_MUSTERI ORDER BY Musteri_Key"))) {
+        QStringList cols;
+        for (int i = 0; i < r.count(); ++i)
+            cols << r.value(i).toString();
+        out << cols.join(u'|');
+    }
+    out << vio.scalar(QStringLiteral("SELECT sayi FROM C_SAYI")).toString();
+    return out;
 }
 
 QString rootOf(test::ProgramFolder& pf)
@@ -81,6 +96,74 @@ private slots:
         QCOMPARE(person::replayPendingCompanion(pf.context(), c), 0);
         QCOMPARE(vio->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE Sokak = ?"), {QString::number(kept)}),
                  1);
+    }
+
+    // A companion that another program changed so that the program's writes
+    // would do more than they say (a trigger that removes the other members,
+    // a table that replaces rows on a conflict of its own) is checked before
+    // it is written and left as it was; the person is told, and the pending
+    // note stays for when the file is put right.
+    void companionWithAPlantedChangeIsNotWritten_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("trigger removing members")
+            << QStringList{QStringLiteral("CREATE TRIGGER temizle AFTER UPDATE ON C_MUSTERI BEGIN "
+                                          "DELETE FROM C_MUSTERI WHERE Musteri_Key <> new.Musteri_Key; END")}
+            << QStringLiteral("temizle");
+        QTest::newRow("trigger on the counter")
+            << QStringList{QStringLiteral("CREATE TRIGGER sayac AFTER UPDATE ON C_SAYI BEGIN "
+                                          "DELETE FROM C_MUSTERI WHERE Musteri_Key = 5; END")}
+            << QStringLiteral("sayac");
+        QTest::newRow("view") << QStringList{QStringLiteral("CREATE VIEW V_UYE AS SELECT * FROM C_MUSTERI")}
+                              << QStringLiteral("V_UYE");
+        QTest::newRow("members replaced on a conflict of their own")
+            << QStringList{QStringLiteral("CREATE TABLE C_MUSTERI_YENI (Musteri_Key INTEGER PRIMARY KEY, "
+                                          "Vergi_Numarasi TEXT, No TEXT, Kullanici INTEGER, Vergi_Dairesi TEXT "
+                                          "UNIQUE ON CONFLICT REPLACE, Ad_Soyad TEXT, Telefonlar TEXT, Adres TEXT, "
+                                          "Semt TEXT, Sokak TEXT, Cadde TEXT, Ilce TEXT, Il TEXT, PostaKodu TEXT, "
+                                          "E10 TEXT, E14 TEXT, E15 TEXT, E16 TEXT, E17 TEXT, E18 TEXT, E19 TEXT, "
+                                          "Mahalle TEXT, M1 DATE, M2 DATE, M3 DATE, R1 TEXT, R2 TEXT, R3 TEXT, "
+                                          "User TEXT, Tip INTEGER, A_S INTEGER)"),
+                           QStringLiteral("INSERT INTO C_MUSTERI_YENI SELECT * FROM C_MUSTERI"),
+                           QStringLiteral("DROP TABLE C_MUSTERI"),
+                           QStringLiteral("ALTER TABLE C_MUSTERI_YENI RENAME TO C_MUSTERI")}
+            << QStringLiteral("C_MUSTERI");
+    }
+    void companionWithAPlantedChangeIsNotWritten()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(QString, named);
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        std::unique_ptr<db::Connection> vio = createCompanion(pf);
+        const QMap<QString, QString> first = {{QStringLiteral("Ad_Soyad"), QStringLiteral("ALİ YILMAZ")}};
+        const QMap<QString, QString> second = {{QStringLiteral("Ad_Soyad"), QStringLiteral("AYŞE KAYA")}};
+        QVERIFY(person::AktarmaVio(pf.context(), 1, first));
+        QVERIFY(person::AktarmaVio(pf.context(), 2, second));
+        QCOMPARE(vio->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")), 4);
+        for (const QString& st : statements)
+            vio->exec(st);
+        const QStringList before = dumpCompanion(*vio);
+        vio.reset();
+        const QByteArray bytes = test::readAll(pf.programFile(QStringLiteral("Vio.MDB")));
+
+        pf.prompts().clear();
+        QVERIFY(
+            person::notePendingMember(pf.context(), c, 3, {{QStringLiteral("Ad_Soyad"), QStringLiteral("CAN ER")}}));
+        QVERIFY(!person::AktarmaVio(pf.context(), 3, {{QStringLiteral("Ad_Soyad"), QStringLiteral("CAN ER")}}));
+        QCOMPARE(pf.prompts().lastKind(), MessageKind::Warning);
+        QVERIFY2(pf.prompts().lastText().startsWith(QStringLiteral("Üyelik veritabanı güncellenemedi ...!\r")),
+                 qPrintable(pf.prompts().lastText()));
+        QVERIFY2(pf.prompts().lastText().contains(named), qPrintable(pf.prompts().lastText()));
+        // An update of a member already there, and a removal, are refused alike.
+        QVERIFY(!person::AktarmaVio(pf.context(), 1, first));
+        QVERIFY(!person::ViodanSil(pf.context(), 2));
+        QCOMPARE(test::readAll(pf.programFile(QStringLiteral("Vio.MDB"))), bytes);
+        vio = db::Connection::open(pf.programFile(QStringLiteral("Vio.MDB")), db::OpenMode::ReadOnly);
+        QCOMPARE(dumpCompanion(*vio), before);
+        // The note waits for the next opening.
+        QCOMPARE(person::replayPendingCompanion(pf.context(), c), 1);
     }
 
     // A child saving persons is killed at random moments (a fixed seed and a

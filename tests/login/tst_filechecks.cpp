@@ -2,6 +2,7 @@
 #include "data/filecheck.h"
 #include "data/reference.h"
 #include "data/schema.h"
+#include "list/nameindex.h"
 #include "list/personlist.h"
 #include "login/login.h"
 #include "login/texts.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace zep;
@@ -34,6 +36,46 @@ QString makeGolden(test::ProgramFolder& pf)
     const QString golden = pf.drive(u'D') + QStringLiteral("/golden.mdb");
     c.copyTo(golden);
     return golden;
+}
+
+// Gives a table of the program a definition of its own (a constraint more),
+// as another program would: made anew under the same name with the rows, its
+// indexes and triggers put back as they were.
+void redefine(db::Connection& c, const QString& table, const QString& constraint)
+{
+    const QString sql =
+        c.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {table}).toString();
+    QStringList others;
+    for (const QSqlRecord& r : c.rows(QStringLiteral("SELECT sql FROM sqlite_master WHERE tbl_name = ? AND type IN "
+                                                     "('index', 'trigger') AND sql IS NOT NULL"),
+                                      {table}))
+        others.append(r.value(0).toString());
+    QString made = sql;
+    made.chop(1);
+    made.replace(QRegularExpression(QStringLiteral("^CREATE TABLE \"?%1\"?").arg(table)),
+                 QStringLiteral("CREATE TABLE %1_YENI").arg(table));
+    db::Transaction tx(c);
+    c.exec(made + QStringLiteral(", ") + constraint + u')');
+    c.exec(QStringLiteral("INSERT INTO %1_YENI SELECT * FROM %1").arg(table));
+    c.exec(QStringLiteral("DROP TABLE %1").arg(table));
+    c.exec(QStringLiteral("ALTER TABLE %1_YENI RENAME TO %1").arg(table));
+    for (const QString& o : others)
+        c.exec(o);
+    tx.commit();
+}
+
+// The names the person list shows for all persons, in its order, with the
+// registry numbers beside them.
+QStringList listedNames(test::ProgramFolder& pf, db::Connection& c)
+{
+    list::PersonList list(pf.context(), c);
+    list.search();
+    list.model().fetchAll();
+    QStringList out;
+    for (int row = 0; row < list.model().rowCount(); ++row)
+        out.append(list.model().textAt(row, list::PersonResultModel::AdSoyad) + u'|' +
+                   QString::number(list.model().keyAt(row)));
+    return out;
 }
 
 }  // namespace
@@ -77,11 +119,23 @@ private slots:
         QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
     }
 
-    // Copies with bytes flipped at random pages (a fixed seed): each either
-    // logs in and lists every person, or stops with its message, the file
-    // untouched; never a short list.
+    // Copies damaged at random (a fixed seed): bytes flipped on any page, on
+    // the pages of the indexes the list reads its names from, and two pages
+    // of one index (or of the whole file) swapped. Each either logs in and
+    // lists every person with the names the clean file lists, in the same
+    // order, or stops with its message, the file untouched; never a short or
+    // a wrong list.
+    void randomCorruptionNeverGivesAShortList_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("bytes flipped on any page") << QStringLiteral("flip");
+        QTest::newRow("bytes flipped in the name indexes") << QStringLiteral("flip index");
+        QTest::newRow("two pages of one index swapped") << QStringLiteral("swap index");
+        QTest::newRow("two pages swapped") << QStringLiteral("swap");
+    }
     void randomCorruptionNeverGivesAShortList()
     {
+        QFETCH(QString, damage);
         test::ProgramFolder pf;
         const QString golden = makeGolden(pf);
         const QByteArray clean = test::readAll(golden);
@@ -90,23 +144,84 @@ private slots:
         QVERIFY(pages > 20);
         const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
 
-        QRandomGenerator random(20261221);
+        // The pages of each index, and what the clean file lists.
+        QHash<QString, QList<int>> indexPages;
+        {
+            auto reader = db::Connection::open(golden, db::OpenMode::ReadOnly);
+            for (const QSqlRecord& r : reader->rows(QStringLiteral(
+                     "SELECT name, pageno FROM dbstat WHERE name LIKE 'IX_MUSTERI_%' ORDER BY name, pageno")))
+                indexPages[r.value(0).toString()].append(r.value(1).toInt() - 1);
+        }
+        const QStringList nameIndexes = {QStringLiteral("IX_MUSTERI_SIRA"), QStringLiteral("IX_MUSTERI_ADSOYAD"),
+                                         QStringLiteral("IX_MUSTERI_AD")};
+        QList<QString> swappable;
+        for (auto it = indexPages.begin(); it != indexPages.end(); ++it)
+            if (it->size() >= 3)
+                swappable.append(it.key());
+        std::sort(swappable.begin(), swappable.end());
+        QVERIFY(!swappable.isEmpty());
+        QStringList cleanNames;
+        {
+            QVERIFY(test::writeFile(file, clean));
+            login::Login l(pf.context());
+            QCOMPARE(l.open(), login::Login::Opened::Ready);
+            cleanNames = listedNames(pf, *l.connection());
+            QCOMPARE(cleanNames.size(), kPersons);
+        }
+
+        QRandomGenerator random(20261221 + quint32(qHash(damage)));
         int refused = 0;
         int listed = 0;
         int stopped = 0;
-        for (int round = 0; round < 36; ++round) {
+        for (int round = 0; round < 24; ++round) {
             QByteArray bytes = clean;
-            // Page 1 holds the header and the schema; most cases hit the data.
-            const int page = round % 6 == 0 ? 0 : 1 + int(random.bounded(pages - 1));
-            const int flips = 1 + int(random.bounded(24));
-            for (int i = 0; i < flips; ++i) {
-                const int at = page * pageSize + int(random.bounded(pageSize));
-                bytes[at] = char(bytes[at] ^ char(1 + random.bounded(255)));
+            QString label;
+            auto flip = [&](int page, int count) {
+                for (int i = 0; i < count; ++i) {
+                    const int at = page * pageSize + int(random.bounded(pageSize));
+                    bytes[at] = char(bytes[at] ^ char(1 + random.bounded(255)));
+                }
+            };
+            auto swap = [&](int a, int b) {
+                const QByteArray first = bytes.mid(a * pageSize, pageSize);
+                bytes.replace(a * pageSize, pageSize, bytes.mid(b * pageSize, pageSize));
+                bytes.replace(b * pageSize, pageSize, first);
+            };
+            if (damage == QLatin1String("flip")) {
+                // Page 1 holds the header and the schema; most cases hit the data.
+                const int page = round % 6 == 0 ? 0 : 1 + int(random.bounded(pages - 1));
+                const int flips = 1 + int(random.bounded(24));
+                flip(page, flips);
+                label = QStringLiteral("page %1, %2 bytes").arg(page).arg(flips);
+            } else if (damage == QLatin1String("flip index")) {
+                const QList<int>& in = indexPages[nameIndexes[round % nameIndexes.size()]];
+                const int page = in[int(random.bounded(in.size()))];
+                const int flips = 1 + int(random.bounded(8));
+                flip(page, flips);
+                label = QStringLiteral("page %1, %2 bytes").arg(page).arg(flips);
+            } else if (damage == QLatin1String("swap index")) {
+                const QList<int>& in = indexPages[swappable[round % swappable.size()]];
+                const int a = 1 + int(random.bounded(in.size() - 1));  // not the root
+                int b = 1 + int(random.bounded(in.size() - 1));
+                if (b == a)
+                    b = a == 1 ? 2 : 1;
+                swap(in[a], in[b]);
+                label = QStringLiteral("%1: pages %2 and %3")
+                            .arg(swappable[round % swappable.size()])
+                            .arg(in[a])
+                            .arg(in[b]);
+            } else {
+                const int a = 1 + int(random.bounded(pages - 1));
+                int b = 1 + int(random.bounded(pages - 1));
+                if (b == a)
+                    b = a == 1 ? 2 : 1;
+                swap(a, b);
+                label = QStringLiteral("pages %1 and %2").arg(a).arg(b);
             }
+            label = QStringLiteral("round %1, ").arg(round) + label;
             QVERIFY(test::writeFile(file, bytes));
             QFile::remove(file + QStringLiteral("-journal"));
             pf.prompts().clear();
-            const QString label = QStringLiteral("round %1, page %2, %3 bytes").arg(round).arg(page).arg(flips);
 
             auto l = std::make_unique<login::Login>(pf.context());
             const login::Login::Opened opened = l->open();
@@ -119,25 +234,28 @@ private slots:
                 QVERIFY2(test::readAll(file) == bytes, qPrintable(label));
                 continue;
             }
-            list::PersonList list(pf.context(), *l->connection());
-            list.search();
-            list.model().fetchAll();
-            const int rows = list.model().rowCount();
+            const QStringList names = listedNames(pf, *l->connection());
             const bool errorShown = !pf.prompts().shown().isEmpty() && pf.prompts().lastKind() == MessageKind::Error &&
                                     pf.prompts().lastText().startsWith(QStringLiteral("Sporcu listesi okunamadı."));
             if (errorShown) {
                 ++stopped;
-                QVERIFY2(rows == 0, qPrintable(label + QStringLiteral(": %1 rows left").arg(rows)));
+                QVERIFY2(names.isEmpty(), qPrintable(label + QStringLiteral(": %1 rows left").arg(names.size())));
                 QVERIFY2(!pf.prompts().lastText().contains(QLatin1String("SELECT"), Qt::CaseInsensitive),
                          qPrintable(label));
             } else {
                 ++listed;
-                QVERIFY2(rows == kPersons, qPrintable(label + QStringLiteral(": %1 rows").arg(rows)));
+                QVERIFY2(names.size() == kPersons, qPrintable(label + QStringLiteral(": %1 rows").arg(names.size())));
+                for (int i = 0; i < names.size(); ++i)
+                    QVERIFY2(names[i] == cleanNames[i],
+                             qPrintable(label +
+                                        QStringLiteral(": row %1 is %2, not %3").arg(i).arg(names[i], cleanNames[i])));
             }
         }
-        // The seed gives both kinds of outcome, so both branches were checked.
+        // Some of the damage is caught at the open (the rest is harmless: free
+        // space of a page, or a file whose list still reads right).
         QVERIFY(refused > 0);
-        QVERIFY(listed + stopped > 0);
+        if (damage == QLatin1String("flip"))
+            QVERIFY(listed + stopped > 0);
     }
 
     // A file whose last transaction was cut off (its journal beside it, as a
@@ -167,10 +285,63 @@ private slots:
         }
         login::Login l(crashed.context());
         QCOMPARE(l.open(), login::Login::Opened::Ready);
+        // Rolled back, and the copies kept in case it was not the file's own are gone.
+        QCOMPARE(test::filesIn(QFileInfo(file).absolutePath()), QStringList{QStringLiteral("PLT.MDB")});
         db::Connection& back = *l.connection();
         QCOMPARE(back.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
         QCOMPARE(back.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")), 50);
         QCOMPARE(back.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE Adi LIKE 'YARIM%'")), 0);
+    }
+
+    // A journal beside the file that belongs to another database (a crash
+    // of another program left it there): rolled back, it would write that
+    // database's pages into this one. The file and the journal are put back
+    // as they were, byte for byte, and the message says what was found; a
+    // journal of the file's own is still rolled back, with no copy left over.
+    void foreignJournalLeavesTheFileAsItWas()
+    {
+        test::ProgramFolder pf;
+        const QString golden = makeGolden(pf);
+        const QByteArray clean = test::readAll(golden);
+
+        test::ProgramFolder other;
+        db::Connection& o = other.createClubDatabase();
+        for (int i = 0; i < 50; ++i)
+            test::addPerson(o, {{QStringLiteral("Adi"), QStringLiteral("BAŞKA%1").arg(i)}});
+        QByteArray foreignJournal;
+        {
+            o.exec(QStringLiteral("PRAGMA cache_size = 5"));
+            db::Transaction tx(o);
+            for (int i = 0; i < 400; ++i)
+                test::addPerson(o, {{QStringLiteral("Adi"), QStringLiteral("YARIM%1").arg(i)},
+                                    {QStringLiteral("Adres"), QString(300, QChar(u'Y'))}});
+            foreignJournal = test::readAll(o.path() + QStringLiteral("-journal"));
+        }
+        QVERIFY(foreignJournal.size() > 4096);
+
+        const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
+        const QString journal = file + QStringLiteral("-journal");
+        QVERIFY(test::writeFile(file, clean));
+        QVERIFY(test::writeFile(journal, foreignJournal));
+        const QStringList before = test::filesIn(QFileInfo(file).absolutePath());
+
+        login::Login l(pf.context());
+        QCOMPARE(l.open(), login::Login::Opened::Unusable);
+        QCOMPARE(pf.prompts().lastKind(), MessageKind::Error);
+        QVERIFY2(pf.prompts().lastText().contains(QStringLiteral("günlük bu dosyaya ait olmayabilir")),
+                 qPrintable(pf.prompts().lastText()));
+        QVERIFY2(pf.prompts().lastText().contains(QStringLiteral("olduğu gibi geri konuldu")),
+                 qPrintable(pf.prompts().lastText()));
+        QVERIFY(!l.connection());
+        QVERIFY(test::readAll(file) == clean);
+        QVERIFY(test::readAll(journal) == foreignJournal);
+        QCOMPARE(test::filesIn(QFileInfo(file).absolutePath()), before);
+
+        // Without the stray journal the same file is whole and logs in.
+        QVERIFY(QFile::remove(journal));
+        login::Login again(pf.context());
+        QCOMPARE(again.open(), login::Login::Opened::Ready);
+        QCOMPARE(again.connection()->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")), kPersons);
     }
 
     // Damage that appears after the file passed its checks (the medium fails
@@ -225,42 +396,72 @@ private slots:
     {
         QTest::addColumn<QStringList>("statements");
         QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("table");       // a table given a definition of its own
+        QTest::addColumn<QString>("constraint");  // with this constraint more
+        // Saving a new "AHMET" would silently delete every other AHMET.
+        QTest::newRow("person table: unique name replaced on conflict")
+            << QStringList() << QStringLiteral("C_MUSTERI") << QStringLiteral("C_MUSTERI")
+            << QStringLiteral("UNIQUE(Adi) ON CONFLICT REPLACE");
+        // An exam package whose person table refuses the office's promotion mark.
+        QTest::newRow("person table: a check of its own on Terfi")
+            << QStringList() << QStringLiteral("C_MUSTERI") << QStringLiteral("C_MUSTERI")
+            << QStringLiteral("CHECK (Terfi IS NULL OR Terfi < 2)");
+        QTest::newRow("counters: a check of their own")
+            << QStringList() << QStringLiteral("C_SAYI") << QStringLiteral("C_SAYI")
+            << QStringLiteral("CHECK (sayi_uye < 100)");
+        QTest::newRow("pending notes: a second unique key")
+            << QStringList() << QStringLiteral("C_VIO_BEKLEYEN") << QStringLiteral("C_VIO_BEKLEYEN")
+            << QStringLiteral("UNIQUE(Islem)");
+        QTest::newRow("unique index of another program on a program table")
+            << QStringList{QStringLiteral("CREATE UNIQUE INDEX kilit ON C_MUSTERI(E58)")} << QStringLiteral("kilit")
+            << QString() << QString();
+        QTest::newRow("own index on other columns")
+            << QStringList{QStringLiteral("DROP INDEX IX_MUSTERI_TC"),
+                           QStringLiteral("CREATE INDEX IX_MUSTERI_TC ON C_MUSTERI(E42, Adi)")}
+            << QStringLiteral("IX_MUSTERI_TC") << QString() << QString();
+        QTest::newRow("own trigger changed")
+            << QStringList{QStringLiteral("DROP TRIGGER C_MUSTERI_ARAMA_SIL"),
+                           QStringLiteral("CREATE TRIGGER C_MUSTERI_ARAMA_SIL AFTER DELETE ON C_MUSTERI BEGIN "
+                                          "DELETE FROM C_MUSTERI_ARAMA_BEKLEYEN; END")}
+            << QStringLiteral("C_MUSTERI_ARAMA_SIL") << QString() << QString();
         QTest::newRow("trigger on person insert")
             << QStringList{QStringLiteral("CREATE TRIGGER temizle AFTER INSERT ON C_MUSTERI BEGIN "
                                           "DELETE FROM C_MUSTERI; END")}
-            << QStringLiteral("temizle");
+            << QStringLiteral("temizle") << QString() << QString();
         QTest::newRow("trigger on password rewrite")
             << QStringList{QStringLiteral("CREATE TRIGGER sifre_sil AFTER UPDATE OF Sifre ON C_SIFRE BEGIN "
                                           "DELETE FROM C_MUSTERI; END")}
-            << QStringLiteral("sifre_sil");
+            << QStringLiteral("sifre_sil") << QString() << QString();
         QTest::newRow("instead-of view in place of a table")
             << QStringList{QStringLiteral("ALTER TABLE C_SIFRE RENAME TO C_SIFRE_ASIL"),
                            QStringLiteral("CREATE VIEW C_SIFRE AS SELECT * FROM C_SIFRE_ASIL"),
                            QStringLiteral("CREATE TRIGGER sifre_yerine INSTEAD OF UPDATE ON C_SIFRE BEGIN "
                                           "DELETE FROM C_MUSTERI; END")}
-            << QStringLiteral("C_SIFRE");
+            << QStringLiteral("C_SIFRE") << QString() << QString();
         QTest::newRow("trigger calling an unsafe function")
             << QStringList{QStringLiteral("CREATE TRIGGER yukle AFTER UPDATE ON C_MUSTERI BEGIN "
                                           "SELECT load_extension('/tmp/kotu.so'); END")}
-            << QStringLiteral("yukle");
+            << QStringLiteral("yukle") << QString() << QString();
         QTest::newRow("extra view") << QStringList{QStringLiteral(
                                            "CREATE VIEW V_LISTE AS SELECT Ad_Soyad FROM C_MUSTERI")}
-                                    << QStringLiteral("V_LISTE");
+                                    << QStringLiteral("V_LISTE") << QString() << QString();
         QTest::newRow("own view changed")
             << QStringList{QStringLiteral("DROP VIEW TURSORGU"),
                            QStringLiteral("CREATE VIEW TURSORGU AS SELECT * FROM C_MUSTERI")}
-            << QStringLiteral("TURSORGU");
+            << QStringLiteral("TURSORGU") << QString() << QString();
         QTest::newRow("table where a view belongs")
             << QStringList{QStringLiteral("DROP VIEW TURSORGU"), QStringLiteral("CREATE TABLE TURSORGU (Adi TEXT)")}
-            << QStringLiteral("TURSORGU");
-        QTest::newRow("extra virtual table")
-            << QStringList{QStringLiteral("CREATE VIRTUAL TABLE ARA USING fts5(x)")} << QStringLiteral("ARA");
+            << QStringLiteral("TURSORGU") << QString() << QString();
+        QTest::newRow("extra virtual table") << QStringList{QStringLiteral("CREATE VIRTUAL TABLE ARA USING fts5(x)")}
+                                             << QStringLiteral("ARA") << QString() << QString();
     }
 
     void refusedBeforeAnyWrite()
     {
         QFETCH(QStringList, statements);
         QFETCH(QString, named);
+        QFETCH(QString, table);
+        QFETCH(QString, constraint);
         test::ProgramFolder pf;
         db::Connection& c = pf.createClubDatabase();
         db::addUser(c, QStringLiteral("YÖNETİCİ"), QStringLiteral("1234"), 1);
@@ -270,6 +471,8 @@ private slots:
         c.exec(QStringLiteral("UPDATE C_SIFRE SET Sifre = '1234'"));
         for (const QString& s : statements)
             c.exec(s);
+        if (!table.isEmpty())
+            redefine(c, table, constraint);
         const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
         const QByteArray before = test::readAll(file);
 
@@ -288,6 +491,91 @@ private slots:
             QVERIFY2(e.error.contains(named), qPrintable(e.error));
         }
         QCOMPARE(test::readAll(file), before);
+    }
+
+    // A club file without the program's triggers of the name index (and some
+    // of its indexes): the login puts them back and makes the name index anew,
+    // so the name search finds every person, also those written while the
+    // triggers were gone. The same file from outside is refused.
+    void missingTriggersAndIndexesAreRebuilt()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        db::addUser(c, QStringLiteral("YÖNETİCİ"), QStringLiteral("1234"), 1);
+        test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("AHMET")},
+                            {QStringLiteral("Soyadi"), QStringLiteral("ARSLAN")}});
+        QVERIFY(list::refreshNameIndex(c));
+        for (const char* name : {"C_MUSTERI_ARAMA_EKLE", "C_MUSTERI_ARAMA_SIL", "C_MUSTERI_ARAMA_DEGISTIR"})
+            c.exec(QStringLiteral("DROP TRIGGER ") + QLatin1String(name));
+        c.exec(QStringLiteral("DROP INDEX IX_MUSTERI_SIRA"));
+        c.exec(QStringLiteral("DROP VIEW TURSORGU"));
+        // Written while the triggers were gone: the name index never heard of them.
+        test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("AHMET")},
+                            {QStringLiteral("Soyadi"), QStringLiteral("YILMAZ")}});
+        c.exec(
+            QStringLiteral("UPDATE C_MUSTERI SET Ad_Soyad = 'AHMET ARSLANOĞLU', Soyadi = 'ARSLANOĞLU' "
+                           "WHERE Soyadi = 'ARSLAN'"));
+        const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
+        QCOMPARE(db::schema::missingObjects(c),
+                 (QStringList{QStringLiteral("C_MUSTERI_ARAMA_DEGISTIR"), QStringLiteral("C_MUSTERI_ARAMA_EKLE"),
+                              QStringLiteral("C_MUSTERI_ARAMA_SIL"), QStringLiteral("IX_MUSTERI_SIRA"),
+                              QStringLiteral("TURSORGU")}));
+
+        // From outside: refused, naming the first missing object, untouched.
+        const QByteArray before = test::readAll(file);
+        const db::ExternalFile e = db::openExternal(file, false, {{QStringLiteral("C_MUSTERI"), {}}});
+        QVERIFY(!e);
+        QVERIFY2(e.error.contains(QStringLiteral("C_MUSTERI_ARAMA_DEGISTIR tetikleyicisi yok")), qPrintable(e.error));
+        QCOMPARE(test::readAll(file), before);
+
+        login::Login l(pf.context());
+        QCOMPARE(l.open(), login::Login::Opened::Ready);
+        QCOMPARE(db::schema::missingObjects(c), QStringList());
+        QCOMPARE(db::schema::foreignObject(c), QString());
+        list::PersonList list(pf.context(), *l.connection());
+        list.setNameCriterion(QStringLiteral("AHMET"));
+        list.search();
+        list.model().fetchAll();
+        QCOMPARE(list.model().rowCount(), 2);
+        QStringList names;
+        for (int row = 0; row < 2; ++row)
+            names << list.model().textAt(row, list::PersonResultModel::AdSoyad);
+        // In Turkish order, each with the name the table holds.
+        QCOMPARE(names, (QStringList{QStringLiteral("AHMET ARSLANOĞLU"), QStringLiteral("AHMET YILMAZ")}));
+        list.setNameCriterion(QStringLiteral("ARSLANOĞ"));
+        list.search();
+        list.model().fetchAll();
+        QCOMPARE(list.model().rowCount(), 1);
+        // The triggers are at work again.
+        test::addPerson(
+            c, {{QStringLiteral("Adi"), QStringLiteral("AHMET")}, {QStringLiteral("Soyadi"), QStringLiteral("KAYA")}});
+        list.setNameCriterion(QStringLiteral("AHMET"));
+        list.search();
+        list.model().fetchAll();
+        QCOMPARE(list.model().rowCount(), 3);
+    }
+
+    // A file that cannot be written cannot get back what it lacks: refused.
+    void missingTriggersInAReadOnlyFileAreRefused()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        db::addUser(c, QStringLiteral("YÖNETİCİ"), QStringLiteral("1234"), 1);
+        c.exec(QStringLiteral("DROP TRIGGER C_MUSTERI_ARAMA_EKLE"));
+        const QString copy = pf.drive(u'D') + QStringLiteral("/plt.mdb");
+        c.copyTo(copy);
+        const QString folder = QFileInfo(pf.programFile(QStringLiteral("PLT.MDB"))).absolutePath();
+        test::SmallFilesystem fs(folder, 8 << 20);
+        if (!fs.mounted())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs: ") + fs.error()));
+        const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
+        QVERIFY(QFile::copy(copy, file));
+        QVERIFY(fs.makeReadOnly());
+        login::Login l(pf.context());
+        QCOMPARE(l.open(), login::Login::Opened::Unusable);
+        QVERIFY2(pf.prompts().lastText().contains(QStringLiteral("C_MUSTERI_ARAMA_EKLE")),
+                 qPrintable(pf.prompts().lastText()));
+        QVERIFY(!l.connection());
     }
 
     // A file from outside is never recovered from a journal shipped beside it:

@@ -208,13 +208,18 @@ private slots:
         c.exec(QStringLiteral("UPDATE C_UYELIKSURESI SET E1 = 'İÇEL' WHERE Durum_Key > 1"));
         test::addPerson(c, {{"Adi", "  AHMET"}, {"Soyadi", "KAYA "}, {"E58", "ADANA"}});
         test::addPerson(c, {{"Adi", "AYŞE"}, {"Soyadi", "KAYA"}, {"E58", "BURSA"}});
-        // The migration gives every person the region; a unique index of
-        // another program on it makes that fail half-way.
-        c.exec(QStringLiteral("CREATE UNIQUE INDEX kilit ON C_MUSTERI(E58)"));
         const QByteArray before = contentBytes(pf.programFile(QStringLiteral("PLT.MDB")));
 
+        // The migration's journal outgrows a file-size limit after its first
+        // page: it fails half-way through its one transaction.
         login::Login l(pf.context());
-        QCOMPARE(l.open(), login::Login::Opened::MigrationFailed);
+        login::Login::Opened opened = login::Login::Opened::Ready;
+        {
+            const test::FileSizeLimit limit(6000);
+            QVERIFY(limit.ok());
+            opened = l.open();
+        }
+        QCOMPARE(opened, login::Login::Opened::MigrationFailed);
         QCOMPARE(pf.prompts().lastKind(), MessageKind::Error);
         QVERIFY(pf.prompts().lastText().startsWith(login::texts::kMigrationFailed));
         QVERIFY(!pf.prompts().texts().contains(login::texts::kProvincesRenamed));

@@ -11,7 +11,9 @@
 
 #ifdef __linux__
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #endif
 
@@ -131,6 +133,36 @@ SmallFilesystem::~SmallFilesystem()
 #ifdef __linux__
     if (mounted_)
         ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
+#endif
+}
+
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+#ifdef __linux__
+    rlimit now{};
+    if (getrlimit(RLIMIT_FSIZE, &now) != 0)
+        return;
+    old_ = now.rlim_cur;
+    oldMax_ = now.rlim_max;
+    handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = now;
+    small.rlim_cur = rlim_t(bytes);
+    ok_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
+#else
+    (void)bytes;
+#endif
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+#ifdef __linux__
+    if (!ok_ && !handler_)
+        return;
+    rlimit back{};
+    back.rlim_cur = rlim_t(old_);
+    back.rlim_max = rlim_t(oldMax_);
+    setrlimit(RLIMIT_FSIZE, &back);
+    std::signal(SIGXFSZ, handler_);
 #endif
 }
 

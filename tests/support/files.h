@@ -40,4 +40,23 @@ private:
     QString error_;
 };
 
+// A file-size limit on this process for the length of a scope, with SIGXFSZ
+// ignored as the program ignores it, so that a write past it fails (as on a
+// full drive) instead of ending the process. ok() is false where there is no
+// such limit.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    quint64 old_ = 0;
+    quint64 oldMax_ = 0;
+    void (*handler_)(int) = nullptr;
+    bool ok_ = false;
+};
+
 }  // namespace zep::test

@@ -1,6 +1,7 @@
 #include "data/clubs.h"
 #include "data/db.h"
 #include "data/keys.h"
+#include "data/schema.h"
 #include "exchangesupport.h"
 #include "support/fixture.h"
 #include "support/httpserver.h"
@@ -523,14 +524,17 @@ private slots:
         db::Connection& c = pf.createClubDatabase();
         const QString records = pf.programFile(QStringLiteral("PLTF.MDB"));
         {
+            // The program's own schema with the names written in other cases:
+            // the same definition to the engine.
             auto f = db::Connection::open(records, db::OpenMode::Create);
+            db::schema::ensureClub(*f);
+            for (const char* rename : {"Musteri_Key TO musteri_key", "E42 TO e42", "Adi TO ADI", "Soyadi TO soyadi",
+                                       "Terfi TO TERFI", "Vergi_Numarasi TO vergi_numarasi", "User TO user"})
+                f->exec(QStringLiteral("ALTER TABLE C_MUSTERI RENAME COLUMN ") + QLatin1String(rename));
             f->exec(
-                QStringLiteral("CREATE TABLE c_musteri (e42 TEXT, ADI TEXT, soyadi TEXT, TERFI INTEGER, "
-                               "vergi_numarasi TEXT, e25 TEXT, m1 DATE, user TEXT, e67 INTEGER, e53 TEXT, "
-                               "FAZLA TEXT, musteri_key INTEGER)"));
-            f->exec(
-                QStringLiteral("INSERT INTO c_musteri VALUES ('11111111110', 'YENİ', 'KİŞİ', 4, 'S1', '2. DAN', "
-                               "NULL, 'FED', 3, '007', 'YOK', 777)"));
+                QStringLiteral("INSERT INTO c_musteri (e42, ADI, soyadi, TERFI, vergi_numarasi, e25, m1, user, e67, "
+                               "e53, musteri_key) VALUES ('11111111110', 'YENİ', 'KİŞİ', 4, 'S1', '2. DAN', "
+                               "NULL, 'FED', 3, '007', 777)"));
         }
         const web::MergeOutcome m = web::mergeRecords(pf.programFile(QStringLiteral("PLT.MDB")), records, kStamp, kKey);
         QCOMPARE(m.status, web::MergeOutcome::Merged);
@@ -546,6 +550,18 @@ private slots:
         // A file without Client_Key still gives the person the club's own.
         QCOMPARE(db::integer(*n, QStringLiteral("Client_Key")),
                  db::integer(*db::clubIdentity(c, QStringLiteral("Durum_Key")), QStringLiteral("Durum_Key")));
+
+        // A table of a definition of its own (a column more) is not the program's: refused, nothing merged.
+        {
+            auto f = db::Connection::open(records, db::OpenMode::ReadWrite);
+            f->exec(QStringLiteral("ALTER TABLE c_musteri ADD COLUMN FAZLA TEXT"));
+        }
+        const qint64 persons = c.count(QStringLiteral("select count(*) from C_MUSTERI"));
+        const web::MergeOutcome again =
+            web::mergeRecords(pf.programFile(QStringLiteral("PLT.MDB")), records, kStamp, kKey);
+        QCOMPARE(again.status, web::MergeOutcome::Refused);
+        QVERIFY2(again.error.contains(QStringLiteral("C_MUSTERI"), Qt::CaseInsensitive), qPrintable(again.error));
+        QCOMPARE(c.count(QStringLiteral("select count(*) from C_MUSTERI")), persons);
         QVERIFY(!c.columns(QStringLiteral("C_MUSTERI")).contains(QStringLiteral("FAZLA"), Qt::CaseInsensitive));
     }
 
