@@ -811,7 +811,7 @@ private slots:
         QCOMPARE(m.sameName, skipped > 0);
     }
 
-    void aFileWithoutIdentityNumbers()
+    void aFileWithEmptyIdentityNumbers()
     {
         test::ProgramFolder pf;
         db::Connection& c = pf.createClubDatabase();
@@ -819,17 +819,12 @@ private slots:
                                                {QStringLiteral("Soyadi"), QStringLiteral("YILMAZ")},
                                                {QStringLiteral("E42"), QStringLiteral("10000000146")},
                                                {QStringLiteral("Vergi_Numarasi"), QStringLiteral("C1")}});
+        // The file's identity numbers are all empty: nothing tells the two AHMET YILMAZ apart.
         const QString records = pf.programFile(QStringLiteral("PLTF.MDB"));
-        {
-            auto f = db::Connection::open(records, db::OpenMode::Create);
-            f->exec(
-                QStringLiteral("CREATE TABLE C_MUSTERI (Adi TEXT, Soyadi TEXT, Terfi INTEGER, Vergi_Numarasi TEXT, "
-                               "E25 TEXT, M1 DATE, User TEXT)"));
-            f->exec(
-                QStringLiteral("INSERT INTO C_MUSTERI VALUES ('AHMET', 'YILMAZ', 2, 'F1', '1. DAN', NULL, 'FED'), "
-                               "('AHMET', 'YILMAZ', 2, 'F2', '2. DAN', NULL, 'FED'), "
-                               "('AYŞE', 'KAYA', 2, 'F3', '3. DAN', NULL, 'FED')"));
-        }
+        QVERIFY(test::writeFile(
+            records, test::recordsFileBytes(pf.drive(u'D'), {test::fedRow("AHMET", "YILMAZ", 2, "F1", "1. DAN"),
+                                                             test::fedRow("AHMET", "YILMAZ", 2, "F2", "2. DAN"),
+                                                             test::fedRow("AYŞE", "KAYA", 2, "F3", "3. DAN")})));
         const web::MergeOutcome m = web::mergeRecords(pf.programFile(QStringLiteral("PLT.MDB")), records, kStamp, kKey);
         QCOMPARE(m.status, web::MergeOutcome::Merged);
         QCOMPARE(m.skipped, 2);
