@@ -141,8 +141,8 @@ RecordsFile RecordsStore::current(const Club& club)
     if (!fresh) {
         // Made beside the target under a name of its own and renamed over it when whole, so a
         // download never sees half a file; the digest follows only once the file is in place.
-        const QString partial = QDir(folder_).filePath(
-            QStringLiteral(".partial-") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".db"));
+        const QString partial =
+            QDir(folder_).filePath(partialPrefix_ + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".db"));
         QFile::remove(digestFile);
         try {
             build(club, partial);

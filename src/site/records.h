@@ -31,6 +31,9 @@ public:
     // db::DbError when the registry cannot be read or the file not written.
     RecordsFile current(const Club& club);
 
+    // Files being made are named with this prefix and a unique rest (the folder may be shared).
+    void setPartialPrefix(const QString& prefix) { partialPrefix_ = prefix; }
+
     // "Fed" + federation club key + ".ZIP" in the store's folder.
     QString fileFor(const Club& club) const;
 
@@ -40,6 +43,7 @@ private:
 
     const OfficeRegistry& office_;
     QString folder_;
+    QString partialPrefix_ = QStringLiteral(".partial-");
 };
 
 }  // namespace zep::site

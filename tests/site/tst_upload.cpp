@@ -33,9 +33,10 @@ QByteArray uploadBody(const QByteArray& archive, const QByteArray& fileName = "C
            QByteArray(1, '\0');
 }
 
-QByteArray uploadHeaders()
+QByteArray uploadHeaders(const QString& secret = {})
 {
-    return "Content-Type: multipart/form-data; boundary=" + kBoundary + "\r\n";
+    return "Content-Type: multipart/form-data; boundary=" + kBoundary + "\r\n" +
+           (secret.isEmpty() ? QByteArray() : test::bearer(secret));
 }
 
 QString uploadPath(const QString& club, const QString& region, const QString& period)
@@ -103,14 +104,15 @@ private slots:
     {
         test::SiteFixture f;
         const qint64 key = f.addClub(kClub, kRegion);
+        const QString secret = f.issueSecret(key);
         QVERIFY(f.start());
         const QStringList outside = f.outsideData();
         const QByteArray package = examPackage();
         QVERIFY(!package.isEmpty());
 
         // Sent through the program's own page view, as the exam screen sends it.
-        const test::Fetched answer = test::fetchPage(f.url(uploadPath(kClub, kRegion, QStringLiteral("052015"))),
-                                                     uploadBody(package), uploadHeaders());
+        const test::Fetched answer = test::fetchPage(f.url(uploadPath(kClub, kRegion, QStringLiteral("122026"))),
+                                                     uploadBody(package), uploadHeaders(secret));
         QVERIFY(answer.arrived);
         QCOMPARE(answer.status, 200);
         QCOMPARE(answer.title, QStringLiteral("ALINDI"));
@@ -118,18 +120,18 @@ private slots:
         QVERIFY(answer.text.contains(QStringLiteral("İmtihan tarihi : 20.05.2015")));
         QVERIFY(answer.text.contains(QStringLiteral("Fotoğraf sayısı : 1")));
         const QString k = QString::number(key).rightJustified(4, u'0');
-        QCOMPARE(f.inboxFiles(), QStringList{k + QStringLiteral("/052015/F200.zip")});
-        QCOMPARE(test::readAll(site::inboxFolder(f.data()) + u'/' + k + QStringLiteral("/052015/F200.zip")), package);
+        QCOMPARE(f.inboxFiles(), QStringList{k + QStringLiteral("/122026/F200.zip")});
+        QCOMPARE(test::readAll(site::inboxFolder(f.data()) + u'/' + k + QStringLiteral("/122026/F200.zip")), package);
 
         // A second package of the same period keeps the first.
         const QByteArray again = examPackage(kClub, kRegion, 3);
-        QCOMPARE(test::fetchPage(f.url(uploadPath(kClub, kRegion, QStringLiteral("052015"))), uploadBody(again),
-                                 uploadHeaders())
+        QCOMPARE(test::fetchPage(f.url(uploadPath(kClub, kRegion, QStringLiteral("122026"))), uploadBody(again),
+                                 uploadHeaders(secret))
                      .title,
                  QStringLiteral("ALINDI"));
         QCOMPARE(f.inboxFiles(),
-                 (QStringList{k + QStringLiteral("/052015/F200.zip"), k + QStringLiteral("/052015/F200_2.zip")}));
-        QCOMPARE(test::readAll(site::inboxFolder(f.data()) + u'/' + k + QStringLiteral("/052015/F200.zip")), package);
+                 (QStringList{k + QStringLiteral("/122026/F200.zip"), k + QStringLiteral("/122026/F200_2.zip")}));
+        QCOMPARE(test::readAll(site::inboxFolder(f.data()) + u'/' + k + QStringLiteral("/122026/F200.zip")), package);
         QCOMPARE(f.outsideData(), outside);
     }
 
@@ -146,12 +148,12 @@ private slots:
         QFETCH(bool, kept);
         const QByteArray body = uploadBody(examPackage());
         test::SiteFixture f;
-        f.addClub(kClub, kRegion);
+        const QString secret = f.issueSecret(f.addClub(kClub, kRegion));
         site::SiteOptions o;
         o.maxUploadBytes = body.size() + slack;
         QVERIFY(f.start(o));
         const test::Fetched answer =
-            test::fetchPage(f.url(uploadPath(kClub, kRegion, QStringLiteral("052015"))), body, uploadHeaders());
+            test::fetchPage(f.url(uploadPath(kClub, kRegion, QStringLiteral("122026"))), body, uploadHeaders(secret));
         QVERIFY(answer.arrived);
         QCOMPARE(answer.status, kept ? 200 : 413);
         QCOMPARE(f.inboxFiles().size(), kept ? 1 : 0);
@@ -166,10 +168,10 @@ private slots:
         const QString inbox = site::inboxFolder(f.data());
         const QString records = site::recordsFolder(f.data());
         QVERIFY(QDir().mkpath(inbox + QStringLiteral("/.partial")));
-        QVERIFY(QDir().mkpath(inbox + u'/' + k + QStringLiteral("/052015")));
+        QVERIFY(QDir().mkpath(inbox + u'/' + k + QStringLiteral("/122026")));
         QVERIFY(QDir().mkpath(records));
         const QStringList files = {inbox + QStringLiteral("/.partial/half.zip"),
-                                   inbox + u'/' + k + QStringLiteral("/052015/F200.zip"),
+                                   inbox + u'/' + k + QStringLiteral("/122026/F200.zip"),
                                    records + QStringLiteral("/.partial-half.db"),
                                    records + QStringLiteral("/Fed") + k + QStringLiteral(".ZIP")};
         for (const QString& path : files) {
@@ -196,7 +198,7 @@ private slots:
         const QByteArray good = examPackage();
         const QByteArray body = uploadBody(good);
         const QByteArray h = uploadHeaders();
-        const QString p = QStringLiteral("052015");
+        const QString p = QStringLiteral("122026");
         QTest::newRow("club not registered")
             << QStringLiteral("BİLİNMEYEN KULÜP") << kRegion << p << body << h << QStringLiteral("kayıtlı değildir");
         QTest::newRow("club of another region")
@@ -273,11 +275,12 @@ private slots:
         QFETCH(QByteArray, headers);
         QFETCH(QString, why);
         test::SiteFixture f;
-        f.addClub(kClub, kRegion);
+        const QString secret = f.issueSecret(f.addClub(kClub, kRegion));
         QVERIFY(f.start());
         const QStringList outside = f.outsideData();
 
-        const test::Fetched answer = test::fetchPage(f.url(uploadPath(club, region, period)), body, headers);
+        const test::Fetched answer =
+            test::fetchPage(f.url(uploadPath(club, region, period)), body, headers + test::bearer(secret));
         QVERIFY(answer.arrived);
         QVERIFY2(answer.status >= 400, qPrintable(QString::number(answer.status)));
         QCOMPARE(answer.title, QStringLiteral("HATA"));
