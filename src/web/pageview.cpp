@@ -1,5 +1,7 @@
 #include "web/pageview.h"
 
+#include "web/credential.h"
+
 #include "core/text.h"
 
 #include <QMetaObject>
@@ -187,6 +189,7 @@ void PageView::navigate(const QString& address, int flags, const QByteArray& pos
         request.setRawHeader(name, value);
     }
 
+    SiteCredential::authorize(request);
     QNetworkReply* reply;
     if (postData.isEmpty()) {
         reply = net_->get(request);
@@ -211,6 +214,7 @@ void PageView::finished(QNetworkReply* reply)
         return;
     reply_ = nullptr;
     status_ = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    SiteCredential::answered(address_, status_);
     const bool gotPage = status_ > 0;
     if (reply->error() != QNetworkReply::NoError)
         error_ = reply->errorString();
