@@ -85,6 +85,7 @@ public:
     QString errorText() const { return error_; }
 
     const SiteOptions& options() const { return options_; }
+    const RecordsStore& records() const { return records_; }
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;

@@ -12,6 +12,7 @@
 #include "web/exchange.h"
 #include "web/site.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -319,6 +320,54 @@ private slots:
         QCOMPARE(
             c->scalar(QStringLiteral("select E25 from C_MUSTERI where Adi = ?"), {QStringLiteral("ELİF")}).toString(),
             QStringLiteral("TURUNCU KUŞAK"));
+    }
+
+    // With the registry unchanged the made file is handed out again without a person read; a change of a
+    // person (of any club: the registry tells no more) reads the club's persons once more.
+    void recordsFileReusedUntilTheRegistryChanges()
+    {
+        test::SiteFixture f;
+        const qint64 key = f.addClub(QStringLiteral("ÇAĞ SPOR KULÜBÜ"), QStringLiteral("İZMİR"));
+        const qint64 ali = f.addPerson(key, QStringLiteral("ALİ"), QStringLiteral("YILMAZ"),
+                                       QStringLiteral("SARI KUŞAK"), QStringLiteral("0000042"));
+        const QByteArray auth = test::bearer(f.issueSecret(key));
+        // Written an hour ago, as a registry is between the office's sessions.
+        const auto setOld = [&] {
+            QFile file(f.officePath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        };
+        setOld();
+        QVERIFY(f.start());
+        const QString page = web::pages::records(
+            web::clubWebName(QStringLiteral("ÇAĞ SPOR KULÜBÜ"), QStringLiteral("İZMİR"), QString()));
+        const QString t = test::fetchPage(f.url(page), {}, auth).title;
+        QVERIFY(t.startsWith(QLatin1String("KODX")));
+        const int reads = f.server().records().personReads();
+        QVERIFY(reads >= 1);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(test::fetchPage(f.url(page), {}, auth).title, t);
+        QVERIFY(!test::download(f.url(QStringLiteral("/db/Fed") + t.mid(18, 4) + QStringLiteral(".ZIP")), nullptr,
+                                auth.mid(22).trimmed())
+                     .isEmpty());
+        QCOMPARE(f.server().records().personReads(), reads);
+
+        db::updateRow(f.office(), QStringLiteral("C_MUSTERI"), QStringLiteral("Musteri_Key"), ali,
+                      {{QStringLiteral("E25"), QStringLiteral("TURUNCU KUŞAK")}});
+        const QString t2 = test::fetchPage(f.url(page), {}, auth).title;
+        QVERIFY(t2.startsWith(QLatin1String("KODX")));
+        QVERIFY(t2.mid(4, 14) != t.mid(4, 14));
+        QVERIFY(f.server().records().personReads() > reads);
+        // Even with the time set back, the registry's own change counter tells the next change.
+        setOld();
+        const int before = f.server().records().personReads();
+        QCOMPARE(test::fetchPage(f.url(page), {}, auth).title, t2);
+        db::updateRow(f.office(), QStringLiteral("C_MUSTERI"), QStringLiteral("Musteri_Key"), ali,
+                      {{QStringLiteral("E25"), QStringLiteral("YEŞİL KUŞAK")}});
+        setOld();
+        const QString t3 = test::fetchPage(f.url(page), {}, auth).title;
+        QVERIFY(t3.mid(4, 14) != t2.mid(4, 14));
+        QVERIFY(f.server().records().personReads() > before);
     }
 
     void recordsPageOfUnknownOrAmbiguousName_data()
