@@ -8,11 +8,14 @@
 #include "support/files.h"
 #include "support/fixture.h"
 #include "support/testmain.h"
+#include "web/pageview.h"
 #include "web/site.h"
 
 #include <zip.h>
 #include <QDir>
 #include <QFile>
+#include <QSet>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -133,6 +136,46 @@ private slots:
                  (QStringList{k + QStringLiteral("/122026/F200.zip"), k + QStringLiteral("/122026/F200_2.zip")}));
         QCOMPARE(test::readAll(site::inboxFolder(f.data()) + u'/' + k + QStringLiteral("/122026/F200.zip")), package);
         QCOMPARE(f.outsideData(), outside);
+    }
+
+    // Two sites on one data folder, as behind one proxy: the second's start leaves the first's working files
+    // alone, and packages sent to both at once are both kept under names of their own.
+    void twoSitesOnOneDataFolder()
+    {
+        test::SiteFixture f;
+        const qint64 key = f.addClub(kClub, kRegion);
+        const QString secret = f.issueSecret(key);
+        QVERIFY(f.start());
+        site::SiteOptions o;
+        o.officeDb = f.officePath();
+        o.dataFolder = f.data();
+        o.clock = &f.clock;
+        const QString first = QDir(site::inboxFolder(f.data())).filePath(QStringLiteral(".partial"));
+        const QStringList before = QDir(first).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(before.size(), 1);
+        site::SiteServer second(o);
+        const quint16 port2 = second.start(QHostAddress::LocalHost, 0);
+        QVERIFY(port2 != 0);
+        // The first site's working folder is still there beside the second's.
+        QVERIFY(QDir(first).entryList(QDir::Dirs | QDir::NoDotAndDotDot).contains(before.first()));
+
+        const QByteArray a = examPackage(kClub, kRegion, 2), b = examPackage(kClub, kRegion, 3);
+        const QString path = uploadPath(kClub, kRegion, QStringLiteral("122026"));
+        web::PageView one, two;
+        QSignalSpy doneOne(&one, &web::PageView::navigationComplete), doneTwo(&two, &web::PageView::navigationComplete);
+        one.navigate(f.url(path), web::kUploadFlags, uploadBody(a), uploadHeaders(secret));
+        two.navigate(QStringLiteral("http://127.0.0.1:%1").arg(port2) + path, web::kUploadFlags, uploadBody(b),
+                     uploadHeaders(secret));
+        QTRY_VERIFY_WITH_TIMEOUT(doneOne.size() == 1 && doneTwo.size() == 1, 30000);
+        QCOMPARE(one.title(), QStringLiteral("ALINDI"));
+        QCOMPARE(two.title(), QStringLiteral("ALINDI"));
+        const QString k = QString::number(key).rightJustified(4, u'0');
+        QCOMPARE(f.inboxFiles(),
+                 (QStringList{k + QStringLiteral("/122026/F200.zip"), k + QStringLiteral("/122026/F200_2.zip")}));
+        const QString folder = site::inboxFolder(f.data()) + u'/' + k + QStringLiteral("/122026/");
+        QCOMPARE(QSet<QByteArray>({test::readAll(folder + QStringLiteral("F200.zip")),
+                                   test::readAll(folder + QStringLiteral("F200_2.zip"))}),
+                 QSet<QByteArray>({a, b}));
     }
 
     void uploadCapIsExact_data()
