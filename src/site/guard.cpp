@@ -138,6 +138,12 @@ ConnectionGuard::ConnectionGuard(QTcpSocket* socket, const GuardLimits& limits, 
             bodyBrokeOff();
     });
     idle_.start();
+    since_.start();
+}
+
+bool ConnectionGuard::waitingForHead() const
+{
+    return !refused_ && !closing_ && !taken_ && !inBody_ && pending_.empty() && !sending_;
 }
 
 ConnectionGuard::~ConnectionGuard()
@@ -209,15 +215,16 @@ void ConnectionGuard::bodyBytes(qint64 n)
     }
 }
 
-bool ConnectionGuard::takeHead(qsizetype)
+HeadRead readRequestHead(const QByteArray& bytes)
 {
-    const QList<QByteArray> lines = head_.split('\n');
+    HeadRead out;
+    RequestHead& h = out.head;
+    const QList<QByteArray> lines = bytes.split('\n');
     const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
     if (requestLine.size() != 3 || !requestLine[2].toUpper().startsWith("HTTP/1.")) {
-        refuse(400);
-        return false;
+        out.refuse = 400;
+        return out;
     }
-    RequestHead h;
     h.method = requestLine[0].toUpper();
     h.target = requestLine[1];
     h.version = requestLine[2].toUpper();
@@ -233,8 +240,8 @@ bool ConnectionGuard::takeHead(qsizetype)
         h.fields.append({name, value});
         if (name == "transfer-encoding") {
             // A body without a declared length could be endless: the program always declares it.
-            refuse(411);
-            return false;
+            out.refuse = 411;
+            return out;
         }
         if (name == "connection") {
             for (const QByteArray& token : value.split(','))
@@ -245,17 +252,28 @@ bool ConnectionGuard::takeHead(qsizetype)
             bool ok = false;
             const qint64 n = value.toLongLong(&ok);
             if (!ok || n < 0 || value.isEmpty() || value.front() == '+' || (length && *length != n)) {
-                refuse(400);
-                return false;
+                out.refuse = 400;
+                return out;
             }
             length = n;
         }
     }
     if (!length && (h.method == "POST" || h.method == "PUT")) {
-        refuse(411);
-        return false;
+        out.refuse = 411;
+        return out;
     }
     h.length = length.value_or(0);
+    return out;
+}
+
+bool ConnectionGuard::takeHead(qsizetype)
+{
+    HeadRead read = readRequestHead(head_);
+    if (read.refuse) {
+        refuse(read.refuse);
+        return false;
+    }
+    RequestHead h = std::move(read.head);
     if (h.length > limits_.maxBodyBytes) {
         current_ = h;
         haveCurrent_ = true;
@@ -453,6 +471,7 @@ void ConnectionGuard::answerDone(Pending& p, qint64 bytes)
                      p.started.isValid() ? p.started.elapsed() : 0});
     const bool close = p.head.close || p.id == taken_;
     pending_.pop_front();
+    since_.start();
     if (close) {
         closing_ = true;
         closeGently(5000);
@@ -570,6 +589,23 @@ void GuardedTcpServer::incomingConnection(qintptr descriptor)
             perAddress_.erase(it);
     });
     auto* guard = new ConnectionGuard(socket, limits_, hooks_);
+    if (open_ > limits_.maxConnections && fromPeer <= limits_.maxPerAddress) {
+        // Every place is taken: the connection that has waited longest for a head of its own (idle, or
+        // trickling one in) makes room, so that slow clients cannot keep everyone else out.
+        ConnectionGuard* longest = nullptr;
+        for (QTcpSocket* other : findChildren<QTcpSocket*>(QString(), Qt::FindDirectChildrenOnly)) {
+            auto* g = other->findChild<ConnectionGuard*>(QString(), Qt::FindDirectChildrenOnly);
+            if (g && g != guard && g->waitingForHead() && (!longest || g->waitingMs() > longest->waitingMs()))
+                longest = g;
+        }
+        if (longest) {
+            QTcpSocket* victim = longest->socket();
+            victim->abort();
+            victim->deleteLater();
+            addPendingConnection(socket);
+            return;
+        }
+    }
     if (open_ > limits_.maxConnections || fromPeer > limits_.maxPerAddress) {
         // Too many at once (or from one address): this one is answered and closed before the server takes it.
         guard->refuse(503);

@@ -54,6 +54,18 @@ struct RequestHead {
     QByteArray route() const;
 };
 
+// A head read: the head, or the status it is refused with (0: none).
+struct HeadRead {
+    RequestHead head;
+    int refuse = 0;
+};
+// Reads the request line and header fields of a head (its bytes up to the
+// empty line, without it). Refused: no request line of three parts with an
+// HTTP/1.x version (400), a Transfer-Encoding (411), a Content-Length that is
+// no plain number or given twice differently (400), a POST or PUT without
+// one (411).
+HeadRead readRequestHead(const QByteArray& bytes);
+
 // One answer of the site.
 struct Answer {
     int status = 200;
@@ -98,6 +110,11 @@ public:
 
     QTcpSocket* socket() const { return socket_; }
     QHostAddress peer() const { return peer_; }
+
+    // Whether the connection only waits for a head (idle, or a head coming in), and for how long it has:
+    // when every place is taken, the one that has waited longest makes room for a new connection.
+    bool waitingForHead() const;
+    qint64 waitingMs() const { return since_.elapsed(); }
 
     // Answers with this status (and page, else one for the status) and closes; the server reads nothing more.
     void refuse(int status, const QByteArray& html = {});
@@ -153,6 +170,7 @@ private:
     QTimer rate_;
     QElapsedTimer bodyClock_;
     QElapsedTimer headClock_;
+    QElapsedTimer since_;  // since the connection came or its last answer went
 
     quint64 nextId_ = 1;
     std::deque<Pending> pending_;

@@ -8,6 +8,8 @@
 
 #include <QTcpSocket>
 #include <QTest>
+#include <memory>
+#include <vector>
 
 using namespace zep;
 
@@ -292,6 +294,32 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(test::answerIsWhole(answer), 10000);
         QVERIFY(answer.startsWith("HTTP/1.1 200"));
         qDeleteAll(held);
+    }
+
+    // With every place taken by connections that trickle heads in, a new one is still served: the one that
+    // has waited longest for its head makes room.
+    void slowHeadsCannotKeepEveryoneOut()
+    {
+        test::SiteFixture f;
+        site::SiteOptions o;
+        o.maxConnections = 4;
+        o.maxPerAddress = 100;
+        o.headTimeoutMs = 60000;
+        o.idleTimeoutMs = 60000;
+        QVERIFY(f.start(o));
+        std::vector<std::unique_ptr<QTcpSocket>> slow;
+        for (int i = 0; i < 4; ++i) {
+            slow.push_back(std::make_unique<QTcpSocket>());
+            QVERIFY(connectFrom(*slow.back(), f.port()));
+            slow.back()->write("GET /db/klfile.asp HTTP/1.1\r\nX-Slow: 1\r\n");
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(int(f.server().findChildren<QTcpSocket*>().size()), 4, 5000);
+        for (int i = 0; i < 3; ++i) {
+            const test::RawAnswer a = test::rawExchange(f.port(), get(web::pages::kClubList));
+            QCOMPARE(a.status, 200);
+        }
+        // The first of the slow ones went to make room.
+        QTRY_VERIFY_WITH_TIMEOUT(slow.front()->state() == QAbstractSocket::UnconnectedState, 5000);
     }
 
     void slowUploadBodyIsCutOffAndLeavesNothing()
