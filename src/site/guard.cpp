@@ -110,6 +110,19 @@ QByteArray RequestHead::route() const
     return r;
 }
 
+QHostAddress clientOf(const QHostAddress& peer, const RequestHead& head, const QList<QHostAddress>& trustedProxies)
+{
+    bool trusted = false;
+    for (const QHostAddress& p : trustedProxies)
+        if (p.isEqual(peer, QHostAddress::TolerantConversion))
+            trusted = true;
+    if (!trusted)
+        return peer;
+    const QByteArray forwarded = head.field("x-forwarded-for");
+    const QHostAddress client(QString::fromLatin1(forwarded.mid(forwarded.lastIndexOf(',') + 1).trimmed()));
+    return client.isNull() ? peer : client;
+}
+
 ConnectionGuard::ConnectionGuard(QTcpSocket* socket, const GuardLimits& limits, const GuardHooks* hooks)
     : QObject(socket), socket_(socket), peer_(socket->peerAddress()), limits_(limits), hooks_(hooks)
 {
@@ -467,8 +480,8 @@ void ConnectionGuard::sendFileChunk()
 void ConnectionGuard::answerDone(Pending& p, qint64 bytes)
 {
     if (hooks_ && hooks_->log)
-        hooks_->log({peer_, p.head.method, p.head.route(), p.answer ? p.answer->status : 0, bytes,
-                     p.started.isValid() ? p.started.elapsed() : 0});
+        hooks_->log({clientOf(peer_, p.head, limits_.trustedProxies), p.head.method, p.head.route(),
+                     p.answer ? p.answer->status : 0, bytes, p.started.isValid() ? p.started.elapsed() : 0});
     const bool close = p.head.close || p.id == taken_;
     pending_.pop_front();
     since_.start();
@@ -485,7 +498,7 @@ void ConnectionGuard::logRefusal(int status, qint64 bytes)
     if (!hooks_ || !hooks_->log)
         return;
     AccessEntry e;
-    e.peer = peer_;
+    e.peer = haveCurrent_ ? clientOf(peer_, current_, limits_.trustedProxies) : peer_;
     e.status = status;
     e.bytes = bytes;
     if (haveCurrent_) {

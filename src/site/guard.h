@@ -39,6 +39,9 @@ struct GuardLimits {
     int requestTimeoutMs = 600000;
     int maxConnections = 1024;
     int maxPerAddress = 16;
+    // Proxies in front of the site: for their connections the client is the last address they name in
+    // X-Forwarded-For (the per-address limits of secrets and the log count the client, not the proxy).
+    QList<QHostAddress> trustedProxies;
 };
 
 // A request head as the guard read it.
@@ -65,6 +68,10 @@ struct HeadRead {
 // no plain number or given twice differently (400), a POST or PUT without
 // one (411).
 HeadRead readRequestHead(const QByteArray& bytes);
+
+// The client a request comes from: the peer, or, when the peer is a trusted proxy, the last address of the
+// request's X-Forwarded-For (the one the proxy itself added).
+QHostAddress clientOf(const QHostAddress& peer, const RequestHead& head, const QList<QHostAddress>& trustedProxies);
 
 // One answer of the site.
 struct Answer {

@@ -50,7 +50,10 @@ int main(int argc, char** argv)
     const QCommandLineOption accessLog(QStringLiteral("access-log"),
                                        QStringLiteral("Erişim kaydının yazılacağı dosya (- : standart hata)."),
                                        QStringLiteral("FILE"), QStringLiteral("-"));
-    p.addOptions({db, data, listen, cert, key, maxUpload, perAddress, accessLog});
+    const QCommandLineOption proxy(QStringLiteral("trusted-proxy"),
+                                   QStringLiteral("Önündeki vekil sunucunun adresi (X-Forwarded-For ona güvenilir)."),
+                                   QStringLiteral("ADDRESS"));
+    p.addOptions({db, data, listen, cert, key, maxUpload, perAddress, accessLog, proxy});
     p.process(app);
 
     if (!p.isSet(db) || !p.isSet(data))
@@ -71,6 +74,12 @@ int main(int argc, char** argv)
     if (!ok || per < 1 || per > 100000)
         return fail(QStringLiteral("--max-per-address 1 ile 100000 arasında olmalı."));
     o.maxPerAddress = per;
+    for (const QString& a : p.values(proxy)) {
+        const QHostAddress address(a);
+        if (address.isNull())
+            return fail(QStringLiteral("--trusted-proxy bir IP adresi olmalı: ") + a);
+        o.trustedProxies.append(address);
+    }
     // One line a request, written whole: several sites may append to the same file.
     static QFile log;
     if (p.value(accessLog) == QLatin1String("-")) {

@@ -174,6 +174,7 @@ quint16 SiteServer::start(const QHostAddress& address, quint16 port)
     limits.requestTimeoutMs = options_.requestTimeoutMs;
     limits.maxConnections = options_.maxConnections;
     limits.maxPerAddress = options_.maxPerAddress;
+    limits.trustedProxies = options_.trustedProxies;
     auto* tcp = new GuardedTcpServer(limits, options_.tls, hooks_.get(), this);
     if (!tcp->listen(address, port)) {
         error_ = tcp->errorString();
@@ -442,7 +443,9 @@ bool SiteServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
     call.get = request.method() == QHttpServerRequest::Method::Get;
     call.post = request.method() == QHttpServerRequest::Method::Post;
     call.secret = bearerSecret(request.value(QByteArrayLiteral("authorization")));
-    call.peer = guard->peer();
+    RequestHead head;
+    head.fields.append({QByteArrayLiteral("x-forwarded-for"), request.value(QByteArrayLiteral("x-forwarded-for"))});
+    call.peer = clientOf(guard->peer(), head, options_.trustedProxies);
     const quint64 ticket = guard->takeNextRequest();
     QPointer<ConnectionGuard> g(guard);
     // The registry is read on a worker: one big club never holds up the connections of the others.
@@ -505,7 +508,7 @@ bool SiteServer::takeUpload(ConnectionGuard* guard, const RequestHead& head)
     }
     Call call;
     call.secret = secret;
-    call.peer = guard->peer();
+    call.peer = clientOf(guard->peer(), head, options_.trustedProxies);
     QPointer<ConnectionGuard> g(guard);
     pool_.start([this, g, u, call]() mutable {
         int status = 0;

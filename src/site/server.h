@@ -36,8 +36,10 @@ struct SiteOptions {
     // One body must arrive within this time.
     int requestTimeoutMs = 10 * 60 * 1000;
     int maxConnections = 1024;
-    // Connections one address may hold at once.
+    // Connections one address may hold at once (behind a proxy: raise it for the proxy's address).
     int maxPerAddress = 16;
+    // Proxies whose X-Forwarded-For names the client.
+    QList<QHostAddress> trustedProxies;
     // Requests for a club's data with a wrong or missing secret one address may make within the window;
     // past them it is answered 429 until the window has passed.
     int maxFailedSecrets = 10;

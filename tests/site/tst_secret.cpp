@@ -206,6 +206,38 @@ private slots:
         QCOMPARE(test::rawExchange(f.port(), get(web::pages::kClubList)).status, 200);
     }
 
+    // Behind a trusted proxy the client it names is counted; from anyone else the header counts for nothing.
+    void failedAttemptsCountTheClientBehindATrustedProxy_data()
+    {
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("proxy trusted") << true;
+        QTest::newRow("header from a stranger") << false;
+    }
+    void failedAttemptsCountTheClientBehindATrustedProxy()
+    {
+        QFETCH(bool, trusted);
+        test::SiteFixture f;
+        const Clubs c(f);
+        QByteArrayList lines;
+        site::SiteOptions o;
+        o.maxFailedSecrets = 2;
+        if (trusted)
+            o.trustedProxies = {QHostAddress(QStringLiteral("127.0.0.1"))};
+        o.accessLog = [&lines](const QByteArray& line) { lines.append(line); };
+        QVERIFY(f.start(o));
+        const QString target = resultsTarget(kClub, c.own, kRegion);
+        const QByteArray first = "X-Forwarded-For: 192.0.2.7, 10.0.0.1\r\n";
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(test::rawExchange(f.port(), get(target, first + test::bearer(QString(64, u'c')))).status, 401);
+        QCOMPARE(test::rawExchange(f.port(), get(target, first + test::bearer(c.ownSecret))).status, 429);
+        // Another client behind the same proxy still gets its club's data.
+        QCOMPARE(test::rawExchange(f.port(), get(target, "X-Forwarded-For: 10.0.0.2\r\n" + test::bearer(c.ownSecret)))
+                     .status,
+                 trusted ? 200 : 429);
+        QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 4, 5000);
+        QCOMPARE(lines[0].split(' ').value(1), trusted ? QByteArray("10.0.0.1") : QByteArray("127.0.0.1"));
+    }
+
     void headMustArriveWithinItsTime()
     {
         test::SiteFixture f;
