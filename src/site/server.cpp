@@ -157,6 +157,9 @@ SiteServer::SiteServer(SiteOptions options, QObject* parent)
 SiteServer::~SiteServer()
 {
     pool_.waitForDone();
+    // The connections go while everything they may still call is there.
+    delete tcp_;
+    tcp_ = nullptr;
     QDir(work_).removeRecursively();
     if (runLock_ >= 0)
         ::close(runLock_);
