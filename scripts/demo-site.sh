@@ -14,6 +14,7 @@
 #                     their own
 #   ZEP_SITE_NO_BUILD=1  skips the package check and the build (run-demo.sh has
 #                     done both)
+# The demo club's site secret is written to ./demo/site/club.secret.
 # Messages go to stderr; stdout carries only the site's first line, which names
 # its address.
 set -euo pipefail
@@ -28,8 +29,12 @@ port="${ZEP_SITE_PORT:-8049}"
 release="${ZEP_SITE_RELEASE:-$build/src/app/zep}"
 mkdir -p "$root/data/destek"
 office="$root/office.mdb"
+# The demo club's site secret is kept beside the office registry (readable by its owner only), for the demo
+# club's installation; a demo office without it (made before secrets) is made again.
+secret="$root/club.secret"
+[ -s "$secret" ] || rm -f "$office"
 if [ ! -f "$office" ]; then
-  "$build/tools/zepadmin" demo-office "$office" "YÖNETİCİ" "1234" >&2
+  (umask 077 && "$build/tools/zepadmin" demo-office "$office" "YÖNETİCİ" "1234" > "$secret")
   echo "Demo büro kayıtları oluşturuldu: $office" >&2
 fi
 # The release is the program as installed (or built), signed with the demo's own key.

@@ -79,6 +79,8 @@ if [ -z "$address" ]; then
   exit 1
 fi
 ini_set "$ini" site 049 "$address"
+# The demo club's secret at the demo site, as the office gave it.
+ini_set "$ini" site secret "$(cat "$siteroot/club.secret")"
 # The update installs only a release signed with the key this setting holds.
 ini_set "$ini" update publicKey "$(cat "$siteroot/release.pub")"
 echo "Federasyon sitesi: $address (kayıt: $log)"

@@ -1,5 +1,7 @@
 #include "demooffice.h"
 
+#include "site/secrets.h"
+
 #include "demo.h"
 
 #include "core/dates.h"
@@ -103,6 +105,19 @@ void addDemoOffice(db::Connection& c, const QDate& today)
             addRegistered(c, key, name, where, first, QStringLiteral("AKSOY"), number++, today);
     }
     tx.commit();
+}
+
+}  // namespace zep::tools
+
+namespace zep::tools {
+
+QString issueDemoClubSecret(db::Connection& c)
+{
+    const auto club =
+        c.first(QStringLiteral("select Durum_Key from C_UYELIKSURESI where Durum_Key > 1 order by Durum_Key"));
+    if (!club)
+        throw db::DbError(QStringLiteral("Demo kulübü bulunamadı."));
+    return site::issueClubSecret(c, db::integer(*club, QStringLiteral("Durum_Key")));
 }
 
 }  // namespace zep::tools

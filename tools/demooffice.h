@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QString>
 
 namespace zep::db {
 class Connection;
@@ -14,6 +15,10 @@ namespace zep::tools {
 // club does not have yet, and two more clubs with persons of their own. A club
 // that merges the demo site's records file sees persons updated and added.
 void addDemoOffice(db::Connection& c, const QDate& today);
+
+// Gives the demo club (the first club of the demo office) a new site secret
+// and returns it, for the demo club's installation.
+QString issueDemoClubSecret(db::Connection& c);
 
 // How many persons of the demo club the office has beyond the club's own, and how many it promoted.
 inline constexpr int kDemoOfficeNewPersons = 3;

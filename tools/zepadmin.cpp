@@ -10,6 +10,7 @@
 #include "data/filecheck.h"
 #include "data/reference.h"
 #include "data/schema.h"
+#include "site/secrets.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -27,6 +28,9 @@ int usage()
                            "  zepadmin create FILE                      boş kulüp veritabanı (başvuru tablolarıyla)\n"
                            "  zepadmin demo FILE USER PASSWORD          örnek kulüp veritabanı\n"
                            "  zepadmin demo-office FILE USER PASSWORD   örnek federasyon bürosu kayıtları\n"
+                           "                                            (demo kulübünün site anahtarını yazar)\n"
+                           "  zepadmin club-secret OFFICE_DB KEY        kulübe yeni site anahtarı verir (bir kez\n"
+                           "                                            yazılır; eskisi geçersiz olur)\n"
                            "  zepadmin add-user FILE USER PASSWORD      program kullanıcısı ekler\n"
                            "  zepadmin set-password FILE USER PASSWORD  kullanıcının şifresini değiştirir\n"
                            "  zepadmin keygen [SECRET_KEY]              sürüm imza anahtarı üretir\n"
@@ -138,6 +142,18 @@ int main(int argc, char** argv)
             auto c = createNew(file);
             tools::addDemoOffice(*c, QDate::currentDate());
             db::addUser(*c, a[2], a[3], 1);
+            // The demo club's installation takes this line as its site secret.
+            QTextStream(stdout) << tools::issueDemoClubSecret(*c) << '\n';
+        } else if (cmd == QLatin1String("club-secret") && a.size() == 3) {
+            bool ok = false;
+            const qint64 key = a[2].toLongLong(&ok);
+            if (!ok || key <= 1) {
+                QTextStream(stderr) << "Kulüp anahtarı bir sayı olmalı: " << a[2] << '\n';
+                return 1;
+            }
+            auto c = openChecked(file);
+            // Shown this once: the office keeps only its digest.
+            QTextStream(stdout) << site::issueClubSecret(*c, key) << '\n';
         } else if (cmd == QLatin1String("add-user") && a.size() == 4) {
             warnIfUntypable(a[3]);
             auto c = openChecked(file);

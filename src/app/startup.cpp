@@ -13,6 +13,8 @@
 #include "core/startuptrace.h"
 #include "core/ui/qtprompts.h"
 #include "data/db.h"
+#include "web/credential.h"
+#include "web/ui/sitesecretdialog.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -100,7 +102,10 @@ int run(int argc, char** argv)
     prompts.setDefaultFolder(volumes.root(u'C'));
     Context context{prompts, clock, edition, session, volumes, user, install};
 
+    // The club's requests to the federation site carry its secret; a refused one brings up the window that takes it.
+    web::SiteCredential siteCredential(context);
     Windows windows = createWindows(context, prompts, QCoreApplication::applicationFilePath());
+    siteCredential.ask = [&] { web::SiteSecretDialog(install, windows.main).exec(); };
     startupMark("windows");
 
     splash.close();

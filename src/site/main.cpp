@@ -44,7 +44,16 @@ int main(int argc, char** argv)
     const QCommandLineOption maxUpload(QStringLiteral("max-upload-mb"),
                                        QStringLiteral("Bir paket gönderiminin en büyük boyutu (MB)."),
                                        QStringLiteral("MB"), QStringLiteral("64"));
-    p.addOptions({db, data, listen, cert, key, maxUpload});
+    const QCommandLineOption perAddress(QStringLiteral("max-per-address"),
+                                        QStringLiteral("Bir adresin aynı anda açık tutabileceği bağlantı sayısı."),
+                                        QStringLiteral("N"), QStringLiteral("16"));
+    const QCommandLineOption accessLog(QStringLiteral("access-log"),
+                                       QStringLiteral("Erişim kaydının yazılacağı dosya (- : standart hata)."),
+                                       QStringLiteral("FILE"), QStringLiteral("-"));
+    const QCommandLineOption proxy(QStringLiteral("trusted-proxy"),
+                                   QStringLiteral("Önündeki vekil sunucunun adresi (X-Forwarded-For ona güvenilir)."),
+                                   QStringLiteral("ADDRESS"));
+    p.addOptions({db, data, listen, cert, key, maxUpload, perAddress, accessLog, proxy});
     p.process(app);
 
     if (!p.isSet(db) || !p.isSet(data))
@@ -61,6 +70,27 @@ int main(int argc, char** argv)
     if (!ok || mb <= 0 || mb > 4096)
         return fail(QStringLiteral("--max-upload-mb 1 ile 4096 arasında olmalı."));
     o.maxUploadBytes = mb << 20;
+    const int per = p.value(perAddress).toInt(&ok);
+    if (!ok || per < 1 || per > 100000)
+        return fail(QStringLiteral("--max-per-address 1 ile 100000 arasında olmalı."));
+    o.maxPerAddress = per;
+    for (const QString& a : p.values(proxy)) {
+        const QHostAddress address(a);
+        if (address.isNull())
+            return fail(QStringLiteral("--trusted-proxy bir IP adresi olmalı: ") + a);
+        o.trustedProxies.append(address);
+    }
+    // One line a request, written whole: several sites may append to the same file.
+    static QFile log;
+    if (p.value(accessLog) == QLatin1String("-")) {
+        if (!log.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return fail(QStringLiteral("Erişim kaydı açılamadı."));
+    } else {
+        log.setFileName(p.value(accessLog));
+        if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+            return fail(QStringLiteral("Erişim kaydı açılamadı: ") + p.value(accessLog));
+    }
+    o.accessLog = [](const QByteArray& line) { log.write(line + '\n'); };
 
     if (p.isSet(cert) != p.isSet(key))
         return fail(QStringLiteral("TLS için --cert ve --key birlikte verilmeli."));

@@ -4,8 +4,10 @@
 #include "data/schema.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -67,6 +69,7 @@ QString RecordsStore::fileFor(const Club& club) const
 
 QString RecordsStore::digestOf(const Club& club, int* persons) const
 {
+    reads_.fetchAndAddRelaxed(1);
     auto c = db::Connection::open(office_.path(), db::OpenMode::ReadOnly);
     const QStringList columns = sharedColumns(*c);
     QCryptographicHash h(QCryptographicHash::Sha256);
@@ -125,7 +128,62 @@ void RecordsStore::build(const Club& club, const QString& targetHost) const
     syncFile(targetHost);
 }
 
+QByteArray RecordsStore::registryStamp() const
+{
+    const QByteArray path = QFile::encodeName(office_.path());
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return {};
+    // Bytes 24 to 27 of an SQLite file count its changes: every commit in the rollback journal mode the
+    // registry runs in moves them on.
+    char header[28] = {};
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const ssize_t n = ::pread(fd, header, sizeof header, 0);
+    ::close(fd);
+    if (n != ssize_t(sizeof header))
+        return {};
+    // A change within the clock's last tick could leave the time as it was: such a stamp is not trusted.
+    const qint64 mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    const qint64 nowNs = QDateTime::currentMSecsSinceEpoch() * 1000000;
+    if (nowNs - mtimeNs < 1000000000)
+        return {};
+    return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino)) + ':' +
+           QByteArray::number(qlonglong(st.st_size)) + ':' + QByteArray::number(mtimeNs) + ':' +
+           QByteArray(header + 24, 4).toHex();
+}
+
 RecordsFile RecordsStore::current(const Club& club)
+{
+    if (club.federationKey().isEmpty())
+        throw db::DbError(QStringLiteral("Kulüp anahtarı dört haneyi aşıyor: ") + QString::number(club.key));
+    // Taken before the registry is read: a change after it gives the next request another stamp.
+    const QByteArray stamp = registryStamp();
+    std::shared_ptr<QMutex> clubLock;
+    {
+        QMutexLocker l(&lock_);
+        const auto it = known_.constFind(club.key);
+        if (!stamp.isEmpty() && it != known_.cend() && it->registry == stamp &&
+            QFileInfo(it->file.hostPath).size() == it->file.size)
+            return it->file;
+        auto& slot = clubLocks_[club.key];
+        if (!slot)
+            slot = std::make_shared<QMutex>();
+        clubLock = slot;
+    }
+    // One club's file is made by one thread at a time; other clubs go on meanwhile.
+    QMutexLocker building(clubLock.get());
+    const RecordsFile f = refreshed(club);
+    QMutexLocker l(&lock_);
+    if (stamp.isEmpty())
+        known_.remove(club.key);
+    else
+        known_.insert(club.key, {stamp, f});
+    return f;
+}
+
+RecordsFile RecordsStore::refreshed(const Club& club)
 {
     if (club.federationKey().isEmpty())
         throw db::DbError(QStringLiteral("Kulüp anahtarı dört haneyi aşıyor: ") + QString::number(club.key));
@@ -141,8 +199,8 @@ RecordsFile RecordsStore::current(const Club& club)
     if (!fresh) {
         // Made beside the target under a name of its own and renamed over it when whole, so a
         // download never sees half a file; the digest follows only once the file is in place.
-        const QString partial = QDir(folder_).filePath(
-            QStringLiteral(".partial-") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".db"));
+        const QString partial =
+            QDir(folder_).filePath(partialPrefix_ + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".db"));
         QFile::remove(digestFile);
         try {
             build(club, partial);

@@ -2,7 +2,12 @@
 
 #include "site/office.h"
 
+#include <QAtomicInt>
+#include <QByteArray>
+#include <QHash>
+#include <QMutex>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace zep::site {
@@ -27,19 +32,40 @@ public:
     // folderHost: where the files are kept (created when missing).
     RecordsStore(const OfficeRegistry& office, QString folderHost);
 
-    // The club's current file, made or refreshed as needed. Throws
-    // db::DbError when the registry cannot be read or the file not written.
+    // The club's current file, made or refreshed as needed. While the
+    // registry file has not changed since the club's file was last found
+    // current (its identity, size, time and SQLite's own change counter), the
+    // file is handed out again without reading a person. Safe to call from
+    // several threads at once. Throws db::DbError when the registry cannot be
+    // read or the file not written.
     RecordsFile current(const Club& club);
+
+    // Files being made are named with this prefix and a unique rest (the folder may be shared).
+    void setPartialPrefix(const QString& prefix) { partialPrefix_ = prefix; }
+
+    // How many times the persons of a club were read (to tell whether a file was made or handed out again).
+    int personReads() const { return reads_.loadRelaxed(); }
 
     // "Fed" + federation club key + ".ZIP" in the store's folder.
     QString fileFor(const Club& club) const;
 
 private:
+    struct Known {
+        QByteArray registry;
+        RecordsFile file;
+    };
+    QByteArray registryStamp() const;
+    RecordsFile refreshed(const Club& club);
     QString digestOf(const Club& club, int* persons) const;
     void build(const Club& club, const QString& targetHost) const;
 
     const OfficeRegistry& office_;
     QString folder_;
+    QString partialPrefix_ = QStringLiteral(".partial-");
+    QMutex lock_;
+    mutable QAtomicInt reads_;
+    QHash<qint64, Known> known_;
+    QHash<qint64, std::shared_ptr<QMutex>> clubLocks_;
 };
 
 }  // namespace zep::site

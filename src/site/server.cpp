@@ -4,21 +4,30 @@
 #include "data/external.h"
 #include "data/nameorder.h"
 #include "site/guard.h"
+#include "site/multipart.h"
 #include "site/pages.h"
+#include "site/secrets.h"
 #include "site/upload.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QLocale>
+#include <QMutexLocker>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QUrlQuery>
+#include <QUuid>
 #include <algorithm>
 
 namespace zep::site {
@@ -63,8 +72,6 @@ std::optional<QSslConfiguration> tlsFromFiles(const QString& certificateFile, co
 
 namespace {
 
-using Status = QHttpServerResponder::StatusCode;
-
 // A query value by its key, case ignored (the federation's pages read keys so).
 QString queryValue(const QUrlQuery& query, const QString& key)
 {
@@ -80,31 +87,6 @@ QString unquoted(QString s)
     if (s.size() >= 2 && s.startsWith(u'"') && s.endsWith(u'"'))
         s = s.mid(1, s.size() - 2);
     return s;
-}
-
-void sendPage(QHttpServerResponder& responder, const Page& page)
-{
-    responder.write(page.html(),
-                    {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/html; charset=utf-8")},
-                     {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store, no-cache")},
-                     {QByteArrayLiteral("Pragma"), QByteArrayLiteral("no-cache")}},
-                    static_cast<Status>(page.status));
-}
-
-void sendFile(QHttpServerResponder& responder, const QString& hostPath)
-{
-    auto* file = new QFile(hostPath);
-    if (!file->open(QIODevice::ReadOnly)) {
-        delete file;
-        sendPage(responder, notFoundPage());
-        return;
-    }
-    // The responder owns the file and streams it.
-    responder.write(file,
-                    {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/octet-stream")},
-                     {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store, no-cache")},
-                     {QByteArrayLiteral("Pragma"), QByteArrayLiteral("no-cache")}},
-                    Status::Ok);
 }
 
 // A value from a request as the log shows it: no line breaks or other control characters, so a
@@ -128,19 +110,60 @@ SiteServer::SiteServer(SiteOptions options, QObject* parent)
     : QAbstractHttpServer(parent),
       options_(std::move(options)),
       office_(options_.officeDb),
-      records_(office_, recordsFolder(options_.dataFolder))
+      records_(office_, recordsFolder(options_.dataFolder)),
+      hooks_(std::make_unique<GuardHooks>())
 {
+    pool_.setMaxThreadCount(std::max(1, options_.workerThreads));
+    hooks_->takeOver = [this](ConnectionGuard* g, const RequestHead& h) { return takeUpload(g, h); };
+    hooks_->log = [this](const AccessEntry& e) { logAccess(e); };
     QDir().mkpath(inboxFolder(options_.dataFolder));
-    // Working files a stopped run left behind are no package and no records file: they go.
+    // Several sites may share the data folder: each keeps its working files in a folder of its own, which it
+    // holds locked while it runs. Working files a stopped run left behind are no package and no records file:
+    // they go, and those of a site still running stay.
     const QDir partial(QDir(inboxFolder(options_.dataFolder)).filePath(QStringLiteral(".partial")));
+    QDir().mkpath(partial.path());
+    runId_ = QUuid::createUuid().toString(QUuid::Id128).left(16);
+    work_ = partial.filePath(runId_);
+    QDir().mkpath(work_);
+    runLock_ = ::open(QFile::encodeName(QDir(work_).filePath(QStringLiteral(".lock"))).constData(),
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (runLock_ >= 0)
+        ::flock(runLock_, LOCK_EX);
+    QStringList running{runId_};
     for (const QString& f : partial.entryList(QDir::Files | QDir::Hidden))
         QFile::remove(partial.filePath(f));
+    for (const QString& d : partial.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (d == runId_)
+            continue;
+        const int fd =
+            ::open(QFile::encodeName(partial.filePath(d + QStringLiteral("/.lock"))).constData(), O_RDWR | O_CLOEXEC);
+        const bool stale = fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (stale)
+            QDir(partial.filePath(d)).removeRecursively();
+        else
+            running.append(d);
+        if (fd >= 0)
+            ::close(fd);
+    }
     const QDir records(recordsFolder(options_.dataFolder));
-    for (const QString& f : records.entryList({QStringLiteral(".partial-*")}, QDir::Files | QDir::Hidden))
-        QFile::remove(records.filePath(f));
+    for (const QString& f : records.entryList({QStringLiteral(".partial-*")}, QDir::Files | QDir::Hidden)) {
+        const QString owner = f.mid(9, 16);
+        if (!running.contains(owner) || f.mid(25, 1) != QLatin1String("-"))
+            QFile::remove(records.filePath(f));
+    }
+    records_.setPartialPrefix(QStringLiteral(".partial-") + runId_ + u'-');
 }
 
-SiteServer::~SiteServer() = default;
+SiteServer::~SiteServer()
+{
+    pool_.waitForDone();
+    // The connections go while everything they may still call is there.
+    delete tcp_;
+    tcp_ = nullptr;
+    QDir(work_).removeRecursively();
+    if (runLock_ >= 0)
+        ::close(runLock_);
+}
 
 quint16 SiteServer::start(const QHostAddress& address, quint16 port)
 {
@@ -148,9 +171,14 @@ quint16 SiteServer::start(const QHostAddress& address, quint16 port)
     limits.maxHeadBytes = options_.maxHeadBytes;
     limits.maxBodyBytes = options_.maxUploadBytes;
     limits.idleTimeoutMs = options_.idleTimeoutMs;
+    limits.headTimeoutMs = options_.headTimeoutMs;
+    limits.minBodyBytesPerSecond = options_.minBodyBytesPerSecond;
+    limits.bodyGraceMs = options_.bodyGraceMs;
     limits.requestTimeoutMs = options_.requestTimeoutMs;
     limits.maxConnections = options_.maxConnections;
-    auto* tcp = new GuardedTcpServer(limits, options_.tls, this);
+    limits.maxPerAddress = options_.maxPerAddress;
+    limits.trustedProxies = options_.trustedProxies;
+    auto* tcp = new GuardedTcpServer(limits, options_.tls, hooks_.get(), this);
     if (!tcp->listen(address, port)) {
         error_ = tcp->errorString();
         delete tcp;
@@ -246,63 +274,113 @@ QString SiteServer::resultsHtml(const Club& club) const
     return html;
 }
 
-bool SiteServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
-{
-    QHttpServerResponder responder = makeResponder(request, socket);
-    const QString path = request.url().path(QUrl::FullyDecoded);
-    // A "+" in a query is a blank, as browsers send form values; the program itself sends %20 and %2B.
-    const QUrlQuery query(request.url().query(QUrl::FullyEncoded).replace(u'+', QStringLiteral("%20")));
-    const bool get = request.method() == QHttpServerRequest::Method::Get;
-    const bool post = request.method() == QHttpServerRequest::Method::Post;
+namespace {
 
+Answer pageAnswer(const Page& page, const QByteArray& extraHeaders = {})
+{
+    Answer a;
+    a.status = page.status;
+    a.body = page.html();
+    a.extraHeaders = extraHeaders;
+    return a;
+}
+
+// No answer names a place on the server: a path in a message (a database that could not be opened, a
+// working file) is cut out before the page is made.
+QString withoutServerPaths(const QString& text)
+{
+    static const QRegularExpression path(QStringLiteral("(?<![\\w.])/[^\\s\"'<>]*"));
+    QString out = text;
+    out.replace(path, QStringLiteral("…"));
+    return out;
+}
+
+Page uploadRefusal(int status, const QString& why)
+{
+    Page p;
+    p.status = status;
+    p.title = QStringLiteral("HATA");
+    p.lines = {QStringLiteral("Gönderilen paket alınmadı."), why};
+    return p;
+}
+
+Page unauthorizedPage()
+{
+    return errorPage(401, QStringLiteral("Bu kulübün bilgileri için geçerli bir kulüp anahtarı gerekir. Anahtarı "
+                                         "federasyondan alıp programa giriniz."));
+}
+
+const QByteArray kChallenge = QByteArrayLiteral("WWW-Authenticate: Bearer realm=\"zep\"\r\n");
+
+}  // namespace
+
+bool SiteServer::addressBlocked(const QHostAddress& peer)
+{
+    QMutexLocker lock(&failuresLock_);
+    auto it = failures_.find(peer);
+    if (it == failures_.end())
+        return false;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - it->since > options_.failedSecretWindowMs) {
+        failures_.erase(it);
+        return false;
+    }
+    return it->count >= options_.maxFailedSecrets;
+}
+
+bool SiteServer::authorized(const Call& call, const Club& club)
+{
+    bool ok = false;
+    if (!call.secret.isEmpty()) {
+        auto c = db::Connection::open(office_.path(), db::OpenMode::ReadOnly);
+        ok = clubSecretMatches(*c, club.key, call.secret);
+    }
+    if (!ok) {
+        QMutexLocker lock(&failuresLock_);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        Failures& f = failures_[call.peer];
+        if (f.count == 0 || now - f.since > options_.failedSecretWindowMs)
+            f = {0, now};
+        ++f.count;
+        // The table stays small whatever the number of addresses that try.
+        if (failures_.size() > 100000)
+            failures_.clear();
+    }
+    return ok;
+}
+
+Answer SiteServer::answerFor(const Call& call)
+{
+    // A "+" in a query is a blank, as browsers send form values; the program itself sends %20 and %2B.
+    const QUrlQuery query(QString(call.query).replace(u'+', QStringLiteral("%20")));
+    const QString& path = call.path;
     static const QRegularExpression recordsPagePath(QStringLiteral("^/db/([A-Za-z0-9_]+)\\.asp$"),
                                                     QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression recordsFilePath(QStringLiteral("^/db/Fed([0-9]{4})\\.ZIP$"),
                                                     QRegularExpression::CaseInsensitiveOption);
+    auto clubData = [&](const std::optional<Club>& club) -> std::optional<Answer> {
+        if (!club)
+            return std::nullopt;
+        if (addressBlocked(call.peer))
+            return pageAnswer(errorPage(429, QStringLiteral("Çok fazla hatalı deneme yapıldı. Lütfen daha sonra "
+                                                            "tekrar deneyiniz.")));
+        if (!authorized(call, *club))
+            return pageAnswer(unauthorizedPage(), kChallenge);
+        return std::nullopt;
+    };
     try {
-        if (samePath(path, QStringLiteral("/destek/fupload.asp"))) {
-            if (!post) {
-                sendPage(responder, errorPage(405, QStringLiteral("Bu sayfaya yalnızca paket gönderilir.")));
-                return true;
-            }
-            UploadRequest u;
-            u.kod = queryValue(query, QStringLiteral("kod"));
-            u.clubName = queryValue(query, QStringLiteral("klp"));
-            u.region = queryValue(query, QStringLiteral("blg"));
-            u.period = queryValue(query, QStringLiteral("donem"));
-            u.contentType = request.value(QByteArrayLiteral("content-type"));
-            u.body = request.body();
-            const UploadReceipt receipt = receiveUpload(office_, inboxFolder(options_.dataFolder), u);
-            // The office sees in the server's log what arrived and what was turned away.
-            if (receipt.ok)
-                qInfo("zepsite: paket alındı: %s (%s / %s, %s)",
-                      qPrintable(QDir(options_.dataFolder).relativeFilePath(receipt.storedHost)),
-                      logged(u.clubName).constData(), logged(u.region).constData(),
-                      qPrintable(request.remoteAddress().toString()));
-            else
-                qWarning("zepsite: paket alınmadı (%s / %s, %s): %s", logged(u.clubName).constData(),
-                         logged(u.region).constData(), qPrintable(request.remoteAddress().toString()),
-                         logged(receipt.lines.value(1)).constData());
-            Page page;
-            page.status = receipt.status;
-            page.title = receipt.title;
-            page.lines = receipt.lines;
-            sendPage(responder, page);
-            return true;
-        }
-        if (!get) {
-            sendPage(responder, errorPage(405, QStringLiteral("Bu istek türü desteklenmiyor.")));
-            return true;
-        }
-        if (samePath(path, QStringLiteral("/db/klfile.asp"))) {
-            sendPage(responder, clubListPage(office_.clubs(), today()));
-            return true;
-        }
+        if (samePath(path, QStringLiteral("/destek/fupload.asp")))
+            return pageAnswer(errorPage(405, QStringLiteral("Bu sayfaya yalnızca paket gönderilir.")));
+        if (!call.get)
+            return pageAnswer(errorPage(405, QStringLiteral("Bu istek türü desteklenmiyor.")));
+        if (samePath(path, QStringLiteral("/db/klfile.asp")))
+            return pageAnswer(clubListPage(office_.clubs(), today()));
         if (samePath(path, QStringLiteral("/Fed/FedKod.asp"))) {
-            sendPage(responder,
-                     clubKeyPage(office_.clubByNameAndRegion(unquoted(queryValue(query, QStringLiteral("KlAd"))),
-                                                             queryValue(query, QStringLiteral("BolgeAd")))));
-            return true;
+            const auto club = office_.clubByNameAndRegion(unquoted(queryValue(query, QStringLiteral("KlAd"))),
+                                                          queryValue(query, QStringLiteral("BolgeAd")));
+            if (auto refused = clubData(club))
+                return *refused;
+            return pageAnswer(clubKeyPage(club));
         }
         if (samePath(path, QStringLiteral("/Fed/FedSonuclar.asp"))) {
             // The key must name the club of that name and region: a key alone shows no club's results.
@@ -313,53 +391,231 @@ bool SiteServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
                              club->region != queryValue(query, QStringLiteral("BolgeAd"))))
                     club.reset();
             }
-            sendPage(responder, resultsPage(club, club ? resultsHtml(*club) : QString()));
-            return true;
+            if (auto refused = clubData(club))
+                return *refused;
+            return pageAnswer(resultsPage(club, club ? resultsHtml(*club) : QString()));
         }
         if (const auto m = recordsFilePath.match(path); m.hasMatch()) {
             const auto club = office_.clubByKey(m.captured(1).toLongLong());
-            if (!club) {
-                sendPage(responder, notFoundPage());
-                return true;
-            }
-            sendFile(responder, records_.current(*club).hostPath);
-            return true;
+            if (!club)
+                return pageAnswer(notFoundPage());
+            if (auto refused = clubData(club))
+                return *refused;
+            Answer a;
+            a.file = records_.current(*club).hostPath;
+            return a;
         }
         if (const auto m = recordsPagePath.match(path); m.hasMatch()) {
             const auto club = office_.clubByWebName(m.captured(1).toUpper());
+            if (auto refused = clubData(club))
+                return *refused;
             std::optional<RecordsFile> file;
             if (club && !club->federationKey().isEmpty())
                 file = records_.current(*club);
-            sendPage(responder, recordsPage(club, file));
-            return true;
+            return pageAnswer(recordsPage(club, file));
         }
         const QDir release(releaseFolder(options_.dataFolder));
         if (samePath(path, QStringLiteral("/destek/update.asp"))) {
             const QFileInfo program(release.filePath(QStringLiteral("zep.exe")));
-            sendPage(responder, updatePage(program.isFile() ? program.size() : -1));
-            return true;
+            return pageAnswer(updatePage(program.isFile() ? program.size() : -1));
         }
         for (const QString& name :
              {QStringLiteral("zep.exe"), QStringLiteral("zep.exe.sig"), QStringLiteral("zep.exe.manifest"),
               QStringLiteral("zep.exe.manifest.sig"), QStringLiteral("copy.zip")}) {
             if (samePath(path, QStringLiteral("/destek/") + name)) {
-                sendFile(responder, release.filePath(name));
-                return true;
+                Answer a;
+                a.file = release.filePath(name);
+                return a;
             }
         }
-        sendPage(responder, notFoundPage());
+        return pageAnswer(notFoundPage());
     } catch (const db::DbError& e) {
         qWarning("zepsite: %s", qPrintable(e.text()));
-        sendPage(responder, errorPage(503, QStringLiteral("Federasyon kayıtları şu anda okunamıyor. Lütfen daha "
-                                                          "sonra tekrar deneyiniz.")));
+        return pageAnswer(errorPage(503, QStringLiteral("Federasyon kayıtları şu anda okunamıyor. Lütfen daha "
+                                                        "sonra tekrar deneyiniz.")));
     }
+}
+
+bool SiteServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    auto* guard = socket->findChild<ConnectionGuard*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!guard)
+        return true;
+    Call call;
+    call.path = request.url().path(QUrl::FullyDecoded);
+    call.query = request.url().query(QUrl::FullyEncoded);
+    call.get = request.method() == QHttpServerRequest::Method::Get;
+    call.post = request.method() == QHttpServerRequest::Method::Post;
+    call.secret = bearerSecret(request.value(QByteArrayLiteral("authorization")));
+    RequestHead head;
+    head.fields.append({QByteArrayLiteral("x-forwarded-for"), request.value(QByteArrayLiteral("x-forwarded-for"))});
+    call.peer = clientOf(guard->peer(), head, options_.trustedProxies);
+    const quint64 ticket = guard->takeNextRequest();
+    QPointer<ConnectionGuard> g(guard);
+    // The registry is read on a worker: one big club never holds up the connections of the others.
+    pool_.start([this, call, g, ticket] {
+        Answer a = answerFor(call);
+        QMetaObject::invokeMethod(
+            this,
+            [g, ticket, a = std::move(a)]() mutable {
+                if (g)
+                    g->answer(ticket, std::move(a));
+            },
+            Qt::QueuedConnection);
+    });
     return true;
 }
 
-void SiteServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
+void SiteServer::missingHandler(const QHttpServerRequest&, QTcpSocket* socket)
 {
-    QHttpServerResponder responder = makeResponder(request, socket);
-    sendPage(responder, notFoundPage());
+    if (auto* guard = socket->findChild<ConnectionGuard*>(QString(), Qt::FindDirectChildrenOnly))
+        guard->answer(guard->takeNextRequest(), pageAnswer(notFoundPage()));
+}
+
+bool SiteServer::takeUpload(ConnectionGuard* guard, const RequestHead& head)
+{
+    const QUrl url(QString::fromLatin1(head.target));
+    if (head.method != "POST" || !samePath(url.path(QUrl::FullyDecoded), QStringLiteral("/destek/fupload.asp")))
+        return false;
+    // Everything the head can tell is checked before a byte of the body is read.
+    const QUrlQuery query(url.query(QUrl::FullyEncoded).replace(u'+', QStringLiteral("%20")));
+    UploadRequest u;
+    u.kod = queryValue(query, QStringLiteral("kod"));
+    u.clubName = queryValue(query, QStringLiteral("klp"));
+    u.region = queryValue(query, QStringLiteral("blg"));
+    u.period = queryValue(query, QStringLiteral("donem"));
+    u.contentType = head.field("content-type");
+    const QByteArray secret = bearerSecret(head.field("authorization"));
+    static const QRegularExpression period(QStringLiteral("^(0[1-9]|1[0-2])([0-9]{4})$"));
+    if (u.kod != QLatin1String("1")) {
+        guard->refuse(400, uploadRefusal(400, QStringLiteral("Gönderim türü tanınmadı.")).html());
+        return true;
+    }
+    const auto pm = period.match(u.period);
+    const QDate now = today();
+    const QDate month = pm.hasMatch() ? QDate(pm.captured(2).toInt(), pm.captured(1).toInt(), 1) : QDate();
+    const QDate thisMonth(now.year(), now.month(), 1);
+    if (!month.isValid() || month < thisMonth.addYears(-1) || month > thisMonth.addYears(1)) {
+        guard->refuse(400,
+                      uploadRefusal(400, QStringLiteral("Dönem ay ve yıl olarak, son bir yıl içinde verilmemiş: ") +
+                                             htmlEscape(u.period.left(20)))
+                          .html());
+        return true;
+    }
+    if (boundaryOf(u.contentType).isEmpty()) {
+        guard->refuse(400, uploadRefusal(400, QStringLiteral("Gönderim multipart/form-data değil.")).html());
+        return true;
+    }
+    if (head.length <= 0) {
+        guard->refuse(400, uploadRefusal(400, QStringLiteral("Paket dosyası boş.")).html());
+        return true;
+    }
+    Call call;
+    call.secret = secret;
+    call.peer = clientOf(guard->peer(), head, options_.trustedProxies);
+    QPointer<ConnectionGuard> g(guard);
+    pool_.start([this, g, u, call]() mutable {
+        int status = 0;
+        Page refusal;
+        try {
+            const auto club = office_.clubByNameAndRegion(u.clubName, u.region);
+            if (!club || club->federationKey().isEmpty()) {
+                status = 404;
+                refusal =
+                    uploadRefusal(404, QStringLiteral("KULÜP ADI : ") + u.clubName + QStringLiteral(" / BÖLGE : ") +
+                                           u.region + QStringLiteral(" Federasyonda kayıtlı değildir."));
+            } else if (addressBlocked(call.peer)) {
+                status = 429;
+                refusal = uploadRefusal(429, QStringLiteral("Çok fazla hatalı deneme yapıldı."));
+            } else if (!authorized(call, *club)) {
+                status = 401;
+                refusal = uploadRefusal(401, QStringLiteral("Kulüp anahtarı geçersiz ya da eksik."));
+            }
+        } catch (const db::DbError& e) {
+            qWarning("zepsite: %s", qPrintable(e.text()));
+            status = 503;
+            refusal = uploadRefusal(503, QStringLiteral("Federasyon kayıtları şu anda okunamıyor. Lütfen daha sonra "
+                                                        "tekrar deneyiniz."));
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, g, u, status, refusal]() mutable {
+                if (!g)
+                    return;
+                if (status != 0) {
+                    g->refuse(status, refusal.html());
+                    return;
+                }
+                const QString bodyFile =
+                    QDir(work_).filePath(QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".body"));
+                auto file = std::make_unique<QFile>(bodyFile);
+                if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                    g->refuse(500, uploadRefusal(500, QStringLiteral("Gelen kutusu yazılamıyor.")).html());
+                    return;
+                }
+                const quint64 ticket = g->takenRequest();
+                g->receiveBody(std::move(file), [this, g, u, bodyFile, ticket](bool whole) mutable {
+                    if (!whole) {
+                        // An upload that broke off leaves nothing.
+                        QFile::remove(bodyFile);
+                        return;
+                    }
+                    pool_.start([this, g, u, bodyFile, ticket]() mutable {
+                        UploadReceipt receipt;
+                        {
+                            QFile body(bodyFile);
+                            uchar* bytes =
+                                body.open(QIODevice::ReadOnly) && body.size() > 0 ? body.map(0, body.size()) : nullptr;
+                            if (!bytes) {
+                                receipt.status = 500;
+                                receipt.title = QStringLiteral("HATA");
+                                receipt.lines = {QStringLiteral("Gönderilen paket alınmadı."),
+                                                 QStringLiteral("Gelen kutusu yazılamıyor.")};
+                            } else {
+                                u.body = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes),
+                                                                 qsizetype(body.size()));
+                                receipt = receiveUpload(office_, inboxFolder(options_.dataFolder), u, work_);
+                                u.body = QByteArray();
+                                body.unmap(bytes);
+                            }
+                        }
+                        QFile::remove(bodyFile);
+                        if (receipt.ok)
+                            qInfo("zepsite: paket alındı: %s",
+                                  qPrintable(QDir(options_.dataFolder).relativeFilePath(receipt.storedHost)));
+                        else
+                            qWarning("zepsite: paket alınmadı: %s", logged(receipt.lines.value(1)).constData());
+                        Page page;
+                        page.status = receipt.status;
+                        page.title = receipt.title;
+                        for (const QString& line : receipt.lines)
+                            page.lines.append(withoutServerPaths(line));
+                        Answer a = pageAnswer(page);
+                        QMetaObject::invokeMethod(
+                            this,
+                            [g, ticket, a = std::move(a)]() mutable {
+                                if (g)
+                                    g->answer(ticket, std::move(a));
+                            },
+                            Qt::QueuedConnection);
+                    });
+                });
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void SiteServer::logAccess(const AccessEntry& e) const
+{
+    if (!options_.accessLog)
+        return;
+    // Time, address, method and route (never the query: it names clubs), status, bytes, milliseconds.
+    const QByteArray line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toLatin1() + ' ' +
+                            e.peer.toString().toLatin1() + ' ' + (e.method.isEmpty() ? "-" : e.method) + ' ' + e.route +
+                            ' ' + QByteArray::number(e.status) + ' ' + QByteArray::number(e.bytes) + ' ' +
+                            QByteArray::number(e.ms);
+    options_.accessLog(line);
 }
 
 }  // namespace zep::site

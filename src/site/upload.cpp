@@ -70,7 +70,8 @@ QString packageName(const QByteArray& fileName)
 
 }  // namespace
 
-UploadReceipt receiveUpload(const OfficeRegistry& office, const QString& inboxHost, const UploadRequest& request)
+UploadReceipt receiveUpload(const OfficeRegistry& office, const QString& inboxHost, const UploadRequest& request,
+                            const QString& workHost)
 {
     static const QRegularExpression period(QStringLiteral("^(0[1-9]|1[0-2])[0-9]{4}$"));
     if (request.kod != QLatin1String("1"))
@@ -106,7 +107,7 @@ UploadReceipt receiveUpload(const OfficeRegistry& office, const QString& inboxHo
         return refused(400, QStringLiteral("Paket dosyası boş."));
 
     const QString folder = QDir(inboxHost).filePath(club->federationKey() + QLatin1Char('/') + request.period);
-    const QString work = QDir(inboxHost).filePath(QStringLiteral(".partial"));
+    const QString work = workHost.isEmpty() ? QDir(inboxHost).filePath(QStringLiteral(".partial")) : workHost;
     if (!QDir().mkpath(work))
         return refused(500, QStringLiteral("Gelen kutusu yazılamıyor."));
     const QString id = QUuid::createUuid().toString(QUuid::Id128);

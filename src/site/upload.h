@@ -37,6 +37,8 @@ struct UploadReceipt {
 // links, no duplicates, bounded sizes) and that holds one package database
 // BG<key>.mdb naming the same club. A package of the same name already in the
 // inbox is kept: the new one gets the next free name (F200_2.zip, ...).
-UploadReceipt receiveUpload(const OfficeRegistry& office, const QString& inboxHost, const UploadRequest& request);
+// Working files go to workHost (inbox/.partial when empty) and are gone when it returns.
+UploadReceipt receiveUpload(const OfficeRegistry& office, const QString& inboxHost, const UploadRequest& request,
+                            const QString& workHost = {});
 
 }  // namespace zep::site

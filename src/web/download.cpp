@@ -1,6 +1,7 @@
 #include "web/download.h"
 
 #include "core/files.h"
+#include "web/credential.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -57,6 +58,7 @@ DownloadResult downloadToFile(const QString& address, const QString& hostDestina
     request.setRawHeader("Cache-Control", "no-cache, no-store");
     request.setRawHeader("Pragma", "no-cache");
     request.setTransferTimeout(qMax(1, limits.stallMs));
+    SiteCredential::authorize(request);
 
     QNetworkReply* reply = net.get(request);
     // What the network layer holds for us stays small: it reads on only as
@@ -117,6 +119,7 @@ DownloadResult downloadToFile(const QString& address, const QString& hostDestina
     deadline.stop();
 
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    SiteCredential::answered(url, result.status);
     if (failure.isEmpty() && reply->error() != QNetworkReply::NoError)
         failure = reply->errorString();
     if (failure.isEmpty() && !goodStatus(result.status))

@@ -1,5 +1,7 @@
 #include "web/pageview.h"
 
+#include "web/credential.h"
+
 #include "core/text.h"
 
 #include <QMetaObject>
@@ -209,6 +211,7 @@ void PageView::navigate(const QString& address, int flags, const QByteArray& pos
         request.setRawHeader(name, value);
     }
 
+    SiteCredential::authorize(request);
     QNetworkReply* reply;
     if (postData.isEmpty()) {
         reply = net_->get(request);
@@ -292,6 +295,7 @@ void PageView::finished(QNetworkReply* reply)
     stall_.stop();
     deadline_.stop();
     status_ = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    SiteCredential::answered(address_, status_);
     bool gotPage = status_ > 0 && refusal_.isEmpty();
     // What came with the end of the answer is bounded as the rest was.
     if (gotPage && !take(reply)) {

@@ -72,6 +72,8 @@ private slots:
                                       {QStringLiteral("Adres"), QString(300, QChar(u'A' + i % 26))}});
         QVERIFY(test::writeFile(f.onDrive(u'D', text::kArchive), "earlier archive"));
         const QString file = f.pf.programFile(QStringLiteral("PLT.MDB"));
+        // Laid out afresh, the schema on the first pages: the damage below falls on the persons, not on it.
+        f.club->exec(QStringLiteral("VACUUM"));
         {
             QFile g(file);
             QVERIFY(g.open(QIODevice::ReadWrite));

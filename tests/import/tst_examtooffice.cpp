@@ -2,8 +2,10 @@
 #include "data/clubs.h"
 #include "exam/examfixture.h"
 #include "officefixture.h"
+#include "site/secrets.h"
 #include "site/server.h"
 #include "support/testmain.h"
+#include "web/credential.h"
 #include "web/exchangesupport.h"
 
 #include <QProcess>
@@ -296,11 +298,19 @@ struct Exchange {
 // The federation site of the office on a loopback port, its data in a
 // folder of its own; the club's site setting points at it.
 struct OfficeSite {
-    explicit OfficeSite(Exchange& e) : server(options(e, data))
+    explicit OfficeSite(Exchange& e) : server(options(e, data)), credential(e.club.pf.context())
     {
         port = server.start(QHostAddress::LocalHost, 0);
         e.club.pf.installSettings().setValue(QStringLiteral("site/049"),
                                              QStringLiteral("http://127.0.0.1:%1").arg(port));
+        // The secret the office gave the club, kept in the club's installation.
+        const auto club =
+            e.o.office->first(QStringLiteral("select Durum_Key from C_UYELIKSURESI where Durum = ? and E1 = ?"),
+                              {e.o.package->clubName(), e.region});
+        if (club)
+            e.club.pf.installSettings().setValue(
+                web::kSiteSecretSetting,
+                site::issueClubSecret(*e.o.office, db::integer(*club, QStringLiteral("Durum_Key"))));
     }
     static site::SiteOptions options(const Exchange& e, const QTemporaryDir& data)
     {
@@ -312,6 +322,7 @@ struct OfficeSite {
 
     QTemporaryDir data;
     site::SiteServer server;
+    web::SiteCredential credential;
     quint16 port = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "import/importrun.h"
 #include "officefixture.h"
+#include "site/secrets.h"
 #include "support/testmain.h"
 
 #include <QDirIterator>
@@ -79,8 +80,11 @@ public:
 
     QByteArray get(const QString& pathAndQuery) const
     {
-        return exchange("GET " + pathAndQuery.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        return exchange("GET " + pathAndQuery.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + authorization + "\r\n");
     }
+
+    // The club's secret, as its program sends it.
+    QByteArray authorization;
 
     QProcess process;
     quint16 port = 0;
@@ -176,6 +180,7 @@ private slots:
         QVERIFY(QDir().mkpath(data));
         Site site(o.pf.programFile(QStringLiteral("PLT.MDB")), data);
         QVERIFY2(site.port != 0, site.process.readAllStandardError().constData());
+        site.authorization = "Authorization: Bearer " + site::issueClubSecret(*o.office, o.clubKey).toLatin1() + "\r\n";
 
         const QString club = o.package->clubName();
         const QString region = o.package->region();
@@ -194,7 +199,8 @@ private slots:
             site.exchange("POST " + uploadPath.toUtf8() +
                               " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; "
                               "boundary=" +
-                              kBoundary + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body,
+                              kBoundary + "\r\n" + site.authorization +
+                              "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body,
                           &status);
         QCOMPARE(status, 200);
         QCOMPARE(titleOf(answer), QStringLiteral("ALINDI"));
@@ -230,8 +236,11 @@ private slots:
 
         // Another club of the office sees none of it.
         const qint64 other = db::addClub(*o.office, QStringLiteral("DİĞER SPOR KULÜBÜ"), region);
+        const QByteArray own = site.authorization;
+        site.authorization = "Authorization: Bearer " + site::issueClubSecret(*o.office, other).toLatin1() + "\r\n";
         QCOMPARE(titleOf(site.get(resultsQuery(QStringLiteral("DİĞER SPOR KULÜBÜ"), other, region))),
                  QStringLiteral("KAYIT YOK"));
+        site.authorization = own;
 
         // A result copy found twice in the period (the package imported again)
         // lists each person once.

@@ -1,5 +1,7 @@
 #include "sitefixture.h"
 
+#include "site/secrets.h"
+
 #include "data/reference.h"
 #include "data/rows.h"
 #include "data/schema.h"
@@ -94,8 +96,12 @@ QStringList SiteFixture::inboxFiles() const
     QStringList out;
     const QString inbox = site::inboxFolder(data_);
     QDirIterator it(inbox, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out.append(QDir(inbox).relativeFilePath(it.next()));
+    while (it.hasNext()) {
+        const QString f = it.next();
+        // The lock a running site holds on its working folder is no working file.
+        if (QFileInfo(f).fileName() != QLatin1String(".lock"))
+            out.append(QDir(inbox).relativeFilePath(f));
+    }
     out.sort();
     return out;
 }
@@ -154,10 +160,23 @@ Fetched fetchPage(const QString& url, const QByteArray& post, const QByteArray& 
     return f;
 }
 
-QByteArray download(const QString& url, int* status)
+QString SiteFixture::issueSecret(qint64 club)
+{
+    return site::issueClubSecret(*office_, club);
+}
+
+QByteArray bearer(const QString& secret)
+{
+    return "Authorization: Bearer " + secret.toLatin1() + "\r\n";
+}
+
+QByteArray download(const QString& url, int* status, const QString& secret)
 {
     QNetworkAccessManager net;
-    QNetworkReply* reply = net.get(QNetworkRequest(QUrl(url)));
+    QNetworkRequest request{QUrl(url)};
+    if (!secret.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + secret.toLatin1());
+    QNetworkReply* reply = net.get(request);
     QSignalSpy done(reply, &QNetworkReply::finished);
     if (!done.wait(30000)) {
         delete reply;

@@ -29,6 +29,9 @@ public:
     qint64 addPerson(qint64 club, const QString& first, const QString& last, const QString& belt,
                      const QString& registry);
 
+    // A new secret of the club, as the office gives it.
+    QString issueSecret(qint64 club);
+
     // Starts the site; false when it does not listen.
     bool start(site::SiteOptions options = {});
     site::SiteServer& server() { return *server_; }
@@ -74,7 +77,9 @@ struct Fetched {
     QString text;
 };
 Fetched fetchPage(const QString& url, const QByteArray& post = {}, const QByteArray& headers = {});
-// The bytes of a file download, or a null array on failure.
-QByteArray download(const QString& url, int* status = nullptr);
+// The bytes of a file download, or a null array on failure; with the club's secret when given.
+QByteArray download(const QString& url, int* status = nullptr, const QString& secret = {});
+// The header line that carries a club's secret.
+QByteArray bearer(const QString& secret);
 
 }  // namespace zep::test

@@ -24,6 +24,8 @@ private slots:
         const QDate today(2026, 12, 21);
         test::SiteFixture f;
         tools::addDemoOffice(f.office(), today);
+        // The demo's own secret, as zepadmin demo-office gives it to the demo club's installation.
+        const QString secret = tools::issueDemoClubSecret(f.office());
         QVERIFY(f.start());
         QTemporaryDir dir;
         auto club = db::Connection::open(dir.filePath(QStringLiteral("PLT.MDB")), db::OpenMode::Create);
@@ -41,10 +43,12 @@ private slots:
         QVERIFY(list.check(name, region).matches);
         QCOMPARE(list.lines().size(), 4);
 
-        const QString title = test::fetchPage(f.url(web::pages::records(web::clubWebName(name, region, {})))).title;
+        const QString title =
+            test::fetchPage(f.url(web::pages::records(web::clubWebName(name, region, {}))), {}, test::bearer(secret))
+                .title;
         QVERIFY(title.startsWith(QLatin1String("KODX")));
-        const QByteArray file =
-            test::download(f.url(QStringLiteral("/db/Fed") + title.mid(18, 4) + QStringLiteral(".ZIP")));
+        const QByteArray file = test::download(
+            f.url(QStringLiteral("/db/Fed") + title.mid(18, 4) + QStringLiteral(".ZIP")), nullptr, secret);
         const QString copy = dir.filePath(QStringLiteral("PLTF.MDB"));
         QFile out(copy);
         QVERIFY(out.open(QIODevice::WriteOnly));

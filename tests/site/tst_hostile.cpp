@@ -69,10 +69,12 @@ private slots:
         const qint64 key = f.addClub(QStringLiteral("ÇAĞ SPOR KULÜBÜ"), QStringLiteral("İZMİR"));
         f.addPerson(key, QStringLiteral("ALİ"), QStringLiteral("YILMAZ"), QStringLiteral("SARI KUŞAK"),
                     QStringLiteral("0000042"));
+        const QString secret = f.issueSecret(key);
         QVERIFY(f.start());
         // The club's records file exists in the data folder before the hostile request comes.
         QVERIFY(test::fetchPage(f.url(web::pages::records(web::clubWebName(QStringLiteral("ÇAĞ SPOR KULÜBÜ"),
-                                                                           QStringLiteral("İZMİR"), QString()))))
+                                                                           QStringLiteral("İZMİR"), QString()))),
+                                {}, test::bearer(secret))
                     .title.startsWith(QLatin1String("KODX")));
         const QStringList outside = f.outsideData();
 

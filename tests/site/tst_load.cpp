@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTest>
@@ -35,11 +36,12 @@ qint64 rssKiB(qint64 pid)
 // One request on a connection of its own; done() once the answer is whole or the connection ends.
 class Exchange : public QObject {
 public:
-    Exchange(quint16 port, const QByteArray& target, std::function<void(const QByteArray&)> done)
+    Exchange(quint16 port, const QByteArray& target, std::function<void(const QByteArray&)> done,
+             const QByteArray& headers = {})
         : done_(std::move(done))
     {
-        connect(&s_, &QTcpSocket::connected, this, [this, target] {
-            s_.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        connect(&s_, &QTcpSocket::connected, this, [this, target, headers] {
+            s_.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers + "\r\n");
         });
         connect(&s_, &QTcpSocket::readyRead, this, [this] {
             buf_ += s_.readAll();
@@ -83,6 +85,7 @@ private slots:
     {
         test::SiteFixture f;
         QList<site::Club> clubs;
+        QHash<qint64, QByteArray> secrets;
         {
             db::Transaction tx(f.office());
             for (int i = 0; i < kClubs; ++i) {
@@ -97,11 +100,16 @@ private slots:
             }
             tx.commit();
         }
+        for (const site::Club& c : clubs)
+            secrets.insert(c.key, test::bearer(f.issueSecret(c.key)));
 
         QProcess site;
         site.setProgram(QStringLiteral(ZEPSITE_BINARY));
         site.setArguments({QStringLiteral("--db"), f.officePath(), QStringLiteral("--data"), f.data(),
-                           QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+                           QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                           // Every club comes from the one loopback address here.
+                           QStringLiteral("--max-per-address"), QString::number(4 * kClubs),
+                           QStringLiteral("--access-log"), QStringLiteral("/dev/null")});
         site.start();
         QVERIFY(site.waitForStarted(10000));
         QVERIFY(QTest::qWaitFor([&] { return site.canReadLine() || site.state() != QProcess::Running; }, 20000));
@@ -122,13 +130,15 @@ private slots:
                         a.contains((c.region + u' ' + c.name).toUtf8()))
                         ++listsRight;
                     // The club goes on to its records page once it has the list, as the program does.
-                    live.append(
-                        new Exchange(port, web::pages::records(c.webName()).toUtf8(), [&, c](const QByteArray& r) {
+                    live.append(new Exchange(
+                        port, web::pages::records(c.webName()).toUtf8(),
+                        [&, c](const QByteArray& r) {
                             ++answered;
                             const QString t = titleOf(r);
                             if (t.startsWith(QLatin1String("KODX")) && t.mid(18, 4) == c.federationKey())
                                 ++pagesRight;
-                        }));
+                        },
+                        secrets.value(c.key)));
                 }));
             }
             QVERIFY(QTest::qWaitFor([&] { return answered == 2 * kClubs; }, 240000));

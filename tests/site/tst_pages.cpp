@@ -12,6 +12,7 @@
 #include "web/exchange.h"
 #include "web/site.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -120,11 +121,14 @@ private slots:
         test::SiteFixture f;
         f.addClub(QStringLiteral("BAŞKA KULÜP ADI"), QStringLiteral("İZMİR"));
         const qint64 key = f.addClub(QStringLiteral("ÇAĞ SPOR KULÜBÜ"), QStringLiteral("İZMİR"));
+        const QString secret = f.issueSecret(key);
         QVERIFY(f.start());
         // As the program asks: the name between double quotes, the values as they are, percent-encoded.
-        const test::Fetched page = test::fetchPage(f.url(web::pageAddress(
-            QString(), web::pages::kClubKey,
-            {{QStringLiteral("KlAd"), u'"' + askName + u'"'}, {QStringLiteral("BolgeAd"), askRegion}})));
+        const test::Fetched page = test::fetchPage(
+            f.url(web::pageAddress(
+                QString(), web::pages::kClubKey,
+                {{QStringLiteral("KlAd"), u'"' + askName + u'"'}, {QStringLiteral("BolgeAd"), askRegion}})),
+            {}, test::bearer(secret));
         QVERIFY(page.arrived);
         const KeyTitle t = readKeyTitle(page.title);
         QCOMPARE(t.hasKey, found);
@@ -140,12 +144,14 @@ private slots:
         test::SiteFixture f;
         const qint64 key = f.addClub(QStringLiteral("ÇAĞ SPOR KULÜBÜ"), QStringLiteral("İZMİR"));
         const qint64 other = f.addClub(QStringLiteral("DOĞU GENÇLİK SPOR"), QStringLiteral("ERZURUM"));
+        const QByteArray own = test::bearer(f.issueSecret(key));
+        const QByteArray others = test::bearer(f.issueSecret(other));
         QVERIFY(f.start());
         const QString k = QString::number(key).rightJustified(4, u'0');
         const QString name = QStringLiteral("ÇAĞ SPOR KULÜBÜ");
         const QString region = QStringLiteral("İZMİR");
 
-        QVERIFY(!test::fetchPage(f.url(results(name, k, region))).title.startsWith(QLatin1String("SONUC")));
+        QVERIFY(!test::fetchPage(f.url(results(name, k, region)), {}, own).title.startsWith(QLatin1String("SONUC")));
 
         // The import's result copy beside the package in the club's inbox folder.
         const QString folder = site::inboxFolder(f.data()) + u'/' + k + QStringLiteral("/052015");
@@ -162,7 +168,7 @@ private slots:
                                    {QStringLiteral("Soyadi"), QStringLiteral("ADAY")},
                                    {QStringLiteral("Terfi"), 1}});
         }
-        const test::Fetched page = test::fetchPage(f.url(results(name, k, region)));
+        const test::Fetched page = test::fetchPage(f.url(results(name, k, region)), {}, own);
         QVERIFY(page.title.startsWith(QLatin1String("SONUC")));
         QVERIFY(page.text.contains(QStringLiteral("ELİF ŞAHİN")));
         QVERIFY(page.text.contains(QStringLiteral("0001234")));
@@ -170,11 +176,13 @@ private slots:
 
         // The key with another club's name or region shows nothing.
         const QString o = QString::number(other).rightJustified(4, u'0');
-        QVERIFY(!test::fetchPage(f.url(results(QStringLiteral("DOĞU GENÇLİK SPOR"), k, QStringLiteral("ERZURUM"))))
+        QVERIFY(
+            !test::fetchPage(f.url(results(QStringLiteral("DOĞU GENÇLİK SPOR"), k, QStringLiteral("ERZURUM"))), {}, own)
+                 .title.startsWith(QLatin1String("SONUC")));
+        QVERIFY(!test::fetchPage(f.url(results(name, k, QStringLiteral("ANKARA"))), {}, own)
                      .title.startsWith(QLatin1String("SONUC")));
-        QVERIFY(!test::fetchPage(f.url(results(name, k, QStringLiteral("ANKARA"))))
-                     .title.startsWith(QLatin1String("SONUC")));
-        QVERIFY(!test::fetchPage(f.url(results(QStringLiteral("DOĞU GENÇLİK SPOR"), o, QStringLiteral("ERZURUM"))))
+        QVERIFY(!test::fetchPage(f.url(results(QStringLiteral("DOĞU GENÇLİK SPOR"), o, QStringLiteral("ERZURUM"))), {},
+                                 others)
                      .title.startsWith(QLatin1String("SONUC")));
     }
 
@@ -200,7 +208,9 @@ private slots:
         test::SiteFixture f;
         const QString name = QStringLiteral("ÇAĞ SPOR KULÜBÜ");
         const QString region = QStringLiteral("İZMİR");
-        const QString k = QString::number(f.addClub(name, region)).rightJustified(4, u'0');
+        const qint64 key = f.addClub(name, region);
+        const QString k = QString::number(key).rightJustified(4, u'0');
+        const QByteArray own = test::bearer(f.issueSecret(key));
         QVERIFY(f.start());
         auto writeCopy = [](const QString& path) {
             QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
@@ -226,7 +236,7 @@ private slots:
             const bool file = place.endsWith(QStringLiteral(".mdb"));
             QVERIFY(QFile::link(file ? outside + QStringLiteral("/fed.mdb") : outside, link));
         }
-        const test::Fetched page = test::fetchPage(f.url(results(name, k, region)));
+        const test::Fetched page = test::fetchPage(f.url(results(name, k, region)), {}, own);
         QVERIFY(page.arrived);
         QCOMPARE(page.title.startsWith(QLatin1String("SONUC")), listed);
         QCOMPARE(page.text.contains(QStringLiteral("ELİF ŞAHİN")), listed);
@@ -246,12 +256,13 @@ private slots:
         // Marked in the office's person list: the mark is the office's own.
         db::updateRow(f.office(), QStringLiteral("C_MUSTERI"), QStringLiteral("Musteri_Key"), elif,
                       {{QStringLiteral("Klup_Yetkilisi"), QStringLiteral("ş")}});
+        const QString secret = f.issueSecret(key);
         QVERIFY(f.start());
 
         // The page's name follows the club web name rule, access code woven in.
         const QString webName =
             web::clubWebName(QStringLiteral("ÇAĞ SPOR KULÜBÜ"), QStringLiteral("İZMİR"), QStringLiteral("7Q"));
-        const test::Fetched page = test::fetchPage(f.url(web::pages::records(webName)));
+        const test::Fetched page = test::fetchPage(f.url(web::pages::records(webName)), {}, test::bearer(secret));
         QVERIFY(page.arrived);
         const QString t = page.title;
         QVERIFY2(t.size() > 22 && t.startsWith(QLatin1String("KODX")), qPrintable(t));
@@ -262,7 +273,8 @@ private slots:
         QVERIFY(sizeOk);
         QCOMPARE(fedKey, QString::number(key).rightJustified(4, u'0'));
 
-        const QByteArray file = test::download(f.url(QStringLiteral("/db/Fed") + fedKey + QStringLiteral(".ZIP")));
+        const QByteArray file =
+            test::download(f.url(QStringLiteral("/db/Fed") + fedKey + QStringLiteral(".ZIP")), nullptr, secret);
         QCOMPARE(qint64(file.size()), size);
         QTemporaryDir dir;
         const QString copy = dir.filePath(QStringLiteral("PLTF.MDB"));
@@ -286,16 +298,18 @@ private slots:
         }
 
         // Asked again with nothing changed: the same stamp, the same file.
-        QCOMPARE(test::fetchPage(f.url(web::pages::records(webName))).title, t);
-        QCOMPARE(test::download(f.url(QStringLiteral("/db/Fed") + fedKey + QStringLiteral(".ZIP"))), file);
+        QCOMPARE(test::fetchPage(f.url(web::pages::records(webName)), {}, test::bearer(secret)).title, t);
+        QCOMPARE(test::download(f.url(QStringLiteral("/db/Fed") + fedKey + QStringLiteral(".ZIP")), nullptr, secret),
+                 file);
 
         // The office promotes a person: a new stamp, and the file carries the new belt.
         db::updateRow(f.office(), QStringLiteral("C_MUSTERI"), QStringLiteral("Musteri_Key"), elif,
                       {{QStringLiteral("E25"), QStringLiteral("TURUNCU KUŞAK")}});
-        const QString t2 = test::fetchPage(f.url(web::pages::records(webName))).title;
+        const QString t2 = test::fetchPage(f.url(web::pages::records(webName)), {}, test::bearer(secret)).title;
         QVERIFY(t2.startsWith(QLatin1String("KODX")));
         QVERIFY(t2.mid(4, 14) != stamp);
-        const QByteArray file2 = test::download(f.url(QStringLiteral("/db/Fed") + fedKey + QStringLiteral(".ZIP")));
+        const QByteArray file2 =
+            test::download(f.url(QStringLiteral("/db/Fed") + fedKey + QStringLiteral(".ZIP")), nullptr, secret);
         QCOMPARE(qint64(file2.size()), t2.mid(22).toLongLong());
         {
             QFile out(copy);
@@ -306,6 +320,54 @@ private slots:
         QCOMPARE(
             c->scalar(QStringLiteral("select E25 from C_MUSTERI where Adi = ?"), {QStringLiteral("ELİF")}).toString(),
             QStringLiteral("TURUNCU KUŞAK"));
+    }
+
+    // With the registry unchanged the made file is handed out again without a person read; a change of a
+    // person (of any club: the registry tells no more) reads the club's persons once more.
+    void recordsFileReusedUntilTheRegistryChanges()
+    {
+        test::SiteFixture f;
+        const qint64 key = f.addClub(QStringLiteral("ÇAĞ SPOR KULÜBÜ"), QStringLiteral("İZMİR"));
+        const qint64 ali = f.addPerson(key, QStringLiteral("ALİ"), QStringLiteral("YILMAZ"),
+                                       QStringLiteral("SARI KUŞAK"), QStringLiteral("0000042"));
+        const QByteArray auth = test::bearer(f.issueSecret(key));
+        // Written an hour ago, as a registry is between the office's sessions.
+        const auto setOld = [&] {
+            QFile file(f.officePath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        };
+        setOld();
+        QVERIFY(f.start());
+        const QString page = web::pages::records(
+            web::clubWebName(QStringLiteral("ÇAĞ SPOR KULÜBÜ"), QStringLiteral("İZMİR"), QString()));
+        const QString t = test::fetchPage(f.url(page), {}, auth).title;
+        QVERIFY(t.startsWith(QLatin1String("KODX")));
+        const int reads = f.server().records().personReads();
+        QVERIFY(reads >= 1);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(test::fetchPage(f.url(page), {}, auth).title, t);
+        QVERIFY(!test::download(f.url(QStringLiteral("/db/Fed") + t.mid(18, 4) + QStringLiteral(".ZIP")), nullptr,
+                                auth.mid(22).trimmed())
+                     .isEmpty());
+        QCOMPARE(f.server().records().personReads(), reads);
+
+        db::updateRow(f.office(), QStringLiteral("C_MUSTERI"), QStringLiteral("Musteri_Key"), ali,
+                      {{QStringLiteral("E25"), QStringLiteral("TURUNCU KUŞAK")}});
+        const QString t2 = test::fetchPage(f.url(page), {}, auth).title;
+        QVERIFY(t2.startsWith(QLatin1String("KODX")));
+        QVERIFY(t2.mid(4, 14) != t.mid(4, 14));
+        QVERIFY(f.server().records().personReads() > reads);
+        // Even with the time set back, the registry's own change counter tells the next change.
+        setOld();
+        const int before = f.server().records().personReads();
+        QCOMPARE(test::fetchPage(f.url(page), {}, auth).title, t2);
+        db::updateRow(f.office(), QStringLiteral("C_MUSTERI"), QStringLiteral("Musteri_Key"), ali,
+                      {{QStringLiteral("E25"), QStringLiteral("YEŞİL KUŞAK")}});
+        setOld();
+        const QString t3 = test::fetchPage(f.url(page), {}, auth).title;
+        QVERIFY(t3.mid(4, 14) != t2.mid(4, 14));
+        QVERIFY(f.server().records().personReads() > before);
     }
 
     void recordsPageOfUnknownOrAmbiguousName_data()

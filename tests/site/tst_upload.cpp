@@ -8,11 +8,14 @@
 #include "support/files.h"
 #include "support/fixture.h"
 #include "support/testmain.h"
+#include "web/pageview.h"
 #include "web/site.h"
 
 #include <zip.h>
 #include <QDir>
 #include <QFile>
+#include <QSet>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,9 +36,10 @@ QByteArray uploadBody(const QByteArray& archive, const QByteArray& fileName = "C
            QByteArray(1, '\0');
 }
 
-QByteArray uploadHeaders()
+QByteArray uploadHeaders(const QString& secret = {})
 {
-    return "Content-Type: multipart/form-data; boundary=" + kBoundary + "\r\n";
+    return "Content-Type: multipart/form-data; boundary=" + kBoundary + "\r\n" +
+           (secret.isEmpty() ? QByteArray() : test::bearer(secret));
 }
 
 QString uploadPath(const QString& club, const QString& region, const QString& period)
@@ -103,14 +107,15 @@ private slots:
     {
         test::SiteFixture f;
         const qint64 key = f.addClub(kClub, kRegion);
+        const QString secret = f.issueSecret(key);
         QVERIFY(f.start());
         const QStringList outside = f.outsideData();
         const QByteArray package = examPackage();
         QVERIFY(!package.isEmpty());
 
         // Sent through the program's own page view, as the exam screen sends it.
-        const test::Fetched answer = test::fetchPage(f.url(uploadPath(kClub, kRegion, QStringLiteral("052015"))),
-                                                     uploadBody(package), uploadHeaders());
+        const test::Fetched answer = test::fetchPage(f.url(uploadPath(kClub, kRegion, QStringLiteral("122026"))),
+                                                     uploadBody(package), uploadHeaders(secret));
         QVERIFY(answer.arrived);
         QCOMPARE(answer.status, 200);
         QCOMPARE(answer.title, QStringLiteral("ALINDI"));
@@ -118,19 +123,59 @@ private slots:
         QVERIFY(answer.text.contains(QStringLiteral("İmtihan tarihi : 20.05.2015")));
         QVERIFY(answer.text.contains(QStringLiteral("Fotoğraf sayısı : 1")));
         const QString k = QString::number(key).rightJustified(4, u'0');
-        QCOMPARE(f.inboxFiles(), QStringList{k + QStringLiteral("/052015/F200.zip")});
-        QCOMPARE(test::readAll(site::inboxFolder(f.data()) + u'/' + k + QStringLiteral("/052015/F200.zip")), package);
+        QCOMPARE(f.inboxFiles(), QStringList{k + QStringLiteral("/122026/F200.zip")});
+        QCOMPARE(test::readAll(site::inboxFolder(f.data()) + u'/' + k + QStringLiteral("/122026/F200.zip")), package);
 
         // A second package of the same period keeps the first.
         const QByteArray again = examPackage(kClub, kRegion, 3);
-        QCOMPARE(test::fetchPage(f.url(uploadPath(kClub, kRegion, QStringLiteral("052015"))), uploadBody(again),
-                                 uploadHeaders())
+        QCOMPARE(test::fetchPage(f.url(uploadPath(kClub, kRegion, QStringLiteral("122026"))), uploadBody(again),
+                                 uploadHeaders(secret))
                      .title,
                  QStringLiteral("ALINDI"));
         QCOMPARE(f.inboxFiles(),
-                 (QStringList{k + QStringLiteral("/052015/F200.zip"), k + QStringLiteral("/052015/F200_2.zip")}));
-        QCOMPARE(test::readAll(site::inboxFolder(f.data()) + u'/' + k + QStringLiteral("/052015/F200.zip")), package);
+                 (QStringList{k + QStringLiteral("/122026/F200.zip"), k + QStringLiteral("/122026/F200_2.zip")}));
+        QCOMPARE(test::readAll(site::inboxFolder(f.data()) + u'/' + k + QStringLiteral("/122026/F200.zip")), package);
         QCOMPARE(f.outsideData(), outside);
+    }
+
+    // Two sites on one data folder, as behind one proxy: the second's start leaves the first's working files
+    // alone, and packages sent to both at once are both kept under names of their own.
+    void twoSitesOnOneDataFolder()
+    {
+        test::SiteFixture f;
+        const qint64 key = f.addClub(kClub, kRegion);
+        const QString secret = f.issueSecret(key);
+        QVERIFY(f.start());
+        site::SiteOptions o;
+        o.officeDb = f.officePath();
+        o.dataFolder = f.data();
+        o.clock = &f.clock;
+        const QString first = QDir(site::inboxFolder(f.data())).filePath(QStringLiteral(".partial"));
+        const QStringList before = QDir(first).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(before.size(), 1);
+        site::SiteServer second(o);
+        const quint16 port2 = second.start(QHostAddress::LocalHost, 0);
+        QVERIFY(port2 != 0);
+        // The first site's working folder is still there beside the second's.
+        QVERIFY(QDir(first).entryList(QDir::Dirs | QDir::NoDotAndDotDot).contains(before.first()));
+
+        const QByteArray a = examPackage(kClub, kRegion, 2), b = examPackage(kClub, kRegion, 3);
+        const QString path = uploadPath(kClub, kRegion, QStringLiteral("122026"));
+        web::PageView one, two;
+        QSignalSpy doneOne(&one, &web::PageView::navigationComplete), doneTwo(&two, &web::PageView::navigationComplete);
+        one.navigate(f.url(path), web::kUploadFlags, uploadBody(a), uploadHeaders(secret));
+        two.navigate(QStringLiteral("http://127.0.0.1:%1").arg(port2) + path, web::kUploadFlags, uploadBody(b),
+                     uploadHeaders(secret));
+        QTRY_VERIFY_WITH_TIMEOUT(doneOne.size() == 1 && doneTwo.size() == 1, 30000);
+        QCOMPARE(one.title(), QStringLiteral("ALINDI"));
+        QCOMPARE(two.title(), QStringLiteral("ALINDI"));
+        const QString k = QString::number(key).rightJustified(4, u'0');
+        QCOMPARE(f.inboxFiles(),
+                 (QStringList{k + QStringLiteral("/122026/F200.zip"), k + QStringLiteral("/122026/F200_2.zip")}));
+        const QString folder = site::inboxFolder(f.data()) + u'/' + k + QStringLiteral("/122026/");
+        QCOMPARE(QSet<QByteArray>({test::readAll(folder + QStringLiteral("F200.zip")),
+                                   test::readAll(folder + QStringLiteral("F200_2.zip"))}),
+                 QSet<QByteArray>({a, b}));
     }
 
     void uploadCapIsExact_data()
@@ -146,12 +191,12 @@ private slots:
         QFETCH(bool, kept);
         const QByteArray body = uploadBody(examPackage());
         test::SiteFixture f;
-        f.addClub(kClub, kRegion);
+        const QString secret = f.issueSecret(f.addClub(kClub, kRegion));
         site::SiteOptions o;
         o.maxUploadBytes = body.size() + slack;
         QVERIFY(f.start(o));
         const test::Fetched answer =
-            test::fetchPage(f.url(uploadPath(kClub, kRegion, QStringLiteral("052015"))), body, uploadHeaders());
+            test::fetchPage(f.url(uploadPath(kClub, kRegion, QStringLiteral("122026"))), body, uploadHeaders(secret));
         QVERIFY(answer.arrived);
         QCOMPARE(answer.status, kept ? 200 : 413);
         QCOMPARE(f.inboxFiles().size(), kept ? 1 : 0);
@@ -166,10 +211,10 @@ private slots:
         const QString inbox = site::inboxFolder(f.data());
         const QString records = site::recordsFolder(f.data());
         QVERIFY(QDir().mkpath(inbox + QStringLiteral("/.partial")));
-        QVERIFY(QDir().mkpath(inbox + u'/' + k + QStringLiteral("/052015")));
+        QVERIFY(QDir().mkpath(inbox + u'/' + k + QStringLiteral("/122026")));
         QVERIFY(QDir().mkpath(records));
         const QStringList files = {inbox + QStringLiteral("/.partial/half.zip"),
-                                   inbox + u'/' + k + QStringLiteral("/052015/F200.zip"),
+                                   inbox + u'/' + k + QStringLiteral("/122026/F200.zip"),
                                    records + QStringLiteral("/.partial-half.db"),
                                    records + QStringLiteral("/Fed") + k + QStringLiteral(".ZIP")};
         for (const QString& path : files) {
@@ -196,7 +241,7 @@ private slots:
         const QByteArray good = examPackage();
         const QByteArray body = uploadBody(good);
         const QByteArray h = uploadHeaders();
-        const QString p = QStringLiteral("052015");
+        const QString p = QStringLiteral("122026");
         QTest::newRow("club not registered")
             << QStringLiteral("BİLİNMEYEN KULÜP") << kRegion << p << body << h << QStringLiteral("kayıtlı değildir");
         QTest::newRow("club of another region")
@@ -273,11 +318,12 @@ private slots:
         QFETCH(QByteArray, headers);
         QFETCH(QString, why);
         test::SiteFixture f;
-        f.addClub(kClub, kRegion);
+        const QString secret = f.issueSecret(f.addClub(kClub, kRegion));
         QVERIFY(f.start());
         const QStringList outside = f.outsideData();
 
-        const test::Fetched answer = test::fetchPage(f.url(uploadPath(club, region, period)), body, headers);
+        const test::Fetched answer =
+            test::fetchPage(f.url(uploadPath(club, region, period)), body, headers + test::bearer(secret));
         QVERIFY(answer.arrived);
         QVERIFY2(answer.status >= 400, qPrintable(QString::number(answer.status)));
         QCOMPARE(answer.title, QStringLiteral("HATA"));
