@@ -245,15 +245,19 @@ QString PersonResultModel::orderedPageStatement(const QString& condition, const 
                               marks.join(QStringLiteral(", ")));
             break;
         }
+        // Where the first key is null so are the others: the rows of the run
+        // are in key order, and every key held equal lets the index serve it.
         case OrderedStart::Nulls:
-            where << keys.first() + QStringLiteral(" IS NULL");
+        case OrderedStart::AfterNull: {
+            QStringList nulls;
+            for (const QString& k : keys)
+                nulls << k + QStringLiteral(" IS NULL");
+            if (start == OrderedStart::AfterNull)
+                nulls << (desc ? QStringLiteral("Musteri_Key < ?") : QStringLiteral("Musteri_Key > ?"));
+            where << nulls;
             orderBy = desc ? QStringLiteral("Musteri_Key DESC") : QStringLiteral("Musteri_Key");
             break;
-        case OrderedStart::AfterNull:
-            where << keys.first() + (desc ? QStringLiteral(" IS NULL AND Musteri_Key < ?")
-                                          : QStringLiteral(" IS NULL AND Musteri_Key > ?"));
-            orderBy = desc ? QStringLiteral("Musteri_Key DESC") : QStringLiteral("Musteri_Key");
-            break;
+        }
         case OrderedStart::NonNull:
             where << keys.first() + QStringLiteral(" IS NOT NULL");
             break;
