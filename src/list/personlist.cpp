@@ -195,12 +195,14 @@ void PersonList::research(qint64 keepKey)
         Plan p = plan();
         model_.setOrder(sort_);
         if (p.byKeys) {
-            model_.setKeys(std::move(p.keys), loaded);
+            model_.setKeys(p.keys, loaded);  // a few thousand at most; the marks are counted among them
         } else {
             const qint64 total = p.knownCount >= 0 ? p.knownCount : countOf(p.whole);
             model_.setQuery(p.page.sql, p.page.params, total, loaded);
         }
-        countMarked(p.whole);
+        // After the pages: a statement has read the file, so the engine knows
+        // of every commit made since the last search.
+        countMarked(p);
     } catch (const db::DbError& e) {
         model_.close();  // no result rather than the last one under new criteria
         emit resultChanged();
@@ -217,13 +219,40 @@ void PersonList::research(qint64 keepKey)
     emit resultChanged();
 }
 
-void PersonList::countMarked(const Condition& whole)
+void PersonList::countMarked(const Plan& p)
 {
-    // Served by IX_MUSTERI_SEC: as cheap as there are marked persons.
+    // Mostly nobody is marked. The count of all marks, read along
+    // IX_MUSTERI_SEC, holds while the file stands where it did, and a search
+    // then pays no statement for it.
+    const FileStamp now = fileStamp(c_);
+    if (!now.valid() || now != marksStamp_) {
+        EngineStatement st(c_, QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE Klup_Yetkilisi = CAST(? AS TEXT)"));
+        st.bind({kMarked});
+        allMarked_ = st.next() ? st.integer(0) : 0;
+        marksStamp_ = now;
+    }
+    if (allMarked_ == 0 || p.whole.sql.isEmpty()) {
+        markedCount_ = allMarked_;
+        return;
+    }
+    if (p.byKeys) {
+        // The few persons found against the marked ones, without searching
+        // the trigram index a second time.
+        std::vector<qint64> found(p.keys.begin(), p.keys.end());
+        std::sort(found.begin(), found.end());
+        EngineStatement st(c_,
+                           QStringLiteral("SELECT Musteri_Key FROM C_MUSTERI WHERE Klup_Yetkilisi = CAST(? AS TEXT)"));
+        st.bind({kMarked});
+        qint64 n = 0;
+        while (st.next())
+            if (std::binary_search(found.begin(), found.end(), st.integer(0)))
+                ++n;
+        markedCount_ = n;
+        return;
+    }
     Condition marked;
-    marked.sql = (whole.sql.isEmpty() ? QString() : u'(' + whole.sql + QStringLiteral(") AND ")) +
-                 QStringLiteral("Klup_Yetkilisi = CAST(? AS TEXT)");
-    marked.params = whole.params;
+    marked.sql = u'(' + p.whole.sql + QStringLiteral(") AND Klup_Yetkilisi = CAST(? AS TEXT)");
+    marked.params = p.whole.params;
     marked.params << kMarked;
     markedCount_ = countOf(marked);
 }

@@ -160,7 +160,7 @@ private:
     // told that marks are not kept there.
     bool marksWritable();
     void research(qint64 keepKey);
-    void countMarked(const Condition& whole);
+    void countMarked(const Plan& p);
     enum class SheetKind { Persons, GeneralList };
     void exportSheet(SheetKind kind);
     QString today() const;
@@ -185,6 +185,8 @@ private:
     ListOrder order_;
     SortOrder sort_;
     qint64 markedCount_ = 0;
+    qint64 allMarked_ = 0;
+    FileStamp marksStamp_;
     QTimer typing_;
     Criteria typed_;
 };

@@ -317,6 +317,26 @@ private slots:
         l.close();
         QCOMPARE(l.markedText(), QString());
     }
+
+    // A mark set by another connection (another window, another program) is
+    // counted at the next search, on the scan and on the trigram path.
+    void marksOfAnotherConnectionAreSeen()
+    {
+        Registry r;
+        list::PersonList& l = *r.f.list;
+        QCOMPARE(l.markedCount(), 0);
+        auto other = db::Connection::open(r.f.pf.programFile(QStringLiteral("PLT.MDB")));
+        other->exec(QStringLiteral("UPDATE C_MUSTERI SET Klup_Yetkilisi = 'ş' WHERE Musteri_Key = ?"), {r.k[6]});
+        l.search();
+        QCOMPARE(l.markedText(), QStringLiteral("İşaretli : 1"));
+        other->exec(QStringLiteral("UPDATE C_MUSTERI SET Klup_Yetkilisi = 'ş' WHERE Musteri_Key = ?"), {r.k[1]});
+        l.setNameCriterion(QStringLiteral("DEMİR"));
+        l.search();
+        QCOMPARE(l.markedText(), QStringLiteral("İşaretli : 1"));
+        other->exec(QStringLiteral("UPDATE C_MUSTERI SET Klup_Yetkilisi = 'o' WHERE Musteri_Key = ?"), {r.k[1]});
+        l.search();
+        QCOMPARE(l.markedText(), QStringLiteral("İşaretli : 0"));
+    }
 };
 
 ZEP_TEST(MarkedCountTest)
