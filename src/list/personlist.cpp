@@ -512,6 +512,7 @@ void PersonList::exportSheet(SheetKind kind)
         Question q{texts::kExportWhich.arg(markedKeys_.count(u',') + 1).arg(count())};
         q.yesText = texts::kExportMarked;
         q.noText = texts::kExportAll;
+        q.raisePixels = 8;  // two lines
         if (ctx_.prompts.confirm(q))
             set = personSet();
     }

@@ -146,6 +146,7 @@ private slots:
         QCOMPARE(shown.first().text, list::texts::kExportWhich.arg(2).arg(3));
         QCOMPARE(shown.first().asked.yesText, QStringLiteral("İşaretliler"));
         QCOMPARE(shown.first().asked.noText, QStringLiteral("Hepsi"));
+        QCOMPARE(shown.first().asked.raisePixels, 8);
         QCOMPARE(r.names(readBack(r.file(QStringLiteral("secili.xlsx")))), names);
         // The marks are as they were.
         QCOMPARE(r.f.mark(r.suna), QStringLiteral("ş"));
