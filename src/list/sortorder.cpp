@@ -6,6 +6,7 @@
 namespace zep::list {
 
 using M = PersonResultModel;
+static_assert(SortOrder{}.column == M::AdSoyad, "the list opens in name order");
 
 bool SortOrder::isDefault() const
 {
