@@ -6,7 +6,12 @@
 //  2. the trigram path against the plain LIKE scan for names of three letters
 //     or more;
 //  3. what the first index search after a name changed pays on top: the list's
-//     order read again.
+//     order read again;
+//  4. a keystroke: the search as you type, from the key to the first screen
+//     (the wait ended at once, the timer's event dispatched), against the
+//     same bare first screen;
+//  5. the first screen in each column's order against the same statement on
+//     the bare engine.
 // Usage: bench_personsearch [persons] [folder]
 
 #include "core/context.h"
@@ -165,6 +170,9 @@ public:
         *rowsRead = read;
         return total;
     }
+
+    // One page statement read; returns its rows.
+    qint64 firstPage(const QString& sql, const db::Params& params) { return readRows(sql, params, nullptr); }
 
     void plan(const QString& sql, const db::Params& params)
     {
@@ -354,6 +362,71 @@ int main(int argc, char** argv)
         const double scan = bench::median(runs, [&] { window.search(); });
         std::printf("\n3. the list's order read again after a name changed (median of %d runs)\n", runs);
         std::printf("   %.2f ms, the scan of \"YILDIZ\" %.2f ms: %.3f\n", reread, scan, reread / scan);
+    }
+
+    std::printf("\n4. a keystroke, search as you type, against the bare engine (median of %d runs)\n", runs);
+    std::printf("   %-14s %8s | %-26s | %-26s\n", "criterion", "found", "first screen: typed/raw ms",
+                "first screen: Enter/raw ms");
+    double worstTyped = 0;
+    window.setUseNameIndex(true);
+    window.setTypingDelay(0);
+    for (const QString& name : criteria) {
+        qint64 read = 0, total = 0;
+        const auto keystroke = [&] {
+            window.typed({name, {}});
+            while (window.searchPending())
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        };
+        const auto enter = [&] {
+            window.setNameCriterion(name);
+            window.search();
+        };
+        const auto bare = [&] { total = raw.search(name, list::PersonResultModel::kPageSize, &read); };
+        keystroke();
+        bare();
+        const auto [typed, rawTyped] = bench::medians(runs, keystroke, bare);
+        const auto [entered, rawEntered] = bench::medians(runs, enter, bare);
+        if (window.count() != total) {
+            std::fprintf(stderr, "typed search mismatch for %s\n", qPrintable(name));
+            return 1;
+        }
+        worstTyped = std::max(worstTyped, typed / rawTyped);
+        std::printf("   %-14s %8lld | %7.2f / %7.2f = %5.2f   | %7.2f / %7.2f = %5.2f\n",
+                    qPrintable(name.isEmpty() ? QStringLiteral("(none)") : u'"' + name + u'"'), total, typed, rawTyped,
+                    typed / rawTyped, entered, rawEntered, entered / rawEntered);
+    }
+    std::printf("   worst ratio: keystroke %.2f (target <= 1.3)\n", worstTyped);
+
+    std::printf("\n5. the first screen in each column's order, window against the bare engine (median of %d runs)\n",
+                runs);
+    window.setNameCriterion({});
+    window.search();
+    for (int column : {int(list::PersonResultModel::AdSoyad), int(list::PersonResultModel::SicilNumarasi),
+                       int(list::PersonResultModel::DogumTarihi), int(list::PersonResultModel::Antrenoru)}) {
+        for (bool descending : {false, true}) {
+            while (window.sortOrder() != list::SortOrder{column, descending})
+                window.sortBy(column);
+            const list::SortOrder order = window.sortOrder();
+            qint64 read = 0;
+            const auto bare = [&] {
+                // The count and the first page, as the window reads them.
+                if (raw.count(list::PersonResultModel::countStatement({}), {}) < 0)
+                    std::exit(1);
+                read = raw.firstPage(list::PersonResultModel::orderedPageStatement(
+                                         {}, order, list::PersonResultModel::OrderedStart::First),
+                                     {list::PersonResultModel::kPageSize});
+            };
+            window.search();
+            bare();
+            const auto [w, r] = bench::medians(
+                runs, [&] { window.search(); }, bare);
+            if (window.model().rowCount() != read) {
+                std::fprintf(stderr, "sorted first screen mismatch\n");
+                return 1;
+            }
+            std::printf("   %-16s %-4s | %7.2f / %7.2f = %5.2f\n", qPrintable(list::PersonResultModel::title(column)),
+                        descending ? "desc" : "asc", w, r, w / r);
+        }
     }
 
     if (qEnvironmentVariableIsSet("ZEP_BENCH_PLAN")) {

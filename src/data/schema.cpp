@@ -371,6 +371,19 @@ const std::vector<Step>& steps()
         },
         // The federation site reads the persons of one club at a time out of the office's registry.
         [](Connection& c) { c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_CLIENT ON C_MUSTERI(Client_Key)")); },
+        // The person list's column orders and its count of marked persons
+        // (list/sortorder.h holds the same key expressions).
+        [](Connection& c) {
+            for (const QString& col : {QStringLiteral("E23"), QStringLiteral("E48")})
+                c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_SIRA_%1 ON C_MUSTERI(%2, Musteri_Key)")
+                           .arg(col, nameOrderKey(col)));
+            for (const QString& col : {QStringLiteral("Vergi_Numarasi"), QStringLiteral("E26")})
+                c.exec(
+                    QStringLiteral("CREATE INDEX IX_MUSTERI_SIRA_%1 ON C_MUSTERI(CAST(%1 AS INTEGER), %1, Musteri_Key)")
+                        .arg(col));
+            c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_SIRA_M3 ON C_MUSTERI(M3, Musteri_Key)"));
+            c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_SEC ON C_MUSTERI(Klup_Yetkilisi)"));
+        },
     };
     return s;
 }

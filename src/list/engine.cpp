@@ -81,10 +81,35 @@ bool EngineStatement::isNull(int column) const
     return sqlite3_column_type(st_, column) == SQLITE_NULL;
 }
 
+bool EngineStatement::isText(int column) const
+{
+    return sqlite3_column_type(st_, column) == SQLITE_TEXT;
+}
+
 QByteArrayView EngineStatement::text(int column) const
 {
     const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st_, column));
     return t ? QByteArrayView(t, sqlite3_column_bytes(st_, column)) : QByteArrayView();
+}
+
+}  // namespace zep::list
+
+namespace zep::list {
+
+QVariant EngineStatement::value(int column) const
+{
+    switch (sqlite3_column_type(st_, column)) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_INTEGER:
+            return qint64(sqlite3_column_int64(st_, column));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(st_, column);
+        default: {
+            const QByteArrayView t = text(column);
+            return QString::fromUtf8(t.data(), t.size());
+        }
+    }
 }
 
 }  // namespace zep::list

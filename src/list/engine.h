@@ -34,8 +34,12 @@ public:
 
     qint64 integer(int column) const;
     bool isNull(int column) const;
+    bool isText(int column) const;
     // Valid until the next step.
     QByteArrayView text(int column) const;
+    // The value as the engine holds it: null, an integer, a double or a text,
+    // so that it binds back as the same type.
+    QVariant value(int column) const;
 
 private:
     [[noreturn]] void fail() const;

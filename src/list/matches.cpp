@@ -46,6 +46,23 @@ std::vector<qint64> withNumber(db::Connection& c, const std::vector<qint64>& key
     return out;
 }
 
+void sortByOrder(db::Connection& c, std::vector<qint64>& keys, const SortOrder& order)
+{
+    if (keys.size() < 2)
+        return;
+    // The key expressions name the person's columns plainly; none of them is
+    // a column of json_each.
+    EngineStatement st(c, QStringLiteral("SELECT m.Musteri_Key FROM json_each(?) AS j CROSS JOIN C_MUSTERI AS m "
+                                         "ON m.Musteri_Key = j.value ORDER BY ") +
+                              orderByClause(order));
+    st.bind({keyArray(keys.data(), qsizetype(keys.size()))});
+    std::vector<qint64> out;
+    out.reserve(keys.size());
+    while (st.next())
+        out.push_back(st.integer(0));
+    keys = std::move(out);
+}
+
 namespace {
 
 // The structure record (10) and the totals (1) of the trigram index; FTS5

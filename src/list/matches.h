@@ -2,6 +2,7 @@
 
 #include "data/db.h"
 #include "list/nameindex.h"
+#include "list/sortorder.h"
 
 #include <QByteArray>
 #include <vector>
@@ -18,6 +19,10 @@ std::vector<qint64> indexMatches(db::Connection& c, const QString& name);
 
 // Those of the keys whose registry number holds the criterion. Throws DbError.
 std::vector<qint64> withNumber(db::Connection& c, const std::vector<qint64>& keys, const QString& number);
+
+// Puts the keys into another order than the names A to Z, reading each
+// person's sort keys by key. Throws DbError.
+void sortByOrder(db::Connection& c, std::vector<qint64>& keys, const SortOrder& order);
 
 // Keys as one bound value: a JSON array for json_each().
 QByteArray keyArray(const qint64* keys, qsizetype count);

@@ -9,6 +9,8 @@
 #include "list/nameindex.h"
 #include "list/texts.h"
 #include "person/companion.h"
+#include "reports/personsheets.h"
+#include "reports/spreadsheet.h"
 
 #include <algorithm>
 
@@ -45,6 +47,39 @@ PersonList::PersonList(Context& ctx, db::Connection& c, ListHooks hooks, QObject
         emit resultChanged();
         ctx_.prompts.error(texts::kSearchFailed + text);
     });
+    typing_.setSingleShot(true);
+    typing_.setInterval(kTypingDelayMs);
+    connect(&typing_, &QTimer::timeout, this, [this] {
+        criteria_ = typed_;
+        research(0);
+    });
+}
+
+void PersonList::typed(const Criteria& criteria)
+{
+    typed_ = criteria;
+    typing_.start();
+}
+
+void PersonList::runPendingSearch()
+{
+    if (!typing_.isActive())
+        return;
+    typing_.stop();
+    criteria_ = typed_;
+    research(0);
+}
+
+void PersonList::sortBy(int column)
+{
+    if (!sortable(column))
+        return;
+    if (sort_.column == column)
+        sort_.descending = !sort_.descending;
+    else
+        sort_ = SortOrder{column, false};
+    if (isOpen())
+        research(0);
 }
 
 void PersonList::open()
@@ -53,7 +88,9 @@ void PersonList::open()
     notesApplied_ = {};  // the file may have been replaced since the list was last shown
     order_.clear();
     photoFolder_ = ctx_.dataFolder();
+    typing_.stop();
     criteria_ = {};
+    sort_ = {};
     allChecked_ = false;
     // In club mode the column holds the second title of the person, which a
     // reset would wipe out; the marks are a region-mode affair.
@@ -72,6 +109,7 @@ void PersonList::open()
 
 void PersonList::search()
 {
+    typing_.stop();
     research(0);
 }
 
@@ -108,7 +146,10 @@ PersonList::Plan PersonList::plan(bool forGrid)
             if (forGrid && pagePathFor(qint64(matches.size())) == NamePath::Index) {
                 if (!criteria_.number.isEmpty())
                     matches = withNumber(c_, matches, criteria_.number);
-                order_.sort(c_, matches, fileStamp(c_));
+                if (sort_.isDefault())
+                    order_.sort(c_, matches, fileStamp(c_));
+                else
+                    sortByOrder(c_, matches, sort_);
                 p.keys = QList<qint64>(matches.begin(), matches.end());
                 p.byKeys = true;
                 p.knownCount = p.keys.size();
@@ -152,12 +193,16 @@ void PersonList::research(qint64 keepKey)
     }
     try {
         Plan p = plan();
+        model_.setOrder(sort_);
         if (p.byKeys) {
-            model_.setKeys(std::move(p.keys), loaded);
+            model_.setKeys(p.keys, loaded);  // a few thousand at most; the marks are counted among them
         } else {
             const qint64 total = p.knownCount >= 0 ? p.knownCount : countOf(p.whole);
             model_.setQuery(p.page.sql, p.page.params, total, loaded);
         }
+        // After the pages: a statement has read the file, so the engine knows
+        // of every commit made since the last search.
+        countMarked(p);
     } catch (const db::DbError& e) {
         model_.close();  // no result rather than the last one under new criteria
         emit resultChanged();
@@ -174,8 +219,53 @@ void PersonList::research(qint64 keepKey)
     emit resultChanged();
 }
 
+void PersonList::countMarked(const Plan& p)
+{
+    // Mostly nobody is marked. The count of all marks, read along
+    // IX_MUSTERI_SEC, holds while the file stands where it did, and a search
+    // then pays no statement for it.
+    const FileStamp now = fileStamp(c_);
+    if (!now.valid() || now != marksStamp_) {
+        EngineStatement st(c_, QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE Klup_Yetkilisi = CAST(? AS TEXT)"));
+        st.bind({kMarked});
+        allMarked_ = st.next() ? st.integer(0) : 0;
+        marksStamp_ = now;
+    }
+    if (allMarked_ == 0 || p.whole.sql.isEmpty()) {
+        markedCount_ = allMarked_;
+        return;
+    }
+    if (p.byKeys) {
+        // The few persons found against the marked ones, without searching
+        // the trigram index a second time.
+        std::vector<qint64> found(p.keys.begin(), p.keys.end());
+        std::sort(found.begin(), found.end());
+        EngineStatement st(c_,
+                           QStringLiteral("SELECT Musteri_Key FROM C_MUSTERI WHERE Klup_Yetkilisi = CAST(? AS TEXT)"));
+        st.bind({kMarked});
+        qint64 n = 0;
+        while (st.next())
+            if (std::binary_search(found.begin(), found.end(), st.integer(0)))
+                ++n;
+        markedCount_ = n;
+        return;
+    }
+    Condition marked;
+    marked.sql = u'(' + p.whole.sql + QStringLiteral(") AND Klup_Yetkilisi = CAST(? AS TEXT)");
+    marked.params = p.whole.params;
+    marked.params << kMarked;
+    markedCount_ = countOf(marked);
+}
+
+QString PersonList::markedText() const
+{
+    return isOpen() ? texts::kMarkedPrefix + QString::number(markedCount_) : QString();
+}
+
 void PersonList::close()
 {
+    typing_.stop();
+    markedCount_ = 0;
     model_.close();
     current_ = -1;
     markedKeys_.clear();
@@ -241,6 +331,7 @@ void PersonList::toggleMark(int row)
 
 bool PersonList::setAllMarks(bool checked)
 {
+    runPendingSearch();
     if (!isOpen() || count() == 0 || !marksWritable())
         return false;
     const Condition cond = searchCondition(criteria_, NamePath::Scan);
@@ -356,6 +447,7 @@ void PersonList::KayitSil()
 
 void PersonList::registryReport()
 {
+    runPendingSearch();
     if (!checkLaunch(texts::kSearchFirst))
         return;
     UretKey_Hesapla();
@@ -368,6 +460,7 @@ void PersonList::registryReport()
 
 void PersonList::generalReport()
 {
+    runPendingSearch();
     if (!checkLaunch(texts::kSearchFirst))
         return;
     UretKey_Hesapla();
@@ -382,6 +475,7 @@ void PersonList::generalReport()
 
 void PersonList::exam()
 {
+    runPendingSearch();
     if (!checkLaunch(texts::kSearchFirstExam))
         return;
     if (UretKey_Hesapla().isEmpty()) {
@@ -391,6 +485,62 @@ void PersonList::exam()
     const db::PersonSet candidates = personSet();
     if (hooks_.exam)
         hooks_.exam(candidates, candidates);
+}
+
+}  // namespace zep::list
+
+namespace zep::list {
+
+void PersonList::exportPersons()
+{
+    exportSheet(SheetKind::Persons);
+}
+
+void PersonList::exportGeneralList()
+{
+    exportSheet(SheetKind::GeneralList);
+}
+
+void PersonList::exportSheet(SheetKind kind)
+{
+    runPendingSearch();
+    if (!checkLaunch(texts::kSearchFirst))
+        return;
+    const bool marked = !UretKey_Hesapla().isEmpty();
+    db::PersonSet set = list::personSet(criteria_, QString());
+    if (marked) {
+        Question q{texts::kExportWhich.arg(markedKeys_.count(u',') + 1).arg(count())};
+        q.yesText = texts::kExportMarked;
+        q.noText = texts::kExportAll;
+        q.raisePixels = 8;  // two lines
+        if (ctx_.prompts.confirm(q))
+            set = personSet();
+    }
+    // In the order the grid shows.
+    set.orderBy = orderByClause(sort_);
+    FileRequest request;
+    request.title = texts::kExportTitle;
+    request.filter = texts::kExportFilter;
+    request.defaultSuffix = QStringLiteral("xlsx");
+    request.suggestedName = kind == SheetKind::Persons ? texts::kExportPersonsFile : texts::kExportGeneralFile;
+    QString path = ctx_.prompts.saveFileName(request);
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        path += QStringLiteral(".xlsx");
+    reports::Sheet sheet;
+    try {
+        sheet = kind == SheetKind::Persons ? reports::personSheet(c_, set) : reports::generalListSheet(c_, set);
+    } catch (const db::DbError& e) {
+        ctx_.prompts.error(texts::kSearchFailed + e.text());
+        return;
+    }
+    QString error;
+    if (!reports::writeXlsx(sheet, path, &error)) {
+        ctx_.prompts.error(texts::kExportFailed + error);
+        return;
+    }
+    ctx_.prompts.plain(texts::kExported);
 }
 
 }  // namespace zep::list

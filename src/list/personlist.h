@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <functional>
 
 namespace zep {
@@ -59,6 +60,27 @@ public:
     void setNameCriterion(const QString& text) { criteria_.name = text; }
     void setNumberCriterion(const QString& text) { criteria_.number = text; }
 
+    // Search as you type: the criteria as they stand after a key. The search
+    // runs once the typing has paused for the delay; every key before that
+    // starts the wait again, so a fast typist's keys make one search, with the
+    // last criteria. Everything runs on the one thread, so no search is ever
+    // in flight beside another: keys typed while one runs wait in the event
+    // queue and supersede its criteria. search() (Enter, "Kayıt Bul") runs at
+    // once and drops a waiting one.
+    void typed(const Criteria& criteria);
+    static constexpr int kTypingDelayMs = 250;
+    void setTypingDelay(int ms) { typing_.setInterval(ms); }
+    int typingDelay() const { return typing_.interval(); }
+    bool searchPending() const { return typing_.isActive(); }
+    // Runs the waiting search now, if there is one (what the delay's end does).
+    void runPendingSearch();
+
+    // The grid's order: a click on a sortable column's header sorts by it, a
+    // second click on the same column reverses it. The order holds over every
+    // later search until the list is opened again.
+    void sortBy(int column);
+    const SortOrder& sortOrder() const { return sort_; }
+
     // The opening steps: photo folder, criteria emptied, select-all box
     // cleared, every mark cleared, all persons listed.
     void open();
@@ -71,6 +93,10 @@ public:
     qint64 count() const { return model_.totalCount(); }
     // "Kayıt Sayısı : " and the count; empty while no result is open.
     QString countText() const;
+    // The marked persons of the result, in a label of their own beside the
+    // count: "İşaretli : " and their number; empty while no result is open.
+    qint64 markedCount() const { return markedCount_; }
+    QString markedText() const;
     PersonResultModel& model() { return model_; }
     const QString& photoFolder() const { return photoFolder_; }
 
@@ -104,6 +130,12 @@ public:
     void generalReport();
     void exam();
 
+    // "Excel'e Aktar": the persons of the result (or, when some are marked and
+    // the user says so, the marked ones), in the grid's order, as a workbook
+    // written where the user chooses. The general list's columns the same way.
+    void exportPersons();
+    void exportGeneralList();
+
 signals:
     // The result, the count or the current row changed.
     void resultChanged();
@@ -128,6 +160,9 @@ private:
     // told that marks are not kept there.
     bool marksWritable();
     void research(qint64 keepKey);
+    void countMarked(const Plan& p);
+    enum class SheetKind { Persons, GeneralList };
+    void exportSheet(SheetKind kind);
     QString today() const;
 
     Context& ctx_;
@@ -148,6 +183,12 @@ private:
     bool notesInStep();
     // The list's order of every person, for sorting the index's matches.
     ListOrder order_;
+    SortOrder sort_;
+    qint64 markedCount_ = 0;
+    qint64 allMarked_ = 0;
+    FileStamp marksStamp_;
+    QTimer typing_;
+    Criteria typed_;
 };
 
 }  // namespace zep::list

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QSqlRecord>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -58,13 +59,13 @@ const Slots& shownSlots()
 
 // Musteri_Key, the shown columns, then the name's order key (a page by keys
 // needs no position to continue from: a null there).
-QString selectList(const QString& table, const QString& orderKey)
+QString selectList(const QString& table, const QString& orderKeys)
 {
     QString s = QStringLiteral("SELECT ") + table + QStringLiteral("Musteri_Key");
     for (const ColumnInfo& c : kColumns)
         if (c.width > 0)
             s += QStringLiteral(", ") + table + QString::fromLatin1(c.name);
-    return s + QStringLiteral(", ") + orderKey;
+    return s + QStringLiteral(", ") + orderKeys;
 }
 
 void appendCell(QByteArray& cells, const QByteArray& text)
@@ -114,6 +115,8 @@ void PersonResultModel::clearRows()
     rows_.clear();
     rows_.squeeze();
     lastName_ = QVariant();
+    lastKeys_.clear();
+    order_ = nextOrder_;
     byKeys_ = false;
     keys_.clear();
     keys_.squeeze();
@@ -218,17 +221,70 @@ QString PersonResultModel::keyPageStatement()
                " FROM json_each(?) AS j CROSS JOIN C_MUSTERI AS m ON m.Musteri_Key = j.value ORDER BY j.key");
 }
 
+QString PersonResultModel::orderedPageStatement(const QString& condition, const SortOrder& order, OrderedStart start)
+{
+    const QStringList keys = sortKeys(order.column);
+    QString sql = selectList(QString(), keys.join(QStringLiteral(", "))) + QStringLiteral(" FROM C_MUSTERI");
+    QStringList where;
+    if (!condition.isEmpty())
+        where << u'(' + condition + u')';
+    const bool desc = order.descending;
+    QString orderBy = orderByClause(order);
+    switch (start) {
+        case OrderedStart::First:
+            break;
+        case OrderedStart::After: {
+            // As for the names: the plain bound on the first key lets the
+            // engine take a range of the index, the row value does the rest.
+            QStringList marks;
+            for (qsizetype i = 0; i <= keys.size(); ++i)
+                marks << QStringLiteral("?");
+            where << QStringLiteral("%1 %2 ? AND (%3, Musteri_Key) %4 (%5)")
+                         .arg(keys.first(), desc ? QStringLiteral("<=") : QStringLiteral(">="),
+                              keys.join(QStringLiteral(", ")), desc ? QStringLiteral("<") : QStringLiteral(">"),
+                              marks.join(QStringLiteral(", ")));
+            break;
+        }
+        // Where the first key is null so are the others: the rows of the run
+        // are in key order, and every key held equal lets the index serve it.
+        case OrderedStart::Nulls:
+        case OrderedStart::AfterNull: {
+            QStringList nulls;
+            for (const QString& k : keys)
+                nulls << k + QStringLiteral(" IS NULL");
+            if (start == OrderedStart::AfterNull)
+                nulls << (desc ? QStringLiteral("Musteri_Key < ?") : QStringLiteral("Musteri_Key > ?"));
+            where << nulls;
+            orderBy = desc ? QStringLiteral("Musteri_Key DESC") : QStringLiteral("Musteri_Key");
+            break;
+        }
+        case OrderedStart::NonNull:
+            where << keys.first() + QStringLiteral(" IS NOT NULL");
+            break;
+    }
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    return sql + QStringLiteral(" ORDER BY ") + orderBy + QStringLiteral(" LIMIT ?");
+}
+
 namespace {
 
-// Reads the rows of a page statement (the columns of selectList()) into
-// packed rows.
+// Reads the rows of a page statement (the columns of selectList(), then
+// `trailing` order keys) into packed rows; returns the last row's order keys.
+// A key is kept as the engine gives it (integer, text), so that it binds back
+// as the same type; texts are copied as bytes while the rows go by.
 template <typename Rows>
-QVariant readRows(EngineStatement& st, Rows& rows)
+QVariantList readRows(EngineStatement& st, Rows& rows, int trailing = 1)
 {
     const int shown = PersonResultModel::pageColumnCount();
-    const int name = 1 + shown;
-    QByteArray last;
-    bool lastNull = true;
+    const int first = 1 + shown;
+    struct Key {
+        bool null = true;
+        bool text = false;
+        QVariant number;
+        QByteArray bytes;
+    };
+    QVarLengthArray<Key, 2> last(trailing);
     while (st.next()) {
         typename Rows::value_type r;
         r.key = st.integer(0);
@@ -237,15 +293,26 @@ QVariant readRows(EngineStatement& st, Rows& rows)
             appendCell(r.cells, QByteArray::fromRawData(t.data(), t.size()));
         }
         r.cells.squeeze();
-        lastNull = st.isNull(name);
-        if (!lastNull) {
-            const QByteArrayView t = st.text(name);
-            last.truncate(0);
-            last.append(t.data(), t.size());
+        for (int k = 0; k < trailing; ++k) {
+            Key& key = last[k];
+            key.null = st.isNull(first + k);
+            if (key.null)
+                continue;
+            key.text = st.isText(first + k);
+            if (key.text) {
+                const QByteArrayView t = st.text(first + k);
+                key.bytes.truncate(0);
+                key.bytes.append(t.data(), t.size());
+            } else {
+                key.number = st.value(first + k);
+            }
         }
         rows.append(std::move(r));
     }
-    return lastNull ? QVariant() : QVariant(QString::fromUtf8(last));
+    QVariantList out;
+    for (const Key& k : last)
+        out << (k.null ? QVariant() : k.text ? QVariant(QString::fromUtf8(k.bytes)) : k.number);
+    return out;
 }
 
 }  // namespace
@@ -254,6 +321,8 @@ PersonResultModel::Page PersonResultModel::readPage(int limit) const
 {
     if (byKeys_)
         return readKeyPage(limit);
+    if (!order_.isDefault())
+        return readOrderedPage(limit);
     db::Params params = params_;
     PageStart start = PageStart::First;
     if (!rows_.isEmpty()) {
@@ -270,7 +339,41 @@ PersonResultModel::Page PersonResultModel::readPage(int limit) const
     st.bind(params);
     Page page;
     page.rows.reserve(limit);
-    page.lastName = readRows(st, page.rows);
+    page.lastName = readRows(st, page.rows).value(0);
+    return page;
+}
+
+PersonResultModel::Page PersonResultModel::readOrderedPage(int limit) const
+{
+    const int trailing = int(sortKeys(order_.column).size());
+    Page page;
+    page.rows.reserve(limit);
+    const auto run = [&](OrderedStart start, const db::Params& position) {
+        db::Params params = params_;
+        params << position << (limit - int(page.rows.size()));
+        EngineStatement st(c_, orderedPageStatement(condition_, order_, start));
+        st.bind(params);
+        const qsizetype before = page.rows.size();
+        const QVariantList last = readRows(st, page.rows, trailing);
+        if (page.rows.size() > before)
+            page.lastKeys = last;
+    };
+    // The null rows are a run of their own, first (last when reversed); a
+    // page that ends its run goes on with the other one.
+    const bool desc = order_.descending;
+    if (rows_.isEmpty()) {
+        run(OrderedStart::First, {});
+    } else if (lastKeys_.value(0).isNull()) {
+        run(OrderedStart::AfterNull, {rows_.last().key});
+        if (!desc && page.rows.size() < limit)
+            run(OrderedStart::NonNull, {});
+    } else {
+        db::Params position{lastKeys_.first()};
+        position << lastKeys_ << rows_.last().key;
+        run(OrderedStart::After, position);
+        if (desc && page.rows.size() < limit)
+            run(OrderedStart::Nulls, {});
+    }
     return page;
 }
 
@@ -301,8 +404,10 @@ void PersonResultModel::append(Page page, int limit)
     } else if (page.rows.size() < limit) {
         atEnd_ = true;
     }
-    if (!page.rows.isEmpty())
+    if (!page.rows.isEmpty()) {
         lastName_ = page.lastName;
+        lastKeys_ = page.lastKeys;
+    }
     rows_.append(std::move(page.rows));
     if (rows_.size() >= total_)
         atEnd_ = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/db.h"
+#include "list/sortorder.h"
 
 #include <QAbstractTableModel>
 #include <QByteArray>
@@ -63,6 +64,19 @@ public:
     // A page of a result given as its keys in order: one value, the page's
     // keys as a JSON array (keyArray()); the same columns, in the keys' order.
     static QString keyPageStatement();
+    // A page in another order than the names A to Z (sortorder.h). Columns as
+    // above, then the order's keys. Values: the condition's, then (After) the
+    // last row's first key, all its keys and its Musteri_Key, or (AfterNull)
+    // its Musteri_Key, then the row limit. Rows whose column is null sort
+    // first (last when reversed), by key: Nulls reads them from their start,
+    // AfterNull on from a key, NonNull the other rows from their start.
+    enum class OrderedStart { First, After, Nulls, AfterNull, NonNull };
+    static QString orderedPageStatement(const QString& condition, const SortOrder& order, OrderedStart start);
+
+    // The order of the next search (setQuery(), setKeys()); for setKeys() the
+    // keys must already be in it.
+    void setOrder(const SortOrder& order) { nextOrder_ = order; }
+    const SortOrder& order() const { return order_; }
 
     explicit PersonResultModel(db::Connection& c, QObject* parent = nullptr);
 
@@ -104,11 +118,13 @@ private:
     };
     struct Page {
         QList<Row> rows;
-        QVariant lastName;   // the order key of the last row's name (null for a null name)
-        qsizetype keys = 0;  // of a result by keys: the keys this page used
+        QVariant lastName;      // the order key of the last row's name (null for a null name)
+        QVariantList lastKeys;  // another order's keys of the last row
+        qsizetype keys = 0;     // of a result by keys: the keys this page used
     };
     Page readPage(int limit) const;
     Page readKeyPage(int limit) const;
+    Page readOrderedPage(int limit) const;
     void append(Page page, int limit);
     QString cell(const Row& r, int column) const;
     QString hiddenText(qint64 key, int column) const;
@@ -121,7 +137,10 @@ private:
     QString condition_;
     db::Params params_;
     QList<Row> rows_;
-    QVariant lastName_;  // the keyset position after the last row read
+    QVariant lastName_;      // the keyset position after the last row read
+    QVariantList lastKeys_;  // the same in another order
+    SortOrder order_;
+    SortOrder nextOrder_;
     // A result given by its keys: all of them, in order, and how many of
     // them the pages have used (a person removed since is left out).
     bool byKeys_ = false;

@@ -7,6 +7,7 @@ namespace zep::list::texts {
 
 inline const QString kCaption = QStringLiteral("Sporcu Listesi");
 inline const QString kCountPrefix = QStringLiteral("Kayıt Sayısı : ");
+inline const QString kMarkedPrefix = QStringLiteral("İşaretli : ");
 inline const QString kSelectAll = QStringLiteral("Hepsini Seç");
 inline const QString kClearAll = QStringLiteral("Seçimi Kaldır");
 inline const QString kExamGip = QStringLiteral("GIP İmtihanı");
@@ -35,5 +36,20 @@ inline const QString kMarksReadOnly = QStringLiteral(
 inline const QString kMarkFailed = QStringLiteral("Seçim işareti kaydedilemedi; hiçbir kayıt değişmedi.\r");
 inline const QString kDeleteFailed = QStringLiteral("Kayıt silinemedi; hiçbir kayıt değişmedi.\r");
 inline const QString kCompanionFailed = QStringLiteral("Sporcu silindi, fakat üye veritabanındaki kaydı silinemedi.\r");
+
+// The spreadsheet export.
+inline const QString kExportButton = QStringLiteral("Excel'e Aktar");
+inline const QString kExportGeneralButton = QStringLiteral("Genel Listeyi Excel'e Aktar");
+inline const QString kExportWhich = QStringLiteral(
+    "Listelenen %2 sporcudan %1 tanesi işaretli.\rExcel dosyasına yalnız işaretli sporcular mı, listelenen bütün "
+    "sporcular mı aktarılsın ...?");
+inline const QString kExportMarked = QStringLiteral("İşaretliler");
+inline const QString kExportAll = QStringLiteral("Hepsi");
+inline const QString kExportTitle = QStringLiteral("Excel Dosyasına Aktar");
+inline const QString kExportFilter = QStringLiteral("Excel Dosyası (*.xlsx)|*.xlsx");
+inline const QString kExportPersonsFile = QStringLiteral("Sporcu Listesi.xlsx");
+inline const QString kExportGeneralFile = QStringLiteral("Genel Liste.xlsx");
+inline const QString kExportFailed = QStringLiteral("Excel dosyası yazılamadı; dosya oluşturulmadı.\r");
+inline const QString kExported = QStringLiteral("Liste Excel dosyasına aktarıldı ...!");
 
 }  // namespace zep::list::texts

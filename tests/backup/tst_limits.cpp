@@ -67,7 +67,7 @@ private slots:
     void damagedDatabaseIsReportedAsDamaged()
     {
         test::BackupFolder f;
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < 400; ++i)
             test::addPerson(*f.club, {{QStringLiteral("Adi"), QStringLiteral("KİŞİ%1").arg(i)},
                                       {QStringLiteral("Adres"), QString(300, QChar(u'A' + i % 26))}});
         QVERIFY(test::writeFile(f.onDrive(u'D', text::kArchive), "earlier archive"));

@@ -140,7 +140,7 @@ private slots:
         test::typeText(name, QStringLiteral("ali"));
         QCOMPARE(name->text(), QStringLiteral("ALİ"));
         QCOMPARE(t.labelColour("nameLabel"), QColor(Qt::red));
-        QCOMPARE(t.count(), QStringLiteral("Kayıt Sayısı : 3"));  // typing alone does not search
+        QCOMPARE(t.count(), QStringLiteral("Kayıt Sayısı : 3"));  // typing searches only once it pauses
         QTest::keyClick(name, Qt::Key_Return);
         QCOMPARE(t.count(), QStringLiteral("Kayıt Sayısı : 1"));
         // Emptying the edit with the keyboard searches at once.

@@ -55,21 +55,27 @@ TMusteriGiris1::TMusteriGiris1(Context& ctx, db::Connection& c, QWidget* parent)
     numberEdit_->setObjectName(QStringLiteral("numberEdit"));
     countLabel_ = new QLabel(this);
     countLabel_->setObjectName(QStringLiteral("countLabel"));
+    markedLabel_ = new QLabel(this);
+    markedLabel_->setObjectName(QStringLiteral("markedLabel"));
     top->addWidget(nameLabel_);
     top->addWidget(nameEdit_);
     top->addSpacing(16);
     top->addWidget(numberLabel_);
     top->addWidget(numberEdit_);
     top->addStretch();
+    top->addWidget(markedLabel_);
+    top->addSpacing(16);
     top->addWidget(countLabel_);
 
     auto* buttons = new QHBoxLayout;
     QPushButton* find = button(this, buttons, "searchButton", QStringLiteral("Kayıt Bul"));
     QPushButton* add = button(this, buttons, "newButton", QStringLiteral("Yeni Kayıt"));
     QPushButton* general = button(this, buttons, "generalButton", QStringLiteral("Genel Rapor"));
+    QPushButton* generalSheet = button(this, buttons, "generalExportButton", texts::kExportGeneralButton);
     QPushButton* registry = button(this, buttons, "registryButton", QStringLiteral("Sicil Raporu"));
     QPushButton* remove = button(this, buttons, "deleteButton", QStringLiteral("Kayıt Sil"));
     examButton_ = button(this, buttons, "examButton", texts::kExamGip);
+    QPushButton* sheet = button(this, buttons, "exportButton", texts::kExportButton);
     QPushButton* closer = button(this, buttons, "closeButton", QStringLiteral("Kapat"));
     buttons->addStretch();
 
@@ -84,6 +90,10 @@ TMusteriGiris1::TMusteriGiris1(Context& ctx, db::Connection& c, QWidget* parent)
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setItemDelegateForColumn(PersonResultModel::Sec, new MarkDelegate(grid_));
     grid_->verticalHeader()->setDefaultSectionSize(20);
+    // The list sorts itself (PersonList::sortBy); the view only shows which
+    // column and which way.
+    grid_->horizontalHeader()->setSectionsClickable(true);
+    grid_->horizontalHeader()->setSortIndicatorShown(true);
     for (int col = 0; col < PersonResultModel::ColumnCount; ++col) {
         if (PersonResultModel::shown(col))
             // Never narrower than the header's caption ("Lisans Numarası" was
@@ -116,6 +126,12 @@ TMusteriGiris1::TMusteriGiris1(Context& ctx, db::Connection& c, QWidget* parent)
     connect(find, &QPushButton::clicked, this, &TMusteriGiris1::runSearch);
     connect(add, &QPushButton::clicked, this, [this] { logic_.newPerson(); });
     connect(general, &QPushButton::clicked, this, [this] { logic_.generalReport(); });
+    connect(generalSheet, &QPushButton::clicked, this, [this] { logic_.exportGeneralList(); });
+    connect(sheet, &QPushButton::clicked, this, [this] { logic_.exportPersons(); });
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        logic_.sortBy(column);
+        showResult();  // an unsortable column leaves the indicator where it was
+    });
     connect(registry, &QPushButton::clicked, this, [this] { logic_.registryReport(); });
     connect(remove, &QPushButton::clicked, this, [this] { logic_.KayitSil(); });
     connect(examButton_, &QPushButton::clicked, this, [this] { logic_.exam(); });
@@ -201,6 +217,8 @@ void TMusteriGiris1::criterionEdited(QLineEdit* edit, const QString& text)
     }
     if (upper.isEmpty())
         runSearch();
+    else
+        logic_.typed({nameEdit_->text(), numberEdit_->text()});
 }
 
 void TMusteriGiris1::emptyByLabel(QLineEdit* edit)
@@ -221,6 +239,10 @@ void TMusteriGiris1::paintLabel(QLabel* label, const QString& text)
 void TMusteriGiris1::showResult()
 {
     countLabel_->setText(logic_.countText());
+    markedLabel_->setText(logic_.markedText());
+    const SortOrder& order = logic_.sortOrder();
+    grid_->horizontalHeader()->setSortIndicator(order.column,
+                                                order.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     const int row = logic_.currentRow();
     syncing_ = true;
     if (row >= 0) {

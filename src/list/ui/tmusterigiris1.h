@@ -51,6 +51,7 @@ private:
     QLabel* numberLabel_;
     QLineEdit* numberEdit_;
     QLabel* countLabel_;
+    QLabel* markedLabel_;
     QPushButton* examButton_;
     QCheckBox* selectAll_;
     QTableView* grid_;
