@@ -208,7 +208,8 @@ private slots:
         const auto row =
             o.package->club().first(QStringLiteral("select * from C_MUSTERI where Musteri_Key = ?"), {key});
         QVERIFY(row);
-        import::Merger merger(o.pf.context(), *o.office, *o.form, o.package->club(), *o.status, o.pf.drive(u'A'));
+        import::RunFiles files(*o.office, o.package->club().path(), import::RunFiles::logFileFor(o.office->path()));
+        import::Merger merger(o.pf.context(), *o.office, *o.form, *o.status, o.pf.drive(u'A'), files, {});
         import::Matcher matcher(o.pf.context(), *o.office, *o.status, import::SportSettings::forCode(code), merger);
         for (bool a : answers)
             o.pf.prompts().answer(a);

@@ -94,7 +94,7 @@ private slots:
             << name +
                    " (Lisans No:)\rAd Soyad ve Bölgesi Uyuşan Kayıt Bulunamamıştır. Yeni "
                    "Kayıt Olarak Girilsin mi ?"
-            << name + " (0001001) --> Yeni Kayıt Olarak Girildi." << Created;
+            << name + " (0005001) --> Yeni Kayıt Olarak Girildi." << Created;
 
         // Stage 3.
         const QVariantMap white = {{"E75", "BEYAZ KUŞAK"}, {"E25", "SARI KUŞAK"}};
@@ -298,12 +298,14 @@ private slots:
                          registry.at(keys.indexOf(k)).toMap().value("E25", QString()));
             QCOMPARE(result.value("E75").toString(), candidate.value("E75").toString());
         } else {
-            const auto made = o.office->first(
-                QStringLiteral("select * from C_MUSTERI where Ad_Soyad = ? and Vergi_Numarasi = '0001001'"),
-                {QStringLiteral("EMRE ÇELİK")});
+            // The number the line names: above every number the registry held.
+            const QString number = line.section(u'(', 1, 1).section(u')', 0, 0);
+            const auto made =
+                o.office->first(QStringLiteral("select * from C_MUSTERI where Ad_Soyad = ? and Vergi_Numarasi = ?"),
+                                {QStringLiteral("EMRE ÇELİK"), number});
             QVERIFY(made);
             QCOMPARE(db::text(*made, "E25"), newBelt);
-            QCOMPARE(result.value("Vergi_Numarasi").toString(), QStringLiteral("0001001"));
+            QCOMPARE(result.value("Vergi_Numarasi").toString(), number);
         }
     }
 
