@@ -67,28 +67,40 @@ void Matcher::line(const Cand& c, const QString& text)
     status_.append(c.name + text, StatusColour::Black);
 }
 
-// A grade the rules can read: at least "N.GIP", ending in GIP, with a digit
-// first. A text that ends in GIP without a digit first cannot be numbered and
-// is as unfit as one that is too short.
+// A grade the rules can read. Under a sport code that names its belts only
+// the names of its table are belts; otherwise a grade is written exactly as
+// number, ".", "GIP". Anything else is refused here, so that no text that is
+// not a belt reaches the registry (a grade number outside 1 to 10 is left to
+// the grade rules, which name it).
 std::optional<int> Matcher::grade(const Cand& c, bool old)
 {
     const QString& belt = old ? c.oldBelt : c.newBelt;
     const QString which = old ? QStringLiteral("Eski") : QStringLiteral("Yeni");
+    const QString unfit = QStringLiteral(" --> ") + which + QStringLiteral(" Kuşağı Uyumsuz.");
+    const QString notAccepted = QStringLiteral(" --> ") + which + QStringLiteral(" Kuşak Derecesinin ") +
+                                sport_.acceptedBelts + QStringLiteral(" Olması Gerekmektedir.");
     if (belt.isEmpty()) {
         line(c, QStringLiteral(" --> ") + which + QStringLiteral(" Kuşağı Belirtilmemiş."));
         return std::nullopt;
     }
-    const QString text = beltGrade(sport_.sportCode, belt);
-    const auto n = gradeNumber(text);
-    if (text.size() < 5 || (text.endsWith(QStringLiteral("GIP")) && !n)) {
-        line(c, QStringLiteral(" --> ") + which + QStringLiteral(" Kuşağı Uyumsuz."));
+    if (namesBelts(sport_.sportCode)) {
+        if (!isBeltName(sport_.sportCode, belt)) {
+            line(c, belt.size() < 5 ? unfit : notAccepted);
+            return std::nullopt;
+        }
+        return exactGradeNumber(beltGrade(sport_.sportCode, belt));
+    }
+    if (belt.size() < 5) {
+        line(c, unfit);
         return std::nullopt;
     }
-    if (!text.endsWith(QStringLiteral("GIP"))) {
-        line(c, QStringLiteral(" --> ") + which + QStringLiteral(" Kuşak Derecesinin ") + sport_.acceptedBelts +
-                    QStringLiteral(" Olması Gerekmektedir."));
+    if (!belt.endsWith(QStringLiteral("GIP"))) {
+        line(c, notAccepted);
         return std::nullopt;
     }
+    const auto n = exactGradeNumber(belt);
+    if (!n)
+        line(c, unfit);
     return n;
 }
 
