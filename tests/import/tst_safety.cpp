@@ -315,7 +315,7 @@ private slots:
                    " --> Pakette Boş Gelen Bilgilerin Sistemdeki Değerleri Korundu: Lisans No, TC Kimlik No, "
                    "E62."};
         QTest::newRow("filled values replace")
-            << QVariantMap{{"E26", "L1234"}, {"E42", valid}} << QVariantMap{{"E26", "L9999"}, {"E42", valid2}}
+            << QVariantMap{{"E26", "L1234"}, {"E42", ""}} << QVariantMap{{"E26", "L9999"}, {"E42", valid2}}
             << QVariantMap{{"E26", "L9999"}, {"E42", valid2}} << QStringList{};
         QTest::newRow("identity number failing its checksum")
             << QVariantMap{{"E42", valid}} << QVariantMap{{"E42", "12345678951"}} << QVariantMap{{"E42", valid}}
