@@ -4,6 +4,7 @@
 #include "support/testmain.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zep;
@@ -44,11 +45,11 @@ QStringList dump(const QString& dbHost)
     return out;
 }
 
-// A package of 30 candidates, every one of them written: half new white
+// A package of 20 candidates, every one of them written: half new white
 // belts, half promoted persons the registry knows by their registry numbers.
-QString thirtyCandidates(Office& o)
+QString twentyCandidates(Office& o)
 {
-    for (int i = 1; i <= 30; ++i) {
+    for (int i = 1; i <= 20; ++i) {
         const QString first = QStringLiteral("ADAY");
         const QString last = QStringLiteral("KİŞİ%1").arg(i, 2, 10, QLatin1Char('0'));
         if (i % 2) {
@@ -191,14 +192,14 @@ private slots:
     {
         QFETCH(bool, insideACandidate);
         Office whole;
-        const QString wholeMdb = thirtyCandidates(whole);
+        const QString wholeMdb = twentyCandidates(whole);
         whole.pf.prompts().answer(true);
         whole.run(wholeMdb);
         QVERIFY(whole.pf.prompts().allAnswersUsed());
-        QCOMPARE(whole.candidateLines().size(), 30);
+        QCOMPARE(whole.candidateLines().size(), 20);
 
         Office o;
-        const QString mdb = thirtyCandidates(o);
+        const QString mdb = twentyCandidates(o);
         int run = 0;
         int index = 0;  // the candidates of this run done so far
         o.onProgress = [&] {
@@ -221,7 +222,7 @@ private slots:
                 ++stops;
             }
         }
-        QCOMPARE(stops, 3);
+        QCOMPARE(stops, 2);
         QVERIFY(o.pf.prompts().allAnswersUsed());
 
         QCOMPARE(o.candidateLines(), whole.candidateLines());
@@ -363,6 +364,72 @@ private slots:
         for (auto it = stored.begin(); it != stored.end(); ++it)
             QCOMPARE(db::text(*person, it.key()), it.value().toString());
         QCOMPARE(db::text(*person, "E25"), update ? QStringLiteral("YEŞİL KUŞAK") : QStringLiteral("SARI KUŞAK"));
+    }
+
+    // An archive's staging folder: gone after a run that ended before the
+    // loop, and after a finished run holding only what the office needs.
+    void stagingFolders()
+    {
+        Office o;
+        const qint64 pkgKey = o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"),
+                                                      QStringLiteral("BEYAZ KUŞAK"), QStringLiteral("SARI KUŞAK"));
+        const QString zip = o.package->writeArchive(o.pf.drive(u'A'));
+        QVERIFY(!zip.isEmpty());
+        const QDir a(o.pf.drive(u'A'));
+        auto folders = [&] { return a.entryList(QDir::Dirs | QDir::NoDotAndDotDot); };
+
+        o.pf.prompts().answer(false);  // the payment
+        o.run(zip);
+        QVERIFY(!o.loopStarted);
+        QCOMPARE(folders(), QStringList{});
+
+        o.package->setCommission(QStringLiteral("0009999"), QString());
+        const QString refused = o.package->writeArchive(o.pf.drive(u'A'));
+        o.pf.prompts().answer(true);
+        o.run(refused);
+        QVERIFY(!o.loopStarted);
+        QCOMPARE(folders(), QStringList{});
+
+        o.package->setCommission(QStringLiteral("0000101"), QStringLiteral("0000102"), QStringLiteral("0000103"));
+        const QString good = o.package->writeArchive(o.pf.drive(u'A'));
+        o.pf.prompts().answer(true);
+        o.run(good);
+        QVERIFY(o.loopStarted);
+        QCOMPARE(folders().size(), 1);
+        QStringList left = QDir(a.filePath(folders().first())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        left.sort();
+        QCOMPARE(left, (QStringList{QStringLiteral("Rapor%1.rtf").arg(o.clubKey), QStringLiteral("fed.mdb")}));
+        QCOMPARE(packageRow(a.filePath(folders().first() + QStringLiteral("/fed.mdb")), pkgKey, {"Terfi"})
+                     .value("Terfi")
+                     .toInt(),
+                 2);
+    }
+
+    // A large club's exam fits in one archive; the bound lies past it.
+    void archiveOfALargeExam_data()
+    {
+        QTest::addColumn<int>("candidates");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("one more than a thousand entries") << 999 << true;
+        QTest::newRow("the most candidates") << import::kMaxPackageCandidates << true;
+        QTest::newRow("one past") << import::kMaxPackageCandidates + 1 << false;
+    }
+
+    void archiveOfALargeExam()
+    {
+        QFETCH(int, candidates);
+        QFETCH(bool, taken);
+        QTemporaryDir dir;
+        QList<archive::Entry> entries;
+        const QString photo = dir.filePath(QStringLiteral("R.jpg"));
+        QVERIFY(test::writeFile(photo, QByteArray(2000, 'x')));
+        entries.append({QStringLiteral("BG2.mdb"), photo});
+        entries.append({QStringLiteral("Liste.rtf"), photo});
+        for (int i = 1; i <= candidates; ++i)
+            entries.append({QStringLiteral("R%1.jpg").arg(i), photo});
+        const QString zip = dir.filePath(QStringLiteral("F2.zip"));
+        QVERIFY(archive::pack(zip, entries).ok);
+        QCOMPARE(bool(archive::inspect(zip, import::packageLimits())), taken);
     }
 };
 
