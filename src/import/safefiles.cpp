@@ -1,5 +1,7 @@
 #include "import/safefiles.h"
 
+#include "core/paths.h"
+
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -88,6 +90,8 @@ bool writeWith(const QString& hostPath, QString* why, Fill fill)
     }
     if (!ok)
         ::unlink(tmp.constData());
+    else
+        noteWritten(hostPath);
     return ok;
 }
 
@@ -107,7 +111,10 @@ bool removePlain(const QString& hostPath)
         return errno == ENOENT;
     if (!S_ISREG(st.st_mode))
         return false;
-    return ::unlink(name.constData()) == 0;
+    if (::unlink(name.constData()) != 0)
+        return false;
+    noteRemoved(hostPath);
+    return true;
 }
 
 bool write(const QString& hostPath, const QByteArray& bytes, QString* why)
