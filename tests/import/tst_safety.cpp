@@ -243,6 +243,48 @@ private slots:
         QVERIFY(!dump(import::RunFiles::logFileFor(o.office->path())).join(u'\n').contains(u'|'));
     }
 
+    // A failure after the registry was written (the result copy refusing its
+    // mark) takes the candidate back whole: registry, result copy and log
+    // agree, the list says so in red, and the run goes on to the end.
+    void failureAfterTheRegistryWasWritten()
+    {
+        Office o;
+        const qint64 first = o.package->addCandidate(QStringLiteral("AHU"), QStringLiteral("YENİ"),
+                                                     QStringLiteral("BEYAZ KUŞAK"), QStringLiteral("SARI KUŞAK"));
+        const qint64 second = o.package->addCandidate(QStringLiteral("BORA"), QStringLiteral("YENİ"),
+                                                      QStringLiteral("BEYAZ KUŞAK"), QStringLiteral("SARI KUŞAK"));
+        const qint64 third = o.package->addCandidate(QStringLiteral("CEM"), QStringLiteral("YENİ"),
+                                                     QStringLiteral("BEYAZ KUŞAK"), QStringLiteral("SARI KUŞAK"));
+        const QString mdb = o.packageOnA();
+        const qint64 persons = o.persons();
+        const qint64 belts = o.office->count(QStringLiteral("select count(*) from F_KUSAK"));
+        o.beforeCommit = [&](qint64 key) {
+            if (key == second)
+                throw db::DbError(QStringLiteral("CHECK constraint failed: Terfi"));
+        };
+        o.pf.prompts().answer(true);
+        o.run(mdb);
+
+        QCOMPARE(o.candidateLines(),
+                 (QStringList{QStringLiteral("AHU YENİ (0001001) --> Yeni Kayıt Olarak Girildi."),
+                              QStringLiteral("BORA YENİ --> Kayıtta Problem Oluştu."),
+                              QStringLiteral("BORA YENİ --> CHECK constraint failed: Terfi"),
+                              QStringLiteral("CEM YENİ (0001002) --> Yeni Kayıt Olarak Girildi.")}));
+        QCOMPARE(o.candidateColours().at(1), reports::StatusColour::Red);
+        QCOMPARE(o.persons(), persons + 2);
+        QVERIFY(!o.personNamed(QStringLiteral("BORA YENİ")));
+        QCOMPARE(o.office->count(QStringLiteral("select count(*) from F_KUSAK")), belts + 2);
+        QCOMPARE(packageRow(o.resultCopy(), first, {"Terfi"}).value("Terfi").toInt(), 2);
+        QCOMPARE(packageRow(o.resultCopy(), second, {"Terfi", "Vergi_Numarasi"}),
+                 (QVariantMap{{"Terfi", 1}, {"Vergi_Numarasi", QString()}}));
+        QCOMPARE(packageRow(o.resultCopy(), third, {"Terfi"}).value("Terfi").toInt(), 2);
+        QVERIFY(QFile::exists(o.pf.drive(u'A') + QStringLiteral("/Rapor%1.rtf").arg(o.clubKey)));
+        QCOMPARE(o.pf.prompts().texts().count(
+                     QStringLiteral("İşlem Tamamlandı. Hatalı Durumları Tespit Etmek için Lütfen Hatalı Listesini "
+                                    "Alınız !")),
+                 1);
+    }
+
     // A new person's registry number lies above every number the registry
     // holds, whatever the counter says, and the counter follows it.
     void registryNumbersAboveEveryHeldOne_data()
