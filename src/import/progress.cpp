@@ -12,21 +12,32 @@ namespace zep::import {
 
 RunFiles::RunFiles(db::Connection& office, const QString& resultHost, const QString& logHost) : office_(office)
 {
-    office_.exec(QStringLiteral("ATTACH DATABASE ? AS ") + kResult, {resultHost});
-    result_ = true;
-    office_.exec(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(kResult));
-    office_.exec(QStringLiteral("PRAGMA %1.synchronous=FULL").arg(kResult));
-    office_.exec(QStringLiteral("ATTACH DATABASE ? AS ") + kLog, {logHost});
-    log_ = true;
-    office_.exec(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(kLog));
-    office_.exec(QStringLiteral("PRAGMA %1.synchronous=FULL").arg(kLog));
-    office_.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1.C_AKTARILAN (Paket TEXT NOT NULL, Aday_Key INTEGER NOT "
-                                "NULL, Musteri_Key INTEGER NOT NULL, Vergi_Numarasi TEXT, Yeni INTEGER NOT NULL, "
-                                "Tarih TEXT NOT NULL, PRIMARY KEY (Paket, Aday_Key))")
-                     .arg(kLog));
+    try {
+        office_.exec(QStringLiteral("ATTACH DATABASE ? AS ") + kResult, {resultHost});
+        result_ = true;
+        office_.exec(QStringLiteral("ATTACH DATABASE ? AS ") + kLog, {logHost});
+        log_ = true;
+        for (const QString& name : {kResult, kLog}) {
+            office_.exec(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(name));
+            office_.exec(QStringLiteral("PRAGMA %1.synchronous=FULL").arg(name));
+        }
+        office_.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1.C_AKTARILAN (Paket TEXT NOT NULL, Aday_Key "
+                                    "INTEGER NOT NULL, Musteri_Key INTEGER NOT NULL, Vergi_Numarasi TEXT, Yeni "
+                                    "INTEGER NOT NULL, Tarih TEXT NOT NULL, PRIMARY KEY (Paket, Aday_Key))")
+                         .arg(kLog));
+    } catch (const db::DbError&) {
+        // The registry's connection is shared: nothing stays attached to it.
+        detach();
+        throw;
+    }
 }
 
 RunFiles::~RunFiles()
+{
+    detach();
+}
+
+void RunFiles::detach()
 {
     for (const auto& [attached, name] : {std::pair{log_, kLog}, std::pair{result_, kResult}}) {
         if (!attached)
@@ -37,6 +48,7 @@ RunFiles::~RunFiles()
             // Detached with the connection at the latest.
         }
     }
+    log_ = result_ = false;
 }
 
 QHash<qint64, RunFiles::Done> RunFiles::done(const QString& packageId)

@@ -47,6 +47,7 @@ public:
     static QString logFileFor(const QString& registryHost);
 
 private:
+    void detach();
     db::Connection& office_;
     bool result_ = false;
     bool log_ = false;

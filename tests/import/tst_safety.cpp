@@ -285,6 +285,32 @@ private slots:
                  1);
     }
 
+    // A run log that cannot be used stops the run before the loop and leaves
+    // nothing attached to the registry's connection: the next run, with the
+    // log put right, goes through.
+    void unusableRunLog()
+    {
+        Office o;
+        o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"), QStringLiteral("BEYAZ KUŞAK"),
+                                QStringLiteral("SARI KUŞAK"));
+        const QString mdb = o.packageOnA();
+        const QString log = import::RunFiles::logFileFor(o.office->path());
+        QVERIFY(test::writeFile(log, QByteArray(4096, 'x')));
+        const qint64 persons = o.persons();
+        o.pf.prompts().answer(true);
+        o.run(mdb);
+        QVERIFY(o.pf.prompts().lastText().startsWith(QStringLiteral("Aktarma sırasında veritabanı hatası oluştu")));
+        QCOMPARE(o.persons(), persons);
+        QCOMPARE(o.office->count(QStringLiteral("select count(*) from pragma_database_list")), 1);
+
+        QVERIFY(QFile::remove(log));
+        o.pf.prompts().answer(true);
+        o.run(mdb);
+        QCOMPARE(o.candidateLines(),
+                 QStringList{QStringLiteral("EMRE ÇELİK (0001001) --> Yeni Kayıt Olarak Girildi.")});
+        QCOMPARE(o.office->count(QStringLiteral("select count(*) from pragma_database_list")), 1);
+    }
+
     // A new person's registry number lies above every number the registry
     // holds, whatever the counter says, and the counter follows it.
     void registryNumbersAboveEveryHeldOne_data()
