@@ -134,14 +134,13 @@ bool ImportRun::choosePackage()
         ctx_.prompts.plain(QStringLiteral("Arşiv dosyasının yanında açma klasörü oluşturulamadı ...!"));
         return false;
     }
-    staging_ = staging;
     const archive::Result unpacked = archive::unpack(chosen, staging, limits);
     if (!unpacked.ok) {
-        staging_.clear();
         QDir(staging).removeRecursively();
         ctx_.prompts.plain(QStringLiteral("Seçilen arşiv dosyası aktarılamaz ...!\r") + unpacked.error);
         return false;
     }
+    staging_ = staging;
     packageFile_ = QDir(staging).filePath(databases.first());
     return true;
 }
@@ -170,8 +169,9 @@ void ImportRun::run()
 
 namespace {
 
-// What the import writes in the package folder: the result copy, its journal
-// and the status list.
+// What the import writes in the package folder before it knows the club: the
+// result copy and its journal (the status list is looked at once its name is
+// known).
 const QStringList kWrittenNames = {QStringLiteral("fed.mdb"), QStringLiteral("fed.mdb-journal")};
 
 // An archive's staging folder, once the run is over: a run that ended before
@@ -335,9 +335,7 @@ void ImportRun::body()
         status_.setProgress(i * 100 / total);
         const QSqlRecord& candidate = candidates.at(i - 1);
         const auto earlier = done.constFind(db::integer(candidate, L("Musteri_Key")));
-        if (earlier != done.constEnd())
-            merger.resume(candidate, *earlier);
-        else
+        if (earlier == done.constEnd() || !merger.resume(candidate, *earlier))
             matcher.process(candidate);
         if (onProgress)
             onProgress();

@@ -6,7 +6,6 @@
 #include "core/numbers.h"
 #include "core/paths.h"
 #include "data/db.h"
-#include "import/safefiles.h"
 #include "person/personform.h"
 #include "person/tckimlik.h"
 #include "reports/status.h"
@@ -227,8 +226,14 @@ void Merger::resultLine(bool update, bool saved, const QString& name, const QStr
     }
 }
 
-void Merger::resume(const QSqlRecord& candidate, const RunFiles::Done& done)
+bool Merger::resume(const QSqlRecord& candidate, const RunFiles::Done& done)
 {
+    // A registry put back from a copy since no longer holds what the note
+    // says: the candidate is then imported as if no run had been before.
+    if (office_.count(QStringLiteral("select count(*) from C_MUSTERI where Musteri_Key = ? and "
+                                     "ifnull(Vergi_Numarasi, '') = ?"),
+                      {done.personKey, done.registry}) != 1)
+        return false;
     const qint64 packageKey = db::integer(candidate, L("Musteri_Key"));
     {
         db::Transaction tx(office_);
@@ -240,6 +245,7 @@ void Merger::resume(const QSqlRecord& candidate, const RunFiles::Done& done)
     if (!photo.isEmpty())
         files::copyOver(photo, personPhoto(done.personKey));
     resultLine(!done.isNew, true, db::text(candidate, L("Ad_Soyad")), done.registry);
+    return true;
 }
 
 void Merger::KayitIslemK(bool update, const QSqlRecord& candidate, qint64 targetKey)

@@ -39,8 +39,9 @@ public:
 
     // A candidate an earlier, unfinished run of the package wrote already: its
     // result-copy mark and its line as that run gave them; nothing of the
-    // registry is written again.
-    void resume(const QSqlRecord& candidate, const RunFiles::Done& done);
+    // registry is written again. False (nothing done) when the registry no
+    // longer holds the person the earlier run wrote.
+    bool resume(const QSqlRecord& candidate, const RunFiles::Done& done);
 
     // An update of the registry person found (its lookup row: Musteri_Key,
     // Tip at least).

@@ -311,6 +311,33 @@ private slots:
         QCOMPARE(o.office->count(QStringLiteral("select count(*) from pragma_database_list")), 1);
     }
 
+    // The notes of a stopped run name persons of the registry; one the
+    // registry no longer holds (a copy put back since) is imported afresh.
+    void noteOfAPersonTheRegistryLost()
+    {
+        Office o;
+        o.package->addCandidate(QStringLiteral("AHU"), QStringLiteral("YENİ"), QStringLiteral("BEYAZ KUŞAK"),
+                                QStringLiteral("SARI KUŞAK"));
+        o.package->addCandidate(QStringLiteral("BORA"), QStringLiteral("YENİ"), QStringLiteral("BEYAZ KUŞAK"),
+                                QStringLiteral("SARI KUŞAK"));
+        const QString mdb = o.packageOnA();
+        o.onProgress = [] { throw Stop{}; };
+        o.pf.prompts().answer(true);
+        QVERIFY_THROWS_EXCEPTION(Stop, o.run(mdb));
+        const auto written = o.personNamed(QStringLiteral("AHU YENİ"));
+        QVERIFY(written);
+        o.office->exec(QStringLiteral("delete from C_MUSTERI where Musteri_Key = ?"),
+                       {db::integer(*written, "Musteri_Key")});
+
+        o.onProgress = nullptr;
+        o.pf.prompts().answer(true);
+        o.run(mdb);
+        QCOMPARE(o.candidateLines(),
+                 (QStringList{QStringLiteral("AHU YENİ (0001002) --> Yeni Kayıt Olarak Girildi."),
+                              QStringLiteral("BORA YENİ (0001003) --> Yeni Kayıt Olarak Girildi.")}));
+        QVERIFY(o.personNamed(QStringLiteral("AHU YENİ")));
+    }
+
     // A new person's registry number lies above every number the registry
     // holds, whatever the counter says, and the counter follows it.
     void registryNumbersAboveEveryHeldOne_data()
