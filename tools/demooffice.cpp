@@ -104,6 +104,16 @@ void addDemoOffice(db::Connection& c, const QDate& today)
         for (const QString& first : names)
             addRegistered(c, key, name, where, first, QStringLiteral("AKSOY"), number++, today);
     }
+
+    // The demo club's dan holders can sit on its exam commission, its head
+    // among them: a coach with this year's visa, as the import checks.
+    c.exec(QStringLiteral("update C_MUSTERI set E52 = ?, E69 = ? where Client_Key = ? and E25 like '%DAN'"),
+           {QStringLiteral("ANTRENÖR"), QString::number(today.year()), clubKey});
+    // The counter names the highest registry number given out, so that the
+    // next person registered here gets a number nobody holds.
+    c.exec(
+        QStringLiteral("update C_SAYI set SonSicil = (select printf('%07d', max(cast(Vergi_Numarasi as integer))) "
+                       "from C_MUSTERI where Vergi_Numarasi <> '' and Vergi_Numarasi not glob '*[^0-9]*')"));
     tx.commit();
 }
 

@@ -4,10 +4,14 @@
 // the time per candidate at each size, the ratio between the two sizes (the
 // lookups go through indexes, so it should stay near 1), and the import
 // against the bare engine doing one indexed lookup and one row update in a
-// transaction of its own per candidate on the same file.
-// Usage: bench_examimport [candidates] [folder]
+// transaction of its own per candidate on the same file. Then the photo
+// folder: every run starts from an empty one, and the same import into a
+// photo folder already holding 20,000 photos is set beside it (the ratio
+// should stay near 1); and ten times the candidates against the 500 (near 10).
+// Usage: bench_examimport [candidates] [folder] [runs]
 
 #include "core/context.h"
+#include "core/paths.h"
 #include "data/archive.h"
 #include "data/db.h"
 #include "data/keys.h"
@@ -169,11 +173,34 @@ struct Figures {
     int written = 0;
 };
 
-// One import on a fresh copy of the registry.
-double importOnce(const QString& root, const Registry& registry, const QString& package, int* written)
+// The photo folder as a run starts: empty, or holding R1.jpg to R<kept>.jpg
+// (what earlier runs added goes).
+void resetPhotos(const QString& folder, int kept)
+{
+    QDir().mkpath(folder);
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral("R*.jpg")}, QDir::Files)) {
+        bool ok = false;
+        const int n = name.mid(1, name.size() - 5).toInt(&ok);
+        if (!ok || n > kept)
+            QFile::remove(dir.filePath(name));
+    }
+    const QByteArray photo = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(2000, 'f');
+    for (int n = 1; n <= kept; ++n) {
+        QFile f(dir.filePath(QStringLiteral("R%1.jpg").arg(n)));
+        if (!f.exists() && f.open(QIODevice::WriteOnly))
+            f.write(photo);
+    }
+}
+
+// One import on a fresh copy of the registry, into a photo folder that holds
+// the given number of photos.
+double importOnce(const QString& root, const Registry& registry, const QString& package, int* written, int photos = 0,
+                  qint64* readings = nullptr)
 {
     const QString office = root + QStringLiteral("/C/CO/TRN_PROG/PLT.MDB");
     QDir().mkpath(QFileInfo(office).absolutePath());
+    resetPhotos(QFileInfo(office).absolutePath(), photos);
     QFile::remove(office);
     QFile::copy(registry.file, office);
     auto c = db::Connection::open(office);
@@ -196,7 +223,10 @@ double importOnce(const QString& root, const Registry& registry, const QString& 
     reports::StatusReport status(prompts);
     import::ImportRun run(ctx, *c, form, status);
 
+    const qint64 readBefore = folderReadings();
     const double ms = bench::median(1, [&] { run.run(); });
+    if (readings)
+        *readings = folderReadings() - readBefore;
     *written = 0;
     for (const reports::StatusLine& l : status.lines())
         if (l.colour == reports::StatusColour::DarkGreen)
@@ -259,7 +289,7 @@ int main(int argc, char** argv)
                                : QDir::tempPath() + QStringLiteral("/zepbench-XXXXXX"));
     if (!tmp.isValid() || candidates < 2)
         return 1;
-    const int runs = 5;
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
     std::printf(
         "exam import of %d candidates (%d promoted by registry number, %d new white belts), median of %d runs\n",
         candidates, candidates / 2, candidates - candidates / 2, runs);
@@ -273,7 +303,8 @@ int main(int argc, char** argv)
     for (int persons : sizes) {
         const QString root = tmp.path() + QStringLiteral("/r%1").arg(persons);
         QDir().mkpath(root);
-        registries.append(makeRegistry(root, persons, candidates / 2));
+        // Enough persons to promote for the package of ten times the candidates.
+        registries.append(makeRegistry(root, persons, persons == sizes.first() ? 5 * candidates : candidates / 2));
         packages.append(makePackage(root + QStringLiteral("/A"), registries.last(), candidates));
         roots.append(root);
     }
@@ -297,5 +328,39 @@ int main(int argc, char** argv)
     }
     const double ratio = figures.at(1).importMs / figures.at(0).importMs;
     std::printf("   time per candidate, 200,000 against 100,000 persons: %.2f (goal <= 1.2)\n", ratio);
+
+    // The photo folder: empty at the start of each run, or holding 20,000
+    // photos; the runs alternate. Then ten times the candidates once.
+    const int kPhotos = 20000;
+    const QString photoRoot = tmp.path() + QStringLiteral("/photos");
+    QDir().mkpath(photoRoot);
+    std::vector<double> empty, full;
+    qint64 emptyReadings = 0, fullReadings = 0;
+    int emptyWritten = 0, fullWritten = 0;
+    for (int run = 0; run < runs; ++run) {
+        empty.push_back(importOnce(photoRoot, registries.at(0), packages.at(0), &emptyWritten, 0, &emptyReadings));
+        full.push_back(importOnce(photoRoot, registries.at(0), packages.at(0), &fullWritten, kPhotos, &fullReadings));
+    }
+    std::sort(empty.begin(), empty.end());
+    std::sort(full.begin(), full.end());
+    const double emptyMs = empty[empty.size() / 2], fullMs = full[full.size() / 2];
+    std::printf("   photo folder (100,000 persons) | %12s %12s %6s | %14s\n", "import ms", "ms/candidate", "green",
+                "folder reads");
+    std::printf("   %-30s | %12.0f %12.2f %6d | %14lld\n", "empty", emptyMs, emptyMs / candidates, emptyWritten,
+                static_cast<long long>(emptyReadings));
+    std::printf("   %-30s | %12.0f %12.2f %6d | %14lld\n", "20,000 photos", fullMs, fullMs / candidates, fullWritten,
+                static_cast<long long>(fullReadings));
+    std::printf("   20,000 photos against an empty photo folder: %.2f (goal <= 1.2)\n", fullMs / emptyMs);
+
+    const QString bigRoot = tmp.path() + QStringLiteral("/big");
+    QDir().mkpath(bigRoot);
+    const QString bigPackage = makePackage(bigRoot + QStringLiteral("/A"), registries.at(0), 10 * candidates);
+    int bigWritten = 0;
+    qint64 bigReadings = 0;
+    const double bigMs = importOnce(bigRoot, registries.at(0), bigPackage, &bigWritten, 0, &bigReadings);
+    std::printf("   %-30s | %12.0f %12.2f %6d | %14lld\n",
+                QStringLiteral("%1 candidates").arg(10 * candidates).toUtf8().constData(), bigMs,
+                bigMs / (10 * candidates), bigWritten, static_cast<long long>(bigReadings));
+    std::printf("   %d candidates against %d: %.2f (goal <= 11)\n", 10 * candidates, candidates, bigMs / emptyMs);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "core/files.h"
 
+#include "core/paths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +25,10 @@ bool remove(const QString& hostPath)
     if (hostPath.isEmpty() || !QFileInfo::exists(hostPath))
         return true;
     clearReadOnly(hostPath);
-    return QFile::remove(hostPath);
+    const bool removed = QFile::remove(hostPath);
+    if (removed)
+        noteRemoved(hostPath);
+    return removed;
 }
 
 bool copyOver(const QString& srcHostPath, const QString& dstHostPath)
@@ -40,6 +45,7 @@ bool copyOver(const QString& srcHostPath, const QString& dstHostPath)
         remove(tmp);
         return false;
     }
+    noteWritten(dstHostPath);
     return true;
 }
 
@@ -47,7 +53,11 @@ bool rename(const QString& fromHostPath, const QString& toHostPath)
 {
     if (!QFileInfo::exists(fromHostPath) || QFileInfo::exists(toHostPath))
         return false;
-    return QFile::rename(fromHostPath, toHostPath);
+    if (!QFile::rename(fromHostPath, toHostPath))
+        return false;
+    noteRemoved(fromHostPath);
+    noteWritten(toHostPath);
+    return true;
 }
 
 qint64 size(const QString& hostPath)

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -84,6 +85,19 @@ QString joinLogical(const QString& folder, const QString& name);
 // taken as separators too. Empty when the letter is unknown or a component is
 // "..".
 QString toHost(const QString& logical, const Volumes& volumes);
+
+// The case-blind lookup remembers what a folder holds, so that looking up a
+// name that is not there (a new photo in a folder of thousands) does not read
+// the whole folder again: a folder is read again only when it changed since
+// (its modification time moved). What the program writes or removes itself
+// is noted here, so that its own writes keep the remembered folder valid.
+void noteWritten(const QString& hostPath);
+void noteRemoved(const QString& hostPath);
+// How often a folder was read whole by the lookup (for tests and benchmarks).
+qint64 folderReadings();
+// How long a folder that changed is still taken as remembered (one second;
+// tests set it).
+void setFolderRecheck(std::chrono::milliseconds interval);
 
 // The logical path of a host path below one of the volumes, or empty.
 QString toLogical(const QString& hostPath, const Volumes& volumes);

@@ -19,6 +19,9 @@ struct Question {
     QString yesText = QStringLiteral("Evet");
     QString noText = QStringLiteral("Hayır");
     int raisePixels = 0;
+    // "Hayır" is the button Enter presses (a question whose "Evet" undoes
+    // something, such as lowering a belt).
+    bool noByDefault = false;
 };
 
 struct FileRequest {

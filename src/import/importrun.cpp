@@ -9,6 +9,8 @@
 #include "data/nameorder.h"
 #include "import/matching.h"
 #include "import/merge.h"
+#include "import/progress.h"
+#include "import/safefiles.h"
 #include "import/sport.h"
 #include "person/personform.h"
 #include "reports/status.h"
@@ -71,9 +73,12 @@ void sortByName(db::Rows& rows)
 archive::Limits packageLimits()
 {
     archive::Limits l;
-    l.maxEntries = 1000;
+    // The database copy, the list document and a photo for each candidate: a
+    // large club's exam fits, and the total stays bounded by the photos' own
+    // size limit.
+    l.maxEntries = kMaxPackageCandidates + 2;
     l.maxEntrySize = 256ll << 20;
-    l.maxTotalSize = 512ll << 20;
+    l.maxTotalSize = (256ll << 20) + qint64(kMaxPackageCandidates) * 100000 + (16ll << 20);
     return l;
 }
 
@@ -162,8 +167,55 @@ void ImportRun::run()
     form_.activated();
 }
 
+namespace {
+
+// What the import writes in the package folder before it knows the club: the
+// result copy and its journal (the status list is looked at once its name is
+// known).
+const QStringList kWrittenNames = {QStringLiteral("fed.mdb"), QStringLiteral("fed.mdb-journal")};
+
+// An archive's staging folder, once the run is over: a run that ended before
+// the loop leaves nothing of it; after the loop only what the office needs of
+// it stays, the result copy and the status list.
+void tidyStaging(const QString& staging, bool loopRan, const QString& statusFile)
+{
+    if (staging.isEmpty())
+        return;
+    if (!loopRan) {
+        QDir(staging).removeRecursively();
+        return;
+    }
+    QDir dir(staging);
+    const QString keepStatus = QFileInfo(statusFile).fileName();
+    for (const QFileInfo& e :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (e.isFile() && !e.isSymLink() &&
+            (e.fileName() == QStringLiteral("fed.mdb") || (!keepStatus.isEmpty() && e.fileName() == keepStatus)))
+            continue;
+        if (e.isDir() && !e.isSymLink())
+            QDir(e.absoluteFilePath()).removeRecursively();
+        else
+            QFile::remove(e.absoluteFilePath());
+    }
+}
+
+QString linkRefusal(const QString& name)
+{
+    return QStringLiteral(
+               "Seçilen klasördeki %1 bir bağlantı (kısayol) olduğundan aktarma yapılamaz ...!\r"
+               "Lütfen bağlantıyı kaldırınız veya paketi başka bir klasöre alınız.")
+        .arg(name);
+}
+
+}  // namespace
+
 void ImportRun::body()
 {
+    struct Tidy {
+        ImportRun& run;
+        ~Tidy() { tidyStaging(run.staging_, run.loopRan_, run.statusFile_); }
+    } tidy{*this};
+
     // 1.
     const SportSettings sport = SportSettings::forCode(ctx_.edition.sportCode);
 
@@ -175,9 +227,6 @@ void ImportRun::body()
     // 3. and 4. The package is checked before anything is written beside it.
     db::ExternalFile pkg = db::openExternal(packageFile_, true, packageRequirements());
     if (!pkg) {
-        // What was unpacked of a refused package goes again.
-        if (!staging_.isEmpty())
-            QDir(staging_).removeRecursively();
         ctx_.prompts.plain(pkg.error);
         return;
     }
@@ -187,13 +236,31 @@ void ImportRun::body()
         ctx_.prompts.plain(QStringLiteral("Sonuç dosyası (fed.mdb) aktarılacak dosya olarak seçilemez ...!"));
         return;
     }
-    files::remove(resultHost);
-    files::copyOver(packageFile_, resultHost);
-    db::ExternalFile result = db::openExternal(resultHost, false, packageRequirements());
-    if (!result) {
-        ctx_.prompts.plain(QStringLiteral("Sonuç dosyası (fed.mdb) hazırlanamadı ...!\r") + result.error);
+    // A folder the office did not make may hold links where the import
+    // writes; written through, they would overwrite whatever they point at.
+    for (const QString& name : kWrittenNames)
+        if (safefiles::isLink(QDir(folder).filePath(name))) {
+            ctx_.prompts.plain(linkRefusal(name));
+            return;
+        }
+    // The result copy is made afresh, with its journal: a journal left by a
+    // stopped run belongs to the copy that goes now (what that run committed
+    // is in the registry and its log).
+    safefiles::removePlain(resultHost + QStringLiteral("-journal"));
+    safefiles::removePlain(resultHost);
+    QString why;
+    if (!safefiles::copy(packageFile_, resultHost, &why)) {
+        ctx_.prompts.plain(QStringLiteral("Sonuç dosyası (fed.mdb) hazırlanamadı ...!\r") + why);
         return;
     }
+    {
+        db::ExternalFile result = db::openExternal(resultHost, false, packageRequirements());
+        if (!result) {
+            ctx_.prompts.plain(QStringLiteral("Sonuç dosyası (fed.mdb) hazırlanamadı ...!\r") + result.error);
+            return;
+        }
+    }
+    const QString packageId = packageIdentity(packageFile_);
 
     db::Rows candidates = pkg.connection->rows(QStringLiteral("select * from C_MUSTERI where Terfi = ?"), {1});
     sortByName(candidates);
@@ -205,6 +272,7 @@ void ImportRun::body()
     };
     const QString clubName = value(club, "Durum");
     const QString region = value(club, "E1");
+    pkg.connection.reset();
 
     // 5.
     const db::Rows officeClubs = office_.rows(
@@ -219,8 +287,12 @@ void ImportRun::body()
     }
 
     // 6.
-    statusFile_ =
-        QDir(folder).filePath(QStringLiteral("Rapor%1.rtf").arg(db::integer(officeClubs.first(), L("Durum_Key"))));
+    const QString statusName = QStringLiteral("Rapor%1.rtf").arg(db::integer(officeClubs.first(), L("Durum_Key")));
+    if (safefiles::isLink(QDir(folder).filePath(statusName))) {
+        ctx_.prompts.plain(linkRefusal(statusName));
+        return;
+    }
+    statusFile_ = QDir(folder).filePath(statusName);
     status_.setFileName(statusFile_);
 
     // 7.
@@ -240,7 +312,11 @@ void ImportRun::body()
         if ((sport.memberRequired(n) || !members[n - 1].isEmpty()) && !checkMember(n, members[n - 1], sport))
             return;
 
-    // 10.
+    // 10. The result copy and the run's log join the registry's connection
+    // for the loop, so that each candidate commits in all three at once.
+    RunFiles files(office_, resultHost, RunFiles::logFileFor(office_.path()));
+    const QHash<qint64, RunFiles::Done> done =
+        packageId.isEmpty() ? QHash<qint64, RunFiles::Done>{} : files.done(packageId);
     const int total = int(candidates.size());
     status_.setProgress(0);
     form_.setImportRunning(true);
@@ -252,20 +328,25 @@ void ImportRun::body()
     status_.append(QStringLiteral("Kulüp : ") + clubName, StatusColour::Navy);
     status_.append(QStringLiteral("Bölge : ") + region, StatusColour::Navy);
     status_.append(QStringLiteral("Sisteme Aktarma Tarihi : ") + dates::format(ctx_.clock.today()), StatusColour::Navy);
-    Merger merger(ctx_, office_, form_, *result.connection, status_, folder);
+    Merger merger(ctx_, office_, form_, status_, folder, files, packageId);
+    merger.beforeCommit = beforeCommit;
     Matcher matcher(ctx_, office_, status_, sport, merger);
     for (int i = 1; i <= total; ++i) {
         status_.setProgress(i * 100 / total);
-        matcher.process(candidates.at(i - 1));
+        const QSqlRecord& candidate = candidates.at(i - 1);
+        const auto earlier = done.constFind(db::integer(candidate, L("Musteri_Key")));
+        if (earlier == done.constEnd() || !merger.resume(candidate, *earlier))
+            matcher.process(candidate);
         if (onProgress)
             onProgress();
     }
+    if (!packageId.isEmpty())
+        files.forget(packageId);
 
     // 11.
     ctx_.prompts.plain(
         QStringLiteral("İşlem Tamamlandı. Hatalı Durumları Tespit Etmek için Lütfen Hatalı Listesini Alınız !"));
-    QString why;
-    if (!status_.save(statusFile_, &why))
+    if (!safefiles::write(statusFile_, status_.document().toRtf(), &why))
         ctx_.prompts.error(QStringLiteral("Hatalı Listesi dosyaya yazılamadı:\r%1\r%2").arg(statusFile_, why));
 }
 

@@ -23,6 +23,10 @@ class StatusReport;
 
 namespace zep::import {
 
+// The most candidates one package may bring: far more than any club sends to
+// one exam, and the bound of the archive below.
+inline constexpr int kMaxPackageCandidates = 10000;
+
 // The bounds of an exam package archive: a database copy, a list document
 // and one photo (under 100 KB each) for every candidate.
 archive::Limits packageLimits();
@@ -48,6 +52,9 @@ public:
     std::function<void()> onLoopStart;
     // After each candidate: let the windows paint.
     std::function<void()> onProgress;
+    // Inside each written candidate's transaction, before it commits (the
+    // candidate's package key): a test stops a run there as a kill would.
+    std::function<void(qint64)> beforeCommit;
 
     archive::Limits limits = packageLimits();
 

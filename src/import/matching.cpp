@@ -3,7 +3,10 @@
 #include "core/context.h"
 #include "data/db.h"
 #include "import/merge.h"
+#include "person/tckimlik.h"
 #include "reports/status.h"
+
+#include <QRegularExpression>
 
 namespace zep::import {
 
@@ -19,7 +22,10 @@ QString L(const char* s)
 // with an indexed column (Vergi_Numarasi, Ad_Soyad or E26).
 const QString kStage1 = QStringLiteral("Vergi_Numarasi = ? and Vergi_Dairesi = ? and Soyadi = ? and E25 = ?");
 const QString kStage2 = QStringLiteral("Vergi_Numarasi = ? and Vergi_Dairesi = ? and Ad_Soyad = ?");
-const QString kStage3 = QStringLiteral("Ad_Soyad = ? and Vergi_Dairesi = ? and E75 = ?");
+// A beginner registered before its old belt was kept holds the lowest belt as
+// its current one and no old belt: it is the same white belt.
+const QString kStage3 =
+    QStringLiteral("Ad_Soyad = ? and Vergi_Dairesi = ? and (E75 = ? or (ifnull(E75, '') = '' and E25 = ?))");
 const QString kStage4 = QStringLiteral("Ad_Soyad = ? and Vergi_Dairesi = ? and E25 = ?");
 const QString kStage5 = QStringLiteral("E26 = ? and Ad_Soyad = ? and Vergi_Dairesi = ?");
 const QString kStage6 = QStringLiteral("Ad_Soyad = ? and Vergi_Dairesi = ?");
@@ -43,6 +49,7 @@ struct Matcher::Cand {
     QString newBelt;   // E25
     QString licence;   // E26
     QString examDate;  // M7, dd.mm.yyyy
+    QString identity;  // E42 when it passes its checksum, else empty
 
     explicit Cand(const QSqlRecord& r)
         : row(r),
@@ -53,8 +60,12 @@ struct Matcher::Cand {
           oldBelt(db::text(r, L("E75"))),
           newBelt(db::text(r, L("E25"))),
           licence(db::text(r, L("E26"))),
-          examDate(db::date(r, L("M7")))
-    {}
+          examDate(db::date(r, L("M7"))),
+          identity(db::text(r, L("E42")))
+    {
+        if (!identity.isEmpty() && !person::TCKimlikDogrula(identity))
+            identity.clear();
+    }
 };
 
 Matcher::Matcher(Context& ctx, db::Connection& office, reports::StatusReport& status, const SportSettings& sport,
@@ -67,28 +78,40 @@ void Matcher::line(const Cand& c, const QString& text)
     status_.append(c.name + text, StatusColour::Black);
 }
 
-// A grade the rules can read: at least "N.GIP", ending in GIP, with a digit
-// first. A text that ends in GIP without a digit first cannot be numbered and
-// is as unfit as one that is too short.
+// A grade the rules can read. Under a sport code that names its belts only
+// the names of its table are belts; otherwise a grade is written exactly as
+// number, ".", "GIP". Anything else is refused here, so that no text that is
+// not a belt reaches the registry (a grade number outside 1 to 10 is left to
+// the grade rules, which name it).
 std::optional<int> Matcher::grade(const Cand& c, bool old)
 {
     const QString& belt = old ? c.oldBelt : c.newBelt;
     const QString which = old ? QStringLiteral("Eski") : QStringLiteral("Yeni");
+    const QString unfit = QStringLiteral(" --> ") + which + QStringLiteral(" Kuşağı Uyumsuz.");
+    const QString notAccepted = QStringLiteral(" --> ") + which + QStringLiteral(" Kuşak Derecesinin ") +
+                                sport_.acceptedBelts + QStringLiteral(" Olması Gerekmektedir.");
     if (belt.isEmpty()) {
         line(c, QStringLiteral(" --> ") + which + QStringLiteral(" Kuşağı Belirtilmemiş."));
         return std::nullopt;
     }
-    const QString text = beltGrade(sport_.sportCode, belt);
-    const auto n = gradeNumber(text);
-    if (text.size() < 5 || (text.endsWith(QStringLiteral("GIP")) && !n)) {
-        line(c, QStringLiteral(" --> ") + which + QStringLiteral(" Kuşağı Uyumsuz."));
+    if (namesBelts(sport_.sportCode)) {
+        if (!isBeltName(sport_.sportCode, belt)) {
+            line(c, belt.size() < 5 ? unfit : notAccepted);
+            return std::nullopt;
+        }
+        return exactGradeNumber(beltGrade(sport_.sportCode, belt));
+    }
+    if (belt.size() < 5) {
+        line(c, unfit);
         return std::nullopt;
     }
-    if (!text.endsWith(QStringLiteral("GIP"))) {
-        line(c, QStringLiteral(" --> ") + which + QStringLiteral(" Kuşak Derecesinin ") + sport_.acceptedBelts +
-                    QStringLiteral(" Olması Gerekmektedir."));
+    if (!belt.endsWith(QStringLiteral("GIP"))) {
+        line(c, notAccepted);
         return std::nullopt;
     }
+    const auto n = exactGradeNumber(belt);
+    if (!n)
+        line(c, unfit);
     return n;
 }
 
@@ -155,8 +178,103 @@ QList<QSqlRecord> Matcher::lookup(const QString& where, const QVariantList& valu
     return office_.rows(lookupQuery(where), values);
 }
 
+bool Matcher::identityRefuses(const Cand& c, const QSqlRecord& found)
+{
+    const QString held = db::text(found, L("E42"));
+    if (c.identity.isEmpty() || held.isEmpty() || held == c.identity)
+        return false;
+    status_.append(c.name + QStringLiteral(" (Sistemde: ") + db::text(found, L("Ad_Soyad")) + u',' +
+                       db::text(found, L("Vergi_Numarasi")) +
+                       QStringLiteral(") --> T.C. Kimlik Numarası Sistemdeki Kayıttan Farklıdır."),
+                   StatusColour::Black);
+    return true;
+}
+
+bool Matcher::otherRegistryNumberAllowed(const Cand& c, const QSqlRecord& found)
+{
+    if (c.registry.isEmpty())
+        return true;
+    const auto holder = office_.first(QStringLiteral("select Ad_Soyad from C_MUSTERI where Vergi_Numarasi = ? and "
+                                                     "Musteri_Key <> ? order by Musteri_Key"),
+                                      {c.registry, db::integer(found, L("Musteri_Key"))});
+    if (!holder)
+        return true;
+    // The identity numbers settle it where both sides have one (a refusal is
+    // the identity check's own line).
+    if (!c.identity.isEmpty() && !db::text(found, L("E42")).isEmpty())
+        return true;
+    const QString held = db::text(found, L("Vergi_Numarasi"));
+    const QString details =
+        db::text(found, L("E25")) + u',' + db::date(found, L("M7")) + u',' + db::text(found, L("E16"));
+    Question q{c.name + QStringLiteral(" (Sistemde: ") + details +
+               QStringLiteral(")\rAdı Soyadı ve Bölgesi Uyuşmaktadır, Ancak Pakette Gelen Sicil Numarası (") +
+               c.registry + QStringLiteral(") Sistemde Başka Bir Kişiye (") + db::text(*holder, L("Ad_Soyad")) +
+               QStringLiteral(") Aittir.\rGüncellensin mi?")};
+    q.raisePixels = 8;
+    q.noByDefault = true;
+    if (ctx_.prompts.confirm(q))
+        return true;
+    status_.append(c.name + QStringLiteral(" (Sistemde: ") + held +
+                       QStringLiteral(") --> Adı Soyadı ve Bölgesi Uyuşmaktadır, Ancak Pakette Gelen Sicil Numarası "
+                                      "Başka Bir Kişiye Aittir."),
+                   StatusColour::Black);
+    return false;
+}
+
+bool Matcher::newPersonAllowed(const Cand& c)
+{
+    // A misspelt name must not make a second person of someone the registry
+    // knows by a number that is a person's own.
+    struct Own {
+        QString column;
+        QString value;
+        QString text;
+    };
+    for (const Own& own : {Own{L("E42"), c.identity, QStringLiteral("T.C. Kimlik Numaralı")},
+                           Own{L("E26"), c.licence, QStringLiteral("Lisans Numaralı")}}) {
+        if (own.value.isEmpty())
+            continue;
+        const auto holder = office_.first(
+            QStringLiteral("select Ad_Soyad, Vergi_Numarasi from C_MUSTERI where %1 = ? order by Musteri_Key")
+                .arg(own.column),
+            {own.value});
+        if (holder) {
+            status_.append(c.name + QStringLiteral(" (Sistemde: ") + db::text(*holder, L("Ad_Soyad")) + u',' +
+                               db::text(*holder, L("Vergi_Numarasi")) + QStringLiteral(") --> Aynı ") + own.text +
+                               QStringLiteral(" Kayıt Sistemde Bulunmaktadır."),
+                           StatusColour::Black);
+            return false;
+        }
+    }
+    return true;
+}
+
+void Matcher::newPerson(const Cand& c)
+{
+    if (newPersonAllowed(c))
+        merger_.KayitYeniGir(c.row);
+}
+
+// Belt ranks to compare a registry belt with the exam's: the grades from the
+// lowest (1) up, the dan grades above them all. Nothing for a text that is
+// neither.
+std::optional<int> Matcher::rank(const QString& belt) const
+{
+    static const QRegularExpression dan(QStringLiteral("^([1-9][0-9]?)\\.DAN$"));
+    if (const auto m = dan.match(belt); m.hasMatch())
+        return 10 + m.captured(1).toInt();
+    if (namesBelts(sport_.sportCode) && !isBeltName(sport_.sportCode, belt))
+        return std::nullopt;
+    const auto n = exactGradeNumber(beltGrade(sport_.sportCode, belt));
+    if (!n || *n < 1 || *n > 10)
+        return std::nullopt;
+    return 11 - *n;
+}
+
 void Matcher::m7Rule(const Cand& c, const QSqlRecord& found)
 {
+    if (identityRefuses(c, found))
+        return;
     const QString stored = db::date(found, L("M7"));
     if (!stored.isEmpty() && stored.mid(3) == c.examDate.mid(3)) {
         line(c, QStringLiteral(" --> Aynı Yıl ve Ay içerisinde Kuşağı Güncellenmiştir."));
@@ -167,6 +285,8 @@ void Matcher::m7Rule(const Cand& c, const QSqlRecord& found)
 
 void Matcher::oneFound(const Cand& c, const QSqlRecord& found, const Texts& t)
 {
+    if (identityRefuses(c, found))
+        return;
     const QString s = db::text(found, L("E25"));
     const QString details = s + u',' + db::date(found, L("M7")) + u',' + db::text(found, L("E16"));
     if (s == c.newBelt) {
@@ -180,6 +300,14 @@ void Matcher::oneFound(const Cand& c, const QSqlRecord& found, const Texts& t)
     Question q{c.name + QStringLiteral(" (Sistemde: ") + details + QStringLiteral(")\r") + t.question +
                QStringLiteral("\rAncak Kuşağı Sistemdekinden Farklıdır. Güncellensin mi?")};
     q.raisePixels = 8;
+    // "Evet" would take the person down: the question says so, and Enter
+    // does not do it.
+    const auto held = rank(s), sent = rank(c.newBelt);
+    if (held && sent && *sent < *held) {
+        q.text += QStringLiteral("\rDİKKAT: Yeni Kuşak (") + c.newBelt + QStringLiteral(") Sistemdeki Kuşaktan (") + s +
+                  QStringLiteral(") Düşüktür.");
+        q.noByDefault = true;
+    }
     if (ctx_.prompts.confirm(q))
         merger_.KayitGuncelle(c.row, found);
     else
@@ -234,9 +362,9 @@ void Matcher::cascade(const Cand& c)
 
     // Stage 3.
     if (lowest) {
-        const auto found = lookup(kStage3, {c.name, c.region, sport_.lowestBelt});
+        const auto found = lookup(kStage3, {c.name, c.region, sport_.lowestBelt, sport_.lowestBelt});
         if (found.isEmpty()) {
-            merger_.KayitYeniGir(c.row);
+            newPerson(c);
         } else {
             const QSqlRecord& p = found.first();
             line(c, QStringLiteral(" --> Aynı Ad Soyad, Bölge ve Kuşaklı (") + db::text(p, L("E25")) + u',' +
@@ -264,6 +392,8 @@ void Matcher::cascade(const Cand& c)
     if (!c.licence.isEmpty()) {
         const auto found = lookup(kStage5, {c.licence, c.name, c.region});
         if (found.size() == 1) {
+            if (!otherRegistryNumberAllowed(c, found.first()))
+                return;
             oneFound(c, found.first(),
                      {QStringLiteral(" --> Aynı Lisans Numarası, Bölge, Ad Soyadlı ve Kuşaklı (%1) Kayıt Sistemde "
                                      "Bulunmaktadır."),
@@ -282,6 +412,8 @@ void Matcher::cascade(const Cand& c)
     // Stage 6.
     const auto found = lookup(kStage6, {c.name, c.region});
     if (found.size() == 1) {
+        if (!otherRegistryNumberAllowed(c, found.first()))
+            return;
         oneFound(c, found.first(),
                  {QStringLiteral(" --> Aynı Ad Soyad, Bölge ve Kuşaklı (%1) Kayıt Sistemde Bulunmaktadır."),
                   QStringLiteral("Adı Soyadı ve Bölgesi Uyuşmaktadır."),
@@ -292,6 +424,8 @@ void Matcher::cascade(const Cand& c)
         line(c, QStringLiteral(" --> Aynı Ad Soyad, Bölge ve Kuşaklı Kayıt Sistemde Birden Fazla Bulunmaktadır."));
         return;
     }
+    if (!newPersonAllowed(c))
+        return;
     Question q{c.name + QStringLiteral(" (Lisans No:") + c.licence +
                QStringLiteral(")\rAd Soyad ve Bölgesi Uyuşan Kayıt Bulunamamıştır. Yeni Kayıt Olarak Girilsin mi ?")};
     q.raisePixels = 8;

@@ -58,6 +58,18 @@ private:
     };
     void oneFound(const Cand& c, const QSqlRecord& found, const Texts& texts);
     void line(const Cand& c, const QString& text);
+    // Both sides have an identity number and they differ: the person found is
+    // someone else (its line added).
+    bool identityRefuses(const Cand& c, const QSqlRecord& found);
+    // A person found by name who holds another registry number than the
+    // candidate's: taken when the identity numbers agree or the office says
+    // so (its line added otherwise).
+    bool otherRegistryNumberAllowed(const Cand& c, const QSqlRecord& found);
+    // No person of the registry holds the candidate's identity or licence
+    // number (its line added otherwise).
+    bool newPersonAllowed(const Cand& c);
+    void newPerson(const Cand& c);
+    std::optional<int> rank(const QString& belt) const;
 
     Context& ctx_;
     db::Connection& office_;

@@ -3,9 +3,11 @@
 #include "core/context.h"
 #include "core/dates.h"
 #include "core/files.h"
+#include "core/numbers.h"
 #include "core/paths.h"
 #include "data/db.h"
 #include "person/personform.h"
+#include "person/tckimlik.h"
 #include "reports/status.h"
 
 #include <QDir>
@@ -57,25 +59,66 @@ const QList<Copied>& copiedColumns()
     return list;
 }
 
+// The names the status list gives the columns it says were kept.
+QString caption(const QString& column)
+{
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("E26"), QStringLiteral("Lisans No")},
+        {QStringLiteral("E42"), QStringLiteral("TC Kimlik No")},
+        {QStringLiteral("Telefonlar"), QStringLiteral("Telefon")},
+        {QStringLiteral("Fax"), QStringLiteral("Fax")},
+        {QStringLiteral("Adres"), QStringLiteral("Adres")},
+        {QStringLiteral("E16"), QStringLiteral("Kulüp")},
+        {QStringLiteral("E48"), QStringLiteral("Antrenör")},
+        {QStringLiteral("E49"), QStringLiteral("Salon")},
+        {QStringLiteral("E25"), QStringLiteral("Kuşak")},
+        {QStringLiteral("E75"), QStringLiteral("Eski Kuşak")},
+        {QStringLiteral("E15"), QStringLiteral("Cinsiyet")},
+        {QStringLiteral("E38"), QStringLiteral("Kilo")},
+        {QStringLiteral("M3"), QStringLiteral("Doğum Tarihi")},
+        {QStringLiteral("M7"), QStringLiteral("Sınav Tarihi")},
+    };
+    return names.value(column, column);
+}
+
+// A package's identity number that a registry may hold: empty, or one that
+// passes the checksum, or a foreign passport number written in its place.
+bool fitIdentityNumber(const QString& number, const QString& passport)
+{
+    if (number.isEmpty())
+        return true;
+    if (passport.size() > 5 && passport.toUpper() == number.toUpper())
+        return true;
+    return person::TCKimlikDogrula(number);
+}
+
 }  // namespace
 
-Merger::Merger(Context& ctx, db::Connection& office, person::PersonForm& form, db::Connection& resultCopy,
-               reports::StatusReport& status, const QString& packageFolder)
-    : ctx_(ctx), office_(office), form_(form), result_(resultCopy), status_(status), folder_(packageFolder)
+Merger::Merger(Context& ctx, db::Connection& office, person::PersonForm& form, reports::StatusReport& status,
+               const QString& packageFolder, RunFiles& files, const QString& packageId)
+    : ctx_(ctx),
+      office_(office),
+      form_(form),
+      status_(status),
+      folder_(packageFolder),
+      files_(files),
+      packageId_(packageId)
 {
     // The package may come from a system that does not keep the case of
     // names, and an archiver that keeps folders leaves the photos in the
     // club's staging folder "Resim"; the package folder's own photos win.
     const QDir dir(folder_);
     QList<QDir> places;
-    for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        if (sub.compare(QStringLiteral("Resim"), Qt::CaseInsensitive) == 0)
-            places.append(QDir(dir.filePath(sub)));
+    for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (!sub.isSymLink() && sub.fileName().compare(QStringLiteral("Resim"), Qt::CaseInsensitive) == 0)
+            places.append(QDir(sub.absoluteFilePath()));
     places.append(dir);
     for (const QDir& place : places)
-        for (const QString& name : place.entryList(QDir::Files))
-            if (name.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive))
-                photos_.insert(name.toLower(), place.filePath(name));
+        for (const QFileInfo& f : place.entryInfoList(QDir::Files))
+            // A link in the package would copy whatever it points at into the
+            // photo folder.
+            if (!f.isSymLink() && f.fileName().endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive))
+                photos_.insert(f.fileName().toLower(), f.absoluteFilePath());
 }
 
 QString Merger::candidatePhoto(qint64 packageKey) const
@@ -120,21 +163,89 @@ void Merger::KayitYeniGir(const QSqlRecord& candidate)
     KayitIslemK(false, candidate, 0);
 }
 
-void Merger::copyColumns(bool update, const QSqlRecord& candidate)
+QStringList Merger::copyColumns(bool update, const QSqlRecord& candidate)
 {
+    QStringList kept;
     for (const Copied& group : copiedColumns()) {
         if (update && group.newOnly)
             continue;
         for (const QString& col : group.columns) {
-            if (person::isDateField(col)) {
-                const QString d = db::date(candidate, col);
-                form_.edit(col, d.isEmpty() ? dates::kEmptyMask : d);
-            } else {
-                form_.edit(col, db::text(candidate, col));
+            const bool date = person::isDateField(col);
+            const QString value = date ? db::date(candidate, col) : db::text(candidate, col);
+            if (col == QLatin1String("E42") && !fitIdentityNumber(value, db::text(candidate, L("E24"))))
+                continue;  // the registry's own (or none) stays; the caller says so
+            // What the club left empty is no news: the registry keeps what it knows.
+            if (update && value.trimmed().isEmpty()) {
+                const QString held = form_.state().field(col);
+                if (!(date ? dates::isEmpty(held) : held.trimmed().isEmpty()))
+                    kept.append(caption(col));
+                continue;
             }
+            form_.edit(col, date && value.isEmpty() ? dates::kEmptyMask : value);
         }
     }
     form_.setIndividual(!db::isEmpty(candidate, L("Ferdi")) && !db::text(candidate, L("Ferdi")).isEmpty());
+    return kept;
+}
+
+void Merger::raiseRegistryCounter()
+{
+    if (!heldMax_)
+        heldMax_ = office_
+                       .scalar(QStringLiteral("select max(cast(Vergi_Numarasi as integer)) from C_MUSTERI where "
+                                              "Vergi_Numarasi <> '' and Vergi_Numarasi not glob '*[^0-9]*'"))
+                       .toLongLong();
+    const QString last = office_.scalar(QStringLiteral("select SonSicil from C_SAYI")).toString();
+    const auto counter = numbers::parseInteger(last);
+    if (!counter || *counter < *heldMax_)
+        office_.exec(QStringLiteral("update C_SAYI set SonSicil = ?"), {numbers::zeroPadded(*heldMax_, 7)});
+}
+
+void Merger::markResult(qint64 packageKey, const QString& registry, const QString& date)
+{
+    office_.exec(QStringLiteral("update %1.C_MUSTERI set Vergi_Numarasi = ?, E75 = E25, M1 = ?, User = ?, Terfi = ? "
+                                "where Musteri_Key = ?")
+                     .arg(RunFiles::kResult),
+                 {registry, db::dateValue(date), QStringLiteral("FEDERASYON, ") + date, 2, packageKey});
+}
+
+void Merger::resultLine(bool update, bool saved, const QString& name, const QString& registry)
+{
+    if (!update) {
+        if (saved)
+            status_.append(name + QStringLiteral(" (") + registry + QStringLiteral(") --> Yeni Kayıt Olarak Girildi."),
+                           StatusColour::DarkGreen);
+        else
+            status_.append(name + QStringLiteral(" --> Kayıtta Problem Oluştu."), StatusColour::Red);
+    } else {
+        if (saved)
+            status_.append(name + QStringLiteral(" (") + registry + QStringLiteral(") --> Güncellendi."),
+                           StatusColour::DarkGreen);
+        else
+            status_.append(name + QStringLiteral(" --> Güncellemede Problem Oluştu."), StatusColour::Red);
+    }
+}
+
+bool Merger::resume(const QSqlRecord& candidate, const RunFiles::Done& done)
+{
+    // A registry put back from a copy since no longer holds what the note
+    // says: the candidate is then imported as if no run had been before.
+    if (office_.count(QStringLiteral("select count(*) from C_MUSTERI where Musteri_Key = ? and "
+                                     "ifnull(Vergi_Numarasi, '') = ?"),
+                      {done.personKey, done.registry}) != 1)
+        return false;
+    const qint64 packageKey = db::integer(candidate, L("Musteri_Key"));
+    {
+        db::Transaction tx(office_);
+        markResult(packageKey, done.registry, done.date);
+        tx.commit();
+    }
+    // The copy may not have been made before the stop.
+    const QString photo = candidatePhoto(packageKey);
+    if (!photo.isEmpty())
+        files::copyOver(photo, personPhoto(done.personKey));
+    resultLine(!done.isNew, true, db::text(candidate, L("Ad_Soyad")), done.registry);
+    return true;
 }
 
 void Merger::KayitIslemK(bool update, const QSqlRecord& candidate, qint64 targetKey)
@@ -150,14 +261,58 @@ void Merger::KayitIslemK(bool update, const QSqlRecord& candidate, qint64 target
         return;
     }
 
-    // 2. to 4. The form as a user would fill it.
-    form_.setImportMode(true);
-    form_.setPersonKey(targetKey);
-    form_.load();
-    copyColumns(update, candidate);
-    form_.state().saveSucceeded = false;
-    const bool saved = form_.save() && form_.state().saveSucceeded;
-    const qint64 writtenKey = form_.state().personKey;
+    // 2. to 7. The person, its mark in the result copy and the run's note go
+    // in one transaction over the registry and the attached files: a stop
+    // anywhere leaves all or none of them.
+    const QString today = dates::format(ctx_.clock.today());
+    QStringList kept;
+    bool saved = false;
+    QString registry;
+    qint64 writtenKey = 0;
+    QString failure;
+    try {
+        db::Transaction tx(office_);
+        if (!update && ctx_.edition.clubMode())
+            raiseRegistryCounter();
+        form_.setImportMode(true);
+        form_.setPersonKey(targetKey);
+        form_.load();
+        kept = copyColumns(update, candidate);
+        form_.state().saveSucceeded = false;
+        saved = form_.save() && form_.state().saveSucceeded;
+        writtenKey = form_.state().personKey;
+        registry = form_.state().field(L("Vergi_Numarasi"));
+        if (saved) {
+            // The number of a new person is its own: a registry that holds
+            // it twice takes nothing of this candidate.
+            if (!update && !registry.isEmpty() &&
+                office_.count(QStringLiteral("select count(*) from C_MUSTERI where Vergi_Numarasi = ?"), {registry}) >
+                    1)
+                throw db::DbError(
+                    QStringLiteral("Sicil numarası %1 sistemde başka bir kişide de kayıtlı.").arg(registry));
+            // Only a candidate that was written counts as promoted in the
+            // result copy: the office's records file later hands Terfi 2 to
+            // the club as registered, so a failed candidate keeps Terfi 1.
+            markResult(packageKey, registry, today);
+            if (!packageId_.isEmpty())
+                files_.note(packageId_, packageKey, {writtenKey, registry, !update, today});
+            if (beforeCommit)
+                beforeCommit(packageKey);
+            tx.commit();
+        }
+    } catch (const db::DbError& e) {
+        // Rolled back whole: the form shows no person that is not stored.
+        saved = false;
+        failure = e.text();
+        form_.setImportMode(false);
+        form_.setPersonKey(update ? targetKey : 0);
+        form_.setImportMode(true);
+        form_.load();
+    }
+    if (saved && !update && ctx_.edition.clubMode() && heldMax_) {
+        if (const auto n = numbers::parseInteger(registry))
+            heldMax_ = std::max(*heldMax_, *n);
+    }
 
     // 5. The exam photo is the newest one of the person: it replaces the
     // registry's. A failed save leaves the registry's photo alone too.
@@ -167,31 +322,19 @@ void Merger::KayitIslemK(bool update, const QSqlRecord& candidate, qint64 target
     // 6.
     form_.setImportMode(false);
 
-    // 7. Only a candidate that was written counts as promoted in the result
-    // copy: the office's records file later hands Terfi 2 to the club as
-    // registered, so a failed candidate keeps Terfi 1 and its row as it was.
-    const QString registry = form_.state().field(L("Vergi_Numarasi"));
-    if (saved) {
-        const QString today = dates::format(ctx_.clock.today());
-        result_.exec(QStringLiteral("update C_MUSTERI set Vergi_Numarasi = ?, E75 = E25, M1 = ?, User = ?, Terfi = ? "
-                                    "where Musteri_Key = ?"),
-                     {registry, db::dateValue(today), QStringLiteral("FEDERASYON, ") + today, 2, packageKey});
-    }
-
     // 8.
-    if (!update) {
-        if (saved)
-            status_.append(name + QStringLiteral(" (") + registry + QStringLiteral(") --> Yeni Kayıt Olarak Girildi."),
-                           StatusColour::DarkGreen);
-        else
-            status_.append(name + QStringLiteral(" --> Kayıtta Problem Oluştu."), StatusColour::Red);
-    } else {
-        if (saved)
-            status_.append(name + QStringLiteral(" (") + registry + QStringLiteral(") --> Güncellendi."),
-                           StatusColour::DarkGreen);
-        else
-            status_.append(name + QStringLiteral(" --> Güncellemede Problem Oluştu."), StatusColour::Red);
-    }
+    resultLine(update, saved, name, registry);
+    if (!failure.isEmpty())
+        status_.append(name + QStringLiteral(" --> ") + failure, StatusColour::Red);
+    const QString identity = db::text(candidate, L("E42"));
+    if (!fitIdentityNumber(identity, db::text(candidate, L("E24"))))
+        status_.append(name + QStringLiteral(" --> T.C. Kimlik Numarası (") + identity +
+                           QStringLiteral(") Hatalı Olduğundan Aktarılmadı."),
+                       StatusColour::Black);
+    if (saved && !kept.isEmpty())
+        status_.append(name + QStringLiteral(" --> Pakette Boş Gelen Bilgilerin Sistemdeki Değerleri Korundu: ") +
+                           kept.join(QStringLiteral(", ")) + u'.',
+                       StatusColour::Black);
 }
 
 }  // namespace zep::import

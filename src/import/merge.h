@@ -1,8 +1,12 @@
 #pragma once
 
+#include "import/progress.h"
+
 #include <QHash>
 #include <QSqlRecord>
 #include <QString>
+#include <functional>
+#include <optional>
 
 namespace zep {
 struct Context;
@@ -25,9 +29,19 @@ namespace zep::import {
 // outcome in the result copy and adds the candidate's coloured status line.
 class Merger {
 public:
-    // packageFolder: host folder of the package file (the candidates' photos).
-    Merger(Context& ctx, db::Connection& office, person::PersonForm& form, db::Connection& resultCopy,
-           reports::StatusReport& status, const QString& packageFolder);
+    // packageFolder: host folder of the package file (the candidates' photos);
+    // files: the result copy and the run's log, attached to office.
+    Merger(Context& ctx, db::Connection& office, person::PersonForm& form, reports::StatusReport& status,
+           const QString& packageFolder, RunFiles& files, const QString& packageId);
+
+    // Inside a written candidate's transaction, before it commits.
+    std::function<void(qint64)> beforeCommit;
+
+    // A candidate an earlier, unfinished run of the package wrote already: its
+    // result-copy mark and its line as that run gave them; nothing of the
+    // registry is written again. False (nothing done) when the registry no
+    // longer holds the person the earlier run wrote.
+    bool resume(const QSqlRecord& candidate, const RunFiles::Done& done);
 
     // An update of the registry person found (its lookup row: Musteri_Key,
     // Tip at least).
@@ -40,15 +54,24 @@ public:
 
 private:
     void KayitIslemK(bool update, const QSqlRecord& candidate, qint64 targetKey);
-    void copyColumns(bool update, const QSqlRecord& candidate);
+    // The columns kept from the registry (an update) because the package's
+    // are empty or unfit; the names shown in the status list.
+    QStringList copyColumns(bool update, const QSqlRecord& candidate);
     QString personPhoto(qint64 key) const;
+    void markResult(qint64 packageKey, const QString& registry, const QString& date);
+    void resultLine(bool update, bool saved, const QString& name, const QString& registry);
+    // Club mode: the counter the save numbers a new person from, raised to the
+    // highest registry number held, so that the number given is above them all.
+    void raiseRegistryCounter();
 
     Context& ctx_;
     db::Connection& office_;
     person::PersonForm& form_;
-    db::Connection& result_;
     reports::StatusReport& status_;
     QString folder_;
+    RunFiles& files_;
+    QString packageId_;
+    std::optional<qint64> heldMax_;   // the highest registry number held, once read
     QHash<QString, QString> photos_;  // lower-case file name -> host path
 };
 

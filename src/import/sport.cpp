@@ -1,6 +1,7 @@
 #include "import/sport.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace zep::import {
 
@@ -23,7 +24,36 @@ SportSettings SportSettings::forCode(const QString& sportCode)
     return s;
 }
 
+namespace {
+const QHash<QString, QString>& table(const QString& sportCode);
+}
+
 QString beltGrade(const QString& sportCode, const QString& belt)
+{
+    return namesBelts(sportCode) ? table(sportCode).value(belt, belt) : belt;
+}
+
+bool namesBelts(const QString& sportCode)
+{
+    return sportCode == QLatin1String("028") || sportCode == QLatin1String("049");
+}
+
+bool isBeltName(const QString& sportCode, const QString& belt)
+{
+    return namesBelts(sportCode) && table(sportCode).contains(belt);
+}
+
+std::optional<int> exactGradeNumber(const QString& grade)
+{
+    static const QRegularExpression exact(QStringLiteral("^(0|[1-9][0-9]{0,2})\\.GIP$"));
+    const QRegularExpressionMatch m = exact.match(grade);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1).toInt();
+}
+
+namespace {
+const QHash<QString, QString>& table(const QString& sportCode)
 {
     static const QHash<QString, QString> g028 = {
         {QStringLiteral("BEYAZ"), QStringLiteral("10.GIP")},  {QStringLiteral("SARI"), QStringLiteral("9.GIP")},
@@ -40,12 +70,14 @@ QString beltGrade(const QString& sportCode, const QString& belt)
         {QStringLiteral("A.KAHVERENGİ KUŞAK"), QStringLiteral("5.GIP")},
         {QStringLiteral("K.KAHVERENGİ KUŞAK"), QStringLiteral("4.GIP")},
     };
+    static const QHash<QString, QString> none;
     if (sportCode == QLatin1String("028"))
-        return g028.value(belt, belt);
+        return g028;
     if (sportCode == QLatin1String("049"))
-        return g049.value(belt, belt);
-    return belt;
+        return g049;
+    return none;
 }
+}  // namespace
 
 std::optional<int> gradeNumber(const QString& grade)
 {

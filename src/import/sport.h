@@ -21,6 +21,15 @@ struct SportSettings {
 // sport code's table does not name is returned as it is.
 QString beltGrade(const QString& sportCode, const QString& belt);
 
+// Whether the sport code names its belts ("028", "049"): then only the names
+// of its table are belts, and a grade text sent in their place is not one.
+bool namesBelts(const QString& sportCode);
+bool isBeltName(const QString& sportCode, const QString& belt);
+
+// The number of a grade written exactly as number, ".", "GIP" ("7.GIP",
+// "20.GIP"); nothing for any other text ("9X.GIP", "07.GIP", "1; DROP GIP").
+std::optional<int> exactGradeNumber(const QString& grade);
+
 // The grade number of a grade text: its first character, with a "0" after it
 // when the second is one ("10.GIP" -> 10, "7.GIP" -> 7). Nothing when the
 // first character is not a digit.

@@ -2,6 +2,7 @@
 #include "core/files.h"
 #include "core/password.h"
 #include "core/paths.h"
+#include "support/files.h"
 #include "support/fixture.h"
 #include "support/testmain.h"
 
@@ -9,6 +10,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/time.h>
+#include <ctime>
 
 using namespace zep;
 
@@ -82,6 +86,58 @@ private slots:
         QVERIFY(toHost(QStringLiteral("PLT.MDB"), v).isEmpty());
         QCOMPARE(toLogical(want, v), QStringLiteral("C:\\CO\\TRN_PROG\\PLT.MDB"));
         QCOMPARE(v.letters(), (QList<QChar>{u'A', u'C'}));
+    }
+
+    // A name looked up in a folder of many files does not read the folder
+    // again each time; the program's own writes keep what is remembered
+    // right, and a change by someone else is seen once the folder is checked
+    // again (a small folder at once, below).
+    void caseBlindLookupRemembersAFolder()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/C/CO/TRN_PROG");
+        QVERIFY(QDir().mkpath(folder));
+        for (int i = 1; i <= 2500; ++i)
+            QVERIFY(test::writeFile(folder + QStringLiteral("/R%1.jpg").arg(i), "x"));
+        // Last changed a minute ago.
+        auto age = [&] {
+            const struct timeval past[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+            return ::utimes(QFile::encodeName(folder).constData(), past) == 0;
+        };
+        QVERIFY(age());
+        Volumes v;
+        v.set(u'C', dir.path() + QStringLiteral("/C"));
+        auto host = [&](const char* name) {
+            return toHost(QStringLiteral("C:\\CO\\TRN_PROG\\") + QLatin1String(name), v).section(u'/', -1);
+        };
+        const qint64 before = folderReadings();
+        QCOMPARE(host("R5000.jpg"), QStringLiteral("R5000.jpg"));
+        QCOMPARE(host("r5001.JPG"), QStringLiteral("r5001.JPG"));
+        QCOMPARE(host("r7.JPG"), QStringLiteral("R7.jpg"));
+        QCOMPARE(folderReadings() - before, 1);
+
+        // Written and removed by the program: known at once, nothing read.
+        QVERIFY(files::copyOver(folder + QStringLiteral("/R1.jpg"), folder + QStringLiteral("/R9000.jpg")));
+        QCOMPARE(host("r9000.jpg"), QStringLiteral("R9000.jpg"));
+        QVERIFY(files::remove(folder + QStringLiteral("/R7.jpg")));
+        QCOMPARE(host("r7.JPG"), QStringLiteral("r7.JPG"));
+        QCOMPARE(folderReadings() - before, 1);
+
+        // Put there by someone else: found once the folder is looked at again.
+        setFolderRecheck(std::chrono::milliseconds(0));
+        QVERIFY(test::writeFile(folder + QStringLiteral("/Yeni.TXT"), "x"));
+        QCOMPARE(host("yeni.txt"), QStringLiteral("Yeni.TXT"));
+        QCOMPARE(folderReadings() - before, 2);
+        QVERIFY(QFile::remove(folder + QStringLiteral("/Yeni.TXT")));
+        QCOMPARE(host("yeni.txt"), QStringLiteral("yeni.txt"));
+        setFolderRecheck(std::chrono::seconds(1));
+
+        // A small folder changed by someone else is read again at once.
+        const QString small = dir.path() + QStringLiteral("/C/KUCUK");
+        QVERIFY(QDir().mkpath(small));
+        QCOMPARE(toHost(QStringLiteral("C:\\KUCUK\\VIO.MDB"), v), small + QStringLiteral("/VIO.MDB"));
+        QVERIFY(test::writeFile(small + QStringLiteral("/Vio.MDB"), "x"));
+        QCOMPARE(toHost(QStringLiteral("C:\\KUCUK\\VIO.MDB"), v), small + QStringLiteral("/Vio.MDB"));
     }
 
     void volumesFromSettings()

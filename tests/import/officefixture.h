@@ -65,6 +65,8 @@ public:
         importRun = std::make_unique<import::ImportRun>(pf.context(), *office, *form, *status);
         importRun->limits = limits;
         importRun->onLoopStart = [this] { loopStarted = true; };
+        importRun->onProgress = onProgress;
+        importRun->beforeCommit = beforeCommit;
         importRun->run();
         progress.clear();
         for (const QList<QVariant>& args : spy)
@@ -109,6 +111,8 @@ public:
     archive::Limits limits = import::packageLimits();
     bool loopStarted = false;
     QList<int> progress;
+    std::function<void()> onProgress;
+    std::function<void(qint64)> beforeCommit;
 };
 
 // Every file below a folder with its hash, to show what a run left alone.

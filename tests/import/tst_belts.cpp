@@ -190,6 +190,55 @@ private slots:
         QTest::newRow("028 kyu step") << "028"
                                       << "3. KYU"
                                       << "2. KYU" << QList<bool>{} << QStringList{} << true;
+        // Texts that are no belt of the sport code: refused with their line,
+        // never taken to the registry.
+        const QString acc028 = QStringLiteral("BEYAZ, SARI, TURUNCU, YEŞİL, MAVİ veya KYU");
+        auto notBelt = [](const char* which, const QString& accepted) {
+            return QStringList{QStringLiteral(" --> ") + QLatin1String(which) + QStringLiteral(" Kuşak Derecesinin ") +
+                               accepted + QStringLiteral(" Olması Gerekmektedir.")};
+        };
+        QTest::newRow("049 grade text as new belt") << "049"
+                                                    << "BEYAZ KUŞAK"
+                                                    << "5.GIP" << QList<bool>{} << notBelt("Yeni", acc049) << false;
+        QTest::newRow("049 grade text as old belt")
+            << "049"
+            << "10.GIP"
+            << "SARI KUŞAK" << QList<bool>{} << notBelt("Eski", acc049) << false;
+        QTest::newRow("049 028's name") << "049"
+                                        << "BEYAZ KUŞAK"
+                                        << "TURUNCU" << QList<bool>{} << notBelt("Yeni", acc049) << false;
+        QTest::newRow("049 name with a blank after")
+            << "049"
+            << "SARI KUŞAK"
+            << "YEŞİL KUŞAK " << QList<bool>{} << notBelt("Yeni", acc049) << false;
+        QTest::newRow("028 grade text") << "028"
+                                        << "BEYAZ"
+                                        << "9.GIP" << QList<bool>{} << notBelt("Yeni", acc028) << false;
+        QTest::newRow("028 049's name") << "028"
+                                        << "BEYAZ"
+                                        << "SARI KUŞAK" << QList<bool>{} << notBelt("Yeni", acc028) << false;
+        QTest::newRow("038 eleven") << "038"
+                                    << "2.GIP"
+                                    << "11.GIP" << QList<bool>{}
+                                    << QStringList{QStringLiteral(" --> Hatalı Kuşak Numarası.")} << false;
+        QTest::newRow("038 statement") << "038"
+                                       << "2.GIP"
+                                       << "1; DROP GIP" << QList<bool>{}
+                                       << QStringList{QStringLiteral(" --> Yeni Kuşağı Uyumsuz.")} << false;
+        QTest::newRow("038 letter after the number")
+            << "038"
+            << "10.GIP"
+            << "9X.GIP" << QList<bool>{} << QStringList{QStringLiteral(" --> Yeni Kuşağı Uyumsuz.")} << false;
+        QTest::newRow("038 leading zero")
+            << "038"
+            << "10.GIP"
+            << "09.GIP" << QList<bool>{} << QStringList{QStringLiteral(" --> Yeni Kuşağı Uyumsuz.")} << false;
+        QTest::newRow("038 ten to nine") << "038"
+                                         << "10.GIP"
+                                         << "9.GIP" << QList<bool>{} << QStringList{} << true;
+        QTest::newRow("038 two to one") << "038"
+                                        << "2.GIP"
+                                        << "1.GIP" << QList<bool>{} << QStringList{} << true;
         QTest::newRow("052 no limit") << "052"
                                       << "10.GIP"
                                       << "1.GIP" << QList<bool>{} << QStringList{} << true;
@@ -208,7 +257,8 @@ private slots:
         const auto row =
             o.package->club().first(QStringLiteral("select * from C_MUSTERI where Musteri_Key = ?"), {key});
         QVERIFY(row);
-        import::Merger merger(o.pf.context(), *o.office, *o.form, o.package->club(), *o.status, o.pf.drive(u'A'));
+        import::RunFiles files(*o.office, o.package->club().path(), import::RunFiles::logFileFor(o.office->path()));
+        import::Merger merger(o.pf.context(), *o.office, *o.form, *o.status, o.pf.drive(u'A'), files, {});
         import::Matcher matcher(o.pf.context(), *o.office, *o.status, import::SportSettings::forCode(code), merger);
         for (bool a : answers)
             o.pf.prompts().answer(a);

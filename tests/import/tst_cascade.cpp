@@ -3,6 +3,7 @@
 #include "support/testmain.h"
 
 #include <QTest>
+#include <algorithm>
 
 using namespace zep;
 using namespace zep::test;
@@ -48,6 +49,9 @@ private slots:
         };
         const QVariantMap j = with(y049, {{"Vergi_Numarasi", "0005000"}});
         const QString name = QStringLiteral("EMRE ÇELİK");
+        // The registry's MAVİ KUŞAK is above the exam's YEŞİL KUŞAK.
+        const QString lower =
+            QStringLiteral("\rDİKKAT: Yeni Kuşak (YEŞİL KUŞAK) Sistemdeki Kuşaktan (MAVİ KUŞAK) Düşüktür.");
 
         // Stage 2.
         QTest::newRow("2 one, new belt already")
@@ -94,7 +98,7 @@ private slots:
             << name +
                    " (Lisans No:)\rAd Soyad ve Bölgesi Uyuşan Kayıt Bulunamamıştır. Yeni "
                    "Kayıt Olarak Girilsin mi ?"
-            << name + " (0001001) --> Yeni Kayıt Olarak Girildi." << Created;
+            << name + " (0005001) --> Yeni Kayıt Olarak Girildi." << Created;
 
         // Stage 3.
         const QVariantMap white = {{"E75", "BEYAZ KUŞAK"}, {"E25", "SARI KUŞAK"}};
@@ -140,7 +144,8 @@ private slots:
             << "049" << lic << QVariantList{reg({{"E26", "L123456"}, {"E25", "MAVİ KUŞAK"}})} << QList<bool>{false}
             << name +
                    " (Sistemde: MAVİ KUŞAK,,KARTAL SPOR KULÜBÜ)\rLisans Numarası, Adı Soyadı ve Bölgesi "
-                   "Uyuşmaktadır.\rAncak Kuşağı Sistemdekinden Farklıdır. Güncellensin mi?"
+                   "Uyuşmaktadır.\rAncak Kuşağı Sistemdekinden Farklıdır. Güncellensin mi?" +
+                   lower
             << name +
                    " (Sistemde: MAVİ KUŞAK) --> Lisans Numarası, Adı Soyadı ve Bölgesi Uyuşmaktadır. Ancak "
                    "Kuşağı Sistemdekinden Farklıdır."
@@ -169,7 +174,8 @@ private slots:
             << Nothing;
         const QString q6 = name +
                            " (Sistemde: MAVİ KUŞAK,,KARTAL SPOR KULÜBÜ)\rAdı Soyadı ve Bölgesi "
-                           "Uyuşmaktadır.\rAncak Kuşağı Sistemdekinden Farklıdır. Güncellensin mi?";
+                           "Uyuşmaktadır.\rAncak Kuşağı Sistemdekinden Farklıdır. Güncellensin mi?" +
+                           lower;
         QTest::newRow("6 one, other belt, Hayır")
             << "049" << y049 << QVariantList{reg({{"E25", "MAVİ KUŞAK"}})} << QList<bool>{false} << q6
             << name +
@@ -196,6 +202,102 @@ private slots:
         QTest::newRow("6 under 028") << "028" << QVariantMap{{"E75", "SARI"}, {"E25", "TURUNCU"}}
                                      << QVariantList{reg({{"E25", "SARI"}})} << QList<bool>{} << QString()
                                      << name + " () --> Güncellendi." << Updated;
+
+        // The identity number confirms or refuses a match where both sides
+        // have one; a person's own numbers never go to a second person.
+        const QString tc = QStringLiteral("12345678950");
+        const QString tc2 = QStringLiteral("10000000146");
+        QTest::newRow("2 one, identity number differs")
+            << "049" << with(j, {{"E42", tc2}})
+            << QVariantList{reg({{"Vergi_Numarasi", "0005000"}, {"E25", "SARI KUŞAK"}, {"E42", tc}})} << QList<bool>{}
+            << QString()
+            << name + " (Sistemde: EMRE ÇELİK,0005000) --> T.C. Kimlik Numarası Sistemdeki Kayıttan Farklıdır."
+            << Nothing;
+        QTest::newRow("2 one, identity number agrees")
+            << "049" << with(j, {{"E42", tc}})
+            << QVariantList{reg({{"Vergi_Numarasi", "0005000"}, {"E25", "SARI KUŞAK"}, {"E42", tc}})} << QList<bool>{}
+            << QString() << name + " (0005000) --> Güncellendi." << Updated;
+        QTest::newRow("2 one, identity number only in the registry")
+            << "049" << j << QVariantList{reg({{"Vergi_Numarasi", "0005000"}, {"E25", "SARI KUŞAK"}, {"E42", tc}})}
+            << QList<bool>{} << QString()
+            << name + " (0005000) --> Güncellendi.\n" + name +
+                   " --> Pakette Boş Gelen Bilgilerin Sistemdeki Değerleri Korundu: TC Kimlik No."
+            << Updated;
+        QTest::newRow("2 one, package identity number failing its checksum")
+            << "049" << with(j, {{"E42", "12345678951"}})
+            << QVariantList{reg({{"Vergi_Numarasi", "0005000"}, {"E25", "SARI KUŞAK"}, {"E42", tc}})} << QList<bool>{}
+            << QString()
+            << name + " (0005000) --> Güncellendi.\n" + name +
+                   " --> T.C. Kimlik Numarası (12345678951) Hatalı Olduğundan Aktarılmadı."
+            << Updated;
+        QTest::newRow("6 one, identity number differs")
+            << "049" << with(y049, {{"E42", tc2}}) << QVariantList{reg({{"E25", "SARI KUŞAK"}, {"E42", tc}})}
+            << QList<bool>{} << QString()
+            << name + " (Sistemde: EMRE ÇELİK,) --> T.C. Kimlik Numarası Sistemdeki Kayıttan Farklıdır." << Nothing;
+        const QVariantMap otherHolder = {
+            {"Adi", "AHMET"}, {"Soyadi", "BAŞKA"}, {"Vergi_Numarasi", "0005000"}, {"E25", "MAVİ KUŞAK"}};
+        const QString qHeld = name +
+                              " (Sistemde: SARI KUŞAK,,KARTAL SPOR KULÜBÜ)\rAdı Soyadı ve Bölgesi Uyuşmaktadır, "
+                              "Ancak Pakette Gelen Sicil Numarası (0005000) Sistemde Başka Bir Kişiye (AHMET BAŞKA) "
+                              "Aittir.\rGüncellensin mi?";
+        QTest::newRow("6 one, registry number of another person, Hayır")
+            << "049" << j << QVariantList{reg({{"Vergi_Numarasi", "0007777"}, {"E25", "SARI KUŞAK"}}), otherHolder}
+            << QList<bool>{false} << qHeld
+            << name +
+                   " (Sistemde: 0007777) --> Adı Soyadı ve Bölgesi Uyuşmaktadır, Ancak Pakette Gelen Sicil "
+                   "Numarası Başka Bir Kişiye Aittir."
+            << Nothing;
+        QTest::newRow("6 one, registry number of another person, Evet")
+            << "049" << j << QVariantList{reg({{"Vergi_Numarasi", "0007777"}, {"E25", "SARI KUŞAK"}}), otherHolder}
+            << QList<bool>{true} << qHeld << name + " (0007777) --> Güncellendi." << Updated;
+        QTest::newRow("6 one, registry number of another person, identity agrees")
+            << "049" << with(j, {{"E42", tc}})
+            << QVariantList{reg({{"Vergi_Numarasi", "0007777"}, {"E25", "SARI KUŞAK"}, {"E42", tc}}), otherHolder}
+            << QList<bool>{} << QString() << name + " (0007777) --> Güncellendi." << Updated;
+        const QVariantMap misspelt = {
+            {"Adi", "EMRE"}, {"Soyadi", "CELIK"}, {"Vergi_Numarasi", "0005000"}, {"E25", "SARI KUŞAK"}};
+        QTest::newRow("misspelt name, identity number held")
+            << "049" << with(j, {{"E42", tc}}) << QVariantList{with(misspelt, {{"E42", tc}})} << QList<bool>{}
+            << QString()
+            << name + " (Sistemde: EMRE CELIK,0005000) --> Aynı T.C. Kimlik Numaralı Kayıt Sistemde Bulunmaktadır."
+            << Nothing;
+        QTest::newRow("misspelt name, licence number held")
+            << "049" << with(j, {{"E26", "L555"}}) << QVariantList{with(misspelt, {{"E26", "L555"}})} << QList<bool>{}
+            << QString()
+            << name + " (Sistemde: EMRE CELIK,0005000) --> Aynı Lisans Numaralı Kayıt Sistemde Bulunmaktadır."
+            << Nothing;
+        QTest::newRow("misspelt white belt, identity number held")
+            << "049" << QVariantMap{{"E75", "BEYAZ KUŞAK"}, {"E25", "SARI KUŞAK"}, {"E42", tc}}
+            << QVariantList{with(misspelt, {{"E42", tc}, {"E25", "BEYAZ KUŞAK"}})} << QList<bool>{} << QString()
+            << name + " (Sistemde: EMRE CELIK,0005000) --> Aynı T.C. Kimlik Numaralı Kayıt Sistemde Bulunmaktadır."
+            << Nothing;
+        QTest::newRow("misspelt name, identity number nobody holds")
+            << "049" << with(j, {{"E42", tc2}}) << QVariantList{with(misspelt, {{"E42", tc}})} << QList<bool>{true}
+            << q6none << name + " (0005001) --> Yeni Kayıt Olarak Girildi." << Created;
+        // A question whose "Evet" would lower the belt says so.
+        QTest::newRow("2 one, dan in the registry, Hayır")
+            << "049" << j << QVariantList{reg({{"Vergi_Numarasi", "0005000"}, {"E25", "1.DAN"}})} << QList<bool>{false}
+            << name +
+                   " (Sistemde: 1.DAN,,KARTAL SPOR KULÜBÜ)\rSicil Numarası, Adı Soyadı ve Bölgesi Uyuşmaktadır.\r"
+                   "Ancak Kuşağı Sistemdekinden Farklıdır. Güncellensin mi?\rDİKKAT: Yeni Kuşak (YEŞİL KUŞAK) "
+                   "Sistemdeki Kuşaktan (1.DAN) Düşüktür."
+            << name +
+                   " (Sistemde: 1.DAN) --> Sicil Numarası, Adı Soyadı ve Bölgesi Uyuşmaktadır. Ancak Kuşağı "
+                   "Sistemdekinden Farklıdır."
+            << Nothing;
+        // The white belt of the registry is found by its belt when its old
+        // belt was never written.
+        QTest::newRow("3 white belt without old belt")
+            << "049" << QVariantMap{{"E75", "BEYAZ KUŞAK"}, {"E25", "SARI KUŞAK"}}
+            << QVariantList{reg({{"E25", "BEYAZ KUŞAK"}})} << QList<bool>{} << QString()
+            << name +
+                   " --> Aynı Ad Soyad, Bölge ve Kuşaklı (BEYAZ KUŞAK,,KARTAL SPOR KULÜBÜ) Kayıt Sistemde "
+                   "Bulunmaktadır."
+            << Nothing;
+        QTest::newRow("3 yellow belt without old belt is someone else")
+            << "049" << QVariantMap{{"E75", "BEYAZ KUŞAK"}, {"E25", "SARI KUŞAK"}}
+            << QVariantList{reg({{"E25", "SARI KUŞAK"}, {"Vergi_Dairesi", "ANKARA"}})} << QList<bool>{} << QString()
+            << name + " (0001001) --> Yeni Kayıt Olarak Girildi." << Created;
 
         // Stages 1 and 4, and the M7 rule.
         const QVariantMap g = {{"E75", "7.GIP"}, {"E25", "6.GIP"}, {"M7", "2026-12-15"}};
@@ -269,9 +371,17 @@ private slots:
             if (s.question)
                 questions.append(s.text);
         QCOMPARE(questions.size(), question.isEmpty() ? 1 : 2);
-        if (!question.isEmpty())
+        if (!question.isEmpty()) {
             QCOMPARE(questions.last(), question);
-        QCOMPARE(o.candidateLines(), QStringList{line});
+            // Enter answers "Hayır" where "Evet" would lower a belt or take a
+            // person another one's number belongs to.
+            const bool noByDefault =
+                question.contains(QStringLiteral("DİKKAT")) || question.contains(QStringLiteral("Başka Bir Kişiye"));
+            const auto& shown = o.pf.prompts().shown();
+            const auto last = std::find_if(shown.rbegin(), shown.rend(), [](const auto& x) { return x.question; });
+            QCOMPARE(last->asked.noByDefault, noByDefault);
+        }
+        QCOMPARE(o.candidateLines(), line.split(u'\n'));
         QCOMPARE(o.candidateColours().first(),
                  outcome == Nothing ? reports::StatusColour::Black : reports::StatusColour::DarkGreen);
 
@@ -298,12 +408,14 @@ private slots:
                          registry.at(keys.indexOf(k)).toMap().value("E25", QString()));
             QCOMPARE(result.value("E75").toString(), candidate.value("E75").toString());
         } else {
-            const auto made = o.office->first(
-                QStringLiteral("select * from C_MUSTERI where Ad_Soyad = ? and Vergi_Numarasi = '0001001'"),
-                {QStringLiteral("EMRE ÇELİK")});
+            // The number the line names: above every number the registry held.
+            const QString number = line.section(u'(', 1, 1).section(u')', 0, 0);
+            const auto made =
+                o.office->first(QStringLiteral("select * from C_MUSTERI where Ad_Soyad = ? and Vergi_Numarasi = ?"),
+                                {QStringLiteral("EMRE ÇELİK"), number});
             QVERIFY(made);
             QCOMPARE(db::text(*made, "E25"), newBelt);
-            QCOMPARE(result.value("Vergi_Numarasi").toString(), QStringLiteral("0001001"));
+            QCOMPARE(result.value("Vergi_Numarasi").toString(), number);
         }
     }
 

@@ -58,14 +58,14 @@ private slots:
                  (QStringList{QStringLiteral("BURAK YILDIZ --> Eski Kuşağı Belirtilmemiş."),
                               QStringLiteral("BURAK YILDIZ --> Yeni Kuşağı Belirtilmemiş."),
                               QStringLiteral("EMRE ÇELİK (0005000) --> Güncellendi."),
-                              QStringLiteral("ZEYNEP ARSLAN (0001001) --> Yeni Kayıt Olarak Girildi.")}));
+                              QStringLiteral("ZEYNEP ARSLAN (0005001) --> Yeni Kayıt Olarak Girildi.")}));
         QCOMPARE(o.persons(), persons + 1);
 
         const auto made = o.personNamed(QStringLiteral("ZEYNEP ARSLAN"));
         QVERIFY(made);
         QCOMPARE(db::text(*made, "E25"), belts.at(1));
         QCOMPARE(db::text(*made, "E75"), belts.at(0));
-        QCOMPARE(db::text(*made, "Vergi_Numarasi"), QStringLiteral("0001001"));
+        QCOMPARE(db::text(*made, "Vergi_Numarasi"), QStringLiteral("0005001"));
         QCOMPARE(db::text(*made, "E15"), QStringLiteral("BAYAN"));
         QCOMPARE(db::date(*made, "M7"), QStringLiteral("15.12.2026"));
         QCOMPARE(fileHash(o.photoOf(db::integer(*made, "Musteri_Key"))),
@@ -79,7 +79,7 @@ private slots:
         // The package folder holds the result copy and the status list.
         const QString result = QDir(staging).filePath(QStringLiteral("fed.mdb"));
         QCOMPARE(packageRow(result, white, {"Terfi", "Vergi_Numarasi", "E75"}),
-                 (QVariantMap{{"Terfi", 2}, {"Vergi_Numarasi", "0001001"}, {"E75", belts.at(1)}}));
+                 (QVariantMap{{"Terfi", 2}, {"Vergi_Numarasi", "0005001"}, {"E75", belts.at(1)}}));
         QCOMPARE(packageRow(result, promoted, {"Terfi", "Vergi_Numarasi"}),
                  (QVariantMap{{"Terfi", 2}, {"Vergi_Numarasi", "0005000"}}));
         QCOMPARE(packageRow(result, faulty, {"Terfi"}).value("Terfi").toInt(), 1);

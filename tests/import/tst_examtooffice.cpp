@@ -210,9 +210,9 @@ struct Exchange {
             QStringLiteral("İşlem Tamamlandı. Hatalı Durumları Tespit Etmek için Lütfen Hatalı Listesini Alınız !"));
         QCOMPARE(o.status->progress(), 100);
         const QStringList lines{
-            QStringLiteral("ÇAĞLA ŞEN (0001001) --> Yeni Kayıt Olarak Girildi."),
+            QStringLiteral("ÇAĞLA ŞEN (0005001) --> Yeni Kayıt Olarak Girildi."),
             QStringLiteral("EMRE ÇELİK (0005000) --> Güncellendi."),
-            QStringLiteral("ZEYNEP ARSLAN (0001002) --> Yeni Kayıt Olarak Girildi."),
+            QStringLiteral("ZEYNEP ARSLAN (0005002) --> Yeni Kayıt Olarak Girildi."),
         };
         QCOMPARE(o.candidateLines(), lines);
         QCOMPARE(o.candidateColours(), QList<reports::StatusColour>(3, reports::StatusColour::DarkGreen));
@@ -227,8 +227,8 @@ struct Exchange {
             QString registry;
             QString sex;
         };
-        for (const Made& m : {Made{cagla, QStringLiteral("ÇAĞLA ŞEN"), QStringLiteral("0001001"), "ERKEK"},
-                              Made{zeynep, QStringLiteral("ZEYNEP ARSLAN"), QStringLiteral("0001002"), "BAYAN"}}) {
+        for (const Made& m : {Made{cagla, QStringLiteral("ÇAĞLA ŞEN"), QStringLiteral("0005001"), "ERKEK"},
+                              Made{zeynep, QStringLiteral("ZEYNEP ARSLAN"), QStringLiteral("0005002"), "BAYAN"}}) {
             const auto p = o.personNamed(m.name);
             QVERIFY2(p, qPrintable(m.name));
             QCOMPARE(db::text(*p, "Vergi_Numarasi"), m.registry);
@@ -257,9 +257,9 @@ struct Exchange {
         QCOMPARE(QFileInfo(staging).absolutePath(), QFileInfo(zip).absolutePath());
         const QString result = QDir(staging).filePath(QStringLiteral("fed.mdb"));
         QCOMPARE(packageRow(result, cagla, {"Terfi", "Vergi_Numarasi", "E75"}),
-                 (QVariantMap{{"Terfi", 2}, {"Vergi_Numarasi", "0001001"}, {"E75", belts.at(1)}}));
+                 (QVariantMap{{"Terfi", 2}, {"Vergi_Numarasi", "0005001"}, {"E75", belts.at(1)}}));
         QCOMPARE(packageRow(result, zeynep, {"Terfi", "Vergi_Numarasi"}),
-                 (QVariantMap{{"Terfi", 2}, {"Vergi_Numarasi", "0001002"}}));
+                 (QVariantMap{{"Terfi", 2}, {"Vergi_Numarasi", "0005002"}}));
         QCOMPARE(packageRow(result, emre, {"Terfi", "Vergi_Numarasi", "E75"}),
                  (QVariantMap{{"Terfi", 2}, {"Vergi_Numarasi", "0005000"}, {"E75", belts.at(2)}}));
         QVERIFY(packageRow(result, earlier, {"Terfi"}).value("Terfi").isNull());
@@ -542,9 +542,9 @@ private slots:
             QCOMPARE(start.logic.resultsView().title(), QStringLiteral("SONUC ") + e.o.package->clubName());
         }
         QCOMPARE(clubPersons(club, "ÇAĞLA", "ŞEN"),
-                 QStringList{QStringLiteral("0001001|") + belts.at(1) + u'|' + belts.at(1)});
+                 QStringList{QStringLiteral("0005001|") + belts.at(1) + u'|' + belts.at(1)});
         QCOMPARE(clubPersons(club, "ZEYNEP", "ARSLAN"),
-                 QStringList{QStringLiteral("0001002|") + belts.at(1) + u'|' + belts.at(1)});
+                 QStringList{QStringLiteral("0005002|") + belts.at(1) + u'|' + belts.at(1)});
         QCOMPARE(clubPersons(club, "EMRE", "ÇELİK"),
                  QStringList{QStringLiteral("0005000|") + belts.at(2) + u'|' + belts.at(2)});
         QCOMPARE(clubPersons(club, "OSMAN", "GÜR"),

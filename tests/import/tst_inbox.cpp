@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(QDir::cleanPath(o.pf.prompts().fileRequests().last().startFolder), QDir::cleanPath(inbox));
         QCOMPARE(o.candidateLines(),
                  (QStringList{QStringLiteral("EMRE ÇELİK (0005000) --> Güncellendi."),
-                              QStringLiteral("ZEYNEP ARSLAN (0001001) --> Yeni Kayıt Olarak Girildi.")}));
+                              QStringLiteral("ZEYNEP ARSLAN (0005001) --> Yeni Kayıt Olarak Girildi.")}));
         QCOMPARE(QFileInfo(o.importRun->stagingFolder()).absolutePath(), QFileInfo(periodFolder).absoluteFilePath());
         QCOMPARE(fileHash(inInbox), fileHash(zip));
 
@@ -228,7 +228,7 @@ private slots:
         const QByteArray results = site.get(resultsQuery(club, o.clubKey, region));
         QCOMPARE(titleOf(results), QStringLiteral("SONUC ") + club);
         const QString page = QString::fromUtf8(results);
-        QVERIFY2(page.contains(QStringLiteral("<td>ZEYNEP ARSLAN</td><td>0001001</td><td>SARI KUŞAK</td>")),
+        QVERIFY2(page.contains(QStringLiteral("<td>ZEYNEP ARSLAN</td><td>0005001</td><td>SARI KUŞAK</td>")),
                  results.constData());
         QVERIFY2(page.contains(QStringLiteral("<td>EMRE ÇELİK</td><td>0005000</td><td>YEŞİL KUŞAK</td>")),
                  results.constData());

@@ -116,7 +116,7 @@ private slots:
                                                        {"E15", "BAYAN"},
                                                        {"E26", "L765432"},
                                                        {"E48", "YENİ ANTRENÖR"},
-                                                       {"E42", "12345678901"},
+                                                       {"E42", "12345678950"},
                                                        {"E43", "BAŞKAN"},
                                                        {"Ferdi", 1},
                                                        {"M3", "2013-02-03"}});
@@ -125,8 +125,8 @@ private slots:
         const auto found =
             o.office->first(QStringLiteral("select Musteri_Key, Tip from C_MUSTERI where Musteri_Key = ?"), {key});
         const QString mdb = o.packageOnA();
-        auto result = db::Connection::open(mdb);
-        import::Merger merger(o.pf.context(), *o.office, *o.form, *result, *o.status, o.pf.drive(u'A'));
+        import::RunFiles files(*o.office, mdb, import::RunFiles::logFileFor(o.office->path()));
+        import::Merger merger(o.pf.context(), *o.office, *o.form, *o.status, o.pf.drive(u'A'), files, {});
         merger.KayitGuncelle(*candidate, *found);
 
         QCOMPARE(o.candidateLines(), QStringList{QStringLiteral("AYŞE NUR KARA (0001234) --> Güncellendi.")});
@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(db::text(*p, "E62"), QStringLiteral("0532 123 45 67"));
         QCOMPARE(db::text(*p, "E26"), QStringLiteral("L765432"));
         QCOMPARE(db::text(*p, "E48"), QStringLiteral("YENİ ANTRENÖR"));
-        QCOMPARE(db::text(*p, "E42"), QStringLiteral("12345678901"));
+        QCOMPARE(db::text(*p, "E42"), QStringLiteral("12345678950"));
         QCOMPARE(db::text(*p, "E25"), QStringLiteral("YEŞİL KUŞAK"));
         QCOMPARE(db::text(*p, "E75"), QStringLiteral("SARI KUŞAK"));
         QCOMPARE(db::date(*p, "M7"), QStringLiteral("15.12.2026"));
@@ -156,7 +156,7 @@ private slots:
                  1);
 
         // The result copy: the registry number, the new belt as current, the office's stamp.
-        const auto r = result->first(QStringLiteral("select * from C_MUSTERI where Musteri_Key = ?"), {pkgKey});
+        const auto r = o.office->first(QStringLiteral("select * from sonuc.C_MUSTERI where Musteri_Key = ?"), {pkgKey});
         QCOMPARE(db::text(*r, "Vergi_Numarasi"), QStringLiteral("0001234"));
         QCOMPARE(db::integer(*r, "Terfi"), 2);
         QCOMPARE(db::text(*r, "E75"), db::text(*r, "E25"));
@@ -184,8 +184,9 @@ private slots:
         Office o;
         qint64 key = 0;
         if (update)
-            key = o.addRegistryPerson({{"Adi", "EMRE"}, {"Soyadi", "ÇELİK"}, {"E25", "SARI KUŞAK"}});
-        // A sex the package leaves empty: the athlete's sex is a check every mode makes.
+            key = o.addRegistryPerson({{"Adi", "EMRE"}, {"Soyadi", "ÇELİK"}, {"E25", "SARI KUŞAK"}, {"E15", ""}});
+        // A sex neither the package nor the registry knows: the athlete's sex
+        // is a check every mode makes.
         const qint64 pkgKey = o.package->addCandidate(
             QStringLiteral("EMRE"), QStringLiteral("ÇELİK"),
             update ? QStringLiteral("SARI KUŞAK") : QStringLiteral("BEYAZ KUŞAK"),

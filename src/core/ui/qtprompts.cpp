@@ -68,8 +68,12 @@ bool TForm5::ask(const Question& q)
     no_->setText(q.noText);
     const QMargins saved = text_->contentsMargins();
     text_->setContentsMargins(saved.left(), saved.top(), saved.right(), saved.bottom() + q.raisePixels);
-    yes_->setFocus();
+    yes_->setDefault(!q.noByDefault);
+    no_->setDefault(q.noByDefault);
+    (q.noByDefault ? no_ : yes_)->setFocus();
     const bool yes = exec() == QDialog::Accepted;
+    yes_->setDefault(true);
+    no_->setDefault(false);
     yes_->setText(QStringLiteral("Evet"));
     no_->setText(QStringLiteral("Hayır"));
     text_->setContentsMargins(saved);

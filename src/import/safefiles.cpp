@@ -1,0 +1,159 @@
+#include "import/safefiles.h"
+
+#include "core/paths.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+
+#ifndef O_NOFOLLOW
+#define O_NOFOLLOW 0
+#endif
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+
+namespace zep::import::safefiles {
+
+namespace {
+
+QString errnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool writeAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// A new file of its own beside the target: O_EXCL makes it a file that did
+// not exist (so no link of that name is followed either).
+int createFresh(const QString& hostPath, QByteArray* made)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QByteArray name = QFile::encodeName(
+            hostPath + QStringLiteral(".%1.yeni").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            *made = name;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+template <typename Fill>
+bool writeWith(const QString& hostPath, QString* why, Fill fill)
+{
+    if (isLink(hostPath)) {
+        if (why)
+            *why = QStringLiteral("bağlantı");
+        return false;
+    }
+    QByteArray tmp;
+    const int fd = createFresh(hostPath, &tmp);
+    if (fd < 0) {
+        if (why)
+            *why = errnoText();
+        return false;
+    }
+    bool ok = fill(fd) && ::fsync(fd) == 0;
+    if (!ok && why)
+        *why = errnoText();
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        if (why)
+            *why = errnoText();
+    }
+    if (ok && ::rename(tmp.constData(), QFile::encodeName(hostPath).constData()) != 0) {
+        ok = false;
+        if (why)
+            *why = errnoText();
+    }
+    if (!ok)
+        ::unlink(tmp.constData());
+    else
+        noteWritten(hostPath);
+    return ok;
+}
+
+}  // namespace
+
+bool isLink(const QString& hostPath)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(hostPath).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool removePlain(const QString& hostPath)
+{
+    struct stat st;
+    const QByteArray name = QFile::encodeName(hostPath);
+    if (::lstat(name.constData(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISREG(st.st_mode))
+        return false;
+    if (::unlink(name.constData()) != 0)
+        return false;
+    noteRemoved(hostPath);
+    return true;
+}
+
+bool write(const QString& hostPath, const QByteArray& bytes, QString* why)
+{
+    return writeWith(hostPath, why, [&](int fd) { return writeAll(fd, bytes.constData(), bytes.size()); });
+}
+
+bool copy(const QString& sourceHostPath, const QString& hostPath, QString* why)
+{
+    const int in = ::open(QFile::encodeName(sourceHostPath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) {
+        if (why)
+            *why = errnoText();
+        return false;
+    }
+    struct stat st;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        if (why)
+            *why = QStringLiteral("düz bir dosya değil");
+        return false;
+    }
+    const bool ok = writeWith(hostPath, why, [&](int fd) {
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(in, buffer, sizeof buffer);
+            if (n == 0)
+                return true;
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            if (!writeAll(fd, buffer, n))
+                return false;
+        }
+    });
+    ::close(in);
+    return ok;
+}
+
+}  // namespace zep::import::safefiles

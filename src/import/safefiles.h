@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Writing beside a package that came from outside. The package folder may be
+// one the office did not make (a drive, a folder chosen by hand), so nothing
+// written there may go through a link planted in it: a name that is a link is
+// refused, and every file is made under a fresh name of its own and renamed
+// into place, which replaces the name and never writes where a link points.
+namespace zep::import::safefiles {
+
+// True when the name itself is a link (also a dangling one).
+bool isLink(const QString& hostPath);
+// Removes a plain file (a link is never removed here, nor followed). True when
+// nothing is left under the name.
+bool removePlain(const QString& hostPath);
+// Writes the bytes under the name (see above). False, with the reason, when it
+// could not; the name then stays as it was.
+bool write(const QString& hostPath, const QByteArray& bytes, QString* why = nullptr);
+// Copies a plain file (not a link) to the name, the same way.
+bool copy(const QString& sourceHostPath, const QString& hostPath, QString* why = nullptr);
+
+}  // namespace zep::import::safefiles
