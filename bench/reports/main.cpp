@@ -6,9 +6,9 @@
 // resolution, which is the floor the Qt PDF writer itself sets. Three persons
 // in four have a photo. Beside the time, the peak memory each path adds to
 // the process, measured apart for the program's path and for the baseline:
-// freed memory is handed back to the system first, the peak resident size
-// (VmHWM) is reset through /proc/self/clear_refs, and the peak after the run
-// is read against the resident size before it.
+// each is run once in a process of its own (this program started again),
+// which opens the registry and reads its peak resident size (VmHWM) after
+// the run against its resident size before it.
 // Then the preview "Rapor Önizleme" of the registry document, from asking for
 // the document to its first screen painted, beside the same preview of the
 // document built whole first (as it opened before its pages were made when
@@ -37,10 +37,10 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 
@@ -147,25 +147,9 @@ long statusKb(const char* key)
     return -1;
 }
 
-// The memory a run adds to the process at its peak, in MB; -1 where the
-// system does not let the peak be reset.
-template <typename F>
-double peakMb(F f)
-{
-    malloc_trim(0);
-    QFile reset(QStringLiteral("/proc/self/clear_refs"));
-    const bool resettable = reset.open(QIODevice::WriteOnly) && reset.write("5") == 1;
-    reset.close();
-    const long before = statusKb("VmRSS");
-    f();
-    const long peak = statusKb("VmHWM");
-    if (!resettable || before < 0 || peak < 0)
-        return -1;
-    return double(peak - before) / 1024.0;
-}
-
 struct Registry {
-    QTemporaryDir dir;
+    std::unique_ptr<QTemporaryDir> made;
+    QString root;
     bench::SilentPrompts prompts;
     SystemClock clock;
     Edition edition;
@@ -175,16 +159,28 @@ struct Registry {
     std::unique_ptr<Context> ctx;
     std::unique_ptr<db::Connection> conn;
 
-    explicit Registry(int persons)
+    // A registry of generated persons in a folder of its own; with a root,
+    // the one made there before (by the process that measures the times).
+    explicit Registry(int persons, const QString& existingRoot = QString())
     {
-        const QString folder = dir.path() + QStringLiteral("/C/CO/TRN_PROG");
+        if (existingRoot.isEmpty()) {
+            made = std::make_unique<QTemporaryDir>();
+            root = made->path();
+        } else {
+            root = existingRoot;
+        }
+        const QString folder = root + QStringLiteral("/C/CO/TRN_PROG");
         QDir().mkpath(folder);
-        volumes.set(u'C', dir.path() + QStringLiteral("/C"));
+        volumes.set(u'C', root + QStringLiteral("/C"));
         edition = Edition::thisEdition();
         edition.regionMode = true;
-        user = std::make_unique<Settings>(dir.path() + QStringLiteral("/user.ini"));
-        install = std::make_unique<Settings>(dir.path() + QStringLiteral("/install.ini"));
+        user = std::make_unique<Settings>(root + QStringLiteral("/user.ini"));
+        install = std::make_unique<Settings>(root + QStringLiteral("/install.ini"));
         ctx = std::make_unique<Context>(Context{prompts, clock, edition, session, volumes, *user, *install});
+        if (!existingRoot.isEmpty()) {
+            conn = db::Connection::open(folder + QStringLiteral("/PLT.MDB"), db::OpenMode::ReadOnly);
+            return;
+        }
         conn = db::Connection::open(folder + QStringLiteral("/PLT.MDB"), db::OpenMode::Create);
         db::schema::ensureClub(*conn);
         bench::generatePersons(*conn, persons);
@@ -200,7 +196,109 @@ struct Registry {
             }
         }
     }
+
+    // The three documents: the registry document in its second and first
+    // layouts, and the general list.
+    reports::Document document(int which)
+    {
+        reports::RegistryInputs in;
+        in.date = QStringLiteral("21.12.2026");
+        in.layout = which == 1 ? reports::RegistryLayout::First : reports::RegistryLayout::Second;
+        if (which == 2) {
+            list.setTitle(QStringLiteral("ZORVAN SPORCU LİSTESİ"));
+            list.setDate(in.date);
+            list.restartNumbering();
+            return list.document(*conn);
+        }
+        return reports::RegistryDocument(*ctx, *conn).document(in);
+    }
+    reports::GeneralList list;
 };
+
+// The paths measured.
+enum class Path { Pdf, Bare, Painter, Preview, BuiltWhole };
+
+const char* pathName(Path p)
+{
+    switch (p) {
+        case Path::Pdf:
+            return "pdf";
+        case Path::Bare:
+            return "bare";
+        case Path::Painter:
+            return "painter";
+        case Path::Preview:
+            return "preview";
+        case Path::BuiltWhole:
+            return "whole";
+    }
+    return "";
+}
+
+void runPath(Registry& reg, int which, Path path, const QString& outFile)
+{
+    switch (path) {
+        case Path::Pdf:
+            if (!reports::writePdf(reg.document(which), outFile)) {
+                std::fprintf(stderr, "the PDF was not written\n");
+                std::exit(1);
+            }
+            break;
+        case Path::Bare:
+            barePdf(reg.document(which), outFile);
+            break;
+        case Path::Painter: {
+            // Printing draws through the painter, page by page.
+            QPdfWriter writer(outFile);
+            writer.setResolution(300);
+            reports::renderDocument(reg.document(which), writer);
+            break;
+        }
+        case Path::Preview: {
+            reports::ReportPreview preview(*reg.ctx, reg.document(which));
+            preview.show();
+            preview.view()->viewport()->grab();
+            break;
+        }
+        case Path::BuiltWhole: {
+            reports::ReportPreview preview(*reg.ctx, reg.document(which).report());
+            preview.show();
+            preview.view()->viewport()->grab();
+            break;
+        }
+    }
+}
+
+// The child's side: the peak memory one run of a path adds to a process that
+// has opened the registry, in MB, on standard output.
+int measurePeak(const QString& root, int which, const QString& pathText)
+{
+    Path path = Path::Pdf;
+    for (Path p : {Path::Pdf, Path::Bare, Path::Painter, Path::Preview, Path::BuiltWhole})
+        if (pathText == QLatin1String(pathName(p)))
+            path = p;
+    Registry reg(0, root);
+    QTemporaryDir out;
+    const long before = statusKb("VmRSS");
+    runPath(reg, which, path, out.filePath(QStringLiteral("doc.pdf")));
+    const long peak = statusKb("VmHWM");
+    if (before < 0 || peak < 0)
+        return 1;
+    std::printf("%.1f\n", double(peak - before) / 1024.0);
+    return 0;
+}
+
+// The peak of a path measured in a process of its own, so that neither the
+// other paths nor the baselines leave their memory behind in it.
+double peakMb(const Registry& reg, int which, Path path)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--peak"), reg.root, QString::number(which), QLatin1String(pathName(path))});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return -1;
+    return child.readAllStandardOutput().trimmed().toDouble();
+}
 
 }  // namespace
 
@@ -209,6 +307,8 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 5 && QByteArray(argv[1]) == "--peak")
+        return measurePeak(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), QString::fromLocal8Bit(argv[4]));
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     QList<int> sizes;
     for (int i = 2; i < argc; ++i)
@@ -219,7 +319,9 @@ int main(int argc, char** argv)
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("doc.pdf"));
     const QString bare = out.filePath(QStringLiteral("bare.pdf"));
-    std::printf("documents to PDF (time: median of %d runs; peak: the memory the run adds, in MB)\n", runs);
+    std::printf(
+        "documents to PDF (time: median of %d runs; peak: the memory one run adds to a process of its own, in MB)\n",
+        runs);
     std::printf("   %-22s %7s %6s %9s %8s %8s %9s %8s %7s %11s %9s\n", "", "persons", "pages", "PDF ms", "ms/page",
                 "peak MB", "bare ms", "bare MB", "ratio", "painter ms", "paint MB");
     struct Figures {
@@ -227,61 +329,28 @@ int main(int argc, char** argv)
     };
     const char* names[] = {"registry document", "  first layout (club)", "general list"};
     QMap<int, QMap<int, Figures>> figures;  // document, persons
+    QMap<int, Figures> previews;            // persons
     for (int n : sizes) {
         Registry reg(n);
-        reports::RegistryInputs in;
-        in.date = QStringLiteral("21.12.2026");
-        in.layout = reports::RegistryLayout::Second;
-        reports::GeneralList list;
-        list.setTitle(QStringLiteral("ZORVAN SPORCU LİSTESİ"));
-        list.setDate(in.date);
-
-        const std::function<reports::Document()> docs[] = {
-            [&] { return reports::RegistryDocument(*reg.ctx, *reg.conn).document(in); },
-            [&] {
-                reports::RegistryInputs first = in;
-                first.layout = reports::RegistryLayout::First;
-                return reports::RegistryDocument(*reg.ctx, *reg.conn).document(first);
-            },
-            [&] {
-                list.restartNumbering();
-                return list.document(*reg.conn);
-            },
-        };
         for (int d = 0; d < 3; ++d) {
-            const auto& make = docs[d];
             int pages = 0;
-            auto ours = [&] {
-                if (!reports::writePdf(make(), pdf)) {
-                    std::fprintf(stderr, "the PDF was not written\n");
-                    std::exit(1);
-                }
-            };
-            auto floor = [&] { barePdf(make(), bare); };
             {
                 // Warms the file cache and the fonts, and counts the pages.
-                const reports::Document doc = make();
+                const reports::Document doc = reg.document(d);
                 reports::PageFlow flow(doc);
                 reports::LaidPage laid;
                 while (flow.next(laid))
                     ++pages;
-                ours();
+                runPath(reg, d, Path::Pdf, pdf);
             }
-            const double oursMb = peakMb(ours);
-            const double floorMb = peakMb(floor);
-            const auto [whole, bareMs] = bench::medians(runs, ours, floor);
-            // Printing draws through the painter, page by page.
-            double painter = 0;
-            const double painterMb = peakMb([&] {
-                painter = bench::median(1, [&] {
-                    QPdfWriter writer(bare);
-                    writer.setResolution(300);
-                    reports::renderDocument(make(), writer);
-                });
-            });
+            const auto [whole, bareMs] = bench::medians(
+                runs, [&] { runPath(reg, d, Path::Pdf, pdf); }, [&] { runPath(reg, d, Path::Bare, bare); });
+            const double painter = bench::median(1, [&] { runPath(reg, d, Path::Painter, bare); });
+            const double oursMb = peakMb(reg, d, Path::Pdf);
             figures[d][n] = {whole, oursMb};
             std::printf("   %-22s %7d %6d %9.0f %8.2f %8.1f %9.0f %8.1f %7.2f %11.0f %9.1f\n", names[d], n, pages,
-                        whole, whole / pages, oursMb, bareMs, floorMb, whole / bareMs, painter, painterMb);
+                        whole, whole / pages, oursMb, bareMs, peakMb(reg, d, Path::Bare), whole / bareMs, painter,
+                        peakMb(reg, d, Path::Painter));
             std::fflush(stdout);
         }
     }
@@ -300,37 +369,21 @@ int main(int argc, char** argv)
         "\nthe registry document's preview, from asking for the document until its first screen is painted\n"
         "(median of %d runs), beside the same document built whole first\n",
         runs);
-    std::printf("   %7s %6s %12s %9s %14s %9s %7s\n", "persons", "pages", "preview ms", "peak MB", "built whole ms",
-                "peak MB", "ratio");
+    std::printf("   %7s %12s %9s %14s %9s %7s\n", "persons", "preview ms", "peak MB", "built whole ms", "peak MB",
+                "ratio");
     for (int n : sizes) {
         Registry reg(n);
-        reports::RegistryInputs in;
-        in.date = QStringLiteral("21.12.2026");
-        in.layout = reports::RegistryLayout::Second;
-        int pages = 0;
-        auto ours = [&] {
-            reports::ReportPreview preview(*reg.ctx, reports::RegistryDocument(*reg.ctx, *reg.conn).document(in));
-            preview.show();
-            preview.view()->viewport()->grab();
-        };
-        auto whole = [&] {
-            reports::ReportPreview preview(*reg.ctx, reports::RegistryDocument(*reg.ctx, *reg.conn).build(in));
-            preview.show();
-            preview.view()->viewport()->grab();
-            pages = preview.pageCount();
-        };
-        ours();
-        const double oursMb = peakMb(ours);
-        const double wholeMb = peakMb(whole);
-        const auto [oursMs, wholeMs] = bench::medians(runs, ours, whole);
-        std::printf("   %7d %6d %12.1f %9.1f %14.1f %9.1f %7.3f\n", n, pages, oursMs, oursMb, wholeMs, wholeMb,
-                    oursMs / wholeMs);
+        runPath(reg, 0, Path::Preview, pdf);
+        const auto [oursMs, wholeMs] = bench::medians(
+            runs, [&] { runPath(reg, 0, Path::Preview, pdf); }, [&] { runPath(reg, 0, Path::BuiltWhole, pdf); });
+        std::printf("   %7d %12.1f %9.1f %14.1f %9.1f %7.3f\n", n, oursMs, peakMb(reg, 0, Path::Preview), wholeMs,
+                    peakMb(reg, 0, Path::BuiltWhole), oursMs / wholeMs);
         std::fflush(stdout);
     }
     std::printf(
         "PDF ms: the whole print to a PDF file (reading the persons, laying out and writing); ratio: PDF ms / bare\n"
         "painter calls on the same pages; painter ms: the pages drawn by the painter renderer onto a PDF device, as\n"
-        "printing draws them; MB: the peak memory the run adds to the process\n");
+        "printing draws them; MB: the peak memory one run adds to a process that has opened the registry\n");
     std::printf("target: the registry document of 1,000 persons to PDF in under 1500 ms\n");
     return 0;
 }
