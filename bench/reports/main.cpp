@@ -7,8 +7,9 @@
 // in four have a photo. Beside the time, the peak memory each path adds to
 // the process, measured apart for the program's path and for the baseline:
 // each is run once in a process of its own (this program started again),
-// which opens the registry and reads its peak resident size (VmHWM) after
-// the run against its resident size before it.
+// which opens the registry (and fills the connection's page cache, of a fixed
+// size) and reads its peak resident size (VmHWM) after the run against its
+// resident size before it.
 // Then the preview "Rapor Önizleme" of the registry document, from asking for
 // the document to its first screen painted, beside the same preview of the
 // document built whole first (as it opened before its pages were made when
@@ -161,7 +162,7 @@ struct Registry {
 
     // A registry of generated persons in a folder of its own; with a root,
     // the one made there before (by the process that measures the times).
-    explicit Registry(int persons, const QString& existingRoot = QString())
+    explicit Registry(int persons, const QString& existingRoot = QString(), bool generate = false)
     {
         if (existingRoot.isEmpty()) {
             made = std::make_unique<QTemporaryDir>();
@@ -177,7 +178,7 @@ struct Registry {
         user = std::make_unique<Settings>(root + QStringLiteral("/user.ini"));
         install = std::make_unique<Settings>(root + QStringLiteral("/install.ini"));
         ctx = std::make_unique<Context>(Context{prompts, clock, edition, session, volumes, *user, *install});
-        if (!existingRoot.isEmpty()) {
+        if (!existingRoot.isEmpty() && !generate) {
             conn = db::Connection::open(folder + QStringLiteral("/PLT.MDB"), db::OpenMode::ReadOnly);
             return;
         }
@@ -278,6 +279,11 @@ int measurePeak(const QString& root, int which, const QString& pathText)
         if (pathText == QLatin1String(pathName(p)))
             path = p;
     Registry reg(0, root);
+    // The connection's page cache (a fixed size, whatever prints) is filled
+    // first, as it is in the program by the time anything prints: the
+    // persons' rows and the name order read once.
+    reg.conn->scalar(QStringLiteral("select max(length(Ad_Soyad) + length(E73) + length(E63)) from C_MUSTERI"));
+    reports::personKeys(*reg.conn, db::PersonSet{});
     QTemporaryDir out;
     const long before = statusKb("VmRSS");
     runPath(reg, which, path, out.filePath(QStringLiteral("doc.pdf")));
@@ -307,6 +313,11 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // A registry kept in a folder of one's choice, for a look at one path with other tools.
+    if (argc == 4 && QByteArray(argv[1]) == "--make") {
+        Registry(std::atoi(argv[2]), QString::fromLocal8Bit(argv[3]), true);
+        return 0;
+    }
     if (argc == 5 && QByteArray(argv[1]) == "--peak")
         return measurePeak(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), QString::fromLocal8Bit(argv[4]));
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;

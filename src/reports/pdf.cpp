@@ -316,12 +316,16 @@ public:
         for (int f = 0; f < 2; ++f)
             writeFont(f);
 
+        // The page list and the cross-reference table grow with the document:
+        // they go out in pieces too.
         startObject(2);
-        QByteArray kids;
-        for (int o : pageObjects)
-            kids += QByteArray::number(o) + " 0 R ";
-        out_ += "<< /Type /Pages /Count " + QByteArray::number(pageObjects.size()) + " /Kids [" + kids +
-                "] /MediaBox [0 0 " + QByteArray::number(page::kWidth, 'f', 2) + ' ' +
+        out_ += "<< /Type /Pages /Count " + QByteArray::number(pageObjects.size()) + " /Kids [";
+        for (int o : pageObjects) {
+            out_ += QByteArray::number(o) + " 0 R ";
+            if (!spill(false))
+                return PdfResult::WriteFailed;
+        }
+        out_ += "] /MediaBox [0 0 " + QByteArray::number(page::kWidth, 'f', 2) + ' ' +
                 QByteArray::number(page::kHeight, 'f', 2) + "] >>\nendobj\n";
         startObject(1);
         out_ += "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
@@ -330,8 +334,11 @@ public:
 
         const qint64 xref = position();
         out_ += "xref\n0 " + QByteArray::number(offsets_.size() + 1) + "\n0000000000 65535 f \n";
-        for (qint64 o : offsets_)
+        for (qint64 o : offsets_) {
             out_ += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+            if (!spill(false))
+                return PdfResult::WriteFailed;
+        }
         out_ += "trailer\n<< /Size " + QByteArray::number(offsets_.size() + 1) + " /Root 1 0 R /Info " +
                 QByteArray::number(info) + " 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
         return spill(true) ? PdfResult::Written : PdfResult::WriteFailed;

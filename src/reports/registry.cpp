@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHash>
 #include <QImageReader>
@@ -262,13 +263,19 @@ RegistryDocument::Photo RegistryDocument::photo(qint64 personKey)
     if (!f.open(QIODevice::ReadOnly)) {
         if (!it->listed) {
             it->listed = true;
-            const QStringList names = QDir(it->host).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+            // Walked name by name: a list of the whole folder would itself
+            // grow with the photos.
             static const QRegularExpression own(QStringLiteral("^R[0-9]+\\.jpg$"));
-            for (const QString& n : names) {
+            QDirIterator names(it->host, QDir::Files | QDir::Hidden | QDir::System);
+            while (names.hasNext()) {
+                names.next();
+                const QString n = names.fileName();
                 if (own.match(n).hasMatch())
                     continue;
+                // Of several spellings of one name, the first in name order.
                 const QString key = n.toCaseFolded();
-                if (!it->folded.contains(key))
+                const auto found = it->folded.constFind(key);
+                if (found == it->folded.constEnd() || n < *found)
                     it->folded.insert(key, n);
             }
         }

@@ -112,6 +112,8 @@ void writePhoto(const QString& hostPath)
     QVERIFY(img.save(hostPath, "JPG"));
 }
 
+void writeColouredPhoto(const QString& hostPath, int i);
+
 Report build(test::ProgramFolder& pf, RegistryLayout layout, const db::PersonSet& set = {})
 {
     RegistryInputs in;
@@ -385,6 +387,40 @@ private slots:
                  qPrintable(printed.pixelColor(inside.toPoint()).name()));
         // Left of the photo the page is white.
         QCOMPARE(printed.pixelColor(inside.toPoint() - QPoint(12, 0)), QColor(Qt::white));
+    }
+
+    // The photo is found whatever the letter case of its file name, with a
+    // person without a photo in the same document; where the program's own
+    // spelling is there too, that one prints.
+    void photoInAnyLetterCase_data()
+    {
+        QTest::addColumn<QString>("spelling");
+        QTest::addColumn<bool>("ownSpellingToo");
+        QTest::newRow("own spelling") << "R%1.jpg" << false;
+        QTest::newRow("lower case") << "r%1.jpg" << false;
+        QTest::newRow("upper-case suffix") << "r%1.JPG" << false;
+        QTest::newRow("another spelling beside the own one") << "r%1.JPG" << true;
+    }
+    void photoInAnyLetterCase()
+    {
+        QFETCH(QString, spelling);
+        QFETCH(bool, ownSpellingToo);
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        const qint64 without = test::addPerson(c, {{"Ad_Soyad", QStringLiteral("AHMET ARSLAN")}});
+        const qint64 with = test::addPerson(c, {{"Ad_Soyad", QStringLiteral("BERNA BOZ")}});
+        writeColouredPhoto(pf.programFile(spelling.arg(with)), 1);
+        const QString own = pf.programFile(QStringLiteral("R%1.jpg").arg(with));
+        if (ownSpellingToo)
+            writeColouredPhoto(own, 2);
+        const Report r = build(pf, RegistryLayout::Second);
+        QCOMPARE(r.bands.size(), 2);
+        QVERIFY(r.bands[0].images.isEmpty());
+        QCOMPARE(r.bands[1].images.size(), 1);
+        QFile f(ownSpellingToo ? own : pf.programFile(spelling.arg(with)));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(r.bands[1].images[0].encoded, f.readAll());
+        Q_UNUSED(without);
     }
 
     // Photos follow the data folder rule: in club mode with the database on
