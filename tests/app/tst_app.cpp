@@ -19,6 +19,7 @@
 #include "web/ui/pagebrowser.h"
 #include "web/update.h"
 
+#include <sodium.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -484,6 +485,15 @@ private slots:
         site.setPage(QStringLiteral("/destek/update.asp"), beforeLogin ? announce : QStringLiteral("BOŞ"), QString());
         test::ProgramFolder pf;
         pf.installSettings().setValue(QStringLiteral("site/049"), site.base());
+        // A key to trust, so that the update gets as far as its announcement
+        // whatever it checks first.
+        QVERIFY(sodium_init() >= 0);
+        unsigned char pk[crypto_sign_PUBLICKEYBYTES];
+        unsigned char sk[crypto_sign_SECRETKEYBYTES];
+        crypto_sign_keypair(pk, sk);
+        pf.installSettings().setValue(
+            web::kUpdateKeySetting,
+            QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(pk), sizeof pk).toHex()));
         db::addUser(pf.createClubDatabase(), QStringLiteral("YÖNETİCİ"), QStringLiteral("1234"), 1);
         pf.session() = Session{};
         QtPrompts boxes;
