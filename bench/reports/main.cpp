@@ -1,17 +1,25 @@
-// The registry document (second layout, as region mode prints it) and the
-// general list of 1,000 / 2,000 / 4,000 generated persons written to PDF, each
-// beside a baseline from the same run: the same report model drawn by bare
-// QPainter calls (a font set when it changes, drawText at a point, drawLine,
-// drawImage) on a QPdfWriter of the same resolution, which is the floor the
-// Qt PDF writer itself sets. Three persons in four have a photo.
-// Then the preview "Rapor Önizleme" of the registry document, from opening to
-// its first screen painted, beside Qt's own preview widget fed by the same
-// renderer (which draws every page before it shows one).
+// The registry document (second layout, as region mode prints it, and the
+// first layout of club mode) and the general list of 1,000 / 4,000 / 10,000
+// generated persons written to PDF, each beside a baseline from the same run:
+// the same pages drawn by bare QPainter calls (a font set when it changes,
+// drawText at a point, drawLine, drawImage) on a QPdfWriter of the same
+// resolution, which is the floor the Qt PDF writer itself sets. Three persons
+// in four have a photo. Beside the time, the peak memory each path adds to
+// the process, measured apart for the program's path and for the baseline:
+// each is run once in a process of its own (this program started again),
+// which opens the registry (and fills the connection's page cache, of a fixed
+// size) and reads its peak resident size (VmHWM) after the run against its
+// resident size before it.
+// Then the preview "Rapor Önizleme" of the registry document, from asking for
+// the document to its first screen painted, beside the same preview of the
+// document built whole first (as it opened before its pages were made when
+// seen).
 // Usage (no display needed): bench_reports [runs] [persons...]
 
 #include "core/context.h"
 #include "data/db.h"
 #include "data/schema.h"
+#include "reports/document.h"
 #include "reports/lists.h"
 #include "reports/registry.h"
 #include "reports/render.h"
@@ -20,17 +28,17 @@
 #include "support/bench.h"
 
 #include <QApplication>
-#include <QPrintPreviewWidget>
-#include <QPrinter>
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -82,34 +90,36 @@ void fillRegistryColumns(db::Connection& c)
 }
 
 // The floor: the same pages with bare painter calls and no fitting, eliding
-// or alignment.
-void barePdf(const reports::Report& report, const QString& path)
+// or alignment, each page made and let go in turn as the program does.
+void barePdf(const reports::Document& doc, const QString& path)
 {
     QPdfWriter writer(path);
     writer.setResolution(300);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    const QList<reports::Page> pages = reports::paginate(report);
     const double k = writer.logicalDpiX() / 72.0;
     QPainter p(&writer);
     QFont current;
     double size = -1;
     bool bold = false;
-    for (int i = 0; i < pages.size(); ++i) {
-        if (i > 0)
+    reports::PageFlow flow(doc);
+    reports::LaidPage laid;
+    while (flow.next(laid)) {
+        if (flow.pagesGiven() > 1)
             writer.newPage();
-        for (const reports::Placed& pl : pages[i].placed) {
+        const reports::Page page = laid.page(doc);
+        for (const reports::Placed& pl : page.placed) {
             const double dx = reports::page::kMarginLeft, top = pl.top;
             for (const reports::ImageItem& img : pl.band->images)
                 p.drawImage(QRectF((img.rect.left() + dx) * k, (img.rect.top() + top) * k, img.rect.width() * k,
                                    img.rect.height() * k),
-                            img.image);
+                            img.picture());
             for (const reports::LineItem& l : pl.band->lines) {
                 p.setPen(QPen(l.colour, l.width * k));
                 p.drawLine(QPointF((l.from.x() + dx) * k, (l.from.y() + top) * k),
                            QPointF((l.to.x() + dx) * k, (l.to.y() + top) * k));
             }
             for (const reports::TextItem& t : pl.band->texts) {
-                const QString s = t.field == reports::Field::PageNumber ? QString::number(pages[i].number) : t.text;
+                const QString s = t.field == reports::Field::PageNumber ? QString::number(page.number) : t.text;
                 if (s.isEmpty())
                     continue;
                 if (t.size != size || t.bold != bold) {
@@ -125,8 +135,22 @@ void barePdf(const reports::Report& report, const QString& path)
     }
 }
 
+// A figure of /proc/self/status in kB (-1 when it cannot be read).
+long statusKb(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray want = QByteArray(key) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(want))
+            return line.mid(want.size()).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
 struct Registry {
-    QTemporaryDir dir;
+    std::unique_ptr<QTemporaryDir> made;
+    QString root;
     bench::SilentPrompts prompts;
     SystemClock clock;
     Edition edition;
@@ -136,16 +160,28 @@ struct Registry {
     std::unique_ptr<Context> ctx;
     std::unique_ptr<db::Connection> conn;
 
-    explicit Registry(int persons)
+    // A registry of generated persons in a folder of its own; with a root,
+    // the one made there before (by the process that measures the times).
+    explicit Registry(int persons, const QString& existingRoot = QString(), bool generate = false)
     {
-        const QString folder = dir.path() + QStringLiteral("/C/CO/TRN_PROG");
+        if (existingRoot.isEmpty()) {
+            made = std::make_unique<QTemporaryDir>();
+            root = made->path();
+        } else {
+            root = existingRoot;
+        }
+        const QString folder = root + QStringLiteral("/C/CO/TRN_PROG");
         QDir().mkpath(folder);
-        volumes.set(u'C', dir.path() + QStringLiteral("/C"));
+        volumes.set(u'C', root + QStringLiteral("/C"));
         edition = Edition::thisEdition();
         edition.regionMode = true;
-        user = std::make_unique<Settings>(dir.path() + QStringLiteral("/user.ini"));
-        install = std::make_unique<Settings>(dir.path() + QStringLiteral("/install.ini"));
+        user = std::make_unique<Settings>(root + QStringLiteral("/user.ini"));
+        install = std::make_unique<Settings>(root + QStringLiteral("/install.ini"));
         ctx = std::make_unique<Context>(Context{prompts, clock, edition, session, volumes, *user, *install});
+        if (!existingRoot.isEmpty() && !generate) {
+            conn = db::Connection::open(folder + QStringLiteral("/PLT.MDB"), db::OpenMode::ReadOnly);
+            return;
+        }
         conn = db::Connection::open(folder + QStringLiteral("/PLT.MDB"), db::OpenMode::Create);
         db::schema::ensureClub(*conn);
         bench::generatePersons(*conn, persons);
@@ -161,7 +197,114 @@ struct Registry {
             }
         }
     }
+
+    // The three documents: the registry document in its second and first
+    // layouts, and the general list.
+    reports::Document document(int which)
+    {
+        reports::RegistryInputs in;
+        in.date = QStringLiteral("21.12.2026");
+        in.layout = which == 1 ? reports::RegistryLayout::First : reports::RegistryLayout::Second;
+        if (which == 2) {
+            list.setTitle(QStringLiteral("ZORVAN SPORCU LİSTESİ"));
+            list.setDate(in.date);
+            list.restartNumbering();
+            return list.document(*conn);
+        }
+        return reports::RegistryDocument(*ctx, *conn).document(in);
+    }
+    reports::GeneralList list;
 };
+
+// The paths measured.
+enum class Path { Pdf, Bare, Painter, Preview, BuiltWhole };
+
+const char* pathName(Path p)
+{
+    switch (p) {
+        case Path::Pdf:
+            return "pdf";
+        case Path::Bare:
+            return "bare";
+        case Path::Painter:
+            return "painter";
+        case Path::Preview:
+            return "preview";
+        case Path::BuiltWhole:
+            return "whole";
+    }
+    return "";
+}
+
+void runPath(Registry& reg, int which, Path path, const QString& outFile)
+{
+    switch (path) {
+        case Path::Pdf:
+            if (!reports::writePdf(reg.document(which), outFile)) {
+                std::fprintf(stderr, "the PDF was not written\n");
+                std::exit(1);
+            }
+            break;
+        case Path::Bare:
+            barePdf(reg.document(which), outFile);
+            break;
+        case Path::Painter: {
+            // Printing draws through the painter, page by page.
+            QPdfWriter writer(outFile);
+            writer.setResolution(300);
+            reports::renderDocument(reg.document(which), writer);
+            break;
+        }
+        case Path::Preview: {
+            reports::ReportPreview preview(*reg.ctx, reg.document(which));
+            preview.show();
+            preview.view()->viewport()->grab();
+            break;
+        }
+        case Path::BuiltWhole: {
+            reports::ReportPreview preview(*reg.ctx, reg.document(which).report());
+            preview.show();
+            preview.view()->viewport()->grab();
+            break;
+        }
+    }
+}
+
+// The child's side: the peak memory one run of a path adds to a process that
+// has opened the registry, in MB, on standard output.
+int measurePeak(const QString& root, int which, const QString& pathText)
+{
+    Path path = Path::Pdf;
+    for (Path p : {Path::Pdf, Path::Bare, Path::Painter, Path::Preview, Path::BuiltWhole})
+        if (pathText == QLatin1String(pathName(p)))
+            path = p;
+    Registry reg(0, root);
+    // The connection's page cache (a fixed size, whatever prints) is filled
+    // first, as it is in the program by the time anything prints: the
+    // persons' rows and the name order read once.
+    reg.conn->scalar(QStringLiteral("select max(length(Ad_Soyad) + length(E73) + length(E63)) from C_MUSTERI"));
+    reports::personKeys(*reg.conn, db::PersonSet{});
+    QTemporaryDir out;
+    const long before = statusKb("VmRSS");
+    runPath(reg, which, path, out.filePath(QStringLiteral("doc.pdf")));
+    const long peak = statusKb("VmHWM");
+    if (before < 0 || peak < 0)
+        return 1;
+    std::printf("%.1f\n", double(peak - before) / 1024.0);
+    return 0;
+}
+
+// The peak of a path measured in a process of its own, so that neither the
+// other paths nor the baselines leave their memory behind in it.
+double peakMb(const Registry& reg, int which, Path path)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--peak"), reg.root, QString::number(which), QLatin1String(pathName(path))});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return -1;
+    return child.readAllStandardOutput().trimmed().toDouble();
+}
 
 }  // namespace
 
@@ -170,101 +313,88 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // A registry kept in a folder of one's choice, for a look at one path with other tools.
+    if (argc == 4 && QByteArray(argv[1]) == "--make") {
+        Registry(std::atoi(argv[2]), QString::fromLocal8Bit(argv[3]), true);
+        return 0;
+    }
+    if (argc == 5 && QByteArray(argv[1]) == "--peak")
+        return measurePeak(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), QString::fromLocal8Bit(argv[4]));
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     QList<int> sizes;
     for (int i = 2; i < argc; ++i)
         sizes.append(std::max(1, std::atoi(argv[i])));
     if (sizes.isEmpty())
-        sizes = {1000, 2000, 4000};
+        sizes = {1000, 4000, 10000};
 
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("doc.pdf"));
     const QString bare = out.filePath(QStringLiteral("bare.pdf"));
-    std::printf("documents to PDF (median of %d runs; build = the database read and the report model)\n", runs);
-    std::printf("   %-22s %7s %6s %9s %9s %8s %9s %7s %11s\n", "", "persons", "pages", "build ms", "PDF ms", "ms/page",
-                "bare ms", "ratio", "painter ms");
+    std::printf(
+        "documents to PDF (time: median of %d runs; peak: the memory one run adds to a process of its own, in MB)\n",
+        runs);
+    std::printf("   %-22s %7s %6s %9s %8s %8s %9s %8s %7s %11s %9s\n", "", "persons", "pages", "PDF ms", "ms/page",
+                "peak MB", "bare ms", "bare MB", "ratio", "painter ms", "paint MB");
+    struct Figures {
+        double ms = 0, mb = 0;
+    };
+    const char* names[] = {"registry document", "  first layout (club)", "general list"};
+    QMap<int, QMap<int, Figures>> figures;  // document, persons
+    QMap<int, Figures> previews;            // persons
     for (int n : sizes) {
         Registry reg(n);
-        reports::RegistryInputs in;
-        in.date = QStringLiteral("21.12.2026");
-        in.layout = reports::RegistryLayout::Second;
-        reports::GeneralList list;
-        list.setTitle(QStringLiteral("ZORVAN SPORCU LİSTESİ"));
-        list.setDate(in.date);
-
-        struct Doc {
-            const char* name;
-            std::function<reports::Report()> build;
-        };
-        const Doc docs[] = {
-            {"registry document", [&] { return reports::RegistryDocument(*reg.ctx, *reg.conn).build(in); }},
-            {"  first layout (club)",
-             [&] {
-                 reports::RegistryInputs first = in;
-                 first.layout = reports::RegistryLayout::First;
-                 return reports::RegistryDocument(*reg.ctx, *reg.conn).build(first);
-             }},
-            {"general list",
-             [&] {
-                 list.restartNumbering();
-                 return list.build(*reg.conn);
-             }},
-        };
-        for (const Doc& d : docs) {
-            reports::Report report = d.build();  // warms the file cache and the fonts
-            const int pages = int(reports::paginate(report).size());
-            const double build = bench::median(runs, [&] { report = d.build(); });
-            const double whole = bench::median(runs, [&] {
-                if (!reports::writePdf(d.build(), pdf)) {
-                    std::fprintf(stderr, "the PDF was not written\n");
-                    std::exit(1);
-                }
-            });
-            const double floor = bench::median(runs, [&] { barePdf(report, bare); });
-            // Printing (and the preview) draw through the painter.
-            const double painter = bench::median(runs, [&] {
-                QPdfWriter writer(bare);
-                writer.setResolution(300);
-                reports::renderReport(report, writer);
-            });
-            const double render = whole - build;
-            std::printf("   %-22s %7d %6d %9.0f %9.0f %8.2f %9.0f %7.2f %11.0f\n", d.name, n, pages, build, whole,
-                        whole / pages, floor, render / floor, painter);
+        for (int d = 0; d < 3; ++d) {
+            int pages = 0;
+            {
+                // Warms the file cache and the fonts, and counts the pages.
+                const reports::Document doc = reg.document(d);
+                reports::PageFlow flow(doc);
+                reports::LaidPage laid;
+                while (flow.next(laid))
+                    ++pages;
+                runPath(reg, d, Path::Pdf, pdf);
+            }
+            const auto [whole, bareMs] = bench::medians(
+                runs, [&] { runPath(reg, d, Path::Pdf, pdf); }, [&] { runPath(reg, d, Path::Bare, bare); });
+            const double painter = bench::median(1, [&] { runPath(reg, d, Path::Painter, bare); });
+            const double oursMb = peakMb(reg, d, Path::Pdf);
+            figures[d][n] = {whole, oursMb};
+            std::printf("   %-22s %7d %6d %9.0f %8.2f %8.1f %9.0f %8.1f %7.2f %11.0f %9.1f\n", names[d], n, pages,
+                        whole, whole / pages, oursMb, bareMs, peakMb(reg, d, Path::Bare), whole / bareMs, painter,
+                        peakMb(reg, d, Path::Painter));
+            std::fflush(stdout);
         }
     }
-    std::printf("\nthe registry document's preview, opened until its first screen is painted (median of %d runs)\n",
-                runs);
-    std::printf("   %7s %6s %12s %14s %7s\n", "persons", "pages", "preview ms", "Qt widget ms", "ratio");
+    if (sizes.size() > 1) {
+        const int small = sizes.first(), large = sizes.last();
+        std::printf("\n   from %d to %d persons (goals: time at most %.1f x, peak at most 1.3 x and under 250 MB)\n",
+                    small, large, 1.1 * large / small);
+        for (int d = 0; d < 3; ++d) {
+            const Figures a = figures[d][small], b = figures[d][large];
+            std::printf("   %-22s time %6.2f x   peak %6.2f x  (%.1f MB)\n", names[d], b.ms / a.ms,
+                        a.mb > 0 ? b.mb / a.mb : 0.0, b.mb);
+        }
+    }
+
+    std::printf(
+        "\nthe registry document's preview, from asking for the document until its first screen is painted\n"
+        "(median of %d runs), beside the same document built whole first\n",
+        runs);
+    std::printf("   %7s %12s %9s %14s %9s %7s\n", "persons", "preview ms", "peak MB", "built whole ms", "peak MB",
+                "ratio");
     for (int n : sizes) {
         Registry reg(n);
-        reports::RegistryInputs in;
-        in.date = QStringLiteral("21.12.2026");
-        in.layout = reports::RegistryLayout::Second;
-        const reports::Report report = reports::RegistryDocument(*reg.ctx, *reg.conn).build(in);
-        const int pages = int(reports::paginate(report).size());
-        const double ours = bench::median(runs, [&] {
-            reports::ReportPreview preview(*reg.ctx, report);
-            preview.show();
-            preview.view()->viewport()->grab();
-        });
-        const double qts = bench::median(runs, [&] {
-            QPrinter printer(QPrinter::HighResolution);
-            printer.setFullPage(true);
-            QPrintPreviewWidget view(&printer);
-            QObject::connect(&view, &QPrintPreviewWidget::paintRequested,
-                             [&](QPrinter* p) { reports::renderReport(report, *p); });
-            view.resize(900, 1000);
-            view.show();
-            view.updatePreview();
-            view.fitToWidth();
-            view.grab();
-        });
-        std::printf("   %7d %6d %12.1f %14.1f %7.3f\n", n, pages, ours, qts, ours / qts);
+        runPath(reg, 0, Path::Preview, pdf);
+        const auto [oursMs, wholeMs] = bench::medians(
+            runs, [&] { runPath(reg, 0, Path::Preview, pdf); }, [&] { runPath(reg, 0, Path::BuiltWhole, pdf); });
+        std::printf("   %7d %12.1f %9.1f %14.1f %9.1f %7.3f\n", n, oursMs, peakMb(reg, 0, Path::Preview), wholeMs,
+                    peakMb(reg, 0, Path::BuiltWhole), oursMs / wholeMs);
+        std::fflush(stdout);
     }
     std::printf(
-        "PDF ms: the whole print to a PDF file (build and writing); ratio: its writing part / bare painter calls;\n"
-        "painter ms: the report drawn by the painter renderer onto a PDF device, as printing and the preview draw "
-        "it\n");
+        "PDF ms: the whole print to a PDF file (reading the persons, laying out and writing); ratio: PDF ms / bare\n"
+        "painter calls on the same pages; painter ms: the pages drawn by the painter renderer onto a PDF device, as\n"
+        "printing draws them; MB: the peak memory one run adds to a process that has opened the registry\n");
     std::printf("target: the registry document of 1,000 persons to PDF in under 1500 ms\n");
     return 0;
 }

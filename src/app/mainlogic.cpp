@@ -9,6 +9,8 @@
 #include "web/site.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <utility>
 
 namespace zep::app {
 
@@ -32,14 +34,8 @@ MainLogic::MainLogic(Context& context, QObject* parent)
             requestResults();
     };
     connect(&clubList_, &web::PageView::pageComplete, this, [this] { exchange_.clubListPageArrived(clubList_); });
-    connect(&update_, &web::PageView::pageComplete, this, [this] {
-        if (handlers.update)
-            handlers.update(update_);
-    });
-    connect(&records_, &web::PageView::pageComplete, this, [this] {
-        if (handlers.records)
-            handlers.records(records_);
-    });
+    connect(&update_, &web::PageView::pageComplete, this, [this] { pageArrived(update_); });
+    connect(&records_, &web::PageView::pageComplete, this, [this] { pageArrived(records_); });
     connect(&results_, &web::PageView::pageComplete, this, [this] {
         if (handlers.results)
             handlers.results(results_);
@@ -56,6 +52,7 @@ bool MainLogic::creationStep(const QString& runningBinary)
     exchange_.wrongFolder = !runsFromProgramFile(runningBinary, ctx_.volumes);
     if (exchange_.wrongFolder)
         return false;
+    holding_ = true;
     update_.navigate(address(web::pages::kUpdate), web::kExchangeFlags);
     clubList_.navigate(address(web::pages::kClubList), web::kExchangeFlags);
     exchange_.newClub = false;
@@ -118,6 +115,37 @@ void MainLogic::readClubValues()
         return;
     if (requestResults)
         requestResults();
+}
+
+void MainLogic::pageArrived(web::PageView& view)
+{
+    if (!holding_) {
+        handOn(view);
+        return;
+    }
+    // The handler reads the view when it runs: a page that came twice waits once.
+    if (std::find(held_.begin(), held_.end(), &view) == held_.end())
+        held_.push_back(&view);
+}
+
+void MainLogic::handOn(web::PageView& view)
+{
+    const auto& handler = &view == &update_ ? handlers.update : handlers.records;
+    if (handler)
+        handler(view);
+}
+
+void MainLogic::loginWindowReady()
+{
+    if (!holding_)
+        return;
+    holding_ = false;
+    // A handler waits in its boxes with the event loop running; what arrives
+    // meanwhile goes straight on, and the marks it sets keep the next one
+    // from starting a second exchange.
+    const std::vector<web::PageView*> held = std::exchange(held_, {});
+    for (web::PageView* view : held)
+        handOn(*view);
 }
 
 void MainLogic::beforeLogin()

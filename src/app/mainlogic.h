@@ -12,6 +12,7 @@
 #include <QObject>
 #include <functional>
 #include <future>
+#include <vector>
 
 namespace zep {
 struct Context;
@@ -58,8 +59,20 @@ public:
     // file, then the update and club list page requests and the marks cleared.
     // Returns false in the wrong folder (nothing is requested then). The show
     // step's reads start here, on another thread, while the other windows are
-    // created (see ClubValues).
+    // created (see ClubValues). From here on the update and records pages are
+    // held until loginWindowReady().
     bool creationStep(const QString& runningBinary);
+
+    // The login window is on the screen and has opened the database. The
+    // update and records pages ask the person at the screen to press OK and
+    // then write to the program folder and the club database: one that came
+    // before would put its box under the modal login, where nobody can press
+    // it, and would merge into a file the login has not yet checked. So they
+    // are held from the creation step until now and handed to their handlers
+    // here, in the order they came; later ones go on at once, their boxes
+    // over the login window.
+    void loginWindowReady();
+    bool holdsPages() const { return holding_; }
 
     // Show step before the login: the federation link row and the club
     // identity record read over a private connection, the records page and the
@@ -88,6 +101,8 @@ public:
 
 private:
     void readClubValues();
+    void pageArrived(web::PageView& view);
+    void handOn(web::PageView& view);
 
     Context& ctx_;
     web::Exchange exchange_;
@@ -101,6 +116,8 @@ private:
     web::UpdateExchange updateExchange_;
     // The show step's reads, started by the creation step.
     std::future<ClubValues> clubValues_;
+    bool holding_ = false;
+    std::vector<web::PageView*> held_;
 };
 
 }  // namespace zep::app

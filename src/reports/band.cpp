@@ -55,39 +55,4 @@ QList<const Band*> Report::bandsNamed(const QString& name) const
     return out;
 }
 
-QList<Page> paginate(const Report& report)
-{
-    const double bodyTop = page::kMarginTop + report.pageHeader.height;
-    const double bodyBottom = page::kHeight - page::kMarginBottom - report.pageFooter.height;
-
-    QList<Page> pages;
-    auto startPage = [&] {
-        Page p;
-        p.number = pages.size() + 1;
-        p.placed.append(Placed{&report.pageHeader, page::kMarginTop});
-        pages.append(p);
-    };
-    startPage();
-    double y = bodyTop;
-    const int n = report.bands.size();
-    for (int i = 0; i < n; ++i) {
-        const Band& b = report.bands[i];
-        // The height that must fit together: a header with the band it heads
-        // (a chain of keep-with-next bands with the first band that is not).
-        double need = b.height;
-        for (int j = i; j + 1 < n && report.bands[j].keepWithNext; ++j)
-            need += report.bands[j + 1].height;
-        const bool pageHasBody = y > bodyTop;
-        if (pageHasBody && y + need > bodyBottom) {
-            startPage();
-            y = bodyTop;
-        }
-        pages.last().placed.append(Placed{&b, y});
-        y += b.height;
-    }
-    for (Page& p : pages)
-        p.placed.append(Placed{&report.pageFooter, bodyBottom});
-    return pages;
-}
-
 }  // namespace zep::reports

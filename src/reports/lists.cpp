@@ -1,12 +1,14 @@
 #include "reports/lists.h"
 
 #include "reports/logos.h"
+#include "reports/registry.h"
 #include "reports/render.h"
 
 #include <QFontMetricsF>
 #include <QImage>
 
 #include <algorithm>
+#include <array>
 
 namespace zep::reports {
 
@@ -46,18 +48,119 @@ double wrappedHeight(const QString& text, double width, double size)
 
 }  // namespace
 
-Report GeneralList::build(db::Connection& connection)
+namespace {
+
+struct ListCol {
+    const char* caption;
+    const char* column;
+    double x, w;
+};
+
+const std::array<ListCol, 6>& generalListColumns()
+{
+    static const std::array<ListCol, 6> cols = {{{"Adı Soyadı", "Ad_Soyad", 28, 150},
+                                                 {"Sicil No", "Vergi_Numarasi", 180, 62},
+                                                 {"Lisans No", "E26", 244, 62},
+                                                 {"E. Kuşağı", "E75", 308, 72},
+                                                 {"Y. Kuşağı", "E25", 382, 72},
+                                                 {"Antrenörü", "E48", 456, page::kContentWidth - 456}}};
+    return cols;
+}
+
+// One person's line of the general list, with its running number.
+Band generalListLine(const QSqlRecord& p, int number)
 {
     const double W = page::kContentWidth;
-    struct Col {
-        const char* caption;
-        const char* column;
-        double x, w;
-    };
-    const Col cols[] = {{"Adı Soyadı", "Ad_Soyad", 28, 150}, {"Sicil No", "Vergi_Numarasi", 180, 62},
-                        {"Lisans No", "E26", 244, 62},       {"E. Kuşağı", "E75", 308, 72},
-                        {"Y. Kuşağı", "E25", 382, 72},       {"Antrenörü", "E48", 456, W - 456}};
-    Report r;
+    Band b;
+    b.name = QStringLiteral("row");
+    b.line(0, 0, W, 0, 0.3);
+    b.text(0, 2, 24, 12, QString::number(number), 8, false, Align::Right);
+    double height = 12;
+    // A value wider than its column (the federation's long belt names)
+    // wraps onto a second line in the same size, rather than being
+    // printed smaller than its neighbours.
+    static const QFontMetricsF fm(reportFont(8), &pointDevice());
+    for (const ListCol& c : generalListColumns()) {
+        const QString value = db::text(p, QLatin1String(c.column));
+        TextItem& t = b.text(c.x, 2, c.w - 2, 12, value, 8);
+        if (fm.horizontalAdvance(value) > t.rect.width()) {
+            t.wrap = true;
+            t.rect.setHeight(wrappedHeight(value, t.rect.width(), 8));
+            height = std::max(height, t.rect.height());
+        }
+    }
+    b.height = height + 3;
+    return b;
+}
+
+// The persons of the general list, read a chunk at a time in the set's
+// order (the columns the list prints), each a line numbered from the first
+// number on.
+class GeneralListSource final : public BandSource {
+public:
+    static constexpr int kChunk = 256;
+
+    GeneralListSource(db::Connection& connection, const db::PersonSet& persons, int firstNumber)
+        : db_(connection), first_(firstNumber)
+    {
+        keys_ = personKeys(db_, persons);
+    }
+
+    int unitCount() override { return int(keys_.size()); }
+    void setFirstNumber(int n) { first_ = n; }
+
+    QList<Band> unit(int index) override
+    {
+        if (index < 0 || index >= keys_.size())
+            return {};
+        const int chunk = index / kChunk;
+        if (chunk != chunk_)
+            load(chunk);
+        const QSqlRecord& person = rows_[index - chunk * kChunk];
+        if (person.isEmpty())
+            return {};
+        return {generalListLine(person, first_ + index)};
+    }
+
+private:
+    void load(int chunk)
+    {
+        rows_.clear();
+        chunk_ = -1;
+        const QList<qint64> keys = keys_.mid(qsizetype(chunk) * kChunk, kChunk);
+        db::Params params;
+        QString marks;
+        for (qint64 k : keys) {
+            params.append(k);
+            marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
+        }
+        QString columns = QStringLiteral("Musteri_Key");
+        for (const ListCol& c : generalListColumns())
+            columns += QStringLiteral(", ") + QLatin1String(c.column);
+        const db::Rows rows =
+            db_.rows(QStringLiteral("select %1 from C_MUSTERI where Musteri_Key in (%2)").arg(columns, marks), params);
+        QHash<qint64, QSqlRecord> byKey;
+        for (const QSqlRecord& r : rows)
+            byKey.insert(db::integer(r, QStringLiteral("Musteri_Key")), r);
+        rows_.reserve(keys.size());
+        for (qint64 k : keys)
+            rows_.append(byKey.value(k));
+        chunk_ = chunk;
+    }
+
+    db::Connection& db_;
+    int first_;
+    QList<qint64> keys_;
+    int chunk_ = -1;
+    db::Rows rows_;
+};
+
+}  // namespace
+
+Document GeneralList::document(db::Connection& connection)
+{
+    const double W = page::kContentWidth;
+    Document r;
     r.name = QStringLiteral("TPrintMenu41");
     r.title = title_;
     r.pageHeader.name = QStringLiteral("pageHeader");
@@ -65,37 +168,27 @@ Report GeneralList::build(db::Connection& connection)
     // The running number prints without a caption; an empty one stands over
     // it so that an exported header has a field for each field of a row.
     r.pageHeader.text(0, 24, 24, 12, QString(), 8, true, Align::Right);
-    for (const Col& c : cols)
+    for (const ListCol& c : generalListColumns())
         r.pageHeader.text(c.x, 24, c.w - 2, 12, QString::fromUtf8(c.caption), 8, true);
     r.pageHeader.line(0, 37, W, 37, 1);
     r.pageHeader.height = 40;
-    footerWithPageNumber(r.pageFooter, date_);
+    Band footer;
+    footerWithPageNumber(footer, date_);
+    r.pageFooter = footer;
 
-    const db::Rows rows = connection.rows(persons_.select(), persons_.params);
-    for (const QSqlRecord& p : rows) {
-        Band b;
-        b.name = QStringLiteral("row");
-        b.line(0, 0, W, 0, 0.3);
-        b.text(0, 2, 24, 12, QString::number(number_.step()), 8, false, Align::Right);
-        double height = 12;
-        // A value wider than its column (the federation's long belt names)
-        // wraps onto a second line in the same size, rather than being
-        // printed smaller than its neighbours.
-        const QFontMetricsF fm(reportFont(8), &pointDevice());
-        for (const Col& c : cols) {
-            const QString value = db::text(p, QLatin1String(c.column));
-            TextItem& t = b.text(c.x, 2, c.w - 2, 12, value, 8);
-            if (fm.horizontalAdvance(value) > t.rect.width()) {
-                t.wrap = true;
-                t.rect.setHeight(wrappedHeight(value, t.rect.width(), 8));
-                height = std::max(height, t.rect.height());
-            }
-        }
-        b.height = height + 3;
-        r.bands.append(b);
-    }
+    auto source = std::make_shared<GeneralListSource>(connection, persons_, 0);
+    // One print of the list: its rows are numbered from where the running
+    // number stands (1 after a restart) and the end of the list is reached.
+    if (source->unitCount() > 0)
+        source->setFirstNumber(number_.step());
     number_.reachEnd();
+    r.body = source;
     return r;
+}
+
+Report GeneralList::build(db::Connection& connection)
+{
+    return document(connection).report();
 }
 
 ExamBands ExamBands::forDetails(const ExamDetails& d, const Edition& edition)

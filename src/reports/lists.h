@@ -5,6 +5,7 @@
 #include "data/personset.h"
 #include "reports/band.h"
 #include "reports/captions.h"
+#include "reports/document.h"
 #include "reports/numbering.h"
 
 #include <QString>
@@ -22,7 +23,10 @@ public:
     void setPersons(const db::PersonSet& persons) { persons_ = persons; }
     void restartNumbering() { number_.setRestart(); }
 
-    // Reads the person set and builds the report (one print of it). Throws db::DbError.
+    // One print of the list, its lines read as their pages are needed; the
+    // connection must outlive it. Throws db::DbError.
+    Document document(db::Connection& connection);
+    // The same, built whole at once.
     Report build(db::Connection& connection);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "reports/render.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
@@ -44,6 +45,10 @@ void ringText(QPainter& p, const QPointF& c, double radius, const QString& text,
 
 QImage federationLogo(int size)
 {
+    // Drawn once for each size and shared by every document and page.
+    static QHash<int, QImage> drawn;
+    if (const auto it = drawn.constFind(size); it != drawn.constEnd())
+        return *it;
     QImage img = blank(size);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -76,11 +81,16 @@ QImage federationLogo(int size)
     QFont f = reportFont(1, true);
     f.setPixelSize(qMax(6, int(s * 0.085)));
     ringText(p, c, s * 0.36, QStringLiteral("ZORVAN FEDERASYONU"), f);
+    p.end();
+    drawn.insert(size, img);
     return img;
 }
 
 QImage beltLogo(int size)
 {
+    static QHash<int, QImage> drawn;
+    if (const auto it = drawn.constFind(size); it != drawn.constEnd())
+        return *it;
     QImage img = blank(size);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -110,6 +120,8 @@ QImage beltLogo(int size)
     f.setPixelSize(qMax(6, int(s * 0.12)));
     p.setFont(f);
     p.drawText(QRectF(0, s * 0.08, s, s * 0.2), Qt::AlignCenter, QStringLiteral("KUŞAK"));
+    p.end();
+    drawn.insert(size, img);
     return img;
 }
 

@@ -288,14 +288,14 @@ Shaped shape(Face& face, const QString& text)
 
 class Writer {
 public:
-    explicit Writer(const Report& report) : report_(report) {}
+    Writer(const Document& document, QIODevice& device) : doc_(document), device_(device) {}
 
-    QByteArray write()
+    PdfResult write()
     {
         faces_[0] = std::make_unique<Face>(false);
         faces_[1] = std::make_unique<Face>(true);
         if (!faces_[0]->valid() || !faces_[1]->valid())
-            return {};
+            return PdfResult::NoFont;
         out_ = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
         // Objects 1 and 2: the catalog and the page tree, written last but numbered first.
         offsets_.resize(2);
@@ -303,33 +303,45 @@ public:
         fontObjects_[0] = nextObject_++;
         fontObjects_[1] = nextObject_++;
 
-        const QList<Page> pages = paginate(report_);
+        // Each page goes to the device as soon as it is written.
         QList<int> pageObjects;
-        for (const Page& pg : pages)
-            pageObjects.append(writePage(pg));
+        PageFlow flow(doc_);
+        LaidPage laid;
+        while (flow.next(laid)) {
+            pageObjects.append(writePage(laid.page(doc_)));
+            if (!spill(false))
+                return PdfResult::WriteFailed;
+        }
 
         for (int f = 0; f < 2; ++f)
             writeFont(f);
 
+        // The page list and the cross-reference table grow with the document:
+        // they go out in pieces too.
         startObject(2);
-        QByteArray kids;
-        for (int o : pageObjects)
-            kids += QByteArray::number(o) + " 0 R ";
-        out_ += "<< /Type /Pages /Count " + QByteArray::number(pages.size()) + " /Kids [" + kids + "] /MediaBox [0 0 " +
-                QByteArray::number(page::kWidth, 'f', 2) + ' ' + QByteArray::number(page::kHeight, 'f', 2) +
-                "] >>\nendobj\n";
+        out_ += "<< /Type /Pages /Count " + QByteArray::number(pageObjects.size()) + " /Kids [";
+        for (int o : pageObjects) {
+            out_ += QByteArray::number(o) + " 0 R ";
+            if (!spill(false))
+                return PdfResult::WriteFailed;
+        }
+        out_ += "] /MediaBox [0 0 " + QByteArray::number(page::kWidth, 'f', 2) + ' ' +
+                QByteArray::number(page::kHeight, 'f', 2) + "] >>\nendobj\n";
         startObject(1);
         out_ += "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
         const int info = newObject();
-        out_ += "<< /Title " + utf16(report_.title) + " /Creator " + utf16(QStringLiteral("ZEP")) + " >>\nendobj\n";
+        out_ += "<< /Title " + utf16(doc_.title) + " /Creator " + utf16(QStringLiteral("ZEP")) + " >>\nendobj\n";
 
-        const qsizetype xref = out_.size();
+        const qint64 xref = position();
         out_ += "xref\n0 " + QByteArray::number(offsets_.size() + 1) + "\n0000000000 65535 f \n";
-        for (qsizetype o : offsets_)
+        for (qint64 o : offsets_) {
             out_ += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+            if (!spill(false))
+                return PdfResult::WriteFailed;
+        }
         out_ += "trailer\n<< /Size " + QByteArray::number(offsets_.size() + 1) + " /Root 1 0 R /Info " +
                 QByteArray::number(info) + " 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-        return out_;
+        return spill(true) ? PdfResult::Written : PdfResult::WriteFailed;
     }
 
 private:
@@ -341,11 +353,25 @@ private:
         return hex + '>';
     }
 
+    qint64 position() const { return written_ + out_.size(); }
+
+    // Hands what was written to the device once there is enough of it (or all at the end).
+    bool spill(bool all)
+    {
+        if (out_.isEmpty() || (!all && out_.size() < (1 << 18)))
+            return true;
+        if (device_.write(out_) != out_.size())
+            return false;
+        written_ += out_.size();
+        out_.clear();
+        return true;
+    }
+
     void startObject(int number)
     {
         if (offsets_.size() < number)
             offsets_.resize(number);
-        offsets_[number - 1] = out_.size();
+        offsets_[number - 1] = position();
         out_ += QByteArray::number(number) + " 0 obj\n";
     }
     int newObject()
@@ -364,12 +390,16 @@ private:
     // A picture's object, written once per document.
     int image(const ImageItem& item)
     {
-        // Copies of one picture share its pixels or its file bytes.
-        const void* key = item.image.isNull() ? static_cast<const void*>(item.encoded.constData())
-                                              : reinterpret_cast<const void*>(quintptr(item.image.cacheKey()));
-        auto it = images_.constFind(key);
-        if (it != images_.constEnd())
-            return *it;
+        // Copies of one picture (the emblems on every page) share its pixels
+        // and are written once. A photo, kept only as its file, prints on
+        // one page and is written with it; its bytes' address says nothing,
+        // as the page that held them has gone when the next one is made.
+        const qint64 key = item.image.isNull() ? 0 : item.image.cacheKey();
+        if (key != 0) {
+            auto it = images_.constFind(key);
+            if (it != images_.constEnd())
+                return *it;
+        }
         int obj = 0;
         const JpegInfo jpeg = jpegInfo(item.encoded);
         if (jpeg.components == 1 || jpeg.components == 3) {
@@ -414,7 +444,8 @@ private:
                        (mask ? " /SMask " + QByteArray::number(mask) + " 0 R" : QByteArray()),
                    deflate(pixels, 6));
         }
-        images_.insert(key, obj);
+        if (key != 0)
+            images_.insert(key, obj);
         return obj;
     }
 
@@ -679,20 +710,33 @@ private:
                 QByteArray::number(cid) + " 0 R] /ToUnicode " + QByteArray::number(toUnicode) + " 0 R >>\nendobj\n";
     }
 
-    const Report& report_;
+    const Document& doc_;
+    QIODevice& device_;
+    qint64 written_ = 0;
     std::unique_ptr<Face> faces_[2];
     int fontObjects_[2] = {0, 0};
     QByteArray out_;
-    QList<qsizetype> offsets_;
+    QList<qint64> offsets_;
     int nextObject_ = 1;
-    QHash<const void*, int> images_;
+    QHash<qint64, int> images_;
 };
 
 }  // namespace
 
+PdfResult writePdfTo(const Document& document, QIODevice& device)
+{
+    return Writer(document, device).write();
+}
+
 QByteArray pdfBytes(const Report& report)
 {
-    return Writer(report).write();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const Document doc = documentOf(report);
+    if (writePdfTo(doc, buffer) != PdfResult::Written)
+        return {};
+    return bytes;
 }
 
 }  // namespace zep::reports

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "reports/band.h"
+#include "reports/document.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 namespace zep::reports {
@@ -16,8 +18,17 @@ namespace zep::reports {
 // painter renderer fits it: a value longer than its place shrinks down to two
 // thirds of its size and is then cut short with an ellipsis.
 //
-// Empty when the report font's outlines cannot be read (no TrueType font on
-// the machine); the caller then prints through the painter.
+// The pages are made, written and let go one after the other, so the memory
+// it takes does not grow with the document: only the fonts' glyph lists and
+// the places of the objects are kept to the end.
+//
+// NoFont, with nothing written, when the report font's outlines cannot be
+// read (no TrueType font on the machine); the caller then prints through the
+// painter. Throws db::DbError from the document's source.
+enum class PdfResult { Written, NoFont, WriteFailed };
+PdfResult writePdfTo(const Document& document, QIODevice& device);
+
+// The same as a file's bytes; empty for NoFont.
 QByteArray pdfBytes(const Report& report);
 
 }  // namespace zep::reports

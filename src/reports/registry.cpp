@@ -5,9 +5,12 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHash>
 #include <QImageReader>
+#include <QRegularExpression>
+#include <QSqlQuery>
 
 #include <QSet>
 
@@ -238,39 +241,51 @@ RegistryDocument::RegistryDocument(Context& context, db::Connection& connection)
 RegistryDocument::Photo RegistryDocument::photo(qint64 personKey)
 {
     // The data folder is worked out for each person, as the photo folder may
-    // follow the database setting while the document is open. Each folder is
-    // read once per document: looking every name up on its own, without
-    // regard to case, would read the whole folder again for each person
-    // without a photo.
+    // follow the database setting while the document is open. A photo is
+    // opened by its own name; only when that fails is the folder read (once
+    // per document) for the same name in other letter cases: looking every
+    // name up on its own, without regard to case, would read the whole
+    // folder again for each person without a photo, and keeping every name
+    // of a folder of thousands of photos would grow with the document.
     const QString folder = ctx_.dataFolder();
     auto it = photoFolders_.find(folder);
     if (it == photoFolders_.end()) {
         PhotoFolder f;
         f.host = ctx_.host(folder);
-        if (!f.host.isEmpty()) {
-            if (!f.host.endsWith(u'/'))
-                f.host += u'/';
-            const QStringList names = QDir(f.host).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-            for (const QString& n : names) {
-                f.exact.insert(n);
-                const QString key = n.toCaseFolded();
-                if (!f.folded.contains(key))
-                    f.folded.insert(key, n);
-            }
-        }
+        if (!f.host.isEmpty() && !f.host.endsWith(u'/'))
+            f.host += u'/';
         it = photoFolders_.insert(folder, f);
     }
+    if (it->host.isEmpty())
+        return {};
     const QString name = QStringLiteral("R%1.jpg").arg(personKey);
-    QString file;
-    if (it->exact.contains(name))
-        file = name;
-    else
-        file = it->folded.value(name.toCaseFolded());
-    if (file.isEmpty())
-        return {};
-    QFile f(it->host + file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    QFile f(it->host + name);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (!it->listed) {
+            it->listed = true;
+            // Walked name by name: a list of the whole folder would itself
+            // grow with the photos.
+            static const QRegularExpression own(QStringLiteral("^R[0-9]+\\.jpg$"));
+            QDirIterator names(it->host, QDir::Files | QDir::Hidden | QDir::System);
+            while (names.hasNext()) {
+                names.next();
+                const QString n = names.fileName();
+                if (own.match(n).hasMatch())
+                    continue;
+                // Of several spellings of one name, the first in name order.
+                const QString key = n.toCaseFolded();
+                const auto found = it->folded.constFind(key);
+                if (found == it->folded.constEnd() || n < *found)
+                    it->folded.insert(key, n);
+            }
+        }
+        const QString other = it->folded.value(name.toCaseFolded());
+        if (other.isEmpty())
+            return {};
+        f.setFileName(it->host + other);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+    }
     Photo p;
     p.encoded = f.readAll();
     if (p.encoded.startsWith("\xFF\xD8")) {
@@ -293,44 +308,145 @@ RegistryDocument::Photo RegistryDocument::photo(qint64 personKey)
     return p;
 }
 
-Report RegistryDocument::build(const RegistryInputs& in)
+namespace {
+
+Document documentFrame(const RegistryInputs& in, const Edition& edition)
 {
-    photoFolders_.clear();
-    Report r;
+    Document d;
     const bool first = in.layout == RegistryLayout::First;
-    r.name = first ? QStringLiteral("TPrintMenu1S") : QStringLiteral("TPrintMenu1S1");
-    r.title = titleOrDefault(in.title, registryDefaultTitle(ctx_.edition));
+    d.name = first ? QStringLiteral("TPrintMenu1S") : QStringLiteral("TPrintMenu1S1");
+    d.title = titleOrDefault(in.title, registryDefaultTitle(edition));
     const double W = page::kContentWidth;
 
-    r.pageHeader.name = QStringLiteral("pageHeader");
-    r.pageHeader.text(0, 0, W, 18, r.title, 12, true);
-    r.pageHeader.line(0, 20, W, 20, 1.2);
-    r.pageHeader.height = 28;
+    d.pageHeader.name = QStringLiteral("pageHeader");
+    d.pageHeader.text(0, 0, W, 18, d.title, 12, true);
+    d.pageHeader.line(0, 20, W, 20, 1.2);
+    d.pageHeader.height = 28;
 
-    r.pageFooter.name = QStringLiteral("pageFooter");
-    r.pageFooter.line(0, 4, W, 4, 0.5);
+    d.pageFooter.name = QStringLiteral("pageFooter");
+    d.pageFooter.line(0, 4, W, 4, 0.5);
     if (first) {
-        TextItem& n = r.pageFooter.text(0, 8, W, 12, QString(), 8, false, Align::Center);
+        TextItem& n = d.pageFooter.text(0, 8, W, 12, QString(), 8, false, Align::Center);
         n.field = Field::PageNumber;
     }
-    r.pageFooter.text(W - 150, 8, 150, 12, in.date, 8, false, Align::Right);
-    r.pageFooter.height = 22;
-
-    if (first)
-        readDetailLists(in.persons);
-    const db::Rows persons = db_.rows(in.persons.select(), in.persons.params);
-    for (const QSqlRecord& p : persons) {
-        if (first) {
-            addFirstLayout(r, p, in);
-            addDetailLists(r, db::integer(p, QStringLiteral("Musteri_Key")));
-        } else {
-            addSecondLayout(r, p);
-        }
-    }
-    return r;
+    d.pageFooter.text(W - 150, 8, 150, 12, in.date, 8, false, Align::Right);
+    d.pageFooter.height = 22;
+    return d;
 }
 
-void RegistryDocument::addSecondLayout(Report& report, const QSqlRecord& p)
+// A bound mark for each key: "?, ?, ?".
+QString marks(qsizetype n)
+{
+    QString s;
+    s.reserve(n * 3);
+    for (qsizetype i = 0; i < n; ++i)
+        s += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+    return s;
+}
+
+}  // namespace
+
+// The persons of a registry document, read a chunk at a time in the set's
+// order: the rows of a chunk (and the first layout's lists of its persons)
+// are held while its pages are made, and let go for the next chunk.
+class RegistrySource final : public BandSource {
+public:
+    static constexpr int kChunk = 48;
+
+    RegistrySource(Context& context, db::Connection& connection, const RegistryInputs& inputs)
+        : doc_(context, connection), db_(connection), in_(inputs)
+    {
+        keys_ = personKeys(db_, in_.persons);
+        // The rows are read again by key: the set's query is not needed further.
+        in_.persons = {};
+    }
+
+    int unitCount() override { return int(keys_.size()); }
+
+    QList<Band> unit(int index) override
+    {
+        if (index < 0 || index >= keys_.size())
+            return {};
+        const int chunk = index / kChunk;
+        if (chunk != chunk_)
+            load(chunk);
+        const QSqlRecord& person = rows_[index - chunk * kChunk];
+        // A person deleted since the document was opened prints nothing.
+        if (person.isEmpty())
+            return {};
+        return doc_.personBands(person, in_);
+    }
+
+private:
+    void load(int chunk)
+    {
+        rows_.clear();
+        chunk_ = -1;
+        const QList<qint64> keys = keys_.mid(qsizetype(chunk) * kChunk, kChunk);
+        db::Params params;
+        for (qint64 k : keys)
+            params.append(k);
+        const db::Rows rows = db_.rows(
+            QStringLiteral("select * from C_MUSTERI where Musteri_Key in (%1)").arg(marks(keys.size())), params);
+        QHash<qint64, QSqlRecord> byKey;
+        for (const QSqlRecord& r : rows)
+            byKey.insert(db::integer(r, QStringLiteral("Musteri_Key")), r);
+        rows_.reserve(keys.size());
+        for (qint64 k : keys)
+            rows_.append(byKey.value(k));
+        if (in_.layout == RegistryLayout::First)
+            doc_.readDetailLists(keys);
+        chunk_ = chunk;
+    }
+
+    RegistryDocument doc_;
+    db::Connection& db_;
+    RegistryInputs in_;
+    QList<qint64> keys_;
+    int chunk_ = -1;
+    db::Rows rows_;
+};
+
+QList<qint64> personKeys(db::Connection& connection, const db::PersonSet& persons)
+{
+    const QString sql = persons.select(QStringLiteral("Musteri_Key"));
+    QSqlQuery q(connection.sql());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw db::DbError(db::engineText(q), sql);
+    for (const QVariant& v : persons.params)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw db::DbError(db::engineText(q), sql);
+    QList<qint64> keys;
+    while (q.next())
+        keys.append(q.value(0).toLongLong());
+    db::throwIfStopped(q, sql);
+    return keys;
+}
+
+Document RegistryDocument::document(const RegistryInputs& in)
+{
+    Document d = documentFrame(in, ctx_.edition);
+    d.body = std::make_shared<RegistrySource>(ctx_, db_, in);
+    return d;
+}
+
+Report RegistryDocument::build(const RegistryInputs& in)
+{
+    return document(in).report();
+}
+
+QList<Band> RegistryDocument::personBands(const QSqlRecord& p, const RegistryInputs& in)
+{
+    if (in.layout != RegistryLayout::First)
+        return {secondLayout(p)};
+    QList<Band> bands{firstLayout(p, in)};
+    addDetailLists(bands, db::integer(p, QStringLiteral("Musteri_Key")));
+    return bands;
+}
+
+Band RegistryDocument::secondLayout(const QSqlRecord& p)
 {
     const double W = page::kContentWidth;
     const PersonLines l = personLines(p, ctx_.edition);
@@ -385,10 +501,10 @@ void RegistryDocument::addSecondLayout(Report& report, const QSqlRecord& p)
     left.field(captions_.shoeSize, v(p, "E65"));
     right.field(QStringLiteral(" Spor Ayakkabı No"), v(p, "E66"));
     civilSection(b, p, qMax(left.y(), right.y()));
-    report.bands.append(b);
+    return b;
 }
 
-void RegistryDocument::addFirstLayout(Report& report, const QSqlRecord& p, const RegistryInputs& in)
+Band RegistryDocument::firstLayout(const QSqlRecord& p, const RegistryInputs& in)
 {
     const double W = page::kContentWidth;
     const PersonLines l = personLines(p, ctx_.edition);
@@ -456,7 +572,7 @@ void RegistryDocument::addFirstLayout(Report& report, const QSqlRecord& p, const
     r.field(captions_.shoeSize, v(p, "E65"));
     r.field(QStringLiteral(" Spor Ayakkabı No"), v(p, "E66"));
     civilSection(b, p, qMax(c.y(), r.y()));
-    report.bands.append(b);
+    return b;
 }
 
 namespace {
@@ -576,7 +692,7 @@ QList<DetailList> detailLists()
     };
 }
 
-void addList(Report& report, const DetailList& list, const db::Rows& rows)
+void addList(QList<Band>& bands, const DetailList& list, const db::Rows& rows)
 {
     // A list without rows prints neither its header nor anything else.
     if (rows.isEmpty())
@@ -594,7 +710,7 @@ void addList(Report& report, const DetailList& list, const db::Rows& rows)
     }
     header.line(0, 34, W, 34, 0.3);
     header.height = 36;
-    report.bands.append(header);
+    bands.append(header);
     for (const QSqlRecord& rec : rows) {
         Band row;
         row.name = QStringLiteral("row:") + list.name;
@@ -607,38 +723,41 @@ void addList(Report& report, const DetailList& list, const db::Rows& rows)
             cx += w;
         }
         row.height = 12;
-        report.bands.append(row);
+        bands.append(row);
     }
     Band gap;
     gap.name = QStringLiteral("gap");
     gap.height = 6;
-    report.bands.append(gap);
+    bands.append(gap);
 }
 
 }  // namespace
 
-void RegistryDocument::readDetailLists(const db::PersonSet& persons)
+void RegistryDocument::readDetailLists(const QList<qint64>& keys)
 {
-    // Each list is read once for the whole person set, in the person's order
+    // Each list is read once for the persons at hand, in the person's order
     // within each person, rather than once for every person.
     details_.clear();
-    const QString keys = persons.select(QStringLiteral("Musteri_Key"));
+    if (keys.isEmpty())
+        return;
     for (const DetailList& l : detailLists()) {
-        db::Params params = persons.params;
+        db::Params params;
+        for (qint64 k : keys)
+            params.append(k);
         params += l.params;
         const QString query =
             QStringLiteral("SELECT %1 AS zep_person_key, %2 FROM %3 WHERE %1 IN (%4) %5 ORDER BY %1, %6")
-                .arg(l.personKey, l.select, l.from, keys, l.condition, l.orderBy);
+                .arg(l.personKey, l.select, l.from, marks(keys.size()), l.condition, l.orderBy);
         QHash<qint64, db::Rows>& byPerson = details_[l.name];
         for (const QSqlRecord& r : db_.rows(query, params))
             byPerson[r.value(0).toLongLong()].append(r);
     }
 }
 
-void RegistryDocument::addDetailLists(Report& report, qint64 key)
+void RegistryDocument::addDetailLists(QList<Band>& bands, qint64 key)
 {
     for (const DetailList& l : detailLists())
-        addList(report, l, details_.value(l.name).value(key));
+        addList(bands, l, details_.value(l.name).value(key));
 }
 
 }  // namespace zep::reports

@@ -5,6 +5,7 @@
 #include "data/personset.h"
 #include "reports/band.h"
 #include "reports/captions.h"
+#include "reports/document.h"
 
 #include <QHash>
 #include <QImage>
@@ -38,24 +39,34 @@ class RegistryDocument {
 public:
     RegistryDocument(Context& context, db::Connection& connection);
 
-    // Reads the person set and builds the report. Throws db::DbError.
+    // The document, its persons read as their pages are needed: the keys of
+    // the set now, the persons' rows (and their detail lists) a few dozen at a
+    // time later. The connection must outlive it. Throws db::DbError.
+    Document document(const RegistryInputs& inputs);
+
+    // The whole report at once. Throws db::DbError.
     Report build(const RegistryInputs& inputs);
 
 private:
-    void addSecondLayout(Report& report, const QSqlRecord& person);
-    void addFirstLayout(Report& report, const QSqlRecord& person, const RegistryInputs& inputs);
-    void readDetailLists(const db::PersonSet& persons);
-    void addDetailLists(Report& report, qint64 personKey);
+    friend class RegistrySource;
+
+    QList<Band> personBands(const QSqlRecord& person, const RegistryInputs& inputs);
+    Band secondLayout(const QSqlRecord& person);
+    Band firstLayout(const QSqlRecord& person, const RegistryInputs& inputs);
+    void readDetailLists(const QList<qint64>& keys);
+    void addDetailLists(QList<Band>& bands, qint64 personKey);
     struct Photo {
         QImage image;
         QByteArray encoded;  // the JPEG file, when it is one
     };
     Photo photo(qint64 personKey);
 
-    // The files of a photo folder, read once per document.
+    // A photo folder's names that differ from the program's own spelling
+    // "R<key>.jpg" (those are opened by their name), read once per document
+    // when a photo is not found by its name.
     struct PhotoFolder {
-        QString host;                    // with a trailing slash; empty: no such folder
-        QSet<QString> exact;             // the names as they are
+        QString host;  // with a trailing slash; empty: no such folder
+        bool listed = false;
         QHash<QString, QString> folded;  // case-folded name: the first name of that spelling
     };
 
@@ -63,9 +74,14 @@ private:
     db::Connection& db_;
     ReportCaptions captions_;
     QHash<QString, PhotoFolder> photoFolders_;
-    // The first layout's detail rows: list name, person key, rows in print order.
+    // The first layout's detail rows of the persons at hand: list name,
+    // person key, rows in print order.
     QHash<QString, QHash<qint64, db::Rows>> details_;
 };
+
+// The keys of a person set in its order, read in one pass without holding
+// its rows. Throws db::DbError.
+QList<qint64> personKeys(db::Connection& connection, const db::PersonSet& persons);
 
 // The title the person list gives the registry document when the title
 // dialog was left empty; the person record form in club mode says less.

@@ -1,5 +1,6 @@
 #include "reports/render.h"
 
+#include "data/db.h"
 #include "reports/pdf.h"
 
 #include <QFontMetricsF>
@@ -150,23 +151,30 @@ void renderPage(QPainter& painter, const Page& pg, int pageCount)
     painter.restore();
 }
 
-int renderReport(const Report& report, QPagedPaintDevice& device)
+int renderDocument(const Document& document, QPagedPaintDevice& device)
 {
     device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    const QList<Page> pages = paginate(report);
     QPainter painter;
     if (!painter.begin(&device))
         return 0;
-    for (int i = 0; i < pages.size(); ++i) {
-        if (i > 0)
+    PageFlow flow(document);
+    LaidPage laid;
+    while (flow.next(laid)) {
+        if (flow.pagesGiven() > 1)
             device.newPage();
-        renderPage(painter, pages[i], pages.size());
+        // The page count is not known before the end; no band prints it.
+        renderPage(painter, laid.page(document), 0);
     }
     painter.end();
-    return pages.size();
+    return flow.pagesGiven();
 }
 
-bool writePdf(const Report& report, const QString& hostPath, QString* error)
+int renderReport(const Report& report, QPagedPaintDevice& device)
+{
+    return renderDocument(documentOf(report), device);
+}
+
+bool writePdf(const Document& document, const QString& hostPath, QString* error)
 {
     QSaveFile file(hostPath);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -174,26 +182,39 @@ bool writePdf(const Report& report, const QString& hostPath, QString* error)
             *error = file.errorString();
         return false;
     }
-    const QByteArray bytes = pdfBytes(report);
-    if (!bytes.isEmpty()) {
-        if (file.write(bytes) != bytes.size()) {
-            file.cancelWriting();
+    QString why;
+    PdfResult result = PdfResult::WriteFailed;
+    try {
+        result = writePdfTo(document, file);
+    } catch (const db::DbError& e) {
+        why = e.text();
+    }
+    if (result == PdfResult::NoFont) {
+        // No outlines of the report font to embed: the painter's PDF device.
+        file.cancelWriting();
+        if (!file.open(QIODevice::WriteOnly)) {
             if (error)
                 *error = file.errorString();
             return false;
         }
-    } else {
-        // No outlines of the report font to embed: the painter's PDF device.
         QPdfWriter writer(&file);
         writer.setResolution(300);
-        writer.setTitle(report.title);
+        writer.setTitle(document.title);
         writer.setCreator(QStringLiteral("ZEP"));
-        if (renderReport(report, writer) == 0) {
-            file.cancelWriting();
-            if (error)
-                *error = QStringLiteral("PDF");
-            return false;
+        int pages = 0;
+        try {
+            pages = renderDocument(document, writer);
+        } catch (const db::DbError& e) {
+            why = e.text();
         }
+        result = pages > 0 ? PdfResult::Written : PdfResult::WriteFailed;
+    }
+    if (result != PdfResult::Written) {
+        file.cancelWriting();
+        if (error)
+            *error = why.isEmpty() ? (file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("PDF"))
+                                   : why;
+        return false;
     }
     if (!file.commit()) {
         if (error)
@@ -201,6 +222,11 @@ bool writePdf(const Report& report, const QString& hostPath, QString* error)
         return false;
     }
     return true;
+}
+
+bool writePdf(const Report& report, const QString& hostPath, QString* error)
+{
+    return writePdf(documentOf(report), hostPath, error);
 }
 
 QImage renderPageImage(const Report& report, int pageIndex, int dpi)

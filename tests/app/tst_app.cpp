@@ -5,6 +5,7 @@
 #include "app/ui/splash.h"
 #include "app/ui/tmain.h"
 #include "core/ui/busyanimation.h"
+#include "core/ui/qtprompts.h"
 #include "data/reference.h"
 #include "login/texts.h"
 #include "login/ui/tklupgiris2.h"
@@ -16,7 +17,9 @@
 #include "support/typing.h"
 #include "web/clubwebname.h"
 #include "web/ui/pagebrowser.h"
+#include "web/update.h"
 
+#include <sodium.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -24,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QResource>
 #include <QScreen>
@@ -34,6 +38,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 using namespace zep;
 using test::typeText;
@@ -207,11 +212,21 @@ private slots:
         QList<app::EditionCaptions> captions;
         logic.applyEditionCaptions = [&](const app::EditionCaptions& e) { captions << e; };
         int updates = 0;
+        QStringList handed;
         logic.handlers.update = [&](web::PageView& v) {
             QCOMPARE(v.title(), QStringLiteral("BOŞ"));
             ++updates;
+            handed << QStringLiteral("update");
         };
+        logic.handlers.records = [&](web::PageView& v) {
+            QCOMPARE(v.title(), QStringLiteral("BOŞ"));
+            handed << QStringLiteral("records");
+        };
+        QSignalSpy updateArrived(&logic.updatePage(), &web::PageView::pageComplete);
+        QSignalSpy recordsArrived(&logic.recordsPage(), &web::PageView::pageComplete);
         QVERIFY(logic.creationStep(installProgramFile(pf)));
+        // The update page is in before the show step asks for the records page.
+        QTRY_COMPARE(updateArrived.size(), 1);
         logic.beforeLogin();
         QCOMPARE(logic.exchange().recordsStamp, QStringLiteral("DAMGA"));
         QCOMPARE(logic.exchange().federationClubKey, QStringLiteral("0815"));
@@ -222,8 +237,18 @@ private slots:
         QCOMPARE(captions.first().registryBodySize, QStringLiteral(" Zorvan Beden No"));
 
         QVERIFY(site.waitForRequests(clubIdentity ? 3 : 2));
-        QTRY_COMPARE(updates, 1);
         QTRY_VERIFY(logic.exchange().clubList().arrived());
+        if (clubIdentity)
+            QTRY_COMPARE(recordsArrived.size(), 1);
+        // The pages that speak to the person wait for the login window; the
+        // club list (silent) did not.
+        QVERIFY(logic.holdsPages());
+        QVERIFY(handed.isEmpty());
+        logic.loginWindowReady();
+        QVERIFY(!logic.holdsPages());
+        QCOMPARE(updates, 1);
+        QCOMPARE(handed, clubIdentity ? (QStringList{QStringLiteral("update"), QStringLiteral("records")})
+                                      : QStringList{QStringLiteral("update")});
         QCOMPARE(logic.exchange().clubListDate(), QStringLiteral("21.12.2026"));
         QCOMPARE(site.requestsFor(QStringLiteral("/destek/update.asp")).size(), 1);
         QCOMPARE(site.requestsFor(QStringLiteral("/db/klfile.asp")).size(), 1);
@@ -245,6 +270,13 @@ private slots:
         QCOMPARE(logic.afterLogin(), QStringLiteral("Tarih : 21.12.2026"));
         QCOMPARE(logic.exchange().sportCode, QStringLiteral("049"));
         QCOMPARE(logic.exchange().sportName, QStringLiteral("ZORVAN"));
+
+        // Once the window is there a page goes on as it comes.
+        logic.updatePage().navigate(site.url(QStringLiteral("/destek/update.asp")));
+        QTRY_COMPARE(updates, 2);
+        // A second word from the login window hands nothing on twice.
+        logic.loginWindowReady();
+        QCOMPARE(updates, 2);
     }
 
     // The show step's reads run on another thread from the creation step on;
@@ -429,6 +461,113 @@ private slots:
         QCOMPARE(edits, 1);
         QCOMPARE(clubShows.shows, 2);
         QVERIFY(!club->isVisible());
+    }
+
+    // The update page's announcement waits for the person at the screen: a
+    // box that opened before the modal login would sit under it, out of reach
+    // until the login ends. With real boxes, the page answered at once by a
+    // local site, either before the login window shows or while it is open:
+    // the box opens over the login window, as its child, once the window is
+    // there and has offered its users.
+    void personPagesAnswerOverTheLoginWindow_data()
+    {
+        QTest::addColumn<bool>("beforeLogin");
+        QTest::newRow("page in before the login window shows") << true;
+        QTest::newRow("page in while the login window is open") << false;
+    }
+    void personPagesAnswerOverTheLoginWindow()
+    {
+        QFETCH(bool, beforeLogin);
+        test::HttpServer site;
+        QVERIFY(site.start());
+        site.setHandler([](const test::HttpServer::Request&) {
+            test::HttpServer::Response r;
+            r.body = test::HttpServer::htmlPage(QStringLiteral("BOŞ"), QString());
+            return r;
+        });
+        // The installed file has 3 bytes: a size of 999 announces a new program.
+        const QString announce = QStringLiteral("KODX999");
+        site.setPage(QStringLiteral("/destek/update.asp"), beforeLogin ? announce : QStringLiteral("BOŞ"), QString());
+        test::ProgramFolder pf;
+        pf.installSettings().setValue(QStringLiteral("site/049"), site.base());
+        // A key to trust, so that the update gets as far as its announcement
+        // whatever it checks first.
+        QVERIFY(sodium_init() >= 0);
+        unsigned char pk[crypto_sign_PUBLICKEYBYTES];
+        unsigned char sk[crypto_sign_SECRETKEYBYTES];
+        crypto_sign_keypair(pk, sk);
+        pf.installSettings().setValue(
+            web::kUpdateKeySetting,
+            QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(pk), sizeof pk).toHex()));
+        db::addUser(pf.createClubDatabase(), QStringLiteral("YÖNETİCİ"), QStringLiteral("1234"), 1);
+        pf.session() = Session{};
+        QtPrompts boxes;
+        Context context{boxes,        pf.clock(),        pf.edition(),        pf.session(),
+                        pf.volumes(), pf.userSettings(), pf.installSettings()};
+
+        app::TMain main(context);
+        boxes.setParentWindow(&main);
+        main.logic().exchange().timing = {0, 2000, 20000};
+        int quits = 0;
+        main.quitProgram = [&] { ++quits; };
+        auto* loginWindow = new login::TSifre(context, &main);
+        main.setLogin(loginWindow);
+
+        struct Box {
+            QString text;
+            QWidget* parent = nullptr;
+            bool visible = false;
+            bool overLogin = false;
+            bool loginShown = false;
+            bool loginOpened = false;
+        };
+        QList<Box> seen;
+        bool asked = false;
+        Driver driver;
+        driver.onModal = [&](QWidget* m) {
+            if (auto* box = qobject_cast<QMessageBox*>(m)) {
+                const QWindow* w = box->windowHandle();
+                seen.append({box->text(), box->parentWidget(), box->isVisible(),
+                             w && loginWindow->windowHandle() && w->transientParent() == loginWindow->windowHandle(),
+                             loginWindow->isVisible(), loginWindow->opened()});
+                box->button(QMessageBox::Ok)->click();
+                return;
+            }
+            if (m != loginWindow || !loginWindow->opened())
+                return;
+            if (!beforeLogin && !asked) {
+                asked = true;
+                site.setPage(QStringLiteral("/destek/update.asp"), announce, QString());
+                main.logic().updatePage().navigate(site.url(QStringLiteral("/destek/update.asp")));
+                return;
+            }
+            // The update has run its course (its download fails): leave.
+            if (!seen.isEmpty() && !main.animation()->running())
+                loginWindow->findChild<QPushButton*>(QStringLiteral("exit"))->click();
+        };
+
+        QSignalSpy updateArrived(&main.logic().updatePage(), &web::PageView::pageComplete);
+        main.creationStep(installProgramFile(pf));
+        QTRY_COMPARE(updateArrived.size(), 1);
+        QCOMPARE(main.logic().updatePage().title(), beforeLogin ? announce : QStringLiteral("BOŞ"));
+        // Arrived with no window to carry a box: nothing is shown yet.
+        QTest::qWait(100);
+        QVERIFY(seen.isEmpty());
+        QVERIFY(!main.logic().exchange().updateRunning);
+
+        QTimer::singleShot(0, &main, &app::TMain::start);
+        QTRY_VERIFY_WITH_TIMEOUT(main.ended(), 20000);
+        QCOMPARE(quits, 1);
+        QVERIFY(main.logic().exchange().updateRunning);
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.first().text, web::texts::kUpdateAnnounce);
+        for (const Box& b : seen) {
+            QCOMPARE(b.parent, loginWindow);
+            QVERIFY(b.visible);
+            QVERIFY(b.overLogin);
+            QVERIFY(b.loginShown);
+            QVERIFY(b.loginOpened);
+        }
     }
 
     void loginEndsTheProgram_data()

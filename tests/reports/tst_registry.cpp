@@ -1,11 +1,16 @@
+#include "data/nameorder.h"
+#include "reports/document.h"
 #include "reports/export.h"
 #include "reports/registry.h"
+#include "reports/render.h"
+#include "reports/ui/previewpages.h"
 #include "reporttools.h"
 #include "support/fixture.h"
 #include "support/testmain.h"
 
 #include <QFile>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -106,6 +111,8 @@ void writePhoto(const QString& hostPath)
     p.end();
     QVERIFY(img.save(hostPath, "JPG"));
 }
+
+void writeColouredPhoto(const QString& hostPath, int i);
 
 Report build(test::ProgramFolder& pf, RegistryLayout layout, const db::PersonSet& set = {})
 {
@@ -382,6 +389,40 @@ private slots:
         QCOMPARE(printed.pixelColor(inside.toPoint() - QPoint(12, 0)), QColor(Qt::white));
     }
 
+    // The photo is found whatever the letter case of its file name, with a
+    // person without a photo in the same document; where the program's own
+    // spelling is there too, that one prints.
+    void photoInAnyLetterCase_data()
+    {
+        QTest::addColumn<QString>("spelling");
+        QTest::addColumn<bool>("ownSpellingToo");
+        QTest::newRow("own spelling") << "R%1.jpg" << false;
+        QTest::newRow("lower case") << "r%1.jpg" << false;
+        QTest::newRow("upper-case suffix") << "r%1.JPG" << false;
+        QTest::newRow("another spelling beside the own one") << "r%1.JPG" << true;
+    }
+    void photoInAnyLetterCase()
+    {
+        QFETCH(QString, spelling);
+        QFETCH(bool, ownSpellingToo);
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        const qint64 without = test::addPerson(c, {{"Ad_Soyad", QStringLiteral("AHMET ARSLAN")}});
+        const qint64 with = test::addPerson(c, {{"Ad_Soyad", QStringLiteral("BERNA BOZ")}});
+        writeColouredPhoto(pf.programFile(spelling.arg(with)), 1);
+        const QString own = pf.programFile(QStringLiteral("R%1.jpg").arg(with));
+        if (ownSpellingToo)
+            writeColouredPhoto(own, 2);
+        const Report r = build(pf, RegistryLayout::Second);
+        QCOMPARE(r.bands.size(), 2);
+        QVERIFY(r.bands[0].images.isEmpty());
+        QCOMPARE(r.bands[1].images.size(), 1);
+        QFile f(ownSpellingToo ? own : pf.programFile(spelling.arg(with)));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(r.bands[1].images[0].encoded, f.readAll());
+        Q_UNUSED(without);
+    }
+
     // Photos follow the data folder rule: in club mode with the database on
     // drive D they come from D:\TRN_PROG\.
     void photoFromTheDataFolder()
@@ -634,5 +675,195 @@ private slots:
 };
 
 ZEP_TEST(RegistryTest)
+
+namespace {
+
+// Names in Turkish order whose byte order differs (Ç, Ğ, İ, Ö, Ş, Ü after
+// Z), none a part of another.
+QStringList turkishOrderedNames(int n)
+{
+    const QStringList first = {"A", "B", "C", "Ç", "D", "E", "F", "G", "Ğ", "H", "I", "İ", "J", "K", "L",
+                               "M", "N", "O", "Ö", "P", "R", "S", "Ş", "T", "U", "Ü", "V", "Y", "Z"};
+    const QStringList second = {"A", "Ç", "I", "İ", "Ş"};
+    QStringList names;
+    for (const QString& a : first)
+        for (const QString& b : second)
+            if (names.size() < n)
+                names.append(a + b + QStringLiteral("RKAN ") + b + a + QStringLiteral("LTEPE"));
+    return names;
+}
+
+// A photo of its own colour for each person.
+void writeColouredPhoto(const QString& hostPath, int i)
+{
+    QImage img(40, 48, QImage::Format_RGB32);
+    img.fill(QColor((i * 37) % 256, (i * 91) % 256, (i * 53) % 256));
+    QVERIFY(img.save(hostPath, "JPG"));
+}
+
+struct LongRegistry {
+    QStringList names;  // in print order
+    QHash<QString, qint64> keys;
+    int photos = 0;
+};
+
+// The persons stored in an order that is not their print order, every third
+// with a photo, each with a seminar of its own.
+LongRegistry fillLongRegistry(test::ProgramFolder& pf, int n)
+{
+    LongRegistry reg;
+    reg.names = turkishOrderedNames(n);
+    db::Connection& c = pf.createClubDatabase();
+    for (int step = 0; step < n; ++step) {
+        // 0, n-1, 1, n-2, ...: keys run against the names' order.
+        const int i = step % 2 == 0 ? step / 2 : n - 1 - step / 2;
+        const qint64 key = test::addPerson(c, {{"Ad_Soyad", reg.names[i]}, {"Vergi_Numarasi", 5000000 + i}});
+        reg.keys.insert(reg.names[i], key);
+        c.exec("INSERT INTO F_SEM (Sem_Key, Musteri_Key, Seminer, Tarih, Yer) VALUES (?, ?, ?, '2025-02-02', 'BURSA')",
+               {1000 + key, key, QStringLiteral("SEMİNER %1").arg(5000000 + i)});
+        if (i % 3 == 0) {
+            writeColouredPhoto(pf.programFile(QStringLiteral("R%1.jpg").arg(key)), i);
+            ++reg.photos;
+        }
+    }
+    return reg;
+}
+
+Document longDocument(test::ProgramFolder& pf, RegistryLayout layout)
+{
+    RegistryInputs in;
+    in.date = QStringLiteral("21.12.2026");
+    in.layout = layout;
+    return RegistryDocument(pf.context(), pf.club()).document(in);
+}
+
+}  // namespace
+
+// Documents longer than the few dozen persons read at a time: every person
+// prints, once, in Turkish order, with its own photo and lists.
+class LongRegistryTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everyPersonInTurkishOrder_data()
+    {
+        QTest::addColumn<RegistryLayout>("layout");
+        QTest::addColumn<int>("persons");
+        QTest::newRow("second layout, one chunk") << RegistryLayout::Second << 48;
+        QTest::newRow("second layout, one past a chunk") << RegistryLayout::Second << 49;
+        QTest::newRow("second layout, three chunks") << RegistryLayout::Second << 130;
+        QTest::newRow("first layout, one past two chunks") << RegistryLayout::First << 97;
+    }
+    void everyPersonInTurkishOrder()
+    {
+        QFETCH(RegistryLayout, layout);
+        QFETCH(int, persons);
+        test::ProgramFolder pf;
+        pf.edition().regionMode = layout == RegistryLayout::Second;
+        const LongRegistry reg = fillLongRegistry(pf, persons);
+        QStringList sorted = reg.names;
+        std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return db::nameLess(a, b); });
+        QCOMPARE(sorted, reg.names);
+
+        const Document doc = longDocument(pf, layout);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+        QString why;
+        QVERIFY2(writePdf(doc, pdf, &why), qPrintable(why));
+        bool ok = false;
+        const QString text = test::runTool(
+            QStringLiteral("pdftotext"),
+            {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")},
+            &ok);
+        QVERIFY2(ok, "pdftotext (poppler-utils) must be installed");
+
+        // Each name once, in order, and each person's own seminar after its
+        // name and before the next person's.
+        qsizetype at = 0;
+        for (int i = 0; i < reg.names.size(); ++i) {
+            const qsizetype found = text.indexOf(reg.names[i]);
+            QVERIFY2(found >= at, qPrintable(reg.names[i]));
+            QCOMPARE(text.indexOf(reg.names[i], found + 1), qsizetype(-1));
+            at = found;
+            const QString number = QString::number(5000000 + i);
+            const qsizetype own = text.indexOf(number, found);
+            QVERIFY2(own > found, qPrintable(number));
+            if (i + 1 < reg.names.size())
+                QVERIFY2(own < text.indexOf(reg.names[i + 1]), qPrintable(number));
+            if (layout == RegistryLayout::First)
+                QVERIFY(text.indexOf(QStringLiteral("SEMİNER ") + number, found) > found);
+        }
+        if (layout == RegistryLayout::Second) {
+            // One page a person: page i holds person i.
+            const QStringList pages = text.split(u'\f', Qt::SkipEmptyParts);
+            QCOMPARE(pages.size(), persons);
+            for (int i = 0; i < persons; ++i)
+                QVERIFY2(pages[i].contains(reg.names[i]), qPrintable(reg.names[i]));
+        }
+
+        // Every photo is in the file, each once.
+        const QString images = test::runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}, &ok);
+        QVERIFY2(ok, "pdfimages (poppler-utils) must be installed");
+        QCOMPARE(images.split(u'\n', Qt::SkipEmptyParts).size() - 2, reg.photos);
+
+        // The whole report built at once has the same pages.
+        QCOMPARE(paginate(doc.report()).size(), qsizetype(text.split(u'\f', Qt::SkipEmptyParts).size()));
+    }
+
+    // A page made again from where it starts is the page the flow laid,
+    // across the chunks the persons are read in.
+    void pagesMadeAgainAreTheSame()
+    {
+        test::ProgramFolder pf;
+        pf.edition().regionMode = false;
+        fillLongRegistry(pf, 100);
+        const Document doc = longDocument(pf, RegistryLayout::First);
+        PageFlow flow(doc);
+        LaidPage laid;
+        QList<PageStart> starts;
+        QList<QStringList> texts;
+        QList<QList<double>> tops;
+        while (flow.next(laid)) {
+            starts.append(laid.start);
+            tops.append(laid.tops);
+            QStringList t;
+            for (const Band& b : laid.bands)
+                t += b.textsInOrder();
+            texts.append(t);
+        }
+        QVERIFY(starts.size() >= 100);
+        QCOMPARE(starts.first().number, 1);
+        for (int i = int(starts.size()) - 1; i >= 0; --i) {
+            const LaidPage again = layPage(doc, starts[i]);
+            QStringList t;
+            for (const Band& b : again.bands)
+                t += b.textsInOrder();
+            QCOMPARE(t, texts[i]);
+            QCOMPARE(again.tops, tops[i]);
+        }
+        QVERIFY(!flow.next(laid));
+    }
+
+    // The preview shows its first page before it has laid out the rest, and
+    // lays out the rest while it waits.
+    void previewLaysOutTheRestWhileItWaits()
+    {
+        test::ProgramFolder pf;
+        const LongRegistry reg = fillLongRegistry(pf, 120);
+        const Document doc = longDocument(pf, RegistryLayout::Second);
+        PreviewPages view(doc);
+        view.resize(600, 800);
+        view.show();
+        view.viewport()->grab();
+        QVERIFY(view.pagesKnown() < 120);
+        QVERIFY(!view.allKnown());
+        QTRY_VERIFY(view.allKnown());
+        QCOMPARE(view.pagesKnown(), 120);
+        view.setCurrentPage(120);
+        QCOMPARE(view.currentPage(), 120);
+        QVERIFY(view.pagesDrawn() >= 1);
+    }
+};
+
+ZEP_TEST(LongRegistryTest)
 
 #include "tst_registry.moc"

@@ -308,6 +308,9 @@ void TMain::start()
     }
     logic_.beforeLogin();
     startupMark("show step");
+    // Queued: the open step ends before a held page's box opens over the window.
+    connect(login_.data(), &login::TSifre::openStepDone, &logic_, &MainLogic::loginWindowReady,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     if (login_->run() != login::LoginState::LoggedIn || !login_->logic().connection()) {
         endProgram();
         return;

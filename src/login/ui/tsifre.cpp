@@ -149,6 +149,7 @@ void TSifre::openStep()
     }
     startupMark("login opened");
     fillUsers();
+    emit openStepDone();
 }
 
 void TSifre::fillUsers()

@@ -32,6 +32,12 @@ public:
     // Whether the open step of the current showing has run (users offered).
     bool opened() const { return !openPending_; }
 
+signals:
+    // The open step has run: the window is on the screen with its database
+    // open and its users offered.
+    void openStepDone();
+
+public:
     // The program runs from a wrong place: "Giriş" is disabled and the notice
     // says so; only "Çıkış" leads on.
     void setWrongFolder();

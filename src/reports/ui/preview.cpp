@@ -1,5 +1,6 @@
 #include "reports/ui/preview.h"
 
+#include "data/db.h"
 #include "reports/render.h"
 #include "reports/ui/previewpages.h"
 
@@ -25,7 +26,20 @@ void setA4(QPrinter& p)
 }  // namespace
 
 ReportPreview::ReportPreview(Context& context, Report report, QWidget* parent)
-    : QDialog(parent), ctx_(context), report_(std::move(report))
+    : ReportPreview(context, documentOf(std::move(report)), parent)
+{}
+
+ReportPreview::~ReportPreview() = default;
+
+const Report& ReportPreview::report()
+{
+    if (!report_)
+        report_ = doc_.report();
+    return *report_;
+}
+
+ReportPreview::ReportPreview(Context& context, Document document, QWidget* parent)
+    : QDialog(parent), ctx_(context), doc_(std::move(document))
 {
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(QStringLiteral("Rapor Önizleme"));
@@ -36,9 +50,10 @@ ReportPreview::ReportPreview(Context& context, Report report, QWidget* parent)
     bar->setObjectName(QStringLiteral("previewToolBar"));
     layout->addWidget(bar);
     // Pages are drawn as they come into view, so a long document opens at once.
-    view_ = new PreviewPages(report_, this);
+    view_ = new PreviewPages(doc_, this);
     layout->addWidget(view_, 1);
     connect(view_, &PreviewPages::currentPageChanged, this, [this] { updatePageLabel(); });
+    connect(view_, &PreviewPages::pagesKnownChanged, this, [this] { updatePageLabel(); });
 
     auto add = [&](const QString& name, const QString& text, auto slot) {
         QAction* a = bar->addAction(text);
@@ -91,7 +106,7 @@ ReportPreview::ReportPreview(Context& context, Report report, QWidget* parent)
     updatePageLabel();
 }
 
-int ReportPreview::pageCount() const
+int ReportPreview::pageCount()
 {
     return view_->pageCount();
 }
@@ -102,7 +117,11 @@ int ReportPreview::currentPage() const
 
 void ReportPreview::updatePageLabel()
 {
-    pageLabel_->setText(QStringLiteral("Sayfa %1 / %2").arg(view_->currentPage()).arg(view_->pageCount()));
+    // While a long document is still being laid out the count so far is shown.
+    pageLabel_->setText(QStringLiteral("Sayfa %1 / %2%3")
+                            .arg(view_->currentPage())
+                            .arg(view_->pagesKnown())
+                            .arg(view_->allKnown() ? QString() : QStringLiteral("…")));
 }
 
 void ReportPreview::firstPage()
@@ -119,7 +138,7 @@ void ReportPreview::previousPage()
 
 void ReportPreview::nextPage()
 {
-    view_->setCurrentPage(qMin(view_->pageCount(), view_->currentPage() + 1));
+    view_->setCurrentPage(view_->currentPage() + 1);
     updatePageLabel();
 }
 
@@ -150,11 +169,17 @@ void ReportPreview::print()
 {
     QPrinter printer(QPrinter::HighResolution);
     setA4(printer);
-    printer.setDocName(report_.title);
+    printer.setDocName(doc_.title);
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (renderReport(report_, printer) == 0)
+    int pages = 0;
+    try {
+        pages = renderDocument(doc_, printer);
+    } catch (const db::DbError&) {
+        pages = 0;
+    }
+    if (pages == 0)
         ctx_.prompts.error(QStringLiteral("Rapor yazıcıya gönderilemedi."));
 }
 
@@ -169,7 +194,7 @@ bool ReportPreview::savePdf()
     if (path.isEmpty())
         return false;
     QString why;
-    if (!writePdf(report_, path, &why)) {
+    if (!writePdf(doc_, path, &why)) {
         ctx_.prompts.error(QStringLiteral("Rapor dosyaya yazılamadı:\r%1\r%2").arg(path, why));
         return false;
     }
@@ -201,7 +226,13 @@ bool ReportPreview::saveExport(ExportFormat format)
     if (path.isEmpty())
         return false;
     QString why;
-    if (!writeExport(report_, format, path, &why)) {
+    bool written = false;
+    try {
+        written = writeExport(report(), format, path, &why);
+    } catch (const db::DbError& e) {
+        why = e.text();
+    }
+    if (!written) {
         ctx_.prompts.error(QStringLiteral("Rapor dosyaya yazılamadı:\r%1\r%2").arg(path, why));
         return false;
     }

@@ -2,9 +2,11 @@
 
 #include "core/context.h"
 #include "reports/band.h"
+#include "reports/document.h"
 #include "reports/export.h"
 
 #include <QDialog>
+#include <optional>
 
 class QLabel;
 
@@ -17,11 +19,16 @@ class PreviewPages;
 class ReportPreview : public QDialog {
     Q_OBJECT
 public:
+    // The document's source must stay readable while the window is open.
+    ReportPreview(Context& context, Document document, QWidget* parent = nullptr);
     ReportPreview(Context& context, Report report, QWidget* parent = nullptr);
+    ~ReportPreview() override;
 
-    const Report& report() const { return report_; }
+    const Document& document() const { return doc_; }
+    // The whole report at once, made when first asked for (the exports).
+    const Report& report();
     PreviewPages* view() const { return view_; }
-    int pageCount() const;
+    int pageCount();
     int currentPage() const;
 
     // The commands of the tool bar. The save commands ask for a file name
@@ -42,7 +49,8 @@ private:
     void updatePageLabel();
 
     Context& ctx_;
-    Report report_;
+    Document doc_;
+    std::optional<Report> report_;
     PreviewPages* view_;
     QLabel* pageLabel_;
 };

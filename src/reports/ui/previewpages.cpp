@@ -2,9 +2,11 @@
 
 #include "reports/render.h"
 
+#include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -24,8 +26,21 @@ constexpr double kMaxZoom = 8.0;
 
 }  // namespace
 
+PreviewPages::PreviewPages(const Document& document, QWidget* parent)
+    : QAbstractScrollArea(parent), doc_(document), flow_(doc_)
+{
+    setUp();
+}
+
 PreviewPages::PreviewPages(const Report& report, QWidget* parent)
-    : QAbstractScrollArea(parent), report_(report), pages_(paginate(report))
+    : QAbstractScrollArea(parent), owned_(std::make_unique<Document>(documentOf(report))), doc_(*owned_), flow_(doc_)
+{
+    setUp();
+}
+
+PreviewPages::~PreviewPages() = default;
+
+void PreviewPages::setUp()
 {
     setObjectName(QStringLiteral("previewView"));
     viewport()->setAutoFillBackground(false);
@@ -33,6 +48,51 @@ PreviewPages::PreviewPages(const Report& report, QWidget* parent)
     verticalScrollBar()->setSingleStep(24);
     horizontalScrollBar()->setSingleStep(24);
     setFocusPolicy(Qt::StrongFocus);
+    knowPage(0);
+    QTimer::singleShot(0, this, &PreviewPages::layOutMore);
+}
+
+bool PreviewPages::knowPage(int index)
+{
+    if (index < pages_.size())
+        return true;
+    if (failed_)
+        return false;
+    const int before = int(pages_.size());
+    LaidPage laid;
+    try {
+        while (index >= pages_.size() && flow_.next(laid))
+            pages_.append(laid.start);
+    } catch (...) {
+        // What could not be read stays unknown, and the failure is reported once.
+        failed_ = true;
+        throw;
+    }
+    if (pages_.size() != before) {
+        updateScrollBars();
+        emit pagesKnownChanged(int(pages_.size()), allKnown());
+    }
+    return index < pages_.size();
+}
+
+void PreviewPages::layOutMore()
+{
+    if (allKnown())
+        return;
+    // A slice at a time, so the window answers while a long document is laid out.
+    QElapsedTimer t;
+    t.start();
+    while (!allKnown() && t.elapsed() < 20)
+        knowPage(int(pages_.size()));
+    if (!allKnown())
+        QTimer::singleShot(0, this, &PreviewPages::layOutMore);
+}
+
+int PreviewPages::pageCount()
+{
+    while (!allKnown())
+        knowPage(int(pages_.size()));
+    return int(pages_.size());
 }
 
 QSize PreviewPages::pageSize() const
@@ -51,14 +111,15 @@ int PreviewPages::currentPage() const
         return 0;
     const int stride = pageStride();
     const int index = (verticalScrollBar()->value() + stride / 2) / stride;
-    return std::clamp(index, 0, pageCount() - 1) + 1;
+    return std::clamp(index, 0, pagesKnown() - 1) + 1;
 }
 
 void PreviewPages::setCurrentPage(int page)
 {
+    knowPage(std::max(0, page - 1));
     if (pages_.isEmpty())
         return;
-    page = std::clamp(page, 1, pageCount());
+    page = std::clamp(page, 1, pagesKnown());
     verticalScrollBar()->setValue((page - 1) * pageStride());
     notifyPage();
 }
@@ -121,7 +182,7 @@ void PreviewPages::updateScrollBars()
     // The last page can be scrolled to the top like every other, so "page n"
     // always means the same place.
     const int height =
-        pages_.isEmpty() ? 0 : kGap + (pageCount() - 1) * pageStride() + std::max(pageStride(), view.height());
+        pages_.isEmpty() ? 0 : kGap + (pagesKnown() - 1) * pageStride() + std::max(pageStride(), view.height());
     const int width = pageSz.width() + 2 * kGap;
     verticalScrollBar()->setRange(0, std::max(0, height - view.height()));
     verticalScrollBar()->setPageStep(view.height());
@@ -147,8 +208,9 @@ const QImage& PreviewPages::pageImage(int index)
     img.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
     img.fill(Qt::white);
     {
+        const LaidPage laid = layPage(doc_, pages_[index]);
         QPainter p(&img);
-        renderPage(p, pages_[index], pageCount());
+        renderPage(p, laid.page(doc_), 0);
     }
     img.setDevicePixelRatio(ratio);
     ++drawn_;
@@ -171,7 +233,7 @@ void PreviewPages::paintEvent(QPaintEvent* event)
     const int left = width > view.width() ? kGap - horizontalScrollBar()->value() : (view.width() - pageSz.width()) / 2;
     const int scrolled = verticalScrollBar()->value();
     const int first = std::max(0, (scrolled - kGap) / stride);
-    for (int i = first; i < pageCount(); ++i) {
+    for (int i = first; knowPage(i); ++i) {
         const int top = kGap + i * stride - scrolled;
         if (top >= view.height())
             break;

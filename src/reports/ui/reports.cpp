@@ -20,6 +20,17 @@ void previewReport(Context& context, const Report& report, QWidget* parent)
     preview.exec();
 }
 
+void previewDocument(Context& context, Document document, QWidget* parent)
+{
+    ReportPreview preview(context, std::move(document), parent);
+    try {
+        preview.exec();
+    } catch (const db::DbError& e) {
+        // A page that could not be read while the preview was open.
+        failed(context, e);
+    }
+}
+
 void previewRegistryDocument(Context& context, db::Connection& connection, const db::PersonSet& persons,
                              const QString& title, const QString& date, RegistryLayout layout,
                              const QString& professionCaption, const QString& healthCaption, QWidget* parent)
@@ -33,14 +44,15 @@ void previewRegistryDocument(Context& context, db::Connection& connection, const
         in.professionCaption = professionCaption;
     if (!healthCaption.isEmpty())
         in.healthCaption = healthCaption;
-    Report report;
+    // The persons are read as their pages are shown, printed or written.
+    Document doc;
     try {
-        report = RegistryDocument(context, connection).build(in);
+        doc = RegistryDocument(context, connection).document(in);
     } catch (const db::DbError& e) {
         failed(context, e);
         return;
     }
-    previewReport(context, report, parent);
+    previewDocument(context, std::move(doc), parent);
 }
 
 void previewPersonRegistry(Context& context, db::Connection& connection, qint64 personKey, const QString& title,
@@ -63,14 +75,14 @@ void previewGeneralList(Context& context, db::Connection& connection, const db::
     list.setDate(date);
     list.setPersons(persons);
     list.restartNumbering();
-    Report report;
+    Document doc;
     try {
-        report = list.build(connection);
+        doc = list.document(connection);
     } catch (const db::DbError& e) {
         failed(context, e);
         return;
     }
-    previewReport(context, report, parent);
+    previewDocument(context, std::move(doc), parent);
 }
 
 void previewExamResultList(Context& context, db::Connection& connection, const db::PersonSet& candidates,

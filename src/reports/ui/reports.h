@@ -4,6 +4,7 @@
 #include "data/db.h"
 #include "data/personset.h"
 #include "reports/band.h"
+#include "reports/document.h"
 #include "reports/lists.h"
 #include "reports/registry.h"
 
@@ -19,6 +20,9 @@ namespace zep::reports {
 
 // Shows a built report in the preview window, modally.
 void previewReport(Context& context, const Report& report, QWidget* parent);
+// Shows a document in the preview window, modally; its pages are read while
+// the window is open.
+void previewDocument(Context& context, Document document, QWidget* parent);
 
 // The registry document. An empty title gives the default title; empty
 // captions give " Mesleği" and " Sağlık Bilgileri".
