@@ -369,6 +369,8 @@ const std::vector<Step>& steps()
             c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_SIRA ON C_MUSTERI(") +
                    nameOrderKey(QStringLiteral("Ad_Soyad")) + QStringLiteral(", Musteri_Key, Ad_Soyad)"));
         },
+        // A new person's possible duplicates are looked up by birth date (person/duplicate.h).
+        [](Connection& c) { c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_DOGUM ON C_MUSTERI(M3, E22, E23)")); },
     };
     return s;
 }
