@@ -384,6 +384,8 @@ const std::vector<Step>& steps()
             c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_SIRA_M3 ON C_MUSTERI(M3, Musteri_Key)"));
             c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_SEC ON C_MUSTERI(Klup_Yetkilisi)"));
         },
+        // A new person's possible duplicates are looked up by birth date (person/duplicate.h).
+        [](Connection& c) { c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_DOGUM ON C_MUSTERI(M3, E22, E23)")); },
     };
     return s;
 }

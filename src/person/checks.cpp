@@ -7,6 +7,7 @@
 #include "data/db.h"
 #include "data/nameorder.h"
 #include "person/details/visayear.h"
+#include "person/duplicate.h"
 #include "person/save.h"
 #include "person/tckimlik.h"
 
@@ -67,6 +68,7 @@ private:
     bool uniqueIdentity();
     bool licenceRequired();
     bool uniqueLicence();
+    bool possibleDuplicate();
 };
 
 bool Checker::firstName()
@@ -477,6 +479,14 @@ bool Checker::uniqueLicence()
     return true;
 }
 
+// Asked, not refused: two persons may well share a name and a birth date.
+bool Checker::possibleDuplicate()
+{
+    const auto other = findPossibleDuplicate(c, s);
+    return !other || ctx.prompts.confirm(Question{possibleDuplicateQuestion(*other), QStringLiteral("Evet"),
+                                                  QStringLiteral("Hayır"), 8});
+}
+
 bool Checker::run()
 {
     if (!firstName())
@@ -525,6 +535,10 @@ bool Checker::run()
         if (!requiredFields() || !uniqueIdentity() || !licenceRequired() || !uniqueLicence())
             return false;
     }
+    // Last, once every check has passed and before anything is written; a
+    // save the import drives has nobody to ask.
+    if (!s.importMode && !possibleDuplicate())
+        return false;
     return true;
 }
 

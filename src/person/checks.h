@@ -14,7 +14,9 @@ class Connection;
 // at fault (never in import mode) and stops the save. Three of them correct
 // the form and go on: an athlete's empty weight becomes "0", a non-athlete's
 // "Katılm Sayısı" goes back to "YARIŞMAYACAK", and the mobile phone is
-// rewritten in its normal form. Nothing is written to the database.
+// rewritten in its normal form. Last, a new person who shares a registered
+// person's name, or mother's and father's names, and birth date is asked
+// about ("Hayır" stops the save). Nothing is written to the database.
 namespace zep::person {
 
 bool checkPerson(Context& ctx, db::Connection& c, FormState& s, FormView& view);

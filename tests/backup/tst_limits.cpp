@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -67,18 +68,20 @@ private slots:
     void damagedDatabaseIsReportedAsDamaged()
     {
         test::BackupFolder f;
+        const QString file = f.pf.programFile(QStringLiteral("PLT.MDB"));
+        // The schema lies in the pages of the empty database: only the rows'
+        // pages after them are damaged, so the file still opens.
+        const qint64 schemaPages = QFileInfo(file).size() / 4096;
         for (int i = 0; i < 400; ++i)
             test::addPerson(*f.club, {{QStringLiteral("Adi"), QStringLiteral("KİŞİ%1").arg(i)},
                                       {QStringLiteral("Adres"), QString(300, QChar(u'A' + i % 26))}});
         QVERIFY(test::writeFile(f.onDrive(u'D', text::kArchive), "earlier archive"));
-        const QString file = f.pf.programFile(QStringLiteral("PLT.MDB"));
-        // Laid out afresh, the schema on the first pages: the damage below falls on the persons, not on it.
-        f.club->exec(QStringLiteral("VACUUM"));
         {
             QFile g(file);
             QVERIFY(g.open(QIODevice::ReadWrite));
             const qint64 pages = g.size() / 4096;
-            for (qint64 p = pages / 2; p < pages - 1; ++p) {
+            QVERIFY(pages > schemaPages + 4);
+            for (qint64 p = std::max(pages / 2, schemaPages); p < pages - 1; ++p) {
                 g.seek(p * 4096);
                 g.write(QByteArray(4096, '\xEE'));
             }

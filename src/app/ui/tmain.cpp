@@ -10,10 +10,12 @@
 #include "login/ui/widgets.h"
 #include "web/ui/pagebrowser.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -208,6 +210,19 @@ void TMain::decorate()
     connect(visaEntry_, &QPushButton::clicked, this, visaWatch);
     connect(visaNotice_, &QPushButton::clicked, this, visaWatch);
     showVisaLapses();
+
+    // Alt accelerators as shortcuts, not as "&" in the captions, which stay as
+    // they are; the tooltip tells the key.
+    const auto accelerator = [](QAbstractButton* b, Qt::Key key, const QString& tip) {
+        b->setShortcut(QKeySequence(Qt::ALT | key));
+        b->setToolTip(tip + QStringLiteral(" (") + b->shortcut().toString(QKeySequence::NativeText) + u')');
+    };
+    accelerator(personEntry_, Qt::Key_S, QStringLiteral("Sporcu Kaydı ve Sicil İşlemleri"));
+    accelerator(backupEntry_, Qt::Key_B, QStringLiteral("Bilgilerin Yedeklenmesi"));
+    accelerator(visaEntry_, Qt::Key_V, QStringLiteral("Vize ve Lisans Takibi"));
+    exit_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_C));
+    exit_->setToolTip(QStringLiteral("Programdan Çıkış (") + exit_->shortcut().toString(QKeySequence::NativeText) +
+                      u')');
 
     dateBox_ = new QLabel(area_);
     dateBox_->setObjectName(QStringLiteral("dateBox"));

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -137,6 +138,11 @@ TMusteriGiris1::TMusteriGiris1(Context& ctx, db::Connection& c, QWidget* parent)
     connect(examButton_, &QPushButton::clicked, this, [this] { logic_.exam(); });
     connect(closer, &QPushButton::clicked, this, &QDialog::reject);
     connect(selectAll_, &QCheckBox::clicked, this, &TMusteriGiris1::selectAllClicked);
+    // Ctrl+F: from anywhere in the window into the name criterion.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this, [this] {
+        nameEdit_->setFocus(Qt::ShortcutFocusReason);
+        nameEdit_->selectAll();
+    });
 
     connect(&logic_, &PersonList::resultChanged, this, &TMusteriGiris1::showResult);
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {

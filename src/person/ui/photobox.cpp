@@ -16,6 +16,11 @@ PhotoBox::PhotoBox(FieldSet&, QWidget* parent) : QWidget(parent)
     photo->setObjectName(QStringLiteral("photo"));
     photo->setFixedSize(100, 120);
     photo->setScaledContents(true);
+    // The photo's place stays while no photo is shown, so that the buttons
+    // below it do not move with it.
+    QSizePolicy keep = photo->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    photo->setSizePolicy(keep);
     photo->hide();
     l->addWidget(photo, 0, Qt::AlignHCenter);
     auto* number = new QLabel(this);

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -142,6 +143,19 @@ void TMusteriGiris2::build()
         buttons->addWidget(b, i / 2, i % 2);
     }
     findChild<QPushButton*>(QStringLiteral("Aktar"))->hide();
+    // Alt accelerators as shortcuts, so that the captions stay as they are; a
+    // hidden or disabled button's key does nothing.
+    const auto accelerator = [this](const char* name, Qt::Key key, const QString& tip) {
+        auto* b = findChild<QPushButton*>(QLatin1String(name));
+        b->setShortcut(QKeySequence(Qt::ALT | key));
+        b->setToolTip(tip + QStringLiteral(" (") + b->shortcut().toString(QKeySequence::NativeText) + u')');
+    };
+    accelerator("Kaydet", Qt::Key_K, QStringLiteral("Bilgileri Kaydet"));
+    accelerator("Rapor", Qt::Key_R, QStringLiteral("Sicil Raporu"));
+    accelerator("Aktar", Qt::Key_A, QStringLiteral("Aktar"));
+    accelerator("Kapat", Qt::Key_P, QStringLiteral("Kapat"));
+    accelerator("Ekle", Qt::Key_E, QStringLiteral("Fotoğraf Ekle"));
+    accelerator("Sil", Qt::Key_S, QStringLiteral("Fotoğrafı Sil"));
     side->addLayout(buttons);
     side->addStretch();
     header->addLayout(side, 2);

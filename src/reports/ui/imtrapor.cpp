@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -56,6 +57,8 @@ TImtRapor::TImtRapor(Prompts& prompts, QWidget* parent) : QWidget(parent, Qt::Wi
     connect(errorList_, &QPushButton::clicked, this, [this] { report_.errorList(); });
     connect(sms_, &QPushButton::clicked, this, [this] { report_.smsList(); });
     connect(close_, &QPushButton::clicked, this, &QWidget::close);
+    // A window, not a dialog: Escape closes it as "Kapat" does.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
 }
 
 void TImtRapor::appendLine(const StatusLine& line)
