@@ -152,6 +152,13 @@ Windows createWindows(Context& context, QtPrompts& prompts, const QString& runni
         auto* bin = new list::TSilinenler(context, c, main);
         windows->recycleBin = bin;
         main->setOpenRecycleBin([bin] { bin->exec(); });
+        // A bin whose window is never opened is emptied of last year's
+        // deletions all the same.
+        try {
+            list::RecycleBin(context, c).purge();
+        } catch (const db::DbError&) {
+            // the window says what went wrong when it is opened
+        }
     };
 
     return w;
