@@ -37,6 +37,7 @@ const QString kNumberTaken =
 const QString kRestoreFailed = QStringLiteral("Kayıt geri alınamadı ...!\r");
 const QString kNotInBin = QStringLiteral("Bu kayıt silinen kayıtlar arasında artık yok ...!");
 const QString kReadOnly = QStringLiteral("Veritabanı salt okunur açık; kayıt geri alınamaz ...!");
+const QString kUnreadable = QStringLiteral("Silinen kaydın bilgileri okunamıyor.");
 const QString kPhotoFailed = QStringLiteral("Kişinin fotoğrafı yazılamadı; kayıt geri alınmadı ...!");
 
 // A row's values with their storage kinds, so that the row put back is the
@@ -200,7 +201,12 @@ bool RecycleBin::restore(qint64 id)
         return false;
 
     const QJsonObject rows = QJsonDocument::fromJson(db::text(*bin, QStringLiteral("Satirlar")).toUtf8()).object();
-    const QJsonObject person = rows.value(QStringLiteral("C_MUSTERI")).toArray().first().toObject();
+    const QJsonArray personRows = rows.value(QStringLiteral("C_MUSTERI")).toArray();
+    if (personRows.size() != 1 || !personRows.at(0).isObject()) {
+        ctx_.prompts.error(kRestoreFailed + kUnreadable);
+        return false;
+    }
+    const QJsonObject person = personRows.at(0).toObject();
     const QVariant number = valueOf(person.value(QStringLiteral("Vergi_Numarasi")));
     try {
         // Checked before anything is written, each with its own reason.
@@ -249,7 +255,9 @@ bool RecycleBin::restore(qint64 id)
     bool noted = false;
     try {
         db::Transaction tx(c_);
-        db::insertRow(c_, QStringLiteral("C_MUSTERI"), valuesFor(c_, QStringLiteral("C_MUSTERI"), person));
+        QVariantMap values = valuesFor(c_, QStringLiteral("C_MUSTERI"), person);
+        values.insert(QStringLiteral("Musteri_Key"), key);
+        db::insertRow(c_, QStringLiteral("C_MUSTERI"), values);
         for (const QString& table : detailTables()) {
             const db::TableDef* def = db::schema::clubTable(table);
             const QString keyColumn = QLatin1String(def->primaryKey);

@@ -4,6 +4,7 @@
 #include "list/recyclebin.h"
 #include "list/ui/tsilinenler.h"
 #include "listfixture.h"
+#include "login/login.h"
 #include "person/companion.h"
 #include "support/files.h"
 #include "support/testmain.h"
@@ -300,6 +301,29 @@ private slots:
         QCOMPARE(s.f.c.transactionDepth(), 0);
     }
 
+    // A row that cannot be written back leaves the person in the bin and
+    // nothing of it in the registry: no row, no photo, no member.
+    void failureRollsBackEverything()
+    {
+        Scene s;
+        s.deletePerson();
+        const qint64 id = s.binId();
+        s.f.c.exec(
+            QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON F_HAKEM BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        const QStringList left = snapshot(s.f.c, s.key);
+        s.f.pf.prompts().answer(true);
+        QVERIFY(!list::RecycleBin(s.f.pf.context(), s.f.c).restore(id));
+        QCOMPARE(s.f.pf.prompts().lastKind(), MessageKind::Error);
+        QVERIFY(s.f.pf.prompts().lastText().startsWith(QStringLiteral("Kayıt geri alınamadı ...!\r")));
+        QCOMPARE(snapshot(s.f.c, s.key), left);
+        QCOMPARE(s.f.c.count(QStringLiteral("SELECT count(*) FROM C_SILINEN WHERE Silinen_Key = ?"), {id}), 1);
+        QCOMPARE(s.f.c.count(QStringLiteral("SELECT count(*) FROM C_VIO_BEKLEYEN")), 0);
+        QVERIFY(!QFile::exists(s.photo()));
+        QVERIFY(!QFile::exists(s.photo() + QStringLiteral(".part")));
+        QVERIFY(memberSnapshot(*s.vio, Scene::kMember).isEmpty());
+        QCOMPARE(s.f.c.transactionDepth(), 0);
+    }
+
     void refusedQuestionKeepsTheBin()
     {
         Scene s(false);
@@ -396,29 +420,44 @@ private slots:
         QCOMPARE(row->value(QStringLiteral("Foto")).toByteArray(), photoBytes(1));
     }
 
-    // A file of the version before the bin gets it by the upgrade and opens;
-    // one of this version that lacks it is refused by the schema check.
+    // A file of the version before the bin gets it by the upgrade of the
+    // login's opening, and its persons are deleted into the bin and brought
+    // back; one of this version that lacks the bin is refused by the schema
+    // check.
     void olderFileUpgraded()
     {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("PLT.MDB"));
+        test::ProgramFolder pf;
+        const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
         {
-            auto c = db::Connection::open(path, db::OpenMode::Create);
+            auto c = db::Connection::open(file, db::OpenMode::Create);
             db::schema::createClubAt(*c, db::schema::currentVersion() - 1);
+            c->exec(QStringLiteral("INSERT INTO C_SIFRE (Key_No, Ad, Sifre) VALUES (1, 'YÖNETİCİ', '1234')"));
             test::addPerson(*c, {{QStringLiteral("Ad_Soyad"), QStringLiteral("ESKİ KİŞİ")}});
             QVERIFY(!c->hasTable(QStringLiteral("C_SILINEN")));
             QCOMPARE(db::schema::foreignObject(*c), QString());
-            db::schema::ensureClub(*c);
         }
-        {
-            auto c = db::Connection::open(path, db::OpenMode::ReadWrite);
-            QVERIFY(c->hasTable(QStringLiteral("C_SILINEN")));
-            QCOMPARE(c->scalar(QStringLiteral("PRAGMA user_version")).toInt(), db::schema::currentVersion());
-            QCOMPARE(db::schema::foreignObject(*c), QString());
-            QCOMPARE(c->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")), 1);
-            c->exec(QStringLiteral("DROP TABLE C_SILINEN"));
-            QCOMPARE(db::schema::foreignObject(*c), QStringLiteral("Veritabanında programın C_SILINEN tablosu yok."));
-        }
+        login::Login l(pf.context());
+        QCOMPARE(l.open(), login::Login::Opened::Ready);
+        QCOMPARE(l.enter(QStringLiteral("YÖNETİCİ"), QStringLiteral("1234")), login::Login::Attempt::LoggedIn);
+        db::Connection& c = *l.connection();
+        QVERIFY(c.hasTable(QStringLiteral("C_SILINEN")));
+        QCOMPARE(c.scalar(QStringLiteral("PRAGMA user_version")).toInt(), db::schema::currentVersion());
+        QCOMPARE(db::schema::foreignObject(c), QString());
+
+        list::PersonList persons(pf.context(), c);
+        persons.open();
+        QCOMPARE(persons.count(), 1);
+        pf.prompts().answer(true);
+        persons.KayitSil();
+        QCOMPARE(pf.prompts().lastText(), QStringLiteral("Kayıt Silindi ...!"));
+        const QList<list::DeletedPerson> in = list::RecycleBin(pf.context(), c).list();
+        QCOMPARE(in.size(), 1);
+        pf.prompts().answer(true);
+        QVERIFY(list::RecycleBin(pf.context(), c).restore(in.first().id));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT Ad_Soyad FROM C_MUSTERI")).toString(), QStringLiteral("ESKİ KİŞİ"));
+
+        c.exec(QStringLiteral("DROP TABLE C_SILINEN"));
+        QCOMPARE(db::schema::foreignObject(c), QStringLiteral("Veritabanında programın C_SILINEN tablosu yok."));
     }
 };
 
