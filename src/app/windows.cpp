@@ -9,6 +9,7 @@
 #include "import/ui/install.h"
 #include "list/ui/tbilgi_giris.h"
 #include "list/ui/tmusterigiris1.h"
+#include "list/ui/tsilinenler.h"
 #include "list/ui/tvizetakip.h"
 #include "login/ui/tklupgiris2.h"
 #include "login/ui/tsifre.h"
@@ -147,6 +148,17 @@ Windows createWindows(Context& context, QtPrompts& prompts, const QString& runni
         };
         // Counted once the main window has painted: the count reads every person.
         QTimer::singleShot(0, main, showLapses);
+
+        auto* bin = new list::TSilinenler(context, c, main);
+        windows->recycleBin = bin;
+        main->setOpenRecycleBin([bin] { bin->exec(); });
+        // A bin whose window is never opened is emptied of last year's
+        // deletions all the same.
+        try {
+            list::RecycleBin(context, c).purge();
+        } catch (const db::DbError&) {
+            // the window says what went wrong when it is opened
+        }
     };
 
     return w;

@@ -55,6 +55,7 @@ struct Windows {
     login::TKlupGiris2* clubIdentity = nullptr;      // TKlupGiris2 "Kulüp Bilgileri Girişi"
     QWidget* licenceDialog = nullptr;                // TBilgi_Giris_1 "Sporcu Lisans Bilgileri"
     QWidget* visaWatch = nullptr;                    // TVizeTakip "Vize ve Lisans Takibi" (after the login)
+    QWidget* recycleBin = nullptr;                   // TSilinenler "Silinen Kayıtlar" (after the login)
 };
 
 // Creates the windows in order and connects them with the main window's

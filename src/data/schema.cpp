@@ -386,6 +386,16 @@ const std::vector<Step>& steps()
         },
         // A new person's possible duplicates are looked up by birth date (person/duplicate.h).
         [](Connection& c) { c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_DOGUM ON C_MUSTERI(M3, E22, E23)")); },
+        // The recycle bin of deleted persons (list/recyclebin.h): a row per
+        // deletion with the person's rows as JSON by table, its photo and its
+        // companion member, so that the deletion can be undone whole.
+        [](Connection& c) {
+            c.exec(
+                QStringLiteral("CREATE TABLE C_SILINEN (Silinen_Key INTEGER PRIMARY KEY, Musteri_Key INTEGER NOT NULL, "
+                               "Ad_Soyad TEXT, Vergi_Numarasi TEXT, Silinme TEXT NOT NULL, Kullanici TEXT, "
+                               "Satirlar TEXT NOT NULL, Foto BLOB, Uye TEXT, UyeFoto BLOB)"));
+            c.exec(QStringLiteral("CREATE INDEX IX_SILINEN_TARIH ON C_SILINEN(Silinme)"));
+        },
     };
     return s;
 }

@@ -36,6 +36,9 @@ QString takeDatabaseCopy(const QString& clubHost, const QString& copyHost)
             auto copy = db::Connection::open(partial, db::OpenMode::ReadWrite);
             copy->exec(QStringLiteral("PRAGMA secure_delete=ON"));
             copy->exec(QStringLiteral("DELETE FROM C_SIFRE"));
+            // Deleted persons stay with the club.
+            if (copy->hasTable(QStringLiteral("C_SILINEN")))
+                copy->exec(QStringLiteral("DELETE FROM C_SILINEN"));
         }
     } catch (const db::DbError& e) {
         files::remove(partial);

@@ -7,6 +7,7 @@
 #include "list/engine.h"
 #include "list/matches.h"
 #include "list/nameindex.h"
+#include "list/recyclebin.h"
 #include "list/texts.h"
 #include "person/companion.h"
 #include "reports/personsheets.h"
@@ -417,9 +418,14 @@ void PersonList::KayitSil()
     const QString name = model_.textAt(current_, PersonResultModel::AdSoyad);
     if (!ctx_.prompts.confirm(Question{name.left(35) + texts::kDeleteQuestionTail}))
         return;
+    if (photoFolder_.isEmpty())
+        photoFolder_ = ctx_.dataFolder();
+    const QString photo = ctx_.host(joinLogical(photoFolder_, QStringLiteral("R%1.jpg").arg(key)));
     bool noted = false;
     try {
         db::Transaction tx(c_);
+        // Kept whole before it goes, so that the deletion can be undone.
+        RecycleBin(ctx_, c_).keep(key, photo);
         for (const char* table : kDetailTables)
             c_.exec(QStringLiteral("DELETE FROM %1 WHERE Musteri_Key = ?").arg(QLatin1String(table)), {key});
         c_.exec(QStringLiteral("DELETE FROM C_MUSTERI WHERE Musteri_Key = ?"), {key});
@@ -436,9 +442,6 @@ void PersonList::KayitSil()
             person::clearPending(c_, key);
     } catch (const db::DbError&) {
     }
-    if (photoFolder_.isEmpty())
-        photoFolder_ = ctx_.dataFolder();
-    const QString photo = ctx_.host(joinLogical(photoFolder_, QStringLiteral("R%1.jpg").arg(key)));
     if (!photo.isEmpty())
         files::remove(photo);
     research(key);

@@ -12,12 +12,15 @@
 #include "data/schema.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QSqlField>
 #include <QtDebug>
+#include <algorithm>
 #include <memory>
 
 namespace zep::person {
@@ -156,9 +159,57 @@ QString userStamp(const Context& ctx)
 const QString kWrite = QStringLiteral("AKTAR");
 const QString kRemove = QStringLiteral("SIL");
 const QString kResync = QStringLiteral("ESITLE");
+const QString kRestore = QStringLiteral("GERIAL");
+
+// A row's values with their storage kinds, so that the row put back is the
+// row taken: text stays text, a real stays a real, a blob a blob.
+QJsonObject rowToJson(const QSqlRecord& r)
+{
+    QJsonObject o;
+    for (int i = 0; i < r.count(); ++i) {
+        const QVariant v = r.value(i);
+        QJsonValue j;
+        if (v.isNull())
+            j = QJsonValue::Null;
+        else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+            j = v.toLongLong();
+        else if (v.typeId() == QMetaType::Double)
+            j = QJsonObject{{QStringLiteral("real"), v.toDouble()}};
+        else if (v.typeId() == QMetaType::QByteArray)
+            j = QJsonObject{{QStringLiteral("blob"), QString::fromLatin1(v.toByteArray().toBase64())}};
+        else
+            j = v.toString();
+        o.insert(r.fieldName(i), j);
+    }
+    return o;
+}
+
+QVariant valueOf(const QJsonValue& j)
+{
+    if (j.isString())
+        return j.toString();
+    if (j.isDouble())
+        return QVariant(j.toInteger());
+    if (j.isObject()) {
+        const QJsonObject o = j.toObject();
+        if (o.contains(QStringLiteral("real")))
+            return o.value(QStringLiteral("real")).toDouble();
+        return QByteArray::fromBase64(o.value(QStringLiteral("blob")).toString().toLatin1());
+    }
+    return db::null();
+}
+
+QString memberPhoto(const Context& ctx, qint64 member)
+{
+    return ctx.host(joinLogical(dataFolder(companionPath(ctx)), QStringLiteral("F%1.jpg").arg(member)));
+}
+
+// A member's photo kept in the bin: as large as a photo can sensibly be.
+constexpr qint64 kMaxMemberPhoto = 32 * 1024 * 1024;
 
 // Throws DbError when the companion cannot be written.
 void writeMember(Context& ctx, qint64 personKey, const QMap<QString, QString>& fields, const QString& user);
+void putBackMember(Context& ctx, qint64 personKey, const MemberCopy& member);
 void removeMember(Context& ctx, qint64 personKey);
 void resyncMembers(Context& ctx, db::Connection& club);
 
@@ -179,6 +230,58 @@ bool ViodanSil(Context& ctx, qint64 personKey)
 {
     try {
         removeMember(ctx, personKey);
+        return true;
+    } catch (const db::DbError& e) {
+        reportFailure(ctx, e);
+        return false;
+    }
+}
+
+std::optional<MemberCopy> memberToRemove(const Context& ctx, qint64 personKey)
+{
+    try {
+        std::unique_ptr<db::Connection> c = openCompanion(ctx);
+        if (!c || !prepared(*c))
+            return std::nullopt;
+        // The same member, under the same conditions, as removeMember takes.
+        const db::Rows members =
+            c->rows(QStringLiteral("select * from C_MUSTERI where Sokak = ?"), {QString::number(personKey)});
+        if (members.size() != 1)
+            return std::nullopt;
+        const qint64 member = db::integer(members.first(), QStringLiteral("Musteri_Key"));
+        if (member <= 0 || c->count(QStringLiteral("select count(*) from C_SATIS where Musteri_Key = ?"), {member}) > 0)
+            return std::nullopt;
+        MemberCopy out;
+        out.row = QString::fromUtf8(QJsonDocument(rowToJson(members.first())).toJson(QJsonDocument::Compact));
+        const QString photo = memberPhoto(ctx, member);
+        if (!photo.isEmpty() && QFileInfo(photo).isFile() && QFileInfo(photo).size() <= kMaxMemberPhoto) {
+            QFile f(photo);
+            if (f.open(QIODevice::ReadOnly))
+                out.photo = f.read(kMaxMemberPhoto);
+        }
+        return out;
+    } catch (const db::DbError&) {
+        // The deletion goes on; the bin keeps the person without its member.
+        return std::nullopt;
+    }
+}
+
+bool notePendingRestore(const Context& ctx, db::Connection& club, qint64 personKey, const MemberCopy& member)
+{
+    if (companionFile(ctx).isEmpty())
+        return false;
+    const QJsonObject o{{QStringLiteral("row"), QJsonDocument::fromJson(member.row.toUtf8()).object()},
+                        {QStringLiteral("photo"), QString::fromLatin1(member.photo.toBase64())}};
+    club.exec(QStringLiteral("INSERT OR REPLACE INTO C_VIO_BEKLEYEN (Musteri_Key, Islem, Alanlar, Kullanici) "
+                             "VALUES (?, ?, ?, NULL)"),
+              {personKey, kRestore, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))});
+    return true;
+}
+
+bool restoreMember(Context& ctx, qint64 personKey, const MemberCopy& member)
+{
+    try {
+        putBackMember(ctx, personKey, member);
         return true;
     } catch (const db::DbError& e) {
         reportFailure(ctx, e);
@@ -233,6 +336,13 @@ int replayPendingCompanion(Context& ctx, db::Connection& club)
                 resyncMembers(ctx, club);
             } else if (db::text(n, QStringLiteral("Islem")) == kRemove) {
                 removeMember(ctx, key);
+            } else if (db::text(n, QStringLiteral("Islem")) == kRestore) {
+                const QJsonObject o = QJsonDocument::fromJson(db::text(n, QStringLiteral("Alanlar")).toUtf8()).object();
+                MemberCopy m;
+                m.row = QString::fromUtf8(
+                    QJsonDocument(o.value(QStringLiteral("row")).toObject()).toJson(QJsonDocument::Compact));
+                m.photo = QByteArray::fromBase64(o.value(QStringLiteral("photo")).toString().toLatin1());
+                putBackMember(ctx, key, m);
             } else {
                 QMap<QString, QString> fields;
                 const QJsonObject o = QJsonDocument::fromJson(db::text(n, QStringLiteral("Alanlar")).toUtf8()).object();
@@ -376,6 +486,62 @@ void removeMember(Context& ctx, qint64 personKey)
         if (!host.isEmpty())
             files::remove(host);
     }
+}
+
+void putBackMember(Context& ctx, qint64 personKey, const MemberCopy& member)
+{
+    const QJsonObject row = QJsonDocument::fromJson(member.row.toUtf8()).object();
+    if (row.isEmpty())
+        return;
+    std::unique_ptr<db::Connection> c = openCompanion(ctx);
+    if (!c || !prepared(*c))
+        return;
+    const QString link = QString::number(personKey);
+    qint64 memberKey = 0;
+    {
+        db::Transaction tx(*c);
+        // Put back once: a replayed note finds the member there.
+        if (c->count(QStringLiteral("select count(*) from C_MUSTERI where Sokak = ?"), {link}) > 0)
+            return;
+        // Only the columns the companion has; the link is the person's key.
+        const QStringList have = c->columns(QStringLiteral("C_MUSTERI"));
+        QVariantMap values;
+        for (auto it = row.begin(); it != row.end(); ++it)
+            for (const QString& col : have)
+                if (col.compare(it.key(), Qt::CaseInsensitive) == 0)
+                    values.insert(col, valueOf(it.value()));
+        QString keyColumn = QStringLiteral("Musteri_Key");
+        for (const QString& col : have)
+            if (col.compare(keyColumn, Qt::CaseInsensitive) == 0)
+                keyColumn = col;
+        memberKey = values.value(keyColumn).toLongLong();
+        if (memberKey <= 1 ||
+            c->count(QStringLiteral("select count(*) from C_MUSTERI where Musteri_Key = ?"), {memberKey}) > 0) {
+            memberKey = c->scalar(QStringLiteral("select sayi from C_SAYI")).toLongLong() + 1;
+            memberKey = std::max(
+                memberKey,
+                c->scalar(QStringLiteral("select coalesce(max(Musteri_Key), 0) + 1 from C_MUSTERI")).toLongLong());
+        }
+        values.insert(keyColumn, memberKey);
+        for (const QString& col : have)
+            if (col.compare(QStringLiteral("Sokak"), Qt::CaseInsensitive) == 0)
+                values.insert(col, link);
+        db::insertRow(*c, QStringLiteral("C_MUSTERI"), values);
+        // The member counter stays above every member key there is.
+        c->exec(QStringLiteral("UPDATE C_SAYI SET sayi = max(sayi, ?)"), {memberKey});
+        tx.commit();
+    }
+    c.reset();
+    wroteCompanion(ctx);
+    if (member.photo.isEmpty())
+        return;
+    const QString photo = memberPhoto(ctx, memberKey);
+    if (photo.isEmpty())
+        return;
+    files::remove(photo);
+    QFile f(photo);
+    if (!f.open(QIODevice::WriteOnly) || f.write(member.photo) != member.photo.size())
+        qWarning() << "companion: the photo of member" << memberKey << "could not be written back";
 }
 
 void resyncMembers(Context& ctx, db::Connection& club)

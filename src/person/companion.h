@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <optional>
 
 namespace zep {
 struct Context;
@@ -40,6 +42,24 @@ void clearPending(db::Connection& club, qint64 personKey);
 // replay remove those members (unlink those with sales rows) before anything
 // else is carried out.
 void noteResync(db::Connection& club);
+// A member row as the deletion of its person removes it (every column of the
+// companion's row, as JSON) with the member's photo, kept in the recycle bin
+// so that bringing the person back brings the member back too.
+struct MemberCopy {
+    QString row;
+    QByteArray photo;
+};
+// The member ViodanSil would remove for the person, read before the deletion;
+// none when there is no such member (or no companion, or it cannot be read).
+std::optional<MemberCopy> memberToRemove(const Context& ctx, qint64 personKey);
+// The pending note of a member put back, written in the transaction that
+// brings its person back; false when there is no companion file.
+bool notePendingRestore(const Context& ctx, db::Connection& club, qint64 personKey, const MemberCopy& member);
+// Puts the member row back under its own key (a new one when that key was
+// taken meanwhile), with its photo; nothing when the person has a member
+// already. False only when the companion could not be written.
+bool restoreMember(Context& ctx, qint64 personKey, const MemberCopy& member);
+
 // Carries out what is pending; the notes of writes that failed stay for the
 // next opening. Returns the number of notes still pending.
 int replayPendingCompanion(Context& ctx, db::Connection& club);

@@ -186,6 +186,12 @@ void TMain::decorate()
     visaNotice_->setStyleSheet(QStringLiteral("QPushButton { color: #f2c94c; font-weight: bold; }"));
     visaNotice_->setCursor(Qt::PointingHandCursor);
     visaNotice_->setVisible(false);
+    binEntry_ = new QPushButton(QStringLiteral("  Silinen Kayıtlar"), menuPanel_);
+    binEntry_->setObjectName(QStringLiteral("binEntry"));
+    binEntry_->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    binEntry_->setStatusTip(QStringLiteral("Son bir yılda silinen kişiler; silinen bir kişi geri alınabilir"));
+    binEntry_->setCursor(Qt::PointingHandCursor);
+    binEntry_->setVisible(bool(openRecycleBin_));
     auto* panelLayout = new QVBoxLayout(menuPanel_);
     panelLayout->setContentsMargins(10, 18, 10, 10);
     panelLayout->setSpacing(6);
@@ -194,6 +200,7 @@ void TMain::decorate()
     panelLayout->addWidget(backupEntry_);
     panelLayout->addWidget(visaEntry_);
     panelLayout->addWidget(visaNotice_);
+    panelLayout->addWidget(binEntry_);
     panelLayout->addStretch();
     connect(personEntry_, &QPushButton::clicked, this, [this] {
         if (openPersonList)
@@ -210,6 +217,10 @@ void TMain::decorate()
     connect(visaEntry_, &QPushButton::clicked, this, visaWatch);
     connect(visaNotice_, &QPushButton::clicked, this, visaWatch);
     showVisaLapses();
+    connect(binEntry_, &QPushButton::clicked, this, [this] {
+        if (openRecycleBin_)
+            openRecycleBin_();
+    });
 
     // Alt accelerators as shortcuts, not as "&" in the captions, which stay as
     // they are; the tooltip tells the key.
@@ -495,6 +506,13 @@ void TMain::showVisaLapses()
     visaEntry_->setVisible(true);
     visaNotice_->setText(QStringLiteral("  %1 kişinin vizesi eksik").arg(*visaLapses_));
     visaNotice_->setVisible(*visaLapses_ > 0);
+}
+
+void TMain::setOpenRecycleBin(std::function<void()> open)
+{
+    openRecycleBin_ = std::move(open);
+    if (binEntry_)
+        binEntry_->setVisible(bool(openRecycleBin_));
 }
 
 void TMain::openClubIdentityToEdit()

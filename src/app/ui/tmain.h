@@ -61,6 +61,10 @@ public:
     // The menu panel's visa entry and the count under it (made with the panel).
     QPushButton* visaEntry() const { return visaEntry_; }
     QPushButton* visaNotice() const { return visaNotice_; }
+    // The recycle bin of deleted persons, set after the login; its entry
+    // shows once it is set (made with the panel).
+    void setOpenRecycleBin(std::function<void()> open);
+    QPushButton* binEntry() const { return binEntry_; }
     // Runs once after a successful login, before the main window shows: the
     // windows that work on the shared connection get it here.
     std::function<void(db::Connection&)> loggedIn;
@@ -126,6 +130,8 @@ private:
     QPushButton* backupEntry_ = nullptr;
     QPushButton* visaEntry_ = nullptr;
     QPushButton* visaNotice_ = nullptr;
+    QPushButton* binEntry_ = nullptr;
+    std::function<void()> openRecycleBin_;
     std::optional<qint64> visaLapses_;
     QWidget* results_ = nullptr;
     web::PageBrowser* resultsPage_ = nullptr;

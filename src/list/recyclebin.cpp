@@ -1,0 +1,305 @@
+#include "list/recyclebin.h"
+
+#include "core/context.h"
+#include "core/dates.h"
+#include "core/files.h"
+#include "core/paths.h"
+#include "data/db.h"
+#include "data/keys.h"
+#include "data/rows.h"
+#include "data/schema.h"
+#include "person/companion.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlField>
+#include <optional>
+
+namespace zep::list {
+
+namespace {
+
+const QString kBin = QStringLiteral("C_SILINEN");
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+// A photo kept in the bin: as large as a photo can sensibly be. A larger file
+// is deleted as before, without a copy.
+constexpr qint64 kMaxPhoto = 32 * 1024 * 1024;
+
+const QString kRestoreQuestionTail = QStringLiteral(" Kaydı Geri Alınacaktır. Eminmisiniz ...?");
+const QString kRestored = QStringLiteral("Kayıt Geri Alındı ...!");
+const QString kKeyTaken =
+    QStringLiteral("Kişinin kayıt anahtarı (%1) şimdi başka bir kişide (%2); kayıt geri alınamaz ...!");
+const QString kNumberTaken =
+    QStringLiteral("Kişinin sicil numarası (%1) şimdi başka bir kişide (%2); kayıt geri alınamaz ...!");
+const QString kRestoreFailed = QStringLiteral("Kayıt geri alınamadı ...!\r");
+const QString kNotInBin = QStringLiteral("Bu kayıt silinen kayıtlar arasında artık yok ...!");
+const QString kReadOnly = QStringLiteral("Veritabanı salt okunur açık; kayıt geri alınamaz ...!");
+const QString kUnreadable = QStringLiteral("Silinen kaydın bilgileri okunamıyor.");
+const QString kPhotoFailed = QStringLiteral("Kişinin fotoğrafı yazılamadı; kayıt geri alınmadı ...!");
+
+// A row's values with their storage kinds, so that the row put back is the
+// row taken: text stays text (a registry number keeps its leading zeros), a
+// real stays a real, a blob a blob.
+QJsonObject rowToJson(const QSqlRecord& r)
+{
+    QJsonObject o;
+    for (int i = 0; i < r.count(); ++i) {
+        const QVariant v = r.value(i);
+        QJsonValue j;
+        if (v.isNull())
+            j = QJsonValue::Null;
+        else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+            j = v.toLongLong();
+        else if (v.typeId() == QMetaType::Double)
+            j = QJsonObject{{QStringLiteral("real"), v.toDouble()}};
+        else if (v.typeId() == QMetaType::QByteArray)
+            j = QJsonObject{{QStringLiteral("blob"), QString::fromLatin1(v.toByteArray().toBase64())}};
+        else
+            j = v.toString();
+        o.insert(r.fieldName(i), j);
+    }
+    return o;
+}
+
+QVariant valueOf(const QJsonValue& j)
+{
+    if (j.isString())
+        return j.toString();
+    if (j.isDouble())
+        return QVariant(j.toInteger());
+    if (j.isObject()) {
+        const QJsonObject o = j.toObject();
+        if (o.contains(QStringLiteral("real")))
+            return o.value(QStringLiteral("real")).toDouble();
+        return QByteArray::fromBase64(o.value(QStringLiteral("blob")).toString().toLatin1());
+    }
+    return db::null();
+}
+
+// The row's values under the table's own column names; names the table does
+// not have are dropped.
+QVariantMap valuesFor(db::Connection& c, const QString& table, const QJsonObject& row)
+{
+    const QStringList have = c.columns(table);
+    QVariantMap out;
+    for (auto it = row.begin(); it != row.end(); ++it)
+        for (const QString& col : have)
+            if (col.compare(it.key(), Qt::CaseInsensitive) == 0)
+                out.insert(col, valueOf(it.value()));
+    return out;
+}
+
+QString photoOf(Context& ctx, qint64 key)
+{
+    return ctx.host(joinLogical(ctx.dataFolder(), QStringLiteral("R%1.jpg").arg(key)));
+}
+
+}  // namespace
+
+const QStringList& RecycleBin::detailTables()
+{
+    // The licence rows (F_LNC) are not deleted with the person, so they stay
+    // where they are and need no copy.
+    static const QStringList t = {QStringLiteral("F_SEM"),   QStringLiteral("F_DER"), QStringLiteral("F_GOR"),
+                                  QStringLiteral("F_KUSAK"), QStringLiteral("F_ANT"), QStringLiteral("F_HAKEM")};
+    return t;
+}
+
+void RecycleBin::keep(qint64 key, const QString& photoHost)
+{
+    if (!c_.hasTable(kBin))
+        return;
+    const auto person = c_.first(QStringLiteral("SELECT * FROM C_MUSTERI WHERE Musteri_Key = ?"), {key});
+    if (!person)
+        return;
+    QJsonObject rows;
+    rows.insert(QStringLiteral("C_MUSTERI"), QJsonArray{rowToJson(*person)});
+    for (const QString& table : detailTables()) {
+        QJsonArray list;
+        for (const QSqlRecord& r : c_.rows(QStringLiteral("SELECT * FROM %1 WHERE Musteri_Key = ?").arg(table), {key}))
+            list.append(rowToJson(r));
+        rows.insert(table, list);
+    }
+    QVariant photo = QVariant(QMetaType(QMetaType::QByteArray));
+    if (!photoHost.isEmpty()) {
+        const QFileInfo info(photoHost);
+        if (info.isFile() && info.size() <= kMaxPhoto) {
+            QFile f(photoHost);
+            if (f.open(QIODevice::ReadOnly))
+                photo = f.read(kMaxPhoto);
+        }
+    }
+    QVariant member = db::null();
+    QVariant memberPhoto = QVariant(QMetaType(QMetaType::QByteArray));
+    if (const std::optional<person::MemberCopy> m = person::memberToRemove(ctx_, key)) {
+        member = m->row;
+        if (!m->photo.isEmpty())
+            memberPhoto = m->photo;
+    }
+    c_.exec(QStringLiteral("INSERT INTO C_SILINEN (Musteri_Key, Ad_Soyad, Vergi_Numarasi, Silinme, Kullanici, "
+                           "Satirlar, Foto, Uye, UyeFoto) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {key, person->value(QStringLiteral("Ad_Soyad")), person->value(QStringLiteral("Vergi_Numarasi")),
+             ctx_.clock.now().toString(kTimeFormat), ctx_.session.userName,
+             QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)), photo, member, memberPhoto});
+}
+
+QList<DeletedPerson> RecycleBin::list()
+{
+    QList<DeletedPerson> out;
+    if (!c_.hasTable(kBin))
+        return out;
+    for (const QSqlRecord& r :
+         c_.rows(QStringLiteral("SELECT Silinen_Key, Musteri_Key, Ad_Soyad, Vergi_Numarasi, Silinme, Kullanici "
+                                "FROM C_SILINEN ORDER BY Silinme DESC, Silinen_Key DESC"))) {
+        DeletedPerson p;
+        p.id = db::integer(r, QStringLiteral("Silinen_Key"));
+        p.key = db::integer(r, QStringLiteral("Musteri_Key"));
+        p.name = db::text(r, QStringLiteral("Ad_Soyad"));
+        p.registryNumber = db::text(r, QStringLiteral("Vergi_Numarasi"));
+        p.deletedAt = QDateTime::fromString(db::text(r, QStringLiteral("Silinme")), kTimeFormat);
+        p.user = db::text(r, QStringLiteral("Kullanici"));
+        out.append(p);
+    }
+    return out;
+}
+
+int RecycleBin::purge()
+{
+    if (c_.readOnly() || !c_.hasTable(kBin))
+        return 0;
+    // By calendar day: everything deleted before the first day still kept.
+    const QString firstKept = ctx_.clock.today().addDays(-kKeepDays).toString(QStringLiteral("yyyy-MM-dd"));
+    db::Transaction tx(c_);
+    const int removed = c_.exec(QStringLiteral("DELETE FROM C_SILINEN WHERE Silinme < ?"), {firstKept});
+    tx.commit();
+    return removed;
+}
+
+bool RecycleBin::restore(qint64 id)
+{
+    if (c_.readOnly()) {
+        ctx_.prompts.error(kReadOnly);
+        return false;
+    }
+    std::optional<QSqlRecord> bin;
+    try {
+        bin = c_.first(QStringLiteral("SELECT * FROM C_SILINEN WHERE Silinen_Key = ?"), {id});
+    } catch (const db::DbError& e) {
+        ctx_.prompts.error(kRestoreFailed + e.text());
+        return false;
+    }
+    if (!bin) {
+        ctx_.prompts.plain(kNotInBin);
+        return false;
+    }
+    const qint64 key = db::integer(*bin, QStringLiteral("Musteri_Key"));
+    const QString name = db::text(*bin, QStringLiteral("Ad_Soyad"));
+    if (!ctx_.prompts.confirm(Question{name.left(35) + kRestoreQuestionTail}))
+        return false;
+
+    const QJsonObject rows = QJsonDocument::fromJson(db::text(*bin, QStringLiteral("Satirlar")).toUtf8()).object();
+    const QJsonArray personRows = rows.value(QStringLiteral("C_MUSTERI")).toArray();
+    if (personRows.size() != 1 || !personRows.at(0).isObject()) {
+        ctx_.prompts.error(kRestoreFailed + kUnreadable);
+        return false;
+    }
+    const QJsonObject person = personRows.at(0).toObject();
+    const QVariant number = valueOf(person.value(QStringLiteral("Vergi_Numarasi")));
+    try {
+        // Checked before anything is written, each with its own reason.
+        if (const auto holder =
+                c_.first(QStringLiteral("SELECT Ad_Soyad FROM C_MUSTERI WHERE Musteri_Key = ?"), {key})) {
+            ctx_.prompts.warning(kKeyTaken.arg(key).arg(db::text(*holder, QStringLiteral("Ad_Soyad"))));
+            return false;
+        }
+        if (!number.toString().trimmed().isEmpty()) {
+            if (const auto holder = c_.first(
+                    QStringLiteral("SELECT Ad_Soyad FROM C_MUSTERI WHERE Vergi_Numarasi = ? ORDER BY Musteri_Key"),
+                    {number})) {
+                ctx_.prompts.warning(
+                    kNumberTaken.arg(number.toString(), db::text(*holder, QStringLiteral("Ad_Soyad"))));
+                return false;
+            }
+        }
+    } catch (const db::DbError& e) {
+        ctx_.prompts.error(kRestoreFailed + e.text());
+        return false;
+    }
+
+    // The photo is written under a name of its own first and put in place
+    // once the rows are committed, so a failure leaves no photo behind and
+    // a photo that cannot be written leaves the person in the bin.
+    const QByteArray photo = bin->value(QStringLiteral("Foto")).toByteArray();
+    const QString photoHost = photoOf(ctx_, key);
+    const QString partial = photoHost.isEmpty() ? QString() : photoHost + QStringLiteral(".part");
+    if (!photo.isEmpty()) {
+        QFile f(partial);
+        if (partial.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            f.write(photo) != photo.size() || !f.flush()) {
+            f.close();
+            if (!partial.isEmpty())
+                files::remove(partial);
+            ctx_.prompts.error(kPhotoFailed);
+            return false;
+        }
+    }
+
+    std::optional<person::MemberCopy> member;
+    if (!bin->value(QStringLiteral("Uye")).isNull()) {
+        member = person::MemberCopy{db::text(*bin, QStringLiteral("Uye")),
+                                    bin->value(QStringLiteral("UyeFoto")).toByteArray()};
+    }
+    bool noted = false;
+    try {
+        db::Transaction tx(c_);
+        QVariantMap values = valuesFor(c_, QStringLiteral("C_MUSTERI"), person);
+        values.insert(QStringLiteral("Musteri_Key"), key);
+        db::insertRow(c_, QStringLiteral("C_MUSTERI"), values);
+        for (const QString& table : detailTables()) {
+            const db::TableDef* def = db::schema::clubTable(table);
+            const QString keyColumn = QLatin1String(def->primaryKey);
+            for (const QJsonValue& r : rows.value(table).toArray()) {
+                QVariantMap values = valuesFor(c_, table, r.toObject());
+                values.insert(QStringLiteral("Musteri_Key"), key);
+                // A detail key given to another row meanwhile (by an import
+                // that brought its own keys): this row takes a new one.
+                if (c_.count(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?").arg(table, keyColumn),
+                             {values.value(keyColumn)}) > 0)
+                    values.insert(keyColumn, db::takeKey(c_, db::Counter::Detail));
+                db::insertRow(c_, table, values);
+            }
+        }
+        c_.exec(QStringLiteral("DELETE FROM C_SILINEN WHERE Silinen_Key = ?"), {id});
+        if (member)
+            noted = person::notePendingRestore(ctx_, c_, key, *member);
+        tx.commit();
+    } catch (const db::DbError& e) {
+        if (!partial.isEmpty())
+            files::remove(partial);
+        ctx_.prompts.error(kRestoreFailed + e.text());
+        return false;
+    }
+    if (!photo.isEmpty()) {
+        // Whatever lies under the name belongs to no person: the key was free.
+        if (!files::remove(photoHost) || !files::rename(partial, photoHost)) {
+            files::remove(partial);
+            qWarning("recycle bin: the photo of %lld could not be put in place", key);
+        }
+    }
+    if (member) {
+        try {
+            // A note that cannot be cleared now is carried out again at the
+            // next opening, which finds the member back and does nothing.
+            if (person::restoreMember(ctx_, key, *member) && noted)
+                person::clearPending(c_, key);
+        } catch (const db::DbError&) {
+        }
+    }
+    ctx_.prompts.plain(kRestored);
+    return true;
+}
+
+}  // namespace zep::list
