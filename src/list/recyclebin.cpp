@@ -6,6 +6,7 @@
 #include "core/paths.h"
 #include "data/db.h"
 #include "data/keys.h"
+#include "data/rowjson.h"
 #include "data/rows.h"
 #include "data/schema.h"
 #include "person/companion.h"
@@ -40,45 +41,6 @@ const QString kReadOnly = QStringLiteral("Veritabanı salt okunur açık; kayıt
 const QString kUnreadable = QStringLiteral("Silinen kaydın bilgileri okunamıyor.");
 const QString kPhotoFailed = QStringLiteral("Kişinin fotoğrafı yazılamadı; kayıt geri alınmadı ...!");
 
-// A row's values with their storage kinds, so that the row put back is the
-// row taken: text stays text (a registry number keeps its leading zeros), a
-// real stays a real, a blob a blob.
-QJsonObject rowToJson(const QSqlRecord& r)
-{
-    QJsonObject o;
-    for (int i = 0; i < r.count(); ++i) {
-        const QVariant v = r.value(i);
-        QJsonValue j;
-        if (v.isNull())
-            j = QJsonValue::Null;
-        else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
-            j = v.toLongLong();
-        else if (v.typeId() == QMetaType::Double)
-            j = QJsonObject{{QStringLiteral("real"), v.toDouble()}};
-        else if (v.typeId() == QMetaType::QByteArray)
-            j = QJsonObject{{QStringLiteral("blob"), QString::fromLatin1(v.toByteArray().toBase64())}};
-        else
-            j = v.toString();
-        o.insert(r.fieldName(i), j);
-    }
-    return o;
-}
-
-QVariant valueOf(const QJsonValue& j)
-{
-    if (j.isString())
-        return j.toString();
-    if (j.isDouble())
-        return QVariant(j.toInteger());
-    if (j.isObject()) {
-        const QJsonObject o = j.toObject();
-        if (o.contains(QStringLiteral("real")))
-            return o.value(QStringLiteral("real")).toDouble();
-        return QByteArray::fromBase64(o.value(QStringLiteral("blob")).toString().toLatin1());
-    }
-    return db::null();
-}
-
 // The row's values under the table's own column names; names the table does
 // not have are dropped.
 QVariantMap valuesFor(db::Connection& c, const QString& table, const QJsonObject& row)
@@ -88,7 +50,7 @@ QVariantMap valuesFor(db::Connection& c, const QString& table, const QJsonObject
     for (auto it = row.begin(); it != row.end(); ++it)
         for (const QString& col : have)
             if (col.compare(it.key(), Qt::CaseInsensitive) == 0)
-                out.insert(col, valueOf(it.value()));
+                out.insert(col, db::valueFromJson(it.value()));
     return out;
 }
 
@@ -116,11 +78,11 @@ void RecycleBin::keep(qint64 key, const QString& photoHost)
     if (!person)
         return;
     QJsonObject rows;
-    rows.insert(QStringLiteral("C_MUSTERI"), QJsonArray{rowToJson(*person)});
+    rows.insert(QStringLiteral("C_MUSTERI"), QJsonArray{db::rowToJson(*person)});
     for (const QString& table : detailTables()) {
         QJsonArray list;
         for (const QSqlRecord& r : c_.rows(QStringLiteral("SELECT * FROM %1 WHERE Musteri_Key = ?").arg(table), {key}))
-            list.append(rowToJson(r));
+            list.append(db::rowToJson(r));
         rows.insert(table, list);
     }
     QVariant photo = QVariant(QMetaType(QMetaType::QByteArray));
@@ -207,7 +169,7 @@ bool RecycleBin::restore(qint64 id)
         return false;
     }
     const QJsonObject person = personRows.at(0).toObject();
-    const QVariant number = valueOf(person.value(QStringLiteral("Vergi_Numarasi")));
+    const QVariant number = db::valueFromJson(person.value(QStringLiteral("Vergi_Numarasi")));
     try {
         // Checked before anything is written, each with its own reason.
         if (const auto holder =

@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "data/db.h"
 #include "data/filecheck.h"
+#include "data/rowjson.h"
 #include "data/rows.h"
 #include "data/schema.h"
 
@@ -161,44 +162,6 @@ const QString kRemove = QStringLiteral("SIL");
 const QString kResync = QStringLiteral("ESITLE");
 const QString kRestore = QStringLiteral("GERIAL");
 
-// A row's values with their storage kinds, so that the row put back is the
-// row taken: text stays text, a real stays a real, a blob a blob.
-QJsonObject rowToJson(const QSqlRecord& r)
-{
-    QJsonObject o;
-    for (int i = 0; i < r.count(); ++i) {
-        const QVariant v = r.value(i);
-        QJsonValue j;
-        if (v.isNull())
-            j = QJsonValue::Null;
-        else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
-            j = v.toLongLong();
-        else if (v.typeId() == QMetaType::Double)
-            j = QJsonObject{{QStringLiteral("real"), v.toDouble()}};
-        else if (v.typeId() == QMetaType::QByteArray)
-            j = QJsonObject{{QStringLiteral("blob"), QString::fromLatin1(v.toByteArray().toBase64())}};
-        else
-            j = v.toString();
-        o.insert(r.fieldName(i), j);
-    }
-    return o;
-}
-
-QVariant valueOf(const QJsonValue& j)
-{
-    if (j.isString())
-        return j.toString();
-    if (j.isDouble())
-        return QVariant(j.toInteger());
-    if (j.isObject()) {
-        const QJsonObject o = j.toObject();
-        if (o.contains(QStringLiteral("real")))
-            return o.value(QStringLiteral("real")).toDouble();
-        return QByteArray::fromBase64(o.value(QStringLiteral("blob")).toString().toLatin1());
-    }
-    return db::null();
-}
-
 QString memberPhoto(const Context& ctx, qint64 member)
 {
     return ctx.host(joinLogical(dataFolder(companionPath(ctx)), QStringLiteral("F%1.jpg").arg(member)));
@@ -252,7 +215,7 @@ std::optional<MemberCopy> memberToRemove(const Context& ctx, qint64 personKey)
         if (member <= 0 || c->count(QStringLiteral("select count(*) from C_SATIS where Musteri_Key = ?"), {member}) > 0)
             return std::nullopt;
         MemberCopy out;
-        out.row = QString::fromUtf8(QJsonDocument(rowToJson(members.first())).toJson(QJsonDocument::Compact));
+        out.row = QString::fromUtf8(QJsonDocument(db::rowToJson(members.first())).toJson(QJsonDocument::Compact));
         const QString photo = memberPhoto(ctx, member);
         if (!photo.isEmpty() && QFileInfo(photo).isFile() && QFileInfo(photo).size() <= kMaxMemberPhoto) {
             QFile f(photo);
@@ -509,7 +472,7 @@ void putBackMember(Context& ctx, qint64 personKey, const MemberCopy& member)
         for (auto it = row.begin(); it != row.end(); ++it)
             for (const QString& col : have)
                 if (col.compare(it.key(), Qt::CaseInsensitive) == 0)
-                    values.insert(col, valueOf(it.value()));
+                    values.insert(col, db::valueFromJson(it.value()));
         QString keyColumn = QStringLiteral("Musteri_Key");
         for (const QString& col : have)
             if (col.compare(keyColumn, Qt::CaseInsensitive) == 0)

@@ -1,5 +1,7 @@
 #include "list/ui/tsilinenler.h"
 
+#include "list/ui/listwindow.h"
+
 #include "core/context.h"
 #include "core/dates.h"
 #include "data/db.h"
@@ -20,38 +22,17 @@ TSilinenler::TSilinenler(Context& ctx, db::Connection& c, QWidget* parent) : QDi
     setWindowTitle(QStringLiteral("Silinen Kayıtlar"));
     setModal(true);
     resize(760, 420);
-    heading_ = new QLabel(this);
-    heading_->setObjectName(QStringLiteral("heading"));
-    QFont f = heading_->font();
-    f.setBold(true);
-    heading_->setFont(f);
-    grid_ = new QTableWidget(0, 4, this);
-    grid_->setObjectName(QStringLiteral("grid"));
-    grid_->setHorizontalHeaderLabels({QStringLiteral("Adı Soyadı"), QStringLiteral("Sicil No"),
-                                      QStringLiteral("Silinme Tarihi"), QStringLiteral("Silen Kullanıcı")});
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
-    grid_->horizontalHeader()->setStretchLastSection(true);
-    grid_->setColumnWidth(0, 260);
-    grid_->setColumnWidth(1, 90);
-    grid_->setColumnWidth(2, 140);
-    restoreButton_ = new QPushButton(QStringLiteral("&Geri Al"), this);
-    restoreButton_->setObjectName(QStringLiteral("restore"));
-    restoreButton_->setToolTip(QStringLiteral("Seçilen kişiyi bütün bilgileri ve fotoğrafıyla geri getirir"));
-    closeButton_ = new QPushButton(QStringLiteral("&Kapat"), this);
-    closeButton_->setObjectName(QStringLiteral("close"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(restoreButton_);
-    buttons->addWidget(closeButton_);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(heading_);
-    layout->addWidget(grid_, 1);
-    layout->addLayout(buttons);
+    const ListWindowParts parts =
+        buildListWindow(*this,
+                        {QStringLiteral("Adı Soyadı"), QStringLiteral("Sicil No"), QStringLiteral("Silinme Tarihi"),
+                         QStringLiteral("Silen Kullanıcı")},
+                        {260, 90, 140}, QStringLiteral("&Geri Al"), QStringLiteral("restore"),
+                        QStringLiteral("Seçilen kişiyi bütün bilgileri ve fotoğrafıyla geri getirir"));
+    heading_ = parts.heading;
+    grid_ = parts.grid;
+    restoreButton_ = parts.action;
+    closeButton_ = parts.close;
     connect(restoreButton_, &QPushButton::clicked, this, &TSilinenler::restoreSelected);
-    connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TSilinenler::showEvent(QShowEvent* event)

@@ -1,5 +1,7 @@
 #include "list/ui/tvizetakip.h"
 
+#include "list/ui/listwindow.h"
+
 #include "core/dates.h"
 
 #include <QHBoxLayout>
@@ -18,38 +20,17 @@ TVizeTakip::TVizeTakip(Context& ctx, db::Connection& c, QWidget* parent) : QDial
     setWindowTitle(QStringLiteral("Vize ve Lisans Takibi"));
     setModal(true);
     resize(760, 480);
-    heading_ = new QLabel(this);
-    heading_->setObjectName(QStringLiteral("heading"));
-    QFont f = heading_->font();
-    f.setBold(true);
-    heading_->setFont(f);
-    grid_ = new QTableWidget(0, 4, this);
-    grid_->setObjectName(QStringLiteral("grid"));
-    grid_->setHorizontalHeaderLabels({QStringLiteral("Adı Soyadı"), QStringLiteral("Sicil No"),
-                                      QStringLiteral("Lisans No"), QStringLiteral("Eksik Olan")});
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
-    grid_->horizontalHeader()->setStretchLastSection(true);
-    grid_->setColumnWidth(0, 220);
-    grid_->setColumnWidth(1, 90);
-    grid_->setColumnWidth(2, 90);
-    printButton_ = new QPushButton(QStringLiteral("&Yazdır"), this);
-    printButton_->setObjectName(QStringLiteral("print"));
-    printButton_->setToolTip(QStringLiteral("Listeyi önizler; önizlemeden yazdırılır ya da dışa aktarılır"));
-    closeButton_ = new QPushButton(QStringLiteral("&Kapat"), this);
-    closeButton_->setObjectName(QStringLiteral("close"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(printButton_);
-    buttons->addWidget(closeButton_);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(heading_);
-    layout->addWidget(grid_, 1);
-    layout->addLayout(buttons);
+    const ListWindowParts parts =
+        buildListWindow(*this,
+                        {QStringLiteral("Adı Soyadı"), QStringLiteral("Sicil No"), QStringLiteral("Lisans No"),
+                         QStringLiteral("Eksik Olan")},
+                        {220, 90, 90}, QStringLiteral("&Yazdır"), QStringLiteral("print"),
+                        QStringLiteral("Listeyi önizler; önizlemeden yazdırılır ya da dışa aktarılır"));
+    heading_ = parts.heading;
+    grid_ = parts.grid;
+    printButton_ = parts.action;
+    closeButton_ = parts.close;
     connect(printButton_, &QPushButton::clicked, this, &TVizeTakip::print);
-    connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
     connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         if (row < 0 || row >= lapses_.size() || !openPerson)
             return;
