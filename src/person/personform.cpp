@@ -158,6 +158,15 @@ void PersonForm::readPerson()
             continue;
         s_.set(col, db::text(*row, col));
     }
+    if (ctx_.edition.clubMode()) {
+        // The list's marks are no titles: "o" (not marked) shows as no title
+        // and goes at the next save, "ş" (marked) is kept out of sight.
+        const QString mark = s_.field(QStringLiteral("Klup_Yetkilisi"));
+        if (mark == QStringLiteral("o") || mark == QStringLiteral("ş")) {
+            s_.heldMark = mark == QStringLiteral("ş") ? mark : QString();
+            s_.set(QStringLiteral("Klup_Yetkilisi"), QString());
+        }
+    }
     for (int i = 1; i <= 9; ++i) {
         const QString col = QStringLiteral("M%1").arg(i);
         const QString d = db::date(*row, col);
