@@ -6,6 +6,7 @@
 #include "core/paths.h"
 #include "data/clubs.h"
 #include "data/db.h"
+#include "data/marks.h"
 #include "data/nameorder.h"
 #include "person/licence_season.h"
 #include "person/reactions.h"
@@ -162,8 +163,8 @@ void PersonForm::readPerson()
         // The list's marks are no titles: "o" (not marked) shows as no title
         // and goes at the next save, "ş" (marked) is kept out of sight.
         const QString mark = s_.field(QStringLiteral("Klup_Yetkilisi"));
-        if (mark == QStringLiteral("o") || mark == QStringLiteral("ş")) {
-            s_.heldMark = mark == QStringLiteral("ş") ? mark : QString();
+        if (db::isListMark(mark)) {
+            s_.heldMark = mark == db::kListMarked ? mark : QString();
             s_.set(QStringLiteral("Klup_Yetkilisi"), QString());
         }
     }
