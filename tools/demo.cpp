@@ -60,7 +60,7 @@ void addDemoClub(db::Connection& c, int persons, const QDate& today)
                           {QStringLiteral("Adi"), first},
                           {QStringLiteral("Soyadi"), last},
                           {QStringLiteral("Ad_Soyad"), first + u' ' + last},
-                          {QStringLiteral("Klup_Yetkilisi"), QStringLiteral("o")},
+                          {QStringLiteral("Klup_Yetkilisi"), QString()},  // club mode: the second title, none here
                           {QStringLiteral("Vergi_Numarasi"), numbers::zeroPadded(4100 + i, 7)},
                           {QStringLiteral("E26"), QStringLiteral("06") + numbers::zeroPadded(52000 + i, 6)},
                           {QStringLiteral("E67"), today.year()},

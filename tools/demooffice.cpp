@@ -31,7 +31,7 @@ void addRegistered(db::Connection& c, qint64 club, const QString& clubName, cons
                    {QStringLiteral("Adi"), first},
                    {QStringLiteral("Soyadi"), last},
                    {QStringLiteral("Ad_Soyad"), first + u' ' + last},
-                   {QStringLiteral("Klup_Yetkilisi"), QStringLiteral("o")},
+                   {QStringLiteral("Klup_Yetkilisi"), QString()},  // club mode: the second title, none here
                    {QStringLiteral("Vergi_Numarasi"), numbers::zeroPadded(number, 7)},
                    {QStringLiteral("E42"), db::identityNumberFrom(QString::number(700000000 + number * 37))},
                    {QStringLiteral("E50"), QStringLiteral("SPORCU")},

@@ -73,7 +73,8 @@ MainLogic::ClubValues MainLogic::ClubValues::read(const QString& hostPath)
     try {
         // A private connection for this step only: the shared one belongs to the login.
         auto c = db::Connection::open(hostPath, db::OpenMode::ReadOnly);
-        if (const auto link = db::federationLink(*c, QStringLiteral("E2, E3, E4"))) {
+        if (const auto link = db::federationLink(*c, QStringLiteral("Durum, E2, E3, E4"))) {
+            v.officeName = db::text(*link, QStringLiteral("Durum"));
             v.recordsStamp = db::text(*link, QStringLiteral("E4"));
             v.federationClubKey = db::text(*link, QStringLiteral("E3"));
             v.accessCode = db::text(*link, QStringLiteral("E2"));
@@ -102,6 +103,7 @@ void MainLogic::readClubValues()
         exchange_.recordsStamp = v.recordsStamp;
         exchange_.federationClubKey = v.federationClubKey;
         exchange_.accessCode = v.accessCode;
+        officeName_ = v.officeName;
     }
     if (v.clubRead) {
         exchange_.region = v.region;
@@ -115,6 +117,17 @@ void MainLogic::readClubValues()
         return;
     if (requestResults)
         requestResults();
+}
+
+QString MainLogic::identityLine() const
+{
+    if (ctx_.installSettings.flag(QStringLiteral("role/federationOffice"))) {
+        const QString office = QStringLiteral("Federasyon Bürosu");
+        return officeName_.isEmpty() ? office : office + QStringLiteral(" : ") + officeName_;
+    }
+    if (exchange_.clubName.isEmpty())
+        return {};
+    return QStringLiteral("Kulüp : ") + exchange_.clubName + QStringLiteral("  —  ") + exchange_.region;
 }
 
 void MainLogic::pageArrived(web::PageView& view)

@@ -87,6 +87,7 @@ public:
         bool fileThere = false;
         bool linkRead = false;
         QString recordsStamp, federationClubKey, accessCode;
+        QString officeName;  // the link row's name: what an office installation is known by
         bool clubRead = false;
         QString region, clubName;
         bool complete = false;
@@ -95,6 +96,11 @@ public:
 
     // Show step after the login: the sport values. Returns the date line.
     QString afterLogin();
+
+    // The main window's identity line: the club and its region; at the
+    // federation office the office itself, since the clubs of its registry
+    // are all the office's and the first of them is no more its own than any.
+    QString identityLine() const;
 
     // A page address of the edition's federation site.
     QString address(const QString& path, const web::Query& query = {}) const;
@@ -116,6 +122,7 @@ private:
     web::UpdateExchange updateExchange_;
     // The show step's reads, started by the creation step.
     std::future<ClubValues> clubValues_;
+    QString officeName_;
     bool holding_ = false;
     std::vector<web::PageView*> held_;
 };

@@ -149,6 +149,9 @@ bool ExamScreen::checkCandidates()
 {
     const Edition& ed = ctx_.edition;
     const QDate today = ctx_.clock.today();
+    // The office takes no package of more candidates: better said here than after the club has sent it.
+    if (candidates_.size() > candidateLimit_)
+        return fail(MessageKind::Plain, text::tooManyCandidates(candidateLimit_, candidates_.size()), Field::Grid);
     for (int row = 0; row < candidates_.size(); ++row) {
         const Candidate& k = candidates_[row];
         auto stop = [&](MessageKind kind, const QString& tail, Field field) {

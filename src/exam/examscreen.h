@@ -2,6 +2,7 @@
 
 #include "core/context.h"
 #include "core/dates.h"
+#include "data/examlimits.h"
 #include "data/personset.h"
 #include "exam/package.h"
 #include "exam/photos.h"
@@ -138,6 +139,8 @@ public:
     void setArchiver(Archiver archiver) { writer_->setArchiver(std::move(archiver)); }
     // How long the screen waits for the archive.
     void setWaitBound(int ms) { writer_->setBound(ms); }
+    // The most candidates one package takes; a test lowers it.
+    void setCandidateLimit(int n) { candidateLimit_ = n; }
 
     // The show steps, each time the screen is shown.
     void open();
@@ -270,6 +273,7 @@ private:
     Preview preview_;
     std::function<QString()> clubListDate_;
     int uploadPauseMs_ = 6000;
+    int candidateLimit_ = db::kMaxPackageCandidates;
     int uploadBoundMs_ = 60 * 1000;
     qint64 uploadRate_ = 32 * 1024;
 

@@ -113,6 +113,15 @@ inline const QString kNewBeltTail = QStringLiteral("'dan Büyük Olmalıdır ...
 inline const QString kBeltStep =
     QStringLiteral(" --> Eski Kuşağı ile Yeni Kuşağı Arasında 1 Kuşak Fark Olmalıdır ...!");
 inline const QString kNoVisaYear = QStringLiteral(" --> Lütfen Lisans Vize Yılını Giriniz ...!");
+// More candidates than one package may bring: the office would refuse the package.
+inline QString tooManyCandidates(int limit, qsizetype count)
+{
+    return QStringLiteral(
+               "Bir imtihanda en fazla %1 sporcu gönderilebilir. Listede %2 sporcu var; lütfen "
+               "sporcuları birden fazla imtihana bölünüz ...!")
+        .arg(limit)
+        .arg(count);
+}
 
 inline const QString kToDrive = QStringLiteral(
     "İmtihan Sonuçları Federasyona Gönderilmek Üzere Sürücüye Aktarılacaktır.\rDiskete Kaydedecekseniz Yazım "

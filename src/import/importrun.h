@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/archive.h"
+#include "data/examlimits.h"
 #include "import/sport.h"
 
 #include <QSqlRecord>
@@ -23,9 +24,9 @@ class StatusReport;
 
 namespace zep::import {
 
-// The most candidates one package may bring: far more than any club sends to
-// one exam, and the bound of the archive below.
-inline constexpr int kMaxPackageCandidates = 10000;
+// The most candidates one package may bring, the bound of the archive below;
+// the club's exam screen refuses a larger exam before it writes one.
+inline constexpr int kMaxPackageCandidates = db::kMaxPackageCandidates;
 
 // The bounds of an exam package archive: a database copy, a list document
 // and one photo (under 100 KB each) for every candidate.

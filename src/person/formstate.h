@@ -47,6 +47,10 @@ struct FormState {
     // The text of every field of the form, by the C_MUSTERI column it shows
     // ("Adi" -> "ALİ"); date fields hold dd.mm.yyyy or the empty mask.
     QMap<QString, QString> fields;
+    // In club mode Klup_Yetkilisi is the second title, yet the person list
+    // marks exam candidates in the same column: a stored "ş" is held here,
+    // never shown as the title, and written back while the title stays empty.
+    QString heldMark;
     bool notActive = false;   // "Faal Değil"
     bool individual = false;  // "Ferdi Sporcu"
     int competeCount = 0;     // "Katılm Sayısı": 0 "YARIŞMAYACAK", 1, 2, 3

@@ -6,6 +6,7 @@
 #include "core/paths.h"
 #include "data/clubs.h"
 #include "data/db.h"
+#include "data/marks.h"
 #include "data/nameorder.h"
 #include "person/licence_season.h"
 #include "person/reactions.h"
@@ -157,6 +158,15 @@ void PersonForm::readPerson()
         if (ctx_.edition.regionMode && clubOnly.contains(col))
             continue;
         s_.set(col, db::text(*row, col));
+    }
+    if (ctx_.edition.clubMode()) {
+        // The list's marks are no titles: "o" (not marked) shows as no title
+        // and goes at the next save, "ş" (marked) is kept out of sight.
+        const QString mark = s_.field(QStringLiteral("Klup_Yetkilisi"));
+        if (db::isListMark(mark)) {
+            s_.heldMark = mark == db::kListMarked ? mark : QString();
+            s_.set(QStringLiteral("Klup_Yetkilisi"), QString());
+        }
     }
     for (int i = 1; i <= 9; ++i) {
         const QString col = QStringLiteral("M%1").arg(i);

@@ -315,6 +315,8 @@ void Saver::write()
     if (region() && isNew)
         s.set(QStringLiteral("Klup_Yetkilisi"), QStringLiteral("o"));
     copy({"Klup_Yetkilisi"});
+    if (!region() && f("Klup_Yetkilisi").isEmpty() && !s.heldMark.isEmpty())
+        row.insert(QStringLiteral("Klup_Yetkilisi"), s.heldMark);
     copy({"E59", "E60", "E61", "E62", "E63", "E74", "E64", "E65", "E66", "E70", "E71", "E72", "E73", "E75"});
     if (!region())
         copy({"DosyaNo", "E77", "E78", "E79", "E80", "E81", "Stil", "Stiller"});

@@ -2,6 +2,7 @@
 
 #include "core/dates.h"
 #include "core/paths.h"
+#include "data/marks.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -518,7 +519,8 @@ Band RegistryDocument::firstLayout(const QSqlRecord& p, const RegistryInputs& in
     const double leftW = W * 0.62;
     Column c(b, 0, leftW, 100, 0);
     c.field(QStringLiteral(" ADI SOYADI"), v(p, "Ad_Soyad"), true);
-    c.field(QStringLiteral(" Diğer Ad/Unvan"), v(p, "Klup_Yetkilisi"));
+    const QString title = v(p, "Klup_Yetkilisi");
+    c.field(QStringLiteral(" Diğer Ad/Unvan"), ctx_.edition.clubMode() ? db::clubTitle(title) : title);
     c.fieldWithMark(QStringLiteral(" Federasyon Sicil No"), v(p, "Vergi_Numarasi"),
                     db::integer(p, QStringLiteral("Tip")) == 0 ? QStringLiteral("FAAL DEĞİL") : QString());
     c.fieldWithMark(QStringLiteral(" Lisans Sicil No"), v(p, "E26"),

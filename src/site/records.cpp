@@ -110,7 +110,9 @@ void RecordsStore::build(const Club& club, const QString& targetHost) const
                                columns.join(QStringLiteral(", ")) + QStringLiteral(") values (") +
                                marks.join(QStringLiteral(", ")) + QStringLiteral(")");
         const int terfi = columns.indexOf(QStringLiteral("Terfi"));
-        // The office's selection marks are its own; a person the club takes in arrives unmarked.
+        // The office's selection marks and titles are its own; a person the
+        // club takes in arrives unmarked and with no second title, the two
+        // meanings the column has (an "o" would show as a title in club mode).
         const int mark = columns.indexOf(QStringLiteral("Klup_Yetkilisi"));
         for (const QSqlRecord& r : rows) {
             db::Params values;
@@ -120,7 +122,7 @@ void RecordsStore::build(const Club& club, const QString& targetHost) const
             if (terfi >= 0)
                 values[terfi] = 2;
             if (mark >= 0)
-                values[mark] = QStringLiteral("o");
+                values[mark] = QString();
             out->exec(insert, values);
         }
         tx.commit();

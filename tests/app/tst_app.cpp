@@ -320,6 +320,43 @@ private slots:
         QVERIFY(!logic.exchange().noticeShown());
     }
 
+    // The identity line names the club of a club installation; at the office,
+    // whose registry holds every club, it names the office from its link row.
+    void identityLineNamesTheInstallation_data()
+    {
+        QTest::addColumn<QString>("office");  // role/federationOffice; empty: not set
+        QTest::addColumn<QString>("linkName");
+        QTest::addColumn<QString>("line");
+        const QString club = QStringLiteral("Kulüp : ZORVAN GENÇLİK SPOR KULÜBÜ  —  ANKARA");
+        QTest::newRow("club installation") << ""
+                                           << "MERKEZ BÜRO" << club;
+        QTest::newRow("office off") << "false"
+                                    << "MERKEZ BÜRO" << club;
+        QTest::newRow("office") << "true"
+                                << "MERKEZ BÜRO"
+                                << "Federasyon Bürosu : MERKEZ BÜRO";
+        QTest::newRow("office, link row unnamed") << "true"
+                                                  << ""
+                                                  << "Federasyon Bürosu";
+    }
+    void identityLineNamesTheInstallation()
+    {
+        QFETCH(QString, office);
+        QFETCH(QString, linkName);
+        QFETCH(QString, line);
+        test::ProgramFolder pf;
+        pf.installSettings().setValue(QStringLiteral("site/049"), QStringLiteral("http://127.0.0.1:9"));
+        if (!office.isEmpty())
+            pf.installSettings().setValue(QStringLiteral("role/federationOffice"), office);
+        db::Connection& c = pf.createClubDatabase();
+        db::addClub(c, QStringLiteral("ANKARA BAŞKA SPOR KULÜBÜ"), QStringLiteral("ANKARA"), QString());
+        c.exec(QStringLiteral("UPDATE C_UYELIKSURESI SET Durum = ? WHERE Durum_Key = 1"), {linkName});
+        app::MainLogic logic(pf.context());
+        logic.requestResults = [] {};
+        logic.beforeLogin();
+        QCOMPARE(logic.identityLine(), line);
+    }
+
     void wrongFolderRequestsNothing()
     {
         test::HttpServer site;

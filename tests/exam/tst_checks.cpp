@@ -334,6 +334,53 @@ private slots:
         QVERIFY(!t.screen->packageStarted());
     }
 
+    // An exam of as many candidates as a package takes goes on to the drive
+    // question; one more is refused before the candidates' own checks, with
+    // nothing written. The limit is lowered so that the fixture stays small.
+    void candidateLimit_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("as many as the limit") << 3 << true;
+        QTest::newRow("one past the limit") << 2 << false;
+    }
+    void candidateLimit()
+    {
+        QFETCH(int, limit);
+        QFETCH(bool, passes);
+        test::ExamFixture t;
+        t.pf.clock().set(QDateTime(kToday, QTime(9, 0)));
+        t.candidate(QStringLiteral("ALİ KAYA"));
+        t.candidate(kBurak);
+        // Spoilt on purpose: the count is refused first, so its own message never shows.
+        t.candidate(QStringLiteral("CEM ÖZ"), {}, false);
+        t.candidate(QStringLiteral("DENİZ AK"));
+        t.open(QList<qint64>{t.keys[0], t.keys[1], t.keys[3]});
+        t.screen->setCandidateLimit(limit);
+        t.fillForm();
+        const QByteArray before = t.databaseHash();
+        t.pf.prompts().clear();
+        t.pf.prompts().answer(false);
+
+        t.screen->listAndTransfer();
+
+        QCOMPARE(t.pf.prompts().shown().size(), 1);
+        const auto& shown = t.pf.prompts().shown().last();
+        QCOMPARE(shown.question, passes);
+        QCOMPARE(shown.text, passes ? text::kToDrive
+                                    : QStringLiteral("Bir imtihanda en fazla 2 sporcu gönderilebilir. Listede 3 "
+                                                     "sporcu var; lütfen sporcuları birden fazla imtihana bölünüz "
+                                                     "...!"));
+        QCOMPARE(t.previews.size(), passes ? 1 : 0);
+        if (!passes) {
+            QCOMPARE(t.pf.prompts().lastKind(), MessageKind::Plain);
+            QCOMPARE(t.screen->focus(), Field::Grid);
+        }
+        QCOMPARE(t.databaseHash(), before);
+        QVERIFY(!t.screen->packageStarted());
+        QVERIFY(!QFile::exists(t.onDrive(u'A', exam::ExamScreen::archiveName(t.clubKey()))));
+    }
+
     // Before 01.09.2014 a date outside its period is a question; "Hayır" ends
     // the sequence on the exam date, "Evet" goes on.
     void earlyPeriodQuestion()

@@ -127,6 +127,49 @@ private slots:
         QCOMPARE(t.count(), QString());
     }
 
+    // At the office every person's club shows, just before the coach; a club's
+    // installation keeps its club column hidden.
+    void officeShowsEachPersonsClub_data()
+    {
+        QTest::addColumn<QString>("office");  // role/federationOffice; empty: not set
+        QTest::newRow("club installation") << "";
+        QTest::newRow("office off") << "false";
+        QTest::newRow("office") << "true";
+    }
+    void officeShowsEachPersonsClub()
+    {
+        QFETCH(QString, office);
+        const bool shown = office == QLatin1String("true");
+        Window t;
+        if (!office.isEmpty())
+            t.pf.installSettings().setValue(QStringLiteral("role/federationOffice"), office);
+        test::addPerson(t.c, {{"Ad_Soyad", "CAN DEMİR"}, {"E16", "ANKARA BAŞKA SPOR KULÜBÜ"}, {"E48", "KOÇ ALİ"}});
+        test::addPerson(t.c, {{"Ad_Soyad", "ALİ VELİ"}, {"E16", "ZORVAN GENÇLİK SPOR KULÜBÜ"}, {"E48", "KOÇ CAN"}});
+        t.open();
+        auto* grid = t.find<QTableView>("grid");
+        QCOMPARE(grid->isColumnHidden(PersonResultModel::Klup), !shown);
+        QVERIFY(grid->isColumnHidden(PersonResultModel::SporculukDurumu));
+        QVERIFY(!grid->isColumnHidden(PersonResultModel::Antrenoru));
+        QCOMPARE(grid->columnWidth(PersonResultModel::Antrenoru),
+                 std::max(189, grid->horizontalHeader()->sectionSizeHint(PersonResultModel::Antrenoru)));
+        const QStringList rows[] = {{"ALİ VELİ", "ZORVAN GENÇLİK SPOR KULÜBÜ", "KOÇ CAN"},
+                                    {"CAN DEMİR", "ANKARA BAŞKA SPOR KULÜBÜ", "KOÇ ALİ"}};
+        for (int row = 0; row < 2; ++row) {
+            auto text = [&](int col) { return grid->model()->index(row, col).data().toString(); };
+            QCOMPARE(text(PersonResultModel::AdSoyad), rows[row][0]);
+            QCOMPARE(text(PersonResultModel::Klup), rows[row][1]);
+            QCOMPARE(text(PersonResultModel::Antrenoru), rows[row][2]);
+            if (shown) {
+                // Painted where the grid shows it: between the last shown column before it and the coach.
+                const QRect club = grid->visualRect(grid->model()->index(row, PersonResultModel::Klup));
+                const QRect coach = grid->visualRect(grid->model()->index(row, PersonResultModel::Antrenoru));
+                const QRect identity = grid->visualRect(grid->model()->index(row, PersonResultModel::TcKimlikNo));
+                QVERIFY(identity.right() < club.left());
+                QVERIFY(club.right() < coach.left());
+            }
+        }
+    }
+
     void criteriaEdits()
     {
         Window t;

@@ -176,6 +176,72 @@ private slots:
         QVERIFY(!w.saved());
     }
 
+    // In club mode the column is the second title: the list's marks never
+    // show as one; "o" goes at the next save, "ş" stays while no title is given.
+    void clubModeTitleIsNoMark_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("typed");  // the title typed before the save; empty: none
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("not marked") << "o"
+                                    << ""
+                                    << ""
+                                    << "";
+        QTest::newRow("marked") << "ş"
+                                << ""
+                                << ""
+                                << "ş";
+        QTest::newRow("marked, a title typed") << "ş"
+                                               << ""
+                                               << "HOCA"
+                                               << "HOCA";
+        QTest::newRow("a title") << "HOCA"
+                                 << "HOCA"
+                                 << ""
+                                 << "HOCA";
+        QTest::newRow("a title of one letter") << "O"
+                                               << "O"
+                                               << ""
+                                               << "O";
+    }
+    void clubModeTitleIsNoMark()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        test::ProgramFolder pf;
+        pf.edition().regionMode = false;
+        db::Connection& c = pf.createClubDatabase();
+        const qint64 key = test::addPerson(c, {{"Adi", "AHMET"},
+                                               {"Vergi_Dairesi", "ANKARA"},
+                                               {"E43", "BAŞKAN"},
+                                               {"E16", "ZORVAN GENÇLİK SPOR KULÜBÜ"},
+                                               {"Vergi_Numarasi", "0000007"},
+                                               {"Klup_Yetkilisi", stored}});
+        test::RecordingView view;
+        person::PersonForm form(pf.context(), c, view);
+        form.setPersonKey(key);
+        form.load();
+        QCOMPARE(form.state().field("Klup_Yetkilisi"), shown);
+        QVERIFY(!form.state().changed);
+
+        const person::FormState full = test::clubPerson();
+        for (auto it = full.fields.begin(); it != full.fields.end(); ++it)
+            if (form.state().field(it.key()).isEmpty() || dates::isEmpty(form.state().field(it.key())))
+                form.state().set(it.key(), it.value());
+        form.state().set("Soyadi", "KAYA");
+        if (!typed.isEmpty())
+            form.state().set("Klup_Yetkilisi", typed);
+        QVERIFY2(form.save(), qPrintable(pf.prompts().texts().join(u'|')));
+        const auto row =
+            c.first(QStringLiteral("select Soyadi, Klup_Yetkilisi from C_MUSTERI where Musteri_Key = ?"), {key});
+        QCOMPARE(db::text(*row, "Soyadi"), QStringLiteral("KAYA"));
+        QCOMPARE(db::text(*row, "Klup_Yetkilisi"), saved);
+        QCOMPARE(form.state().field("Klup_Yetkilisi"), typed.isEmpty() ? shown : typed);
+    }
+
     // A saved person in club mode: fields filled from the row, captions that
     // clear, the photo and the report with its default title.
     void savedPersonInClubMode()

@@ -439,6 +439,42 @@ private slots:
         QCOMPARE(build(pf, RegistryLayout::First).bands[0].images.size(), 1);
     }
 
+    // The second title of club mode prints as typed; the list's marks in the
+    // same column print as no title there, and as stored in region mode.
+    void firstLayoutTitleIsNoMark_data()
+    {
+        QTest::addColumn<bool>("region");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("club, not marked") << false << "o"
+                                          << "";
+        QTest::newRow("club, marked") << false << "ş"
+                                      << "";
+        QTest::newRow("club, a title") << false << "HOCA"
+                                       << "HOCA";
+        QTest::newRow("club, one letter") << false << "O"
+                                          << "O";
+        QTest::newRow("region, not marked") << true << "o"
+                                            << "o";
+    }
+    void firstLayoutTitleIsNoMark()
+    {
+        QFETCH(bool, region);
+        QFETCH(QString, stored);
+        QFETCH(QString, printed);
+        test::ProgramFolder pf;
+        pf.edition().regionMode = region;
+        db::Connection& c = pf.createClubDatabase();
+        QVariantMap p = fullPerson();
+        p.insert("Klup_Yetkilisi", stored);
+        test::addPerson(c, p);
+        const Report r = build(pf, RegistryLayout::First);
+        QVERIFY(!r.bands.isEmpty());
+        QCOMPARE(lineOf(r.bands[0], QStringLiteral(" Diğer Ad/Unvan")), printed);
+        QCOMPARE(lineOf(r.bands[0], QStringLiteral(" ADI SOYADI")), QStringLiteral("ŞÜKRÜ ÖĞÜTÇÜ"));
+        QCOMPARE(lineOf(r.bands[0], QStringLiteral(" Federasyon Sicil No")), QStringLiteral("1234567"));
+    }
+
     void firstLayoutCaptions()
     {
         test::ProgramFolder pf;

@@ -32,6 +32,13 @@ private slots:
         db::schema::ensureClub(*club);
         db::fillReference(*club);
         tools::addDemoClub(*club, 40, today);
+        // Both demos are club-mode installations: the column is the second
+        // title there, and a list's mark would show as one on every person.
+        const QString marks = QStringLiteral("select count(*) from C_MUSTERI where Klup_Yetkilisi in ('o', 'ş')");
+        QCOMPARE(club->count(QStringLiteral("select count(*) from C_MUSTERI")), 40);
+        QCOMPARE(club->count(marks), 0);
+        QVERIFY(f.office().count(QStringLiteral("select count(*) from C_MUSTERI")) > 40);
+        QCOMPARE(f.office().count(marks), 0);
         const auto identity = club->first(QStringLiteral("select Durum, E1 from C_UYELIKSURESI where Durum_Key > 1"));
         QVERIFY(identity);
         const QString name = db::text(*identity, QStringLiteral("Durum"));

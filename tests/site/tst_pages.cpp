@@ -293,7 +293,8 @@ private slots:
             QCOMPARE(db::text(rows[1], QStringLiteral("E25")), QStringLiteral("MAVİ KUŞAK"));
             for (const QSqlRecord& r : rows) {
                 QCOMPARE(db::integer(r, QStringLiteral("Terfi")), 2);
-                QCOMPARE(db::text(r, QStringLiteral("Klup_Yetkilisi")), QStringLiteral("o"));
+                // Neither the office's mark nor an "o" a club would show as the second title.
+                QCOMPARE(db::text(r, QStringLiteral("Klup_Yetkilisi")), QString());
             }
         }
 

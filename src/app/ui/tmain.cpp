@@ -397,10 +397,7 @@ void TMain::foregroundStep()
 void TMain::showClubInfo()
 {
     fillNow(this);
-    const web::Exchange& ex = logic_.exchange();
-    clubInfo_->setText(ex.clubName.isEmpty()
-                           ? QString()
-                           : QStringLiteral("Kulüp : ") + ex.clubName + QStringLiteral("  —  ") + ex.region);
+    clubInfo_->setText(logic_.identityLine());
 }
 
 bool TMain::eventFilter(QObject* watched, QEvent* e)

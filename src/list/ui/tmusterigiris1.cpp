@@ -1,5 +1,6 @@
 #include "list/ui/tmusterigiris1.h"
 
+#include "core/context.h"
 #include "core/text.h"
 #include "list/texts.h"
 #include "list/ui/markdelegate.h"
@@ -21,6 +22,9 @@
 namespace zep::list {
 
 namespace {
+// The club column of an office installation: as wide as the coach's.
+constexpr int kOfficeClubWidth = 189;
+
 QPushButton* button(QWidget* parent, QHBoxLayout* row, const char* name, const QString& caption)
 {
     auto* b = new QPushButton(caption, parent);
@@ -95,8 +99,14 @@ TMusteriGiris1::TMusteriGiris1(Context& ctx, db::Connection& c, QWidget* parent)
     // column and which way.
     grid_->horizontalHeader()->setSectionsClickable(true);
     grid_->horizontalHeader()->setSortIndicatorShown(true);
+    // The office's registry holds every club's persons: there the club is
+    // what tells two of them apart, so its column is shown; a club's own
+    // installation keeps the grid it always had.
+    const bool office = ctx.installSettings.flag(QStringLiteral("role/federationOffice"));
     for (int col = 0; col < PersonResultModel::ColumnCount; ++col) {
-        if (PersonResultModel::shown(col))
+        if (office && col == PersonResultModel::Klup)
+            grid_->setColumnWidth(col, std::max(kOfficeClubWidth, grid_->horizontalHeader()->sectionSizeHint(col)));
+        else if (PersonResultModel::shown(col))
             // Never narrower than the header's caption ("Lisans Numarası" was
             // cut), except the tick column, whose short caption fits its width.
             grid_->setColumnWidth(
