@@ -308,7 +308,9 @@ int main(int argc, char** argv)
                 }));
             QTest::qWait(50);
         }
-        QTest::qWaitFor([&] { return int(times.size()) + failed == int(live.size()); }, 15000);
+        // A fetch still unanswered after the wait counts as one not answered within 1 s.
+        if (!QTest::qWaitFor([&] { return int(times.size()) + failed == int(live.size()); }, 15000))
+            std::fprintf(stderr, "some page fetches got no answer within 15 s\n");
         const int n = int(live.size());
         const int fast = int(std::count_if(times.begin(), times.end(), [](qint64 x) { return x <= 1000; }));
         std::sort(times.begin(), times.end());
@@ -323,7 +325,8 @@ int main(int argc, char** argv)
         s->connectToHost(QHostAddress::LocalHost, site.port);
         slow.push_back(std::move(s));
     }
-    QTest::qWaitFor(
+    // How many opened is printed beside the figures.
+    (void)QTest::qWaitFor(
         [&] {
             opened = int(std::count_if(slow.begin(), slow.end(),
                                        [](const auto& s) { return s->state() == QAbstractSocket::ConnectedState; }));
@@ -376,12 +379,13 @@ int main(int argc, char** argv)
     for (int mb = 0; mb < 55; ++mb) {
         for (auto& s : uploads)
             s->write(block);
-        QTest::qWaitFor(
-            [&] {
-                return std::all_of(uploads.begin(), uploads.end(),
-                                   [](const auto& s) { return s->bytesToWrite() < (4 << 20); });
-            },
-            20000);
+        if (!QTest::qWaitFor(
+                [&] {
+                    return std::all_of(uploads.begin(), uploads.end(),
+                                       [](const auto& s) { return s->bytesToWrite() < (4 << 20); });
+                },
+                20000))
+            std::fprintf(stderr, "the uploads stopped moving (%d MB sent)\n", mb);
         peak = std::max(peak, rssKiB(site.process.processId()));
     }
     QTest::qWait(500);
