@@ -723,7 +723,7 @@ private slots:
         QFETCH(int, updated);
         QFETCH(int, skipped);
 
-        struct Spec {
+        struct WrittenPerson {
             QString adi, soyadi;
             QVariant tc;
             QString sicil;
@@ -735,7 +735,7 @@ private slots:
             const qsizetype blank = name.indexOf(u' ');
             // An empty text, not a null one: the driver stores a null string as null.
             const QString tc = parts.value(1);
-            return Spec{name.left(blank), name.mid(blank + 1),
+            return WrittenPerson{name.left(blank), name.mid(blank + 1),
                         tc == QLatin1String("~") ? QVariant() : QVariant(tc.isEmpty() ? QStringLiteral("") : tc),
                         parts.value(2), parts.size() > 3 ? parts.value(3).toInt() : 2};
         };
@@ -746,7 +746,7 @@ private slots:
         db::Connection& c = pf.createClubDatabase();
         QList<qint64> clubKeys;
         for (const QString& s : club) {
-            const Spec p = parse(s);
+            const WrittenPerson p = parse(s);
             clubKeys.append(test::addPerson(c, {{QStringLiteral("Adi"), p.adi},
                                                 {QStringLiteral("Soyadi"), p.soyadi},
                                                 {QStringLiteral("E42"), p.tc},
@@ -757,7 +757,7 @@ private slots:
         }
         QList<QVariantMap> rows;
         for (const QString& s : file) {
-            const Spec p = parse(s);
+            const WrittenPerson p = parse(s);
             QVariantMap r = test::fedRow(p.adi, p.soyadi, p.terfi, p.sicil, belt(p.sicil));
             r.insert(QStringLiteral("E42"), p.tc);
             r.insert(QStringLiteral("User"), user(p.sicil));
