@@ -127,24 +127,10 @@ private:
     {
         rows_.clear();
         chunk_ = -1;
-        const QList<qint64> keys = keys_.mid(qsizetype(chunk) * kChunk, kChunk);
-        db::Params params;
-        QString marks;
-        for (qint64 k : keys) {
-            params.append(k);
-            marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
-        }
         QString columns = QStringLiteral("Musteri_Key");
         for (const ListCol& c : generalListColumns())
             columns += QStringLiteral(", ") + QLatin1String(c.column);
-        const db::Rows rows =
-            db_.rows(QStringLiteral("select %1 from C_MUSTERI where Musteri_Key in (%2)").arg(columns, marks), params);
-        QHash<qint64, QSqlRecord> byKey;
-        for (const QSqlRecord& r : rows)
-            byKey.insert(db::integer(r, QStringLiteral("Musteri_Key")), r);
-        rows_.reserve(keys.size());
-        for (qint64 k : keys)
-            rows_.append(byKey.value(k));
+        rows_ = personRows(db_, columns, keys_.mid(qsizetype(chunk) * kChunk, kChunk));
         chunk_ = chunk;
     }
 

@@ -384,17 +384,7 @@ private:
         rows_.clear();
         chunk_ = -1;
         const QList<qint64> keys = keys_.mid(qsizetype(chunk) * kChunk, kChunk);
-        db::Params params;
-        for (qint64 k : keys)
-            params.append(k);
-        const db::Rows rows = db_.rows(
-            QStringLiteral("select * from C_MUSTERI where Musteri_Key in (%1)").arg(marks(keys.size())), params);
-        QHash<qint64, QSqlRecord> byKey;
-        for (const QSqlRecord& r : rows)
-            byKey.insert(db::integer(r, QStringLiteral("Musteri_Key")), r);
-        rows_.reserve(keys.size());
-        for (qint64 k : keys)
-            rows_.append(byKey.value(k));
+        rows_ = personRows(db_, QStringLiteral("*"), keys);
         if (in_.layout == RegistryLayout::First)
             doc_.readDetailLists(keys);
         chunk_ = chunk;
@@ -407,6 +397,23 @@ private:
     int chunk_ = -1;
     db::Rows rows_;
 };
+
+db::Rows personRows(db::Connection& connection, const QString& columns, const QList<qint64>& keys)
+{
+    db::Params params;
+    for (qint64 k : keys)
+        params.append(k);
+    const db::Rows rows = connection.rows(
+        QStringLiteral("select %1 from C_MUSTERI where Musteri_Key in (%2)").arg(columns, marks(keys.size())), params);
+    QHash<qint64, QSqlRecord> byKey;
+    for (const QSqlRecord& r : rows)
+        byKey.insert(db::integer(r, QStringLiteral("Musteri_Key")), r);
+    db::Rows out;
+    out.reserve(keys.size());
+    for (qint64 k : keys)
+        out.append(byKey.value(k));
+    return out;
+}
 
 QList<qint64> personKeys(db::Connection& connection, const db::PersonSet& persons)
 {

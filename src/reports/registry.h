@@ -82,6 +82,10 @@ private:
 // The keys of a person set in its order, read in one pass without holding
 // its rows. Throws db::DbError.
 QList<qint64> personKeys(db::Connection& connection, const db::PersonSet& persons);
+// The rows of these persons (the columns named, Musteri_Key among them) in the
+// keys' order; an empty record stands for a person no longer there. Throws
+// db::DbError.
+db::Rows personRows(db::Connection& connection, const QString& columns, const QList<qint64>& keys);
 
 // The title the person list gives the registry document when the title
 // dialog was left empty; the person record form in club mode says less.
