@@ -26,26 +26,27 @@ namespace {
 
 int usage()
 {
-    QTextStream(stderr) << "Kullanım:\n"
-                           "  zepadmin create FILE                      boş kulüp veritabanı (başvuru tablolarıyla)\n"
-                           "  zepadmin demo FILE USER PASSWORD          örnek kulüp veritabanı\n"
-                           "  zepadmin demo-office FILE USER PASSWORD   örnek federasyon bürosu kayıtları\n"
-                           "                                            (demo kulübünün site anahtarını yazar)\n"
-                           "  zepadmin club-secret OFFICE_DB KEY        kulübe yeni site anahtarı verir (bir kez\n"
-                           "                                            yazılır; eskisi geçersiz olur)\n"
-                           "  zepadmin add-user FILE USER PASSWORD      program kullanıcısı ekler\n"
-                           "  zepadmin set-password FILE USER PASSWORD  kullanıcının şifresini değiştirir\n"
-                           "  zepadmin keygen [SECRET_KEY]              sürüm imza anahtarı üretir\n"
-                           "  zepadmin sign FILE [SECRET_KEY]           dosyayı imzalar (FILE.sig)\n"
-                           "  zepadmin release FILE [SECRET_KEY] [--version V]\n"
-                           "                                            zep.exe'yi sürüm olarak yayıma hazırlar\n"
-                           "                                            (FILE.sig, FILE.manifest, FILE.manifest.sig)\n"
-                           "  zepadmin restore ARCHIVE [FILE]           yedeği (Vud.zip veya Backup.mdb) kulüp\n"
-                           "                                            veritabanının yerine koyar (FILE yoksa\n"
-                           "                                            programın kendi PLT.MDB dosyası)\n"
-                           "  zepadmin backup FILE FOLDER [--data DATA] [--keep N]\n"
-                           "                                            FILE'ın tutarlı kopyasını (ve DATA klasörünü)\n"
-                           "                                            FOLDER'a arşivler; en yeni N yedeği (7) tutar\n";
+    QTextStream(stderr)
+        << "Kullanım:\n"
+           "  zepadmin create FILE                      boş kulüp veritabanı (başvuru tablolarıyla)\n"
+           "  zepadmin demo FILE USER PASSWORD          örnek kulüp veritabanı\n"
+           "  zepadmin demo-office FILE USER PASSWORD   örnek federasyon bürosu kayıtları\n"
+           "                                            (demo kulübünün site anahtarını yazar)\n"
+           "  zepadmin club-secret OFFICE_DB KEY        kulübe yeni site anahtarı verir (bir kez\n"
+           "                                            yazılır; eskisi geçersiz olur)\n"
+           "  zepadmin add-user FILE USER PASSWORD      program kullanıcısı ekler\n"
+           "  zepadmin set-password FILE USER PASSWORD  kullanıcının şifresini değiştirir\n"
+           "  zepadmin keygen [SECRET_KEY]              sürüm imza anahtarı üretir\n"
+           "  zepadmin sign FILE [SECRET_KEY]           dosyayı imzalar (FILE.sig)\n"
+           "  zepadmin release FILE [SECRET_KEY] [--version V]\n"
+           "                                            zep.exe'yi sürüm olarak yayıma hazırlar\n"
+           "                                            (FILE.sig, FILE.manifest, FILE.manifest.sig)\n"
+           "  zepadmin restore ARCHIVE [FILE]           yedeği (Vud.zip veya Backup.mdb) kulüp\n"
+           "                                            veritabanının yerine koyar (FILE yoksa\n"
+           "                                            programın kendi PLT.MDB dosyası)\n"
+           "  zepadmin backup FILE FOLDER [--data DATA] [--keep N]\n"
+           "                                            FILE'ın tutarlı kopyasını (ve DATA klasörünü)\n"
+           "                                            FOLDER'a arşivler; en yeni N yedeği (7) tutar\n";
     return 2;
 }
 

@@ -115,7 +115,8 @@ KeptBackup keepBackup(const QString& databaseHost, const QString& dataFolderHost
         for (const QString& rel : dataFiles(dataFolderHost))
             entries.append(archive::Entry{rel, QDir(dataFolderHost).filePath(rel)});
         // An empty folder gives no archive (there is nothing to restore from it).
-        const archive::Result data = entries.isEmpty() ? archive::Result{true, {}} : archive::pack(dataArchive, entries);
+        const archive::Result data =
+            entries.isEmpty() ? archive::Result{true, {}} : archive::pack(dataArchive, entries);
         if (!data.ok) {
             // The run counts as failed: its registry archive goes too, so the
             // kept ones are always pairs.
@@ -130,7 +131,8 @@ KeptBackup keepBackup(const QString& databaseHost, const QString& dataFolderHost
 
     const QString stampPattern = QRegularExpression::escape(name) + QStringLiteral("-\\d{8}-\\d{6}");
     out.removed = rotate(targetFolderHost, QRegularExpression(u'^' + stampPattern + QStringLiteral("\\.zip$")), keep);
-    out.removed += rotate(targetFolderHost, QRegularExpression(u'^' + stampPattern + QStringLiteral("-data\\.zip$")), keep);
+    out.removed +=
+        rotate(targetFolderHost, QRegularExpression(u'^' + stampPattern + QStringLiteral("-data\\.zip$")), keep);
     return out;
 }
 

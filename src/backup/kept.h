@@ -19,9 +19,9 @@ namespace zep::backup {
 // and then removes all but the newest `keep` of each kind. A failed run
 // leaves no partial archive and removes nothing.
 struct KeptBackup {
-    QString error;         // why the run failed; empty when it did not
-    QStringList written;   // the archives this run wrote
-    QStringList removed;   // the older archives it removed
+    QString error;        // why the run failed; empty when it did not
+    QStringList written;  // the archives this run wrote
+    QStringList removed;  // the older archives it removed
     explicit operator bool() const { return error.isEmpty(); }
 };
 

@@ -39,7 +39,7 @@ Placed placeWithoutReplacing(const QString& from, const QString& to)
     }
     if (errno == EEXIST)
         return Placed::Exists;
-    // A file system without hard links: the narrow window below is the best it allows.
+        // A file system without hard links: the narrow window below is the best it allows.
 #endif
     if (QFileInfo::exists(to))
         return Placed::Exists;
@@ -88,9 +88,9 @@ bool FirstStart::makeWorkingFile()
         return false;
     }
     // A name no lookup of the club database can take for it.
-    working_ = QDir(info.absolutePath())
-                   .filePath(QStringLiteral("kurulum-") + QUuid::createUuid().toString(QUuid::Id128) +
-                             QStringLiteral(".tmp"));
+    working_ =
+        QDir(info.absolutePath())
+            .filePath(QStringLiteral("kurulum-") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp"));
     try {
         connection_ = db::Connection::open(working_, db::OpenMode::Create);
         db::schema::ensureClub(*connection_);
@@ -207,9 +207,8 @@ bool FirstStart::restore()
 
     backup::Restore restore(ctx_.clock, nullptr, databaseHost());
     // Never over a club database another start put there meanwhile.
-    restore.setRename([](const QString& from, const QString& to) {
-        return placeWithoutReplacing(from, to) == Placed::Done;
-    });
+    restore.setRename(
+        [](const QString& from, const QString& to) { return placeWithoutReplacing(from, to) == Placed::Done; });
     const backup::Restore::Found found = restore.prepare(source);
     if (!found) {
         ctx_.prompts.error(backup::text::kRestoreRefused + found.error);

@@ -56,8 +56,8 @@ public:
         QString repeat;
     };
     struct Result {
-        bool done = false;          // the club database is in place (made here or by another start)
-        bool onClub = true;         // a refusal's focus is a club field, else a user field
+        bool done = false;   // the club database is in place (made here or by another start)
+        bool onClub = true;  // a refusal's focus is a club field, else a user field
         ClubField club = ClubField::Name;
         UserField user = UserField::Name;
     };

@@ -71,10 +71,10 @@ inline const QString kMadeMeanwhile = QStringLiteral(
     "kaydedilmedi.");
 inline const QString kRestoreTitle = QStringLiteral("Geri Yüklenecek Yedeği Seçiniz");
 inline const QString kRestoreFilter = QStringLiteral("Yedek (Vud.zip, Backup.mdb)|*.zip;*.mdb");
-inline const QString kRestoreQuestion =
-    QStringLiteral("%1\rkulübünün %2 kişilik yedeği kulüp veritabanı olarak yüklenecek.\rDevam Etmek İstiyormusunuz ...?");
+inline const QString kRestoreQuestion = QStringLiteral(
+    "%1\rkulübünün %2 kişilik yedeği kulüp veritabanı olarak yüklenecek.\rDevam Etmek İstiyormusunuz ...?");
 inline const QString kRestoreNotDone = QStringLiteral("YEDEK GERİ YÜKLENEMEDİ. HİÇBİR DOSYA DEĞİŞTİRİLMEDİ ...!\r");
-inline const QString kRestored = QStringLiteral(
-    "YEDEK GERİ YÜKLENDİ.\rYedekteki kullanıcı adı ve şifreyle programa girebilirsiniz.");
+inline const QString kRestored =
+    QStringLiteral("YEDEK GERİ YÜKLENDİ.\rYedekteki kullanıcı adı ve şifreyle programa girebilirsiniz.");
 
 }  // namespace zep::login::texts
