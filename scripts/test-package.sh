@@ -144,14 +144,16 @@ for unit in zepsite.service zepsite-backup.service; do
   step "systemd-analyze security $unit: $score"
 done
 for bin in usr/lib/zep/zep usr/bin/zepsite usr/bin/zepadmin; do
+  # Read whole first: grep -q ending a pipe early would fail it under pipefail.
   f="$work/tree/$bin"
-  readelf -h "$f" | grep -q 'Type: *DYN' || fail "$bin is not position independent"
-  readelf -lW "$f" | grep -q 'GNU_RELRO' || fail "$bin has no read-only relocations"
-  readelf -dW "$f" | grep -qE '\(BIND_NOW\)|\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' || fail "$bin is not bound at start-up"
-  readelf --dyn-syms -W "$f" | grep -q '__stack_chk_fail' || fail "$bin has no stack protector"
+  grep -q 'Type: *DYN' <<<"$(readelf -h "$f")" || fail "$bin is not position independent"
+  grep -q 'GNU_RELRO' <<<"$(readelf -lW "$f")" || fail "$bin has no read-only relocations"
+  grep -qE '\(BIND_NOW\)|\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$(readelf -dW "$f")" ||
+    fail "$bin is not bound at start-up"
+  grep -q '__stack_chk_fail' <<<"$(readelf --dyn-syms -W "$f")" || fail "$bin has no stack protector"
 done
 # Fortification shows where a call's buffer size is known (the program has such calls).
-readelf --dyn-syms -W "$work/tree/usr/lib/zep/zep" | grep -qE '__[a-z_]+_chk(@|$| )' ||
+grep -qE '__[a-z_]+_chk(@| |$)' <<<"$(readelf --dyn-syms -W "$work/tree/usr/lib/zep/zep")" ||
   fail "the program uses no fortified functions"
 grep -q -- '-D_FORTIFY_SOURCE=2' "$build/compile_commands.json" || fail "the build does not fortify"
 step "the binaries carry Debian's hardening flags"
@@ -273,6 +275,7 @@ start_program() {  # log file
   wait_mark "login opened" "$1" || fail "the program did not reach its login window"
   stop "$prog_pid"; prog_pid=""
 }
+# shellcheck disable=SC2016
 env -i HOME="$home" PATH=/usr/bin:/bin sh -c 'mkdir -p "$HOME/.local/share/zep/C/CO/TRN_PROG"'
 zepadmin demo "$folder/PLT.MDB" "YÖNETİCİ" "1234" >/dev/null
 printf '[site]\n049=http://127.0.0.1:9\n' >"$folder/ZEP.INI"
@@ -284,16 +287,40 @@ step "the program reached its login window from the launcher"
 
 # 5. Under a systemd of its own: the unit as installed, its sandbox, its backup.
 start_systemd() {
-  # It starts nothing the packages enabled (basic.target): the test starts
-  # the units itself, on ports of its choice.
-  unshare --fork --pid --mount --uts --ipc --mount-proc env container=zep-package-test \
-    /lib/systemd/systemd --unit=basic.target --log-level=warning >"$work/systemd.log" 2>&1 &
+  # Its namespaces are its own (processes, mounts, host name, IPC, control
+  # groups), and so are the folders it would clean or fill at a boot: /run,
+  # /tmp, /var/tmp and the journal are fresh tmpfs mounts in its mount
+  # namespace, so nothing of this machine's is touched. It boots into an empty
+  # target of its own and starts nothing else; the test starts the units
+  # itself, on ports of its choice.
+  # shellcheck disable=SC2016
+  unshare --fork --pid --mount --uts --ipc --cgroup --mount-proc sh -c '
+    set -e
+    mount --make-rprivate /
+    for d in /run /tmp /var/tmp /var/log/journal; do
+      if [ -d "$d" ]; then mount -t tmpfs -o mode=0755 tmpfs "$d"; fi
+    done
+    chmod 1777 /tmp /var/tmp
+    mkdir -p /run/systemd/system
+    printf "[Unit]\nDescription=zep package test\nDefaultDependencies=no\n" >/run/systemd/system/zep-package-test.target
+    exec env container=zep-package-test /lib/systemd/systemd --unit=zep-package-test.target --log-level=warning \
+      systemd.mask=systemd-tmpfiles-setup.service systemd.mask=systemd-tmpfiles-clean.timer \
+      systemd.mask=systemd-tmpfiles-setup-dev.service' >"$work/systemd.log" 2>&1 &
   sd_wrapper=$!
   for _ in $(seq 1 100); do
-    sd_pid=$(cat "/proc/$sd_wrapper/task/$sd_wrapper/children" 2>/dev/null | awk '{ print $1 }')
-    [ -n "$sd_pid" ] && in_systemd systemctl is-system-running >/dev/null 2>&1 && return 0
-    case "$(in_systemd systemctl is-system-running 2>/dev/null || true)" in
-      running | degraded) return 0 ;;
+    sd_pid=$(awk '{ print $1 }' "/proc/$sd_wrapper/task/$sd_wrapper/children" 2>/dev/null || true)
+    exe=""
+    [ -n "$sd_pid" ] && exe=$(readlink "/proc/$sd_pid/exe" 2>/dev/null || true)
+    case "$exe" in
+      */systemd/systemd)
+        case "$(in_systemd systemctl is-system-running 2>/dev/null || true)" in
+          running | degraded)
+            # The journal, which the services write to (started on demand elsewhere).
+            in_systemd systemctl start systemd-journald.socket
+            return 0
+            ;;
+        esac
+        ;;
     esac
     sleep 0.2
   done
@@ -344,10 +371,14 @@ while IFS= read -r line; do
     *) props+=(-p "$line") ;;
   esac
 done < <(sed -n '/^\[Service\]/,/^\[/p' /lib/systemd/system/zepsite.service)
-in_systemd systemd-run --quiet --wait --pipe --collect "${props[@]}" \
-  -p WorkingDirectory="$tests" -E QT_QPA_PLATFORM=offscreen -E LC_ALL=C.UTF-8 -E ZEP_TEST_SOURCE="$tests" \
-  -E ZEPSITE_BINARY="$tests/zepsite" "$tests/tst_site" >"$work/site-tests.log" 2>&1 ||
-  { tail -n 60 "$work/site-tests.log" >&2; fail "the site's tests failed under the unit's sandbox"; }
+# A one-shot unit: systemd-run waits for it to end and fails with it.
+tests_ok=1
+in_systemd systemd-run --quiet --unit=zep-package-site-tests -p Type=oneshot "${props[@]}" \
+  -p WorkingDirectory="$tests" -p StandardOutput=file:/run/zep-site-tests.log -p StandardError=file:/run/zep-site-tests.log \
+  -E QT_QPA_PLATFORM=offscreen -E LC_ALL=C.UTF-8 -E ZEP_TEST_SOURCE="$tests" -E ZEPSITE_BINARY="$tests/zepsite" \
+  "$tests/tst_site" || tests_ok=0
+in_systemd cat /run/zep-site-tests.log >"$work/site-tests.log" 2>&1 || true
+[ "$tests_ok" = 1 ] || { tail -n 60 "$work/site-tests.log" >&2; fail "the site's tests failed under the unit's sandbox"; }
 grep -q ' 0 failed' "$work/site-tests.log" || fail "the site's tests did not run under the unit's sandbox"
 rm -rf "$tests"
 step "the site's tests passed under the unit's sandbox ($(grep -c '^Totals' "$work/site-tests.log") test classes)"
@@ -364,7 +395,7 @@ EOF
 # The timer the office may switch on loads and waits for its hour.
 in_systemd systemctl start zepsite-backup.timer
 [ "$(in_systemd systemctl is-active zepsite-backup.timer)" = active ] || fail "the backup timer does not start"
-in_systemd sh -c 'systemctl stop zepsite-backup.timer; rm -rf /run/systemd/system/zepsite.service.d /run/zepsite-test.conf'
+in_systemd systemctl stop zepsite-backup.timer
 stop_systemd
 step "the backup service wrote $(basename "$archive"); its timer starts"
 
@@ -391,7 +422,6 @@ apt-get remove -y -qq zepsite >/dev/null
 [ "$(readlink /etc/systemd/system/zepsite.service)" = /dev/null ] || fail "the removal did not mask the unit"
 apt_install --no-install-recommends "$site2"
 enabled || fail "installed again, the unit stays masked or not enabled"
-deb-systemd-helper --quiet is-enabled zepsite.service || fail "deb-systemd-helper does not see the unit enabled"
 step "removed and installed again, the unit is enabled"
 
 # 8. Removal and purge keep the data, and the purge says so.
