@@ -28,14 +28,9 @@ TIlkKurulum::TIlkKurulum(Context& context, web::Exchange& exchange, QWidget* par
     notice->setWordWrap(true);
     notice->setStyleSheet(QStringLiteral("color: #7a1010; font-weight: bold;"));
 
-    static const char* names[kClubFieldCount] = {"Durum", "Ad_Soyad", "Telefonlar", "E3",        "E4", "Fax",
-                                                 "E1",    "Cadde",    "Ilce",       "PostaKodu", "Il"};
     auto* club = new QFormLayout;
     for (const ClubFieldDef& d : clubFields()) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(names[int(d.field)]));
-        e->setMaxLength(d.maxLength);
-        useTurkishUpper(e);
+        QLineEdit* e = clubFieldEdit(d, this);
         e->installEventFilter(this);
         fields_[size_t(d.field)] = e;
         club->addRow(QString::fromUtf8(d.label), e);
