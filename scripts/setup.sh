@@ -1,8 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages listed in debian-packages.txt that are missing.
-# Once it has run, the scripts it calls in turn skip it (ZEP_SETUP_DONE).
 set -euo pipefail
-[ "${ZEP_SETUP_DONE:-0}" = 1 ] && exit 0
 here="$(cd "$(dirname "$0")" && pwd)"
 mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$here/debian-packages.txt")
 missing=()
