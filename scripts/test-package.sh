@@ -294,9 +294,8 @@ start_systemd() {
   # target of its own and starts nothing else; the test starts the units
   # itself, on ports of its choice.
   # shellcheck disable=SC2016
-  unshare --fork --pid --mount --uts --ipc --cgroup --mount-proc sh -c '
+  local init='
     set -e
-    mount --make-rprivate /
     for d in /run /tmp /var/tmp /var/log/journal; do
       if [ -d "$d" ]; then mount -t tmpfs -o mode=0755 tmpfs "$d"; fi
     done
@@ -305,7 +304,24 @@ start_systemd() {
     printf "[Unit]\nDescription=zep package test\nDefaultDependencies=no\n" >/run/systemd/system/zep-package-test.target
     exec env container=zep-package-test /lib/systemd/systemd --unit=zep-package-test.target --log-level=warning \
       systemd.mask=systemd-tmpfiles-setup.service systemd.mask=systemd-tmpfiles-clean.timer \
-      systemd.mask=systemd-tmpfiles-setup-dev.service' >"$work/systemd.log" 2>&1 &
+      systemd.mask=systemd-tmpfiles-setup-dev.service'
+  # In a chroot the root is no mount point: it cannot be made private, and
+  # systemd cannot sandbox a service below it. There the namespace binds the
+  # root to /mnt, makes that private and goes into it (on this kind of machine
+  # the chroot's own mounts do not propagate, so neither does the bind).
+  # shellcheck disable=SC2016
+  local enter='
+    set -e
+    if ! mountpoint -q /; then
+      mount --rbind / /mnt
+      mount --make-rprivate /mnt
+      exec chroot /mnt sh -c "$1"
+    fi
+    exec sh -c "$1"'
+  local propagation=()
+  mountpoint -q / || propagation=(--propagation unchanged)
+  unshare --fork --pid --mount --uts --ipc --cgroup --mount-proc "${propagation[@]}" sh -c "$enter" sh "$init" \
+    >"$work/systemd.log" 2>&1 &
   sd_wrapper=$!
   for _ in $(seq 1 100); do
     sd_pid=$(awk '{ print $1 }' "/proc/$sd_wrapper/task/$sd_wrapper/children" 2>/dev/null || true)
@@ -327,7 +343,7 @@ start_systemd() {
   cat "$work/systemd.log" >&2
   fail "systemd did not start in its namespaces"
 }
-in_systemd() { nsenter -t "$sd_pid" -m -p -u -i "$@"; }
+in_systemd() { nsenter -t "$sd_pid" -m -p -u -i -r -w "$@"; }
 start_systemd
 in_systemd sh -c 'mkdir -p /run/systemd/system/zepsite.service.d &&
   sed "s/^ZEPSITE_LISTEN=.*/ZEPSITE_LISTEN=127.0.0.1:0/" /etc/zepsite/zepsite.conf >/run/zepsite-test.conf &&
