@@ -20,8 +20,7 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 if [ "${ZEP_SITE_NO_BUILD:-0}" != 1 ]; then
-  "$top/scripts/setup.sh" >&2
-  "$top/scripts/build.sh" >&2
+  "$top/scripts/build.sh" zep zepadmin zepsite >&2
 fi
 build="${ZEP_BUILD_DIR:-$top/build}"
 root="${ZEP_SITE_DEMO_ROOT:-$top/demo/site}"

@@ -3,6 +3,7 @@
 #include "demooffice.h"
 #include "releasekey.h"
 
+#include "backup/kept.h"
 #include "backup/restore.h"
 #include "core/clock.h"
 #include "core/paths.h"
@@ -14,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QTextStream>
 #include <csignal>
@@ -24,23 +26,27 @@ namespace {
 
 int usage()
 {
-    QTextStream(stderr) << "Kullanım:\n"
-                           "  zepadmin create FILE                      boş kulüp veritabanı (başvuru tablolarıyla)\n"
-                           "  zepadmin demo FILE USER PASSWORD          örnek kulüp veritabanı\n"
-                           "  zepadmin demo-office FILE USER PASSWORD   örnek federasyon bürosu kayıtları\n"
-                           "                                            (demo kulübünün site anahtarını yazar)\n"
-                           "  zepadmin club-secret OFFICE_DB KEY        kulübe yeni site anahtarı verir (bir kez\n"
-                           "                                            yazılır; eskisi geçersiz olur)\n"
-                           "  zepadmin add-user FILE USER PASSWORD      program kullanıcısı ekler\n"
-                           "  zepadmin set-password FILE USER PASSWORD  kullanıcının şifresini değiştirir\n"
-                           "  zepadmin keygen [SECRET_KEY]              sürüm imza anahtarı üretir\n"
-                           "  zepadmin sign FILE [SECRET_KEY]           dosyayı imzalar (FILE.sig)\n"
-                           "  zepadmin release FILE [SECRET_KEY] [--version V]\n"
-                           "                                            zep.exe'yi sürüm olarak yayıma hazırlar\n"
-                           "                                            (FILE.sig, FILE.manifest, FILE.manifest.sig)\n"
-                           "  zepadmin restore ARCHIVE [FILE]           yedeği (Vud.zip veya Backup.mdb) kulüp\n"
-                           "                                            veritabanının yerine koyar (FILE yoksa\n"
-                           "                                            programın kendi PLT.MDB dosyası)\n";
+    QTextStream(stderr)
+        << "Kullanım:\n"
+           "  zepadmin create FILE                      boş kulüp veritabanı (başvuru tablolarıyla)\n"
+           "  zepadmin demo FILE USER PASSWORD          örnek kulüp veritabanı\n"
+           "  zepadmin demo-office FILE USER PASSWORD   örnek federasyon bürosu kayıtları\n"
+           "                                            (demo kulübünün site anahtarını yazar)\n"
+           "  zepadmin club-secret OFFICE_DB KEY        kulübe yeni site anahtarı verir (bir kez\n"
+           "                                            yazılır; eskisi geçersiz olur)\n"
+           "  zepadmin add-user FILE USER PASSWORD      program kullanıcısı ekler\n"
+           "  zepadmin set-password FILE USER PASSWORD  kullanıcının şifresini değiştirir\n"
+           "  zepadmin keygen [SECRET_KEY]              sürüm imza anahtarı üretir\n"
+           "  zepadmin sign FILE [SECRET_KEY]           dosyayı imzalar (FILE.sig)\n"
+           "  zepadmin release FILE [SECRET_KEY] [--version V]\n"
+           "                                            zep.exe'yi sürüm olarak yayıma hazırlar\n"
+           "                                            (FILE.sig, FILE.manifest, FILE.manifest.sig)\n"
+           "  zepadmin restore ARCHIVE [FILE]           yedeği (Vud.zip veya Backup.mdb) kulüp\n"
+           "                                            veritabanının yerine koyar (FILE yoksa\n"
+           "                                            programın kendi PLT.MDB dosyası)\n"
+           "  zepadmin backup FILE FOLDER [--data DATA] [--keep N]\n"
+           "                                            FILE'ın tutarlı kopyasını (ve DATA klasörünü)\n"
+           "                                            FOLDER'a arşivler; en yeni N yedeği (7) tutar\n";
     return 2;
 }
 
@@ -113,6 +119,40 @@ int restore(const QString& archive, QString target)
     return 0;
 }
 
+// backup FILE FOLDER [--data DATA] [--keep N]: a timer's backup of a registry.
+int keptBackup(const QStringList& a)
+{
+    QString data;
+    int keep = 7;
+    for (int i = 3; i < a.size(); i += 2) {
+        if (i + 1 >= a.size())
+            return usage();
+        if (a[i] == QLatin1String("--data")) {
+            data = a[i + 1];
+        } else if (a[i] == QLatin1String("--keep")) {
+            bool ok = false;
+            keep = a[i + 1].toInt(&ok);
+            if (!ok || keep < 1 || keep > 1000) {
+                QTextStream(stderr) << "--keep 1 ile 1000 arasında bir sayı olmalı: " << a[i + 1] << '\n';
+                return 1;
+            }
+        } else {
+            return usage();
+        }
+    }
+    const backup::KeptBackup r = backup::keepBackup(a[1], data, a[2], keep, QDateTime::currentDateTimeUtc());
+    if (!r) {
+        QTextStream(stderr) << "Yedek alınamadı: " << r.error << '\n';
+        return 1;
+    }
+    QTextStream out(stdout);
+    for (const QString& f : r.written)
+        out << "Yedek: " << f << '\n';
+    for (const QString& f : r.removed)
+        out << "Silinen eski yedek: " << f << '\n';
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -165,6 +205,8 @@ int main(int argc, char** argv)
                 QTextStream(stderr) << "Kullanıcı bulunamadı: " << a[2] << '\n';
                 return 1;
             }
+        } else if (cmd == QLatin1String("backup") && a.size() >= 3) {
+            return keptBackup(a);
         } else if (cmd == QLatin1String("restore") && a.size() <= 3) {
             return restore(file, a.size() == 3 ? a[2] : QString());
         } else {

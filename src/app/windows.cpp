@@ -11,6 +11,7 @@
 #include "list/ui/tmusterigiris1.h"
 #include "list/ui/tsilinenler.h"
 #include "list/ui/tvizetakip.h"
+#include "login/ui/tilkkurulum.h"
 #include "login/ui/tklupgiris2.h"
 #include "login/ui/tsifre.h"
 #include "person/ui/details/install.h"
@@ -18,6 +19,7 @@
 #include "reports/ui/imtrapor.h"
 #include "reports/ui/reports.h"
 #include "web/exchange.h"
+#include "web/update.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -37,6 +39,15 @@ Windows createWindows(Context& context, QtPrompts& prompts, const QString& runni
 
     w.login = new login::TSifre(context, w.main);
     w.main->setLogin(w.login);
+    // An installed program that finds no club database offers to make one or
+    // to restore a backup; a program folder laid out by hand keeps the message.
+    if (web::packagedProgram()) {
+        TMain* owner = w.main;
+        w.login->firstStart = [&context, owner] {
+            login::TIlkKurulum window(context, owner->logic().exchange(), owner);
+            return window.run();
+        };
+    }
 
     // TForm5 "Uyarı": QtPrompts makes and shows it (prompts.confirm).
 

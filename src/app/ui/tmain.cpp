@@ -341,6 +341,7 @@ void TMain::start()
         endProgram();
         return;
     }
+    startupMark("logged in");
     ex.newClub = login_->logic().newClub();
     if (clubIdentity_)
         clubIdentity_->attach(*login_->logic().connection());
