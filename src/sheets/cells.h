@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace zep::sheets {
+
+// A cell's text as the import reads it: line breaks and tabs become blanks,
+// blanks at both ends go (a spreadsheet's cells often carry them unseen);
+// blanks inside stay as they are, for the person checks to judge.
+QString cellText(const QString& raw);
+
+}  // namespace zep::sheets
