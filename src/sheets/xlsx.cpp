@@ -520,11 +520,13 @@ ReadResult readXlsx(const QString& hostPath, int sheetIndex, const Limits& limit
     }
     archive::Limits zipLimits;
     zipLimits.maxEntries = 10'000;
-    zipLimits.maxEntrySize = limits.maxPartBytes;
-    zipLimits.maxTotalSize = std::numeric_limits<qint64>::max();
+    // Each part read is bounded as it is read; the parts never read (pictures
+    // and the like) may announce what they like.
+    zipLimits.maxEntrySize = 1ll << 40;
+    zipLimits.maxTotalSize = 1ll << 62;
     archive::EntryReader zip(hostPath, zipLimits);
     if (!zip.error().isEmpty()) {
-        out.error = kNotWorkbook + u' ' + zip.error();
+        out.error = QStringLiteral("Çalışma kitabı okunamıyor: ") + zip.error();
         return out;
     }
 
