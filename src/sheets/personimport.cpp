@@ -192,6 +192,10 @@ RowPlan PersonImport::runRow(Pass& pass, const Row& row)
         values.insert(QStringLiteral("Adi"), blank < 0 ? full : full.left(blank));
         values.insert(QStringLiteral("Soyadi"), blank < 0 ? QString() : full.mid(blank + 1));
     }
+    // Named as the sheet names the person, also when the row is refused.
+    plan.name =
+        turkishUpper((values.value(QStringLiteral("Adi")) + u' ' + values.value(QStringLiteral("Soyadi"))).trimmed());
+    plan.registryNumber = registryField(values.value(QStringLiteral("Vergi_Numarasi")));
 
     // Who the row is: the person of its identity number, else of its
     // registry number.
@@ -375,7 +379,7 @@ RowPlan PersonImport::runRow(Pass& pass, const Row& row)
         return refused(reason);
     }
     for (const CapturePrompts::Shown& m : pass.prompts.shown)
-        plan.notes.append(m.question ? QStringLiteral("Soru (Evet sayılır): ") + m.text : m.text);
+        plan.notes.append(m.question ? QStringLiteral("Dikkat: ") + m.text : m.text);
 
     db::Transaction step(c_);
     const QList<person::FieldChange> changes = person::writePerson(pass.ctx, c_, s, pass.source);

@@ -2,6 +2,7 @@
 
 #include "core/context.h"
 #include "core/dates.h"
+#include "core/ui/screenfit.h"
 #include "data/db.h"
 
 #include <QApplication>
@@ -58,7 +59,7 @@ QChartView* chartView(const QString& name, const QString& accessible, QWidget* p
     view->setObjectName(name);
     view->setAccessibleName(accessible);
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumSize(260, 200);
+    view->setMinimumSize(220, 140);
     view->setFocusPolicy(Qt::StrongFocus);
     return view;
 }
@@ -97,15 +98,21 @@ void fill(QChartView* view, const QString& title, const QList<Count>& counts, bo
     categories->append(labels);
     auto* values = new QValueAxis;
     // Room beyond the longest bar for its number.
-    values->setRange(0, std::max<qint64>(1, top + top / 6 + 1));
+    values->setRange(0, std::max<qint64>(4, top + top / 6 + 1));
+    values->applyNiceNumbers();
     values->setLabelFormat(QStringLiteral("%d"));
-    values->setTickCount(5);
+    if (!horizontal) {
+        // Side by side the names get little room: a smaller face keeps them whole.
+        QFont small = categories->labelsFont();
+        small.setPointSizeF(small.pointSizeF() * 0.8);
+        categories->setLabelsFont(small);
+        // The axis cuts names it wrongly finds too wide for their place.
+        categories->setTruncateLabels(false);
+    }
     chart->addAxis(categories, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     chart->addAxis(values, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     series->attachAxis(categories);
     series->attachAxis(values);
-    if (!horizontal && labels.size() > 6)
-        categories->setLabelsAngle(-60);
 }
 
 }  // namespace
@@ -139,7 +146,7 @@ TGenelDurum::TGenelDurum(Context& ctx, db::Connection& c, QWidget* parent) : QDi
         label->setAlignment(Qt::AlignCenter);
         label->setFrameShape(QFrame::StyledPanel);
         label->setTextFormat(Qt::RichText);
-        label->setMinimumHeight(64);
+        label->setMinimumHeight(48);
         label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         label->setStyleSheet(QStringLiteral("QLabel { background: #f4f7fb; padding: 6px; }"));
         tiles->addWidget(label);
@@ -176,8 +183,10 @@ TGenelDurum::TGenelDurum(Context& ctx, db::Connection& c, QWidget* parent) : QDi
 void TGenelDurum::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        refresh();
+    if (event->spontaneous())
+        return;
+    fitToScreen(this);
+    refresh();
 }
 
 void TGenelDurum::refresh()
@@ -219,8 +228,17 @@ void TGenelDurum::fillTiles()
 void TGenelDurum::fillCharts()
 {
     fill(belts_, QStringLiteral("Kuşaklara Göre Faal Kişiler"), figures_.byBelt, true, QColor(0x1f, 0x5f, 0xa8));
-    fill(ages_, QStringLiteral("Yaş Gruplarına Göre Faal Kişiler"), figures_.byAge, false, QColor(0x2e, 0x8b, 0x57));
-    fill(months_, QStringLiteral("Son 12 Ayda Yeni Kayıtlar"), figures_.newPerMonth, false, QColor(0xc0, 0x7a, 0x12));
+    fill(ages_, QStringLiteral("Yaş Gruplarına Göre Faal Kişiler"), figures_.byAge, true, QColor(0x2e, 0x8b, 0x57));
+    // Twelve months side by side have room for the month's name only; the
+    // title tells the years.
+    QList<Count> months = figures_.newPerMonth;
+    for (Count& m : months)
+        m.label = m.label.section(u' ', 0, 0);
+    const QString span =
+        figures_.newPerMonth.isEmpty()
+            ? QString()
+            : QStringLiteral(" (%1 – %2)").arg(figures_.newPerMonth.first().label, figures_.newPerMonth.last().label);
+    fill(months_, QStringLiteral("Son 12 Ayda Yeni Kayıtlar") + span, months, false, QColor(0xc0, 0x7a, 0x12));
 }
 
 void TGenelDurum::paintPage(QPainter& painter, const QRect& page)

@@ -1,6 +1,7 @@
 #include "person/ui/tgecmis.h"
 
 #include "core/context.h"
+#include "core/ui/screenfit.h"
 #include "data/db.h"
 #include "person/fieldinfo.h"
 
@@ -81,6 +82,7 @@ bool TGecmis::showFor(qint64 personKey, const QString& name, bool formChanged)
     undone_ = false;
     heading_->setText(QStringLiteral("%1 — değişiklik geçmişi").arg(name));
     refresh();
+    fitToScreen(this);
     exec();
     return undone_;
 }
@@ -93,15 +95,25 @@ void TGecmis::refresh()
         changes_.clear();
         ctx_.prompts.error(QStringLiteral("Değişiklik geçmişi okunamadı ...!\r") + e.text());
     }
+    // The club's key follows the club's name, which is shown: its line would
+    // only puzzle (it is undone with the rest all the same).
+    auto shownFields = [](const Change& ch) {
+        QList<FieldChange> out;
+        for (const FieldChange& f : ch.fields)
+            if (f.column != QLatin1String("Client_Key") || ch.fields.size() == 1)
+                out.append(f);
+        return out;
+    };
     int rows = 0;
     for (const Change& ch : changes_)
-        rows += int(ch.fields.size());
+        rows += int(shownFields(ch).size());
     grid_->setRowCount(rows);
     int row = 0;
     for (int i = 0; i < changes_.size(); ++i) {
         const Change& ch = changes_[i];
-        for (int j = 0; j < ch.fields.size(); ++j) {
-            const FieldChange& f = ch.fields[j];
+        const QList<FieldChange> fields = shownFields(ch);
+        for (int j = 0; j < fields.size(); ++j) {
+            const FieldChange& f = fields[j];
             // The save's own columns only on its first line, so that the
             // lines of one save read as one.
             const QString values[] = {j == 0 ? ch.at.toString(QStringLiteral("dd.MM.yyyy HH:mm")) : QString(),

@@ -1,6 +1,7 @@
 #include "sheets/ui/texcelaktar.h"
 
 #include "core/context.h"
+#include "core/ui/screenfit.h"
 #include "data/db.h"
 #include "sheets/importruns.h"
 
@@ -161,11 +162,9 @@ TExcelAktar::TExcelAktar(Context& ctx, db::Connection& c, QWidget* parent) : QDi
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("summary"));
     summary_->setWordWrap(true);
-    previewButton_ = new QPushButton(QStringLiteral("Önizle"), this);
+    previewButton_ = new QPushButton(QStringLiteral("Ön&izle"), this);
     previewButton_->setObjectName(QStringLiteral("previewButton"));
-    previewButton_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Z));
-    previewButton_->setToolTip(
-        QStringLiteral("Satırları kişi kayıt formunun kurallarıyla dener; bir şey yazmaz (Alt+Z)"));
+    previewButton_->setToolTip(QStringLiteral("Satırları kişi kayıt formunun kurallarıyla dener; bir şey yazmaz"));
     commitButton_ = new QPushButton(QStringLiteral("&Aktar"), this);
     commitButton_->setObjectName(QStringLiteral("commit"));
     commitButton_->setToolTip(QStringLiteral("Seçili satırları kaydeder"));
@@ -206,6 +205,7 @@ void TExcelAktar::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    fitToScreen(this);
     fillRuns();
     if (!import_) {
         tabs_->setCurrentIndex(runs_->rowCount() > 0 ? 2 : 0);
@@ -310,8 +310,12 @@ void TExcelAktar::runPreview()
     progress_ = nullptr;
     fillPreview();
     updateSummary();
-    if (ok)
+    if (ok) {
         tabs_->setCurrentIndex(1);
+        preview_->setFocus();
+        if (preview_->rowCount() > 0)
+            preview_->selectRow(0);
+    }
 }
 
 void TExcelAktar::fillPreview()
