@@ -2,6 +2,8 @@
 
 #include "sheets/sheet.h"
 
+#include <QFileInfo>
+
 namespace zep::sheets {
 
 QString cellText(const QString& raw)
@@ -11,6 +13,18 @@ QString cellText(const QString& raw)
         if (ch == u'\r' || ch == u'\n' || ch == u'\t' || ch == QChar(0xA0))
             ch = u' ';
     return t.trimmed();
+}
+
+QString fileProblem(const QString& hostPath, const Limits& limits)
+{
+    const QFileInfo info(hostPath);
+    if (info.isSymLink())
+        return QStringLiteral("Seçilen dosya bir bağlantı; dosyanın kendisini seçiniz.");
+    if (!info.isFile())
+        return QStringLiteral("Dosya bulunamadı: ") + hostPath;
+    if (info.size() > limits.maxFileBytes)
+        return QStringLiteral("Dosya okunamayacak kadar büyük (en çok %1 MB).").arg(limits.maxFileBytes >> 20);
+    return {};
 }
 
 QString headerKey(const QString& header)

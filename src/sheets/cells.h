@@ -9,4 +9,9 @@ namespace zep::sheets {
 // blanks inside stay as they are, for the person checks to judge.
 QString cellText(const QString& raw);
 
+struct Limits;
+// Why a chosen file is not read at all: a link (never followed), no file,
+// larger than the bound. Empty when it may be read.
+QString fileProblem(const QString& hostPath, const Limits& limits);
+
 }  // namespace zep::sheets

@@ -61,19 +61,10 @@ QString decodeText(const QByteArray& bytes, QString* encoding)
 ReadResult readCsv(const QString& hostPath, const Limits& limits)
 {
     ReadResult out;
+    out.error = fileProblem(hostPath, limits);
+    if (!out.error.isEmpty())
+        return out;
     const QFileInfo info(hostPath);
-    if (info.isSymLink()) {
-        out.error = QStringLiteral("Seçilen dosya bir bağlantı; dosyanın kendisini seçiniz.");
-        return out;
-    }
-    if (!info.isFile()) {
-        out.error = QStringLiteral("Dosya bulunamadı: ") + hostPath;
-        return out;
-    }
-    if (info.size() > limits.maxFileBytes) {
-        out.error = QStringLiteral("Dosya okunamayacak kadar büyük (en çok %1 MB).").arg(limits.maxFileBytes >> 20);
-        return out;
-    }
     QFile f(hostPath);
     if (!f.open(QIODevice::ReadOnly)) {
         out.error = QStringLiteral("Dosya açılamadı: ") + f.errorString();

@@ -489,19 +489,9 @@ bool isDateFormat(int numFmtId, const QString& formatCode)
 ReadResult readXlsx(const QString& hostPath, int sheetIndex, const Limits& limits)
 {
     ReadResult out;
-    const QFileInfo info(hostPath);
-    if (info.isSymLink()) {
-        out.error = QStringLiteral("Seçilen dosya bir bağlantı; dosyanın kendisini seçiniz.");
+    out.error = fileProblem(hostPath, limits);
+    if (!out.error.isEmpty())
         return out;
-    }
-    if (!info.isFile()) {
-        out.error = QStringLiteral("Dosya bulunamadı: ") + hostPath;
-        return out;
-    }
-    if (info.size() > limits.maxFileBytes) {
-        out.error = QStringLiteral("Dosya okunamayacak kadar büyük (en çok %1 MB).").arg(limits.maxFileBytes >> 20);
-        return out;
-    }
     {
         QFile f(hostPath);
         if (!f.open(QIODevice::ReadOnly)) {
