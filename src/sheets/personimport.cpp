@@ -13,6 +13,7 @@
 #include "sheets/values.h"
 
 #include <QHash>
+#include <QTemporaryDir>
 
 namespace zep::sheets {
 
@@ -79,6 +80,7 @@ struct PersonImport::Pass {
 
     CapturePrompts prompts;
     Context ctx;
+    db::Connection* db = nullptr;  // the registry, or the preview's copy of it
     person::ChangeSource source;
     bool committing = false;
 
@@ -174,6 +176,7 @@ int PersonImport::count(RowAction action) const
 RowPlan PersonImport::runRow(Pass& pass, const Row& row)
 {
     const Edition& edition = ctx_.edition;
+    db::Connection& c = *pass.db;
     RowPlan plan;
     plan.sheetRow = row.number;
     auto refused = [&plan](const QString& reason) {
@@ -212,9 +215,9 @@ RowPlan PersonImport::runRow(Pass& pass, const Row& row)
         if (value.isEmpty())
             return std::nullopt;
         const db::Rows found =
-            c_.rows(QStringLiteral("select Musteri_Key, E42, Ad_Soyad from C_MUSTERI where %1 = ? order by Musteri_Key")
-                        .arg(QLatin1String(column)),
-                    {value});
+            c.rows(QStringLiteral("select Musteri_Key, E42, Ad_Soyad from C_MUSTERI where %1 = ? order by Musteri_Key")
+                       .arg(QLatin1String(column)),
+                   {value});
         if (found.size() > 1)
             ambiguous = QStringLiteral("Bu %1 ile birden çok kişi kayıtlı; hangisinin güncelleneceği belli değil ...!")
                             .arg(QString::fromUtf8(what));
@@ -243,7 +246,7 @@ RowPlan PersonImport::runRow(Pass& pass, const Row& row)
 
     // The person as the form loads it.
     person::FormView none;
-    person::PersonForm form(pass.ctx, c_, none);
+    person::PersonForm form(pass.ctx, c, none);
     pass.prompts.shown.clear();
     form.setPersonKey(key);
     form.load();
@@ -371,7 +374,7 @@ RowPlan PersonImport::runRow(Pass& pass, const Row& row)
     // The form's checks, then its save, in a savepoint of their own: a row
     // that changes nothing leaves nothing behind.
     pass.prompts.shown.clear();
-    if (!person::checkPerson(pass.ctx, c_, s, none)) {
+    if (!person::checkPerson(pass.ctx, c, s, none)) {
         const QString reason =
             pass.prompts.shown.isEmpty() ? QStringLiteral("Kayıt yapılamaz ...!") : pass.prompts.shown.takeLast().text;
         for (const CapturePrompts::Shown& m : pass.prompts.shown)
@@ -381,8 +384,8 @@ RowPlan PersonImport::runRow(Pass& pass, const Row& row)
     for (const CapturePrompts::Shown& m : pass.prompts.shown)
         plan.notes.append(m.question ? QStringLiteral("Dikkat: ") + m.text : m.text);
 
-    db::Transaction step(c_);
-    const QList<person::FieldChange> changes = person::writePerson(pass.ctx, c_, s, pass.source);
+    db::Transaction step(c);
+    const QList<person::FieldChange> changes = person::writePerson(pass.ctx, c, s, pass.source);
     if (key != 0 && changes.isEmpty()) {
         plan.action = RowAction::Unchanged;
         plan.personKey = key;
@@ -391,7 +394,7 @@ RowPlan PersonImport::runRow(Pass& pass, const Row& row)
         return plan;
     }
     if (pass.committing) {
-        const bool noted = person::notePendingMember(pass.ctx, c_, s.personKey, s.fields);
+        const bool noted = person::notePendingMember(pass.ctx, c, s.personKey, s.fields);
         pass.written.append(Pass::Written{s.personKey, s.fields, noted});
     }
     step.commit();
@@ -455,9 +458,18 @@ bool PersonImport::preview(const std::function<bool(int done, int total)>& progr
     QList<int> all;
     for (int i = 0; i + 1 < sheet_.rows.size(); ++i)
         all.append(i);
+    // The rows go into a copy of the registry taken now, in a private folder
+    // removed afterwards: the preview writes nothing of the registry and
+    // keeps no lock on it while it runs, however long the sheet.
+    QTemporaryDir folder;
     try {
-        // Rolled back when it ends: the preview writes nothing.
-        db::Transaction tx(c_);
+        if (!folder.isValid())
+            throw db::DbError(QStringLiteral("Geçici klasör açılamadı: ") + folder.errorString());
+        const QString copy = folder.filePath(QStringLiteral("onizleme.mdb"));
+        c_.copyTo(copy);
+        auto previewDb = db::Connection::open(copy, db::OpenMode::ReadWrite);
+        pass.db = previewDb.get();
+        db::Transaction tx(*previewDb);
         if (runAll(pass, all, progress) != kDone) {
             rows_.clear();
             return false;
@@ -492,6 +504,7 @@ bool PersonImport::commit(const std::function<bool(int done, int total)>& progre
 
     Pass pass(ctx_);
     pass.committing = true;
+    pass.db = &c_;
     qint64 run = 0;
     int result = kDone;
     try {

@@ -51,8 +51,9 @@ struct RowPlan {
 // identity or registry number, through the person record's own load, checks
 // and save, so that it is refused with the reason the form would give and
 // goes in as the form would put it (registry numbers, summaries, history).
-// The preview runs the rows in a transaction that is rolled back: nothing is
-// written until commit(), which writes the chosen rows in one transaction.
+// The preview runs the rows in a copy of the registry (so nothing is written
+// and no lock held until commit()), which writes the chosen rows in one
+// transaction, checked again against the registry as it then stands.
 class PersonImport {
 public:
     PersonImport(Context& ctx, db::Connection& c);

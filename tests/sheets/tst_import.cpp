@@ -368,6 +368,30 @@ wb.save(sys.argv[1])
         QCOMPARE(f.c.count(QStringLiteral("select count(*) from C_MUSTERI where Vergi_Numarasi = '0000043'")), 1);
     }
 
+    // The preview runs on a copy: another desk writes the registry while it
+    // runs, and the preview does not see that desk's person.
+    void previewKeepsNoLock()
+    {
+        ImportFixture f;
+        QVERIFY(f.load({ImportFixture::athlete(QStringLiteral("ALİ"), QStringLiteral("YILMAZ"),
+                                               QStringLiteral("123456789"), QStringLiteral("0000042"))}));
+        const int timeout = db::busyTimeout();
+        db::setBusyTimeout(300);
+        bool wrote = false;
+        QVERIFY(f.import.preview([&](int done, int) {
+            if (done == 0 && !wrote) {
+                auto desk = db::Connection::open(f.pf.programFile(QStringLiteral("PLT.MDB")));
+                test::addPerson(*desk, {{"Adi", "MASA"}, {"E42", db::identityNumberFrom(QStringLiteral("123456789"))}});
+                wrote = true;
+            }
+            return true;
+        }));
+        db::setBusyTimeout(timeout);
+        QVERIFY(wrote);
+        QCOMPARE(test::actions(f.import.rows()), QStringLiteral("2 ekle"));
+        QCOMPARE(f.persons(), 1);
+    }
+
     // Club mode: the registry number is the save's to give, as the form gives
     // it, in the order of the rows; the preview shows them and spends none.
     void clubModeGivesNumbers()
