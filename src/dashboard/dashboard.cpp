@@ -108,11 +108,14 @@ Figures compute(db::Connection& c, const Edition& edition, const QDate& today)
 
     // The last twelve months, this one last.
     const QDate first = QDate(today.year(), today.month(), 1).addMonths(-11);
+    // Grouped by day and counted into months here: a text function on the
+    // date column would not read a date column of another engine.
     QHash<QString, qint64> months;
     for (const QSqlRecord& r :
-         c.rows(QStringLiteral("SELECT SUBSTR(M2, 1, 7), COUNT(*) FROM C_MUSTERI WHERE M2 >= ? AND M2 < ? GROUP BY 1"),
+         c.rows(QStringLiteral("SELECT M2, COUNT(*) FROM C_MUSTERI WHERE M2 >= ? AND M2 < ? GROUP BY M2"),
                 {first.toString(Qt::ISODate), first.addMonths(12).toString(Qt::ISODate)}))
-        months.insert(r.value(0).toString(), r.value(1).toLongLong());
+        if (const auto day = dates::storedDate(r.value(0)))
+            months[day->toString(QStringLiteral("yyyy-MM"))] += r.value(1).toLongLong();
     for (int i = 0; i < 12; ++i) {
         const QDate m = first.addMonths(i);
         f.newPerMonth.append(
