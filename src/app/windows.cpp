@@ -5,6 +5,7 @@
 #include "backup/ui/tyedekleme.h"
 #include "core/context.h"
 #include "core/ui/qtprompts.h"
+#include "dashboard/ui/tgeneldurum.h"
 #include "exam/ui/tbilgiaktar.h"
 #include "import/ui/install.h"
 #include "list/ui/tbilgi_giris.h"
@@ -18,6 +19,7 @@
 #include "person/ui/tmusterigiris2.h"
 #include "reports/ui/imtrapor.h"
 #include "reports/ui/reports.h"
+#include "sheets/ui/texcelaktar.h"
 #include "web/exchange.h"
 #include "web/update.h"
 
@@ -163,6 +165,16 @@ Windows createWindows(Context& context, QtPrompts& prompts, const QString& runni
         auto* bin = new list::TSilinenler(context, c, main);
         windows->recycleBin = bin;
         main->setOpenRecycleBin([bin] { bin->exec(); });
+        auto* sheet = new sheets::TExcelAktar(context, c, main);
+        windows->spreadsheetImport = sheet;
+        main->setOpenImport([sheet, showLapses] {
+            sheet->exec();
+            showLapses();  // persons came in or went
+        });
+        auto* dashboard = new dashboard::TGenelDurum(context, c, main);
+        windows->dashboard = dashboard;
+        main->setOpenDashboard([dashboard] { dashboard->exec(); });
+
         // A bin whose window is never opened is emptied of last year's
         // deletions all the same.
         try {

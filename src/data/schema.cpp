@@ -396,6 +396,20 @@ const std::vector<Step>& steps()
                                "Satirlar TEXT NOT NULL, Foto BLOB, Uye TEXT, UyeFoto BLOB)"));
             c.exec(QStringLiteral("CREATE INDEX IX_SILINEN_TARIH ON C_SILINEN(Silinme)"));
         },
+        // The change history of the persons (person/history.h): a row per
+        // changed field of a save, the save's rows sharing Islem_Key, written
+        // in the save's own transaction. Kaynak and Aktarim_Key name a
+        // spreadsheet import, Geri_Alinan the save an undo took back.
+        [](Connection& c) {
+            c.exec(
+                QStringLiteral("CREATE TABLE C_DEGISIKLIK (Degisiklik_Key INTEGER PRIMARY KEY, Islem_Key INTEGER NOT "
+                               "NULL, Musteri_Key INTEGER NOT NULL, Zaman TEXT NOT NULL, Kullanici TEXT, Islem TEXT "
+                               "NOT NULL, Kaynak TEXT, Aktarim_Key INTEGER, Geri_Alinan INTEGER, Alan TEXT NOT NULL, "
+                               "Eski TEXT, Yeni TEXT)"));
+            c.exec(QStringLiteral("CREATE INDEX IX_DEGISIKLIK_MUSTERI ON C_DEGISIKLIK(Musteri_Key, Islem_Key)"));
+            c.exec(QStringLiteral("CREATE INDEX IX_DEGISIKLIK_ISLEM ON C_DEGISIKLIK(Islem_Key)"));
+            c.exec(QStringLiteral("CREATE INDEX IX_DEGISIKLIK_AKTARIM ON C_DEGISIKLIK(Aktarim_Key)"));
+        },
     };
     return s;
 }

@@ -428,9 +428,17 @@ private slots:
     {
         test::ProgramFolder pf;
         const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
+        // The last version without the bin, whatever steps came after it.
+        int before = db::schema::currentVersion();
+        for (;; --before) {
+            auto probe = db::Connection::open(QStringLiteral(":memory:"), db::OpenMode::Create);
+            db::schema::createClubAt(*probe, before);
+            if (!probe->hasTable(QStringLiteral("C_SILINEN")))
+                break;
+        }
         {
             auto c = db::Connection::open(file, db::OpenMode::Create);
-            db::schema::createClubAt(*c, db::schema::currentVersion() - 1);
+            db::schema::createClubAt(*c, before);
             c->exec(QStringLiteral("INSERT INTO C_SIFRE (Key_No, Ad, Sifre) VALUES (1, 'YÖNETİCİ', '1234')"));
             test::addPerson(*c, {{QStringLiteral("Ad_Soyad"), QStringLiteral("ESKİ KİŞİ")}});
             QVERIFY(!c->hasTable(QStringLiteral("C_SILINEN")));
