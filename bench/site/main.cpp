@@ -203,8 +203,8 @@ int main(int argc, char** argv)
         small.region = QStringLiteral("İZMİR");
         big.name = QStringLiteral("BÜYÜK SPOR KULÜBÜ");
         big.region = QStringLiteral("ANKARA");
-        smallSecret = site::issueClubSecret(*c, small.key);
-        bigSecret = site::issueClubSecret(*c, big.key);
+        smallSecret = site::issueClubSecret(*c, small.key, data);
+        bigSecret = site::issueClubSecret(*c, big.key, data);
     }
     // The registry as it stands between the office's sessions: written a while ago.
     {

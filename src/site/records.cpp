@@ -70,14 +70,14 @@ QString RecordsStore::fileFor(const Club& club) const
 QString RecordsStore::digestOf(const Club& club, int* persons) const
 {
     reads_.fetchAndAddRelaxed(1);
-    auto c = db::Connection::open(office_.path(), db::OpenMode::ReadOnly);
-    const QStringList columns = sharedColumns(*c);
+    db::Connection& c = office_.connection();
+    const QStringList columns = sharedColumns(c);
     QCryptographicHash h(QCryptographicHash::Sha256);
     // The layout of the file is part of its content: a new schema gives new files.
     h.addData(QByteArray::number(db::schema::currentVersion()));
     h.addData(columns.join(u',').toUtf8());
     int n = 0;
-    for (const QSqlRecord& r : c->rows(personsQuery(columns), {club.key})) {
+    for (const QSqlRecord& r : c.rows(personsQuery(columns), {club.key})) {
         ++n;
         for (int i = 0; i < r.count(); ++i) {
             const QVariant v = r.value(i);
@@ -95,9 +95,9 @@ QString RecordsStore::digestOf(const Club& club, int* persons) const
 
 void RecordsStore::build(const Club& club, const QString& targetHost) const
 {
-    auto office = db::Connection::open(office_.path(), db::OpenMode::ReadOnly);
-    const QStringList columns = sharedColumns(*office);
-    const db::Rows rows = office->rows(personsQuery(columns), {club.key});
+    db::Connection& office = office_.connection();
+    const QStringList columns = sharedColumns(office);
+    const db::Rows rows = office.rows(personsQuery(columns), {club.key});
 
     {
         auto out = db::Connection::open(targetHost, db::OpenMode::Create);
@@ -130,38 +130,12 @@ void RecordsStore::build(const Club& club, const QString& targetHost) const
     syncFile(targetHost);
 }
 
-QByteArray RecordsStore::registryStamp() const
-{
-    const QByteArray path = QFile::encodeName(office_.path());
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0)
-        return {};
-    // Bytes 24 to 27 of an SQLite file count its changes: every commit in the rollback journal mode the
-    // registry runs in moves them on.
-    char header[28] = {};
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    const ssize_t n = ::pread(fd, header, sizeof header, 0);
-    ::close(fd);
-    if (n != ssize_t(sizeof header))
-        return {};
-    // A change within the clock's last tick could leave the time as it was: such a stamp is not trusted.
-    const qint64 mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    const qint64 nowNs = QDateTime::currentMSecsSinceEpoch() * 1000000;
-    if (nowNs - mtimeNs < 1000000000)
-        return {};
-    return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino)) + ':' +
-           QByteArray::number(qlonglong(st.st_size)) + ':' + QByteArray::number(mtimeNs) + ':' +
-           QByteArray(header + 24, 4).toHex();
-}
-
 RecordsFile RecordsStore::current(const Club& club)
 {
     if (club.federationKey().isEmpty())
         throw db::DbError(QStringLiteral("Kulüp anahtarı dört haneyi aşıyor: ") + QString::number(club.key));
     // Taken before the registry is read: a change after it gives the next request another stamp.
-    const QByteArray stamp = registryStamp();
+    const QByteArray stamp = office_.changeStamp();
     std::shared_ptr<QMutex> clubLock;
     {
         QMutexLocker l(&lock_);

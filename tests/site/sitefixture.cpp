@@ -162,7 +162,7 @@ Fetched fetchPage(const QString& url, const QByteArray& post, const QByteArray& 
 
 QString SiteFixture::issueSecret(qint64 club)
 {
-    return site::issueClubSecret(*office_, club);
+    return site::issueClubSecret(*office_, club, data_);
 }
 
 QByteArray bearer(const QString& secret)
