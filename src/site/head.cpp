@@ -60,7 +60,14 @@ int readRequestLine(const QByteArray& line, RequestHead& h)
 
 struct FieldState {
     std::optional<qint64> length;
+    QList<QByteArray> seen;
 };
+
+// Fields that decide who asks and what the body is: given twice, two readers could each take another one.
+bool singleField(const QByteArray& name)
+{
+    return name == "authorization" || name == "content-type" || name == "host" || name == "content-length";
+}
 
 int readFieldLine(const QByteArray& line, RequestHead& h, FieldState& s)
 {
@@ -79,6 +86,11 @@ int readFieldLine(const QByteArray& line, RequestHead& h, FieldState& s)
             return 400;
     const QByteArray name = line.left(colon).toLower();
     const QByteArray value = line.mid(colon + 1).trimmed();
+    if (singleField(name)) {
+        if (s.seen.contains(name))
+            return 400;
+        s.seen.append(name);
+    }
     h.fields.append({name, value});
     if (name == "transfer-encoding")
         return 411;
@@ -91,7 +103,7 @@ int readFieldLine(const QByteArray& line, RequestHead& h, FieldState& s)
                 h.close = true;
     }
     if (name == "content-length") {
-        if (s.length || value.isEmpty() || value.size() > 18)
+        if (value.isEmpty() || value.size() > 18)
             return 400;
         for (char c : value)
             if (c < '0' || c > '9')

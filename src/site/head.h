@@ -34,7 +34,7 @@ struct HeadRead {
 //  - 400: a request line that is not exactly "METHOD SP /target SP HTTP/1.0|1" (one blank each, an origin-form
 //    target of visible ASCII), a line not ended by CRLF (a bare CR or LF), a folded line, a field name that is
 //    no token or has a blank before its colon, a control byte in a value, a Content-Length that is no plain
-//    number or comes twice (even with the same value), an Upgrade;
+//    number, an Upgrade, a Content-Length, Authorization, Content-Type or Host given twice (even alike);
 //  - 501: a method the site does not know;
 //  - 411: a Transfer-Encoding (the program always declares its length), a POST or PUT without a length.
 HeadRead readRequestHead(const QByteArray& bytes);
