@@ -37,11 +37,12 @@ qint64 freeBytes(const QString& path)
     return qint64(st.f_bavail) * qint64(st.f_frsize);
 }
 
-QuotaCheck checkQuota(const UploadQuota& quota, const QString& inboxHost, const QString& federationKey, qint64 bytes)
+QuotaCheck checkQuota(const UploadQuota& quota, const QString& inboxHost, const QString& federationKey, qint64 bytes,
+                      qint64 space)
 {
     QuotaCheck c;
     const qint64 free = freeBytes(inboxHost);
-    if (free >= 0 && free - bytes < quota.minFreeBytes) {
+    if (free >= 0 && free - space < quota.minFreeBytes) {
         c.status = 507;
         c.why = QStringLiteral("Federasyon sunucusunda yer kalmadı. Lütfen daha sonra tekrar deneyiniz.");
         return c;

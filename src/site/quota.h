@@ -25,13 +25,16 @@ StoredUploads storedWithin(const QString& inboxHost, const QString& federationKe
 // The bytes free to this process on the file system of the path; -1 when it cannot be told.
 qint64 freeBytes(const QString& path);
 
-// Whether one more package of `bytes` may be stored for the club: status 0, or 429 (the club's quota) or 507
-// (the data folder's floor), with the reason in Turkish.
+// Whether one more package of `bytes` may be stored for the club, needing `space` bytes of the disk: status 0,
+// or 429 (the club's quota) or 507 (the data folder's floor), with the reason in Turkish. From an upload's head
+// alone the package's size is not known yet (the body holds more than the package): asked with 1, it tells
+// whether any room is left.
 struct QuotaCheck {
     int status = 0;
     QString why;
 };
-QuotaCheck checkQuota(const UploadQuota& quota, const QString& inboxHost, const QString& federationKey, qint64 bytes);
+QuotaCheck checkQuota(const UploadQuota& quota, const QString& inboxHost, const QString& federationKey, qint64 bytes,
+                      qint64 space);
 
 // Holds the club's inbox locked (across processes) while a package is checked against the quota and stored.
 class ClubInboxLock {

@@ -178,7 +178,7 @@ UploadReceipt receiveUpload(const OfficeRegistry& office, const QString& inboxHo
     std::optional<ClubInboxLock> held;
     if (quota) {
         held.emplace(inboxHost, club->federationKey());
-        const QuotaCheck q = checkQuota(*quota, inboxHost, club->federationKey(), part.length);
+        const QuotaCheck q = checkQuota(*quota, inboxHost, club->federationKey(), part.length, part.length);
         if (q.status)
             return refused(q.status, q.why);
     }

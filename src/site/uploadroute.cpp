@@ -90,7 +90,7 @@ bool SiteServer::takeUpload(ConnectionGuard* guard, const RequestHead& head)
                     uploadRefusal(status, a == Access::Locked ? QStringLiteral("Çok fazla hatalı deneme yapıldı.")
                                                               : QStringLiteral("Kulüp anahtarı geçersiz ya da eksik."));
             } else if (const QuotaCheck q = checkQuota(options_.quota, inboxFolder(options_.dataFolder),
-                                                       club->federationKey(), declared);
+                                                       club->federationKey(), 1, declared);
                        q.status) {
                 // Known from the head: the body is not taken at all.
                 status = q.status;
