@@ -2,11 +2,14 @@
 
 #include "site/pages.h"
 
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <algorithm>
+#include <cerrno>
 
 namespace zep::site {
 
@@ -347,6 +350,7 @@ void ConnectionGuard::writeReady()
                     continue;
                 }
                 file->seek(first);
+                sendOffset_ = first;
                 sendLeft_ = count;
                 sending_ = std::move(file);
                 sendClock_.start();
@@ -370,20 +374,64 @@ void ConnectionGuard::sendFileChunk()
 {
     if (!sending_)
         return;
-    while (socket_->bytesToWrite() < 4 * kSendBlock && sendLeft_ > 0) {
-        const QByteArray block = sending_->read(std::min(kSendBlock, sendLeft_));
-        if (block.isEmpty())
-            break;
-        socket_->write(block);
-        sentOfAnswer_ += block.size();
-        sendLeft_ -= block.size();
+    if (!qobject_cast<QSslSocket*>(socket_)) {
+        // The kernel copies the file to the connection: none of it passes through this process's memory. The
+        // head the socket holds goes first.
+        if (socket_->bytesToWrite() > 0)
+            return;
+        const int out = int(socket_->socketDescriptor());
+        while (sendLeft_ > 0) {
+            off_t offset = off_t(sendOffset_);
+            const ssize_t n =
+                ::sendfile(out, sending_->handle(), &offset, size_t(std::min<qint64>(sendLeft_, 1 << 20)));
+            if (n > 0) {
+                sendOffset_ = offset;
+                sendLeft_ -= n;
+                sentOfAnswer_ += n;
+                sendClock_.start();
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (!writable_) {
+                    writable_ = new QSocketNotifier(qintptr(out), QSocketNotifier::Write, this);
+                    connect(writable_, &QSocketNotifier::activated, this, [this] {
+                        writable_->setEnabled(false);
+                        sendFileChunk();
+                    });
+                }
+                writable_->setEnabled(true);
+                arm();
+                return;
+            }
+            // The client went, or the file is shorter than it was: the answer is cut where it stands.
+            sending_.reset();
+            logRequest(&pending_.front().head, 499, sentOfAnswer_, pending_.front().started.elapsed());
+            pending_.clear();
+            refused_ = true;
+            release(false);
+            socket_->abort();
+            return;
+        }
+        delete writable_;
+        writable_ = nullptr;
+    } else {
+        while (socket_->bytesToWrite() < 4 * kSendBlock && sendLeft_ > 0) {
+            const QByteArray block = sending_->read(std::min(kSendBlock, sendLeft_));
+            if (block.isEmpty())
+                break;
+            socket_->write(block);
+            sentOfAnswer_ += block.size();
+            sendLeft_ -= block.size();
+        }
+        if (sendLeft_ > 0 && !sending_->atEnd())
+            return;
     }
-    if (sendLeft_ <= 0 || sending_->atEnd()) {
-        sending_.reset();
-        answerDone(pending_.front(), sentOfAnswer_, pending_.front().answer->status);
-        writeReady();
-        arm();
-    }
+    sending_.reset();
+    answerDone(pending_.front(), sentOfAnswer_, pending_.front().answer->status);
+    writeReady();
+    arm();
 }
 
 void ConnectionGuard::answerDone(Pending& p, qint64 bytes, int status)
@@ -403,7 +451,14 @@ void ConnectionGuard::answerDone(Pending& p, qint64 bytes, int status)
 
 void ConnectionGuard::logRequest(const RequestHead* head, int status, qint64 bytes, qint64 ms)
 {
-    if (!hooks_ || !hooks_->log)
+    if (!hooks_)
+        return;
+    if (!head || head->method.isEmpty()) {
+        if (hooks_->headless)
+            hooks_->headless(status);
+        return;
+    }
+    if (!hooks_->log)
         return;
     AccessEntry e;
     e.peer = head ? clientOf(peer_, *head, limits_.trustedProxies) : peer_;
@@ -425,6 +480,8 @@ void ConnectionGuard::refuse(int status, const QByteArray& html, bool logged)
         return;
     refused_ = true;
     sending_.reset();
+    delete writable_;
+    writable_ = nullptr;
     if (sinkDone_)
         bodyBrokeOff();
     // Nobody else reads this connection from here on; what the server holds of it is dropped.

@@ -16,6 +16,7 @@
 #include <optional>
 
 class QFile;
+class QSocketNotifier;
 class QTcpSocket;
 
 namespace zep::site {
@@ -69,6 +70,9 @@ struct GuardHooks {
     std::function<void(const AccessEntry&)> log;
     // Lines of the log that are no request's (the count of refused connections).
     std::function<void(const QByteArray&)> note;
+    // A connection that ended before a whole head came (too slow, malformed, too long, broken off): no request,
+    // so counted with the refusals rather than given a line of its own.
+    std::function<void(int status)> headless;
 };
 
 // Watches one connection's bytes before the HTTP server reads them: it sees
@@ -178,7 +182,9 @@ private:
 
     // The file being sent: what is left of it.
     std::unique_ptr<QFile> sending_;
+    qint64 sendOffset_ = 0;
     qint64 sendLeft_ = 0;
+    QSocketNotifier* writable_ = nullptr;
     qint64 sentOfAnswer_ = 0;
 };
 

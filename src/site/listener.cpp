@@ -49,6 +49,10 @@ GuardedTcpServer::GuardedTcpServer(const GuardLimits& limits, std::optional<QSsl
                                    const GuardHooks* hooks, QObject* parent)
     : QTcpServer(parent), limits_(limits), tls_(std::move(tls)), hooks_(hooks)
 {
+    // The guards are lent the server's hooks, and this one's count of connections without a whole head.
+    if (hooks)
+        hooks_own_ = *hooks;
+    hooks_own_.headless = [this](int status) { countHeadless(status); };
     if (limits_.maxConnections <= 0) {
         // The cost of a held connection is its memory only: as many as the process may open.
         rlimit r{};
@@ -77,15 +81,30 @@ GuardedTcpServer::~GuardedTcpServer()
 void GuardedTcpServer::tellRefusals()
 {
     const qint64 a = refusedAddress_ - toldAddress_, b = refusedBusy_ - toldBusy_, c = madeRoom_ - toldRoom_;
-    if (a + b + c == 0 || !hooks_ || !hooks_->note)
+    qint64 d = 0;
+    for (const qint64 n : std::as_const(headless_))
+        d += n;
+    if (a + b + c + d == 0 || !hooks_ || !hooks_->note)
         return;
+    QByteArray heads;
+    qint64 named = 0;
+    for (const auto& [status, what] : {std::pair{408, "too slow"}, std::pair{400, "malformed"},
+                                       std::pair{431, "too long"}, std::pair{499, "broken off"}}) {
+        const qint64 n = headless_.value(status);
+        named += n;
+        heads += (heads.isEmpty() ? "" : ", ") + QByteArray::number(n) + ' ' + what + ' ' + QByteArray::number(status);
+    }
+    if (d > named)
+        heads += ", " + QByteArray::number(d - named) + " other";
     hooks_->note(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toLatin1() + " - refused " +
                  QByteArray::number(a + b) + " connections in " + QByteArray::number(sinceTold_.elapsed()) + " ms (" +
                  QByteArray::number(a) + " over the per-address limit, " + QByteArray::number(b) +
-                 " with every place taken; " + QByteArray::number(c) + " waiting longest closed to make room)");
+                 " with every place taken; " + QByteArray::number(c) + " waiting longest closed to make room); " +
+                 QByteArray::number(d) + " ended before a whole head (" + heads + ")");
     toldAddress_ = refusedAddress_;
     toldBusy_ = refusedBusy_;
     toldRoom_ = madeRoom_;
+    headless_.clear();
     sinceTold_.start();
 }
 
@@ -132,7 +151,7 @@ void GuardedTcpServer::incomingConnection(qintptr descriptor)
             return;
         }
     }
-    auto* guard = new ConnectionGuard(socket, limits_, hooks_);
+    auto* guard = new ConnectionGuard(socket, limits_, &hooks_own_);
     const bool busy = open_ >= limits_.maxConnections;
     ++open_;
     ++perAddress_[key];

@@ -35,6 +35,8 @@ public:
     qint64 refusedAtAccept() const { return refusedAddress_ + refusedBusy_; }
     // Writes the count of refusals not yet told.
     void tellRefusals();
+    // Counts a connection that ended before a whole head.
+    void countHeadless(int status) { ++headless_[status]; }
 
 protected:
     void incomingConnection(qintptr descriptor) override;
@@ -51,6 +53,9 @@ private:
     QSet<ConnectionGuard*> guards_;
     qint64 refusedAddress_ = 0, refusedBusy_ = 0, madeRoom_ = 0;
     qint64 toldAddress_ = 0, toldBusy_ = 0, toldRoom_ = 0;
+    // Connections that ended before a whole head, by status, not yet told.
+    QHash<int, qint64> headless_;
+    GuardHooks hooks_own_;
     QElapsedTimer sinceTold_;
     QTimer tell_;
 };

@@ -225,10 +225,16 @@ private slots:
         QTest::addColumn<QByteArray>("sent");
         QTest::addColumn<bool>("clientCloses");
         QTest::addColumn<QByteArray>("line");  // method, route, status of the log line
+        // No whole head, no request: counted in the line of refusals.
         QTest::newRow("head cut off by the client")
-            << QByteArray("GET /db/klfile.asp HTTP/1.1\r\nX: 1\r\n") << true << QByteArray("- - 499");
+            << QByteArray("GET /db/klfile.asp HTTP/1.1\r\nX: 1\r\n") << true << QByteArray("1 broken off 499");
         QTest::newRow("head left unfinished")
-            << QByteArray("GET /db/klfile.asp HTTP/1.1\r\nX: 1\r\n") << false << QByteArray("- - 408");
+            << QByteArray("GET /db/klfile.asp HTTP/1.1\r\nX: 1\r\n") << false << QByteArray("1 too slow 408");
+        QTest::newRow("request line malformed")
+            << QByteArray("GE\x01T /db/klfile.asp") << false << QByteArray("1 malformed 400");
+        // Its request line read, a head refused midway is a request of the log.
+        QTest::newRow("head malformed midway")
+            << QByteArray("GET /db/klfile.asp HTTP/1.1\r\nX: 1\n") << false << QByteArray("GET /db/klfile.asp 400");
         QTest::newRow("body left unfinished")
             << QByteArray("POST /db/klfile.asp HTTP/1.1\r\nContent-Length: 50\r\n\r\nabc") << false
             << QByteArray("POST /db/klfile.asp 408");
@@ -253,6 +259,7 @@ private slots:
         o.idleTimeoutMs = 400;
         o.bodyGraceMs = 200;
         o.lingerMs = 300;
+        o.refusalLogIntervalMs = 100;
         o.accessLog = [&lines](const QByteArray& l) { lines.append(l); };
         QVERIFY(f.start(o));
         QTcpSocket s;
@@ -265,8 +272,14 @@ private slots:
         // The server ends it by itself when the client does not.
         QTRY_VERIFY_WITH_TIMEOUT(s.state() == QAbstractSocket::UnconnectedState, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 1, 10000);
-        const QList<QByteArray> fields = lines.first().split(' ');
-        QCOMPARE(fields.mid(2, 3).join(' '), line);
+        if (line.startsWith("1 ")) {
+            QVERIFY2(lines.first().contains(" refused 0 connections ") &&
+                         lines.first().contains(" 1 ended before a whole head (") && lines.first().contains(line),
+                     lines.first().constData());
+        } else {
+            const QList<QByteArray> fields = lines.first().split(' ');
+            QCOMPARE(fields.mid(2, 3).join(' '), line);
+        }
         QTRY_COMPARE_WITH_TIMEOUT(f.server().openConnections(), 0, 5000);
     }
 };
