@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <csignal>
 
 namespace zep::site {
 
@@ -60,6 +61,9 @@ GuardedTcpServer::GuardedTcpServer(const GuardLimits& limits, std::optional<QSsl
             ::getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur != RLIM_INFINITY ? qint64(r.rlim_cur) : (1 << 20);
         limits_.maxConnections = int(std::clamp<qint64>(files - kReservedFiles, 64, 1 << 20));
     }
+    // Files go out by sendfile(), which, unlike the sockets' own writes, raises SIGPIPE when a client has gone:
+    // the error it returns is enough.
+    std::signal(SIGPIPE, SIG_IGN);
     // Many clients may connect in the same moment; the kernel keeps them waiting rather than dropping them.
     setListenBacklogSize(4096);
     setMaxPendingConnections(1 << 20);

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QUuid>
 #include <cstdio>
 
@@ -43,6 +44,30 @@ QString personsQuery(const QStringList& columns)
     // Client_Key is the club's Durum_Key: the person record keeps it in step with the club name E16.
     return QStringLiteral("select ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" from ") + kPersons +
            QStringLiteral(" where Client_Key = ? order by Musteri_Key");
+}
+
+// Walks the club's persons one row at a time: a club of 20,000 persons is never held in memory whole.
+template <typename Row>
+int forEachPerson(db::Connection& c, const QStringList& columns, qint64 clubKey, Row row)
+{
+    const QString statement = personsQuery(columns);
+    QSqlQuery q(c.sql());
+    q.setForwardOnly(true);
+    if (!q.prepare(statement))
+        throw db::DbError(db::engineText(q), statement);
+    q.addBindValue(clubKey);
+    if (!q.exec())
+        throw db::DbError(db::engineText(q), statement);
+    int n = 0;
+    QVariantList values(columns.size());
+    while (q.next()) {
+        ++n;
+        for (int i = 0; i < columns.size(); ++i)
+            values[i] = q.value(i);
+        row(values);
+    }
+    db::throwIfStopped(q, statement);
+    return n;
 }
 
 void syncFile(const QString& hostPath)
@@ -76,18 +101,15 @@ QString RecordsStore::digestOf(const Club& club, int* persons) const
     // The layout of the file is part of its content: a new schema gives new files.
     h.addData(QByteArray::number(db::schema::currentVersion()));
     h.addData(columns.join(u',').toUtf8());
-    int n = 0;
-    for (const QSqlRecord& r : c.rows(personsQuery(columns), {club.key})) {
-        ++n;
-        for (int i = 0; i < r.count(); ++i) {
-            const QVariant v = r.value(i);
+    const int n = forEachPerson(c, columns, club.key, [&](const QVariantList& r) {
+        for (const QVariant& v : r) {
             // Type and length before every value, so no two rows can run together into the same bytes.
             const QByteArray bytes = v.isNull() ? QByteArray() : v.toString().toUtf8();
             h.addData(v.isNull() ? QByteArrayLiteral("N") : QByteArray::number(v.typeId()));
             h.addData(QByteArrayLiteral(":") + QByteArray::number(bytes.size()) + QByteArrayLiteral(":"));
             h.addData(bytes);
         }
-    }
+    });
     if (persons)
         *persons = n;
     return QString::fromLatin1(h.result().toHex().toUpper());
@@ -97,7 +119,6 @@ void RecordsStore::build(const Club& club, const QString& targetHost) const
 {
     db::Connection& office = office_.connection();
     const QStringList columns = sharedColumns(office);
-    const db::Rows rows = office.rows(personsQuery(columns), {club.key});
 
     {
         auto out = db::Connection::open(targetHost, db::OpenMode::Create);
@@ -114,17 +135,15 @@ void RecordsStore::build(const Club& club, const QString& targetHost) const
         // club takes in arrives unmarked and with no second title, the two
         // meanings the column has (an "o" would show as a title in club mode).
         const int mark = columns.indexOf(QStringLiteral("Klup_Yetkilisi"));
-        for (const QSqlRecord& r : rows) {
-            db::Params values;
-            for (int i = 0; i < r.count(); ++i)
-                values.append(r.value(i));
+        forEachPerson(office, columns, club.key, [&](const QVariantList& r) {
+            db::Params values = r;
             // The club's merge takes the rows marked 2 and above: every registered person is offered.
             if (terfi >= 0)
                 values[terfi] = 2;
             if (mark >= 0)
                 values[mark] = QString();
             out->exec(insert, values);
-        }
+        });
         tx.commit();
     }
     syncFile(targetHost);
