@@ -9,7 +9,8 @@
 //     both servers pinned to one core, ab to another, where there are cores;
 //  2. 100 club list fetches from another address while 1,100 slow connections
 //     over 100 addresses, and 10,000 over 1,000 addresses, each send a header
-//     line every 4 s and connect again whenever they are cut off, against the
+//     line every 4 s and connect again whenever they are cut off (a process of
+//     their own, so that the timing process is not slowed by them), against the
 //     same fetches with no one else there (goal: 99% within 1 s, the server's
 //     memory under 200 MB; the log counts refusals instead of a line each);
 //  3. the server's memory with 12 unfinished 60 MB uploads, against its memory
@@ -41,6 +42,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -366,10 +368,39 @@ void toFormerDigests(db::Connection& c, const QHash<qint64, QString>& secrets)
 
 }  // namespace
 
+// The crowd in a process of its own (so that the process that times the fetches is not slowed by it): it
+// connects, says "ready N" on its standard output once 95% are connected, and ends when its input closes or after
+// two minutes, saying "reconnects N".
+int crowdMain(quint16 port, int total, int addresses)
+{
+    rlimit fileLimit{};
+    if (::getrlimit(RLIMIT_NOFILE, &fileLimit) == 0 && fileLimit.rlim_cur < fileLimit.rlim_max) {
+        fileLimit.rlim_cur = fileLimit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &fileLimit);
+    }
+    Crowd crowd(port, total, addresses);
+    (void)QTest::qWaitFor([&] { return crowd.connected() >= total * 95 / 100; }, 30000);
+    std::printf("ready %d\n", crowd.connected());
+    std::fflush(stdout);
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    bool closed = false;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char c;
+        if (::read(0, &c, 1) <= 0)
+            closed = true;
+    });
+    (void)QTest::qWaitFor([&] { return closed; }, 120000);
+    std::printf("reconnects %lld\n", crowd.reconnects());
+    std::fflush(stdout);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc == 5 && QByteArray(argv[1]) == "--crowd")
+        return crowdMain(quint16(atoi(argv[2])), atoi(argv[3]), atoi(argv[4]));
     const int requests = argc > 1 ? std::max(100, atoi(argv[1])) : 2000;
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     // The crowds need file descriptors at this end too.
@@ -553,12 +584,25 @@ int main(int argc, char** argv)
         qint64 reconnects = 0;
         int connected = 0;
         Fetches with;
+        double serverCpu = 0;
         {
-            Crowd crowd(site.port, total, addresses);
-            (void)QTest::qWaitFor([&] { return crowd.connected() >= total * 95 / 100; }, 30000);
-            connected = crowd.connected();
+            QProcess crowd;
+            crowd.setStandardErrorFile(QProcess::nullDevice());
+            crowd.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--crowd"), QString::number(site.port),
+                                                                  QString::number(total), QString::number(addresses)});
+            crowd.waitForStarted(10000);
+            (void)QTest::qWaitFor([&] { return crowd.canReadLine() || crowd.state() != QProcess::Running; }, 60000);
+            connected = crowd.readLine().trimmed().mid(6).toInt();
+            const double cpuBefore = cpuSeconds(sitePid);
+            QElapsedTimer window;
+            window.start();
             with = fetchAlongside(site.port, sitePid);
-            reconnects = crowd.reconnects();
+            serverCpu = (cpuSeconds(sitePid) - cpuBefore) / (double(window.elapsed()) / 1000.0);
+            crowd.closeWriteChannel();
+            crowd.waitForFinished(30000);
+            for (const QByteArray& l : crowd.readAll().split('\n'))
+                if (l.startsWith("reconnects "))
+                    reconnects = l.mid(11).toLongLong();
         }
         // The crowd gone, the server's log has said what it has to say.
         QTest::qWait(12000);
@@ -567,10 +611,10 @@ int main(int argc, char** argv)
         crowdGoal = crowdGoal && met;
         std::printf(
             "   with %5d slow over %4d addresses:      %3d fetches, %5.1f%% within 1 s, median %lld ms; "
-            "server memory at most %.1f MB; %d of them connected at the start, %lld connected again; "
-            "%lld log lines\n",
+            "server memory at most %.1f MB, server CPU %.0f%% of a core; %d of them connected at the start, %lld "
+            "connected again (the crowd a process of its own); %lld log lines\n",
             total, addresses, with.n, 100.0 * with.fast / std::max(1, with.n), with.median, with.peakRssKiB / 1024.0,
-            connected, reconnects, lines);
+            100 * serverCpu, connected, reconnects, lines);
         std::printf("   goal (99%% within 1 s, memory under 200 MB): %s\n", met ? "met" : "NOT met");
     }
     std::printf("   goal of part 2: %s\n", crowdGoal ? "met" : "NOT met");
@@ -592,7 +636,7 @@ int main(int argc, char** argv)
         s->write("POST " + uploadTarget.toUtf8() +
                  " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; "
                  "boundary=abc\r\nContent-Length: " +
-                 QByteArray::number(60ll << 20) + "\r\n" + bigAuth + "\r\n--abc\r\n");
+                 QByteArray::number(60ll << 20) + "\r\n" + bigAuth + "\r\n\r\n--abc\r\n");
         uploads.push_back(std::move(s));
     }
     for (int mb = 0; mb < 55; ++mb) {

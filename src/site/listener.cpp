@@ -1,5 +1,7 @@
 #include "site/listener.h"
 
+#include "site/headwait.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -80,6 +82,11 @@ GuardedTcpServer::~GuardedTcpServer()
     for (ConnectionGuard* g : std::as_const(guards_))
         g->released = nullptr;
     guards_.clear();
+    for (HeadWait* w : std::as_const(waits_)) {
+        w->whole = nullptr;
+        w->ended = nullptr;
+    }
+    waits_.clear();
 }
 
 void GuardedTcpServer::tellRefusals()
@@ -112,6 +119,34 @@ void GuardedTcpServer::tellRefusals()
     sinceTold_.start();
 }
 
+void GuardedTcpServer::takePlace(const QByteArray& key)
+{
+    ++open_;
+    ++perAddress_[key];
+}
+
+void GuardedTcpServer::givePlace(const QByteArray& key)
+{
+    --open_;
+    if (auto it = perAddress_.find(key); it != perAddress_.end() && --it.value() <= 0)
+        perAddress_.erase(it);
+}
+
+bool GuardedTcpServer::mayLinger(QObject* connection, const QByteArray& key)
+{
+    // A refused connection may take its answer for a moment, but an address gets no more such moments at once
+    // than places.
+    int& l = lingering_[key];
+    if (l >= limits_.maxPerAddress)
+        return false;
+    ++l;
+    connect(connection, &QObject::destroyed, this, [this, key] {
+        if (auto it = lingering_.find(key); it != lingering_.end() && --it.value() <= 0)
+            lingering_.erase(it);
+    });
+    return true;
+}
+
 void GuardedTcpServer::incomingConnection(qintptr descriptor)
 {
     const QHostAddress peer = peerOf(descriptor);
@@ -127,15 +162,53 @@ void GuardedTcpServer::incomingConnection(qintptr descriptor)
         // Every place is taken: the connection that has waited longest for a head of its own (idle, or
         // trickling one in) makes room, so that slow clients cannot keep everyone else out.
         ConnectionGuard* longest = nullptr;
+        HeadWait* longestWait = nullptr;
+        qint64 waited = -1;
+        for (HeadWait* w : std::as_const(waits_))
+            if (w->waitingMs() > waited) {
+                waited = w->waitingMs();
+                longestWait = w;
+            }
         for (ConnectionGuard* g : std::as_const(guards_))
-            if (g->waitingForHead() && (!longest || g->waitingMs() > longest->waitingMs()))
+            if (g->waitingForHead() && g->waitingMs() > waited) {
+                waited = g->waitingMs();
                 longest = g;
-        if (longest) {
+                longestWait = nullptr;
+            }
+        if (longestWait) {
+            ++madeRoom_;
+            waits_.remove(longestWait);
+            givePlace(longestWait->key());
+            longestWait->cutOff();
+        } else if (longest) {
             ++madeRoom_;
             longest->cutOff();
         }
     }
+    if (!tls_ && open_ < limits_.maxConnections) {
+        // Plain connections wait for their first head as bare descriptors.
+        auto* wait = new HeadWait(descriptor, peer, key, limits_, this);
+        takePlace(key);
+        waits_.insert(wait);
+        wait->whole = [this, peer, key](HeadWait* w, qintptr fd) {
+            waits_.remove(w);
+            givePlace(key);
+            adopt(fd, peer, key);
+        };
+        wait->ended = [this, key](HeadWait* w, int status) {
+            waits_.remove(w);
+            givePlace(key);
+            if (status)
+                countHeadless(status);
+            return w->answered() && mayLinger(w, key);
+        };
+        return;
+    }
+    adopt(descriptor, peer, key);
+}
 
+void GuardedTcpServer::adopt(qintptr descriptor, const QHostAddress&, const QByteArray& key)
+{
     QTcpSocket* socket;
     if (tls_) {
         auto* ssl = new QSslSocket(this);
@@ -157,27 +230,12 @@ void GuardedTcpServer::incomingConnection(qintptr descriptor)
     }
     auto* guard = new ConnectionGuard(socket, limits_, &hooks_own_);
     const bool busy = open_ >= limits_.maxConnections;
-    ++open_;
-    ++perAddress_[key];
+    takePlace(key);
     guards_.insert(guard);
     guard->released = [this, guard, key](bool wantsToLinger) {
         guards_.remove(guard);
-        --open_;
-        if (auto it = perAddress_.find(key); it != perAddress_.end() && --it.value() <= 0)
-            perAddress_.erase(it);
-        // A refused connection may take its answer for a moment, but an address gets no more such moments
-        // at once than places.
-        if (!wantsToLinger)
-            return false;
-        int& l = lingering_[key];
-        if (l >= limits_.maxPerAddress)
-            return false;
-        ++l;
-        connect(guard, &QObject::destroyed, this, [this, key] {
-            if (auto it = lingering_.find(key); it != lingering_.end() && --it.value() <= 0)
-                lingering_.erase(it);
-        });
-        return true;
+        givePlace(key);
+        return wantsToLinger && mayLinger(guard, key);
     };
     if (busy) {
         // Too many at once, and nobody to make room: answered and closed before the server takes it, and

@@ -42,7 +42,10 @@ protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
-    void counted();
+    void adopt(qintptr descriptor, const QHostAddress& peer, const QByteArray& key);
+    void takePlace(const QByteArray& key);
+    void givePlace(const QByteArray& key);
+    bool mayLinger(QObject* connection, const QByteArray& key);
 
     GuardLimits limits_;
     std::optional<QSslConfiguration> tls_;
@@ -51,6 +54,7 @@ private:
     QHash<QByteArray, int> perAddress_;
     QHash<QByteArray, int> lingering_;
     QSet<ConnectionGuard*> guards_;
+    QSet<class HeadWait*> waits_;
     qint64 refusedAddress_ = 0, refusedBusy_ = 0, madeRoom_ = 0;
     qint64 toldAddress_ = 0, toldBusy_ = 0, toldRoom_ = 0;
     // Connections that ended before a whole head, by status, not yet told.

@@ -232,9 +232,11 @@ private slots:
             << QByteArray("GET /db/klfile.asp HTTP/1.1\r\nX: 1\r\n") << false << QByteArray("1 too slow 408");
         QTest::newRow("request line malformed")
             << QByteArray("GE\x01T /db/klfile.asp") << false << QByteArray("1 malformed 400");
-        // Its request line read, a head refused midway is a request of the log.
         QTest::newRow("head malformed midway")
-            << QByteArray("GET /db/klfile.asp HTTP/1.1\r\nX: 1\n") << false << QByteArray("GET /db/klfile.asp 400");
+            << QByteArray("GET /db/klfile.asp HTTP/1.1\r\nX: 1\n") << false << QByteArray("1 malformed 400");
+        // A whole head refused is a request of the log.
+        QTest::newRow("whole head refused") << QByteArray("GET /db/klfile.asp HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n")
+                                            << false << QByteArray("GET /db/klfile.asp 400");
         QTest::newRow("body left unfinished")
             << QByteArray("POST /db/klfile.asp HTTP/1.1\r\nContent-Length: 50\r\n\r\nabc") << false
             << QByteArray("POST /db/klfile.asp 408");

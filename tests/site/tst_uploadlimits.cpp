@@ -180,7 +180,8 @@ private slots:
         const qint64 free = site::freeBytes(f.data());
         QVERIFY(free > 0);
         site::SiteOptions o;
-        o.quota.minFreeBytes = room ? 0 : free;
+        // Far beyond what is free, however the other tests on this disk write and delete meanwhile.
+        o.quota.minFreeBytes = room ? 0 : free + (1ll << 40);
         QVERIFY(f.start(o));
         const test::RawAnswer a =
             test::rawExchange(f.port(), uploadRequest(room ? body : QByteArray(), secret, body.size()));
@@ -278,6 +279,43 @@ private slots:
             QVERIFY2(answer.startsWith("HTTP/1.1 408"), answer.left(40).constData());
             QTRY_COMPARE_WITH_TIMEOUT(f.inboxFiles(), QStringList(), 5000);
         }
+    }
+
+    // The body may begin late, within its grace time after the head: below it, and one past it at the least rate.
+    void theBodysGraceTime_data()
+    {
+        QTest::addColumn<int>("waitMs");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("within the grace") << 150 << true;
+        QTest::newRow("well past the grace") << 1500 << false;
+    }
+    void theBodysGraceTime()
+    {
+        QFETCH(int, waitMs);
+        QFETCH(bool, kept);
+        test::SiteFixture f;
+        const QString secret = f.issueSecret(f.addClub(kClub, kRegion));
+        site::SiteOptions o;
+        o.quota.minFreeBytes = 0;
+        o.bodyGraceMs = 500;
+        o.minBodyBytesPerSecond = 1024;
+        o.idleTimeoutMs = 10000;
+        QVERIFY(f.start(o));
+        const QByteArray request = uploadRequest(uploadBody(examPackage()), secret);
+        const qsizetype headEnd = request.indexOf("\r\n\r\n") + 4;
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, f.port());
+        QVERIFY(s.waitForConnected(10000));
+        QByteArray answer;
+        connect(&s, &QTcpSocket::readyRead, this, [&] { answer += s.readAll(); });
+        s.write(request.left(headEnd));
+        QTest::qWait(waitMs);
+        // Then the whole body at once: well above the rate, but the bytes it owed by now may be past due.
+        if (answer.isEmpty())
+            s.write(request.mid(headEnd));
+        QTRY_VERIFY_WITH_TIMEOUT(test::answerIsWhole(answer), 20000);
+        QVERIFY2(answer.startsWith(kept ? "HTTP/1.1 200" : "HTTP/1.1 408"), answer.left(60).constData());
+        QCOMPARE(packages(f).size(), kept ? 1 : 0);
     }
 
     // Refusals that the head or the package tells: an empty body, two package databases, two file parts, a
