@@ -450,12 +450,21 @@ int main(int argc, char** argv)
 
     const QString log = dir.filePath(QStringLiteral("access.log"));
     Server site;
-    if (!site.start(
-            program,
-            {QStringLiteral("--db"), officePath, QStringLiteral("--data"), data, QStringLiteral("--listen"),
-             QStringLiteral("127.0.0.1:0"), QStringLiteral("--access-log"), log, QStringLiteral("--max-per-address"),
-             QStringLiteral("16"), QStringLiteral("--min-free-mb"), QStringLiteral("0")},
-            QRegularExpression(QStringLiteral("zepsite: http://127\\.0\\.0\\.1:([0-9]+)")), serverPin)) {
+    QStringList siteArgs{QStringLiteral("--db"),
+                         officePath,
+                         QStringLiteral("--data"),
+                         data,
+                         QStringLiteral("--listen"),
+                         QStringLiteral("127.0.0.1:0"),
+                         QStringLiteral("--access-log"),
+                         log,
+                         QStringLiteral("--max-per-address"),
+                         QStringLiteral("16")};
+    // The uploads of part 3 must not meet the floor of free space (an older build has none).
+    if (!qEnvironmentVariableIsSet("BENCH_ZEPSITE"))
+        siteArgs << QStringLiteral("--min-free-mb") << QStringLiteral("0");
+    if (!site.start(program, siteArgs, QRegularExpression(QStringLiteral("zepsite: http://127\\.0\\.0\\.1:([0-9]+)")),
+                    serverPin)) {
         std::fprintf(stderr, "zepsite did not start\n");
         return 1;
     }

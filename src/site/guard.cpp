@@ -19,8 +19,8 @@ constexpr qint64 kSendBlock = 64 * 1024;
 
 }  // namespace
 
-ConnectionGuard::ConnectionGuard(QTcpSocket* socket, const GuardLimits& limits, const GuardHooks* hooks)
-    : QObject(socket), socket_(socket), peer_(socket->peerAddress()), limits_(limits), hooks_(hooks)
+ConnectionGuard::ConnectionGuard(QTcpSocket* socket, const GuardLimits& limits, std::shared_ptr<const GuardHooks> hooks)
+    : QObject(socket), socket_(socket), peer_(socket->peerAddress()), limits_(limits), hooks_(std::move(hooks))
 {
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, &ConnectionGuard::deadlinePassed);

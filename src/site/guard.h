@@ -88,7 +88,7 @@ struct GuardHooks {
 class ConnectionGuard : public QObject {
     Q_OBJECT
 public:
-    ConnectionGuard(QTcpSocket* socket, const GuardLimits& limits, const GuardHooks* hooks);
+    ConnectionGuard(QTcpSocket* socket, const GuardLimits& limits, std::shared_ptr<const GuardHooks> hooks);
     ~ConnectionGuard() override;
 
     QTcpSocket* socket() const { return socket_; }
@@ -155,7 +155,8 @@ private:
     QTcpSocket* socket_;
     QHostAddress peer_;
     GuardLimits limits_;
-    const GuardHooks* hooks_;
+    // Shared with the listener, which empties them when it goes: a connection outliving it calls nothing.
+    std::shared_ptr<const GuardHooks> hooks_;
     HeadScanner head_;
     RequestHead current_;
     bool haveCurrent_ = false;

@@ -69,10 +69,11 @@ bool singleField(const QByteArray& name)
     return name == "authorization" || name == "content-type" || name == "host" || name == "content-length";
 }
 
-int readFieldLine(const QByteArray& line, RequestHead& h, FieldState& s)
+// A field line as far as it can be judged alone: no fold (a line that begins with a blank is read as part of
+// the field before it by some parsers and as a field of its own by others), a token before the colon, no
+// control byte after it.
+int fieldLineRefusal(const QByteArray& line)
 {
-    // A folded line (one that begins with a blank) is read as part of the field before it by some parsers
-    // and as a field of its own by others.
     if (line.isEmpty() || line.front() == ' ' || line.front() == '\t')
         return 400;
     const qsizetype colon = line.indexOf(':');
@@ -84,6 +85,14 @@ int readFieldLine(const QByteArray& line, RequestHead& h, FieldState& s)
     for (qsizetype i = colon + 1; i < line.size(); ++i)
         if (!isValueByte(uchar(line[i])))
             return 400;
+    return 0;
+}
+
+int readFieldLine(const QByteArray& line, RequestHead& h, FieldState& s)
+{
+    if (const int refuse = fieldLineRefusal(line))
+        return refuse;
+    const qsizetype colon = line.indexOf(':');
     const QByteArray name = line.left(colon).toLower();
     const QByteArray value = line.mid(colon + 1).trimmed();
     if (singleField(name)) {
@@ -192,27 +201,6 @@ HeadRead readRequestHead(const QByteArray& bytes)
     }
     return readLines(lines, true);
 }
-
-namespace {
-
-// A field line as far as it can be judged alone: no fold, a token before the colon, no control byte after it.
-int fieldLineRefusal(const QByteArray& line)
-{
-    if (line.front() == ' ' || line.front() == '\t')
-        return 400;
-    const qsizetype colon = line.indexOf(':');
-    if (colon <= 0)
-        return 400;
-    for (qsizetype i = 0; i < colon; ++i)
-        if (!isTokenByte(uchar(line[i])))
-            return 400;
-    for (qsizetype i = colon + 1; i < line.size(); ++i)
-        if (!isValueByte(uchar(line[i])))
-            return 400;
-    return 0;
-}
-
-}  // namespace
 
 qsizetype HeadScanner::feed(const char* data, qsizetype n)
 {

@@ -54,8 +54,8 @@ GuardedTcpServer::GuardedTcpServer(const GuardLimits& limits, std::optional<QSsl
 {
     // The guards are lent the server's hooks, and this one's count of connections without a whole head.
     if (hooks)
-        hooks_own_ = *hooks;
-    hooks_own_.headless = [this](int status) { countHeadless(status); };
+        *hooks_own_ = *hooks;
+    hooks_own_->headless = [this](int status) { countHeadless(status); };
     if (limits_.maxConnections <= 0) {
         // The cost of a held connection is its memory only: as many as the process may open.
         rlimit r{};
@@ -77,16 +77,15 @@ GuardedTcpServer::GuardedTcpServer(const GuardLimits& limits, std::optional<QSsl
 
 GuardedTcpServer::~GuardedTcpServer()
 {
-    tellRefusals();
-    // The guards call back into this object as their sockets go: they go first, while it is whole.
-    for (ConnectionGuard* g : std::as_const(guards_))
+    // Connections may outlive this object a moment (children go after it, a socket handed on goes with the
+    // HTTP server): from here they call nothing back, and log nothing.
+    *hooks_own_ = GuardHooks{};
+    for (ConnectionGuard* g : std::as_const(allGuards_))
         g->released = nullptr;
-    guards_.clear();
-    for (HeadWait* w : std::as_const(waits_)) {
+    for (HeadWait* w : findChildren<HeadWait*>(QString(), Qt::FindDirectChildrenOnly)) {
         w->whole = nullptr;
         w->ended = nullptr;
     }
-    waits_.clear();
 }
 
 void GuardedTcpServer::tellRefusals()
@@ -228,7 +227,9 @@ void GuardedTcpServer::adopt(qintptr descriptor, const QHostAddress&, const QByt
             return;
         }
     }
-    auto* guard = new ConnectionGuard(socket, limits_, &hooks_own_);
+    auto* guard = new ConnectionGuard(socket, limits_, hooks_own_);
+    allGuards_.insert(guard);
+    connect(guard, &QObject::destroyed, this, [this, guard] { allGuards_.remove(guard); });
     const bool busy = open_ >= limits_.maxConnections;
     takePlace(key);
     guards_.insert(guard);

@@ -8,6 +8,7 @@
 #include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTimer>
+#include <memory>
 #include <optional>
 
 namespace zep::site {
@@ -59,7 +60,8 @@ private:
     qint64 toldAddress_ = 0, toldBusy_ = 0, toldRoom_ = 0;
     // Connections that ended before a whole head, by status, not yet told.
     QHash<int, qint64> headless_;
-    GuardHooks hooks_own_;
+    std::shared_ptr<GuardHooks> hooks_own_ = std::make_shared<GuardHooks>();
+    QSet<ConnectionGuard*> allGuards_;
     QElapsedTimer sinceTold_;
     QTimer tell_;
 };

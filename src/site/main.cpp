@@ -181,5 +181,7 @@ int main(int argc, char** argv)
                 qWarning("zepsite: erişim kaydı yeniden açılamadı: %s", qPrintable(logPath));
         });
     }
-    return app.exec();
+    const int code = app.exec();
+    server.tellRefusals();
+    return code;
 }

@@ -4,6 +4,14 @@
 
 namespace zep::site {
 
+QString queryValue(const QUrlQuery& query, const QString& key)
+{
+    for (const auto& item : query.queryItems(QUrl::FullyDecoded))
+        if (item.first.compare(key, Qt::CaseInsensitive) == 0)
+            return item.second;
+    return {};
+}
+
 Answer pageAnswer(const Page& page, const QByteArray& extraHeaders)
 {
     Answer a;

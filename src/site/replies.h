@@ -5,8 +5,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrlQuery>
 
 namespace zep::site {
+
+// A query value by its key, case ignored (the federation's pages read keys so).
+QString queryValue(const QUrlQuery& query, const QString& key);
 
 // The answer of a page.
 Answer pageAnswer(const Page& page, const QByteArray& extraHeaders = {});

@@ -17,15 +17,6 @@ namespace zep::site {
 
 namespace {
 
-// A query value by its key, case ignored (the federation's pages read keys so).
-QString queryValue(const QUrlQuery& query, const QString& key)
-{
-    for (const auto& item : query.queryItems(QUrl::FullyDecoded))
-        if (item.first.compare(key, Qt::CaseInsensitive) == 0)
-            return item.second;
-    return {};
-}
-
 // The club name arrives between double quotes ("?KlAd=\"" + name + "\"").
 QString unquoted(QString s)
 {

@@ -190,6 +190,12 @@ int SiteServer::maxConnections() const
     return tcp_ ? tcp_->maxConnections() : 0;
 }
 
+void SiteServer::tellRefusals()
+{
+    if (tcp_)
+        tcp_->tellRefusals();
+}
+
 qint64 SiteServer::refusedConnections() const
 {
     return tcp_ ? tcp_->refusedAtAccept() : 0;
@@ -219,17 +225,20 @@ bool SiteServer::handleRequest(const QHttpServerRequest&, QTcpSocket* socket)
     call.peer = clientOf(guard->peer(), head, options_.trustedProxies);
     QPointer<ConnectionGuard> g(guard);
     // The registry is read on a worker: one big club never holds up the connections of the others.
-    pool_.start([this, call, g, ticket] {
-        Answer a = answerFor(call);
-        QMetaObject::invokeMethod(
-            this,
-            [g, ticket, a = std::move(a)]() mutable {
-                if (g)
-                    g->answer(ticket, std::move(a));
-            },
-            Qt::QueuedConnection);
-    });
+    pool_.start([this, call, g, ticket] { answerLater(g, ticket, answerFor(call)); });
     return true;
+}
+
+void SiteServer::answerLater(QPointer<ConnectionGuard> g, quint64 ticket, Answer a)
+{
+    // From a worker: the connection is answered on its own thread, if it is still there.
+    QMetaObject::invokeMethod(
+        this,
+        [g, ticket, a = std::move(a)]() mutable {
+            if (g)
+                g->answer(ticket, std::move(a));
+        },
+        Qt::QueuedConnection);
 }
 
 void SiteServer::missingHandler(const QHttpServerRequest&, QTcpSocket* socket)

@@ -110,6 +110,8 @@ public:
     int maxConnections() const;
     // Connections closed at accept or refused with every place taken, since the start.
     qint64 refusedConnections() const;
+    // Writes the count of refused connections not yet told (before the site stops).
+    void tellRefusals();
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -134,6 +136,7 @@ private:
                   const OfficeSnapshot& snapshot);
     bool takeUpload(ConnectionGuard* guard, const RequestHead& head);
     void receiveTaken(QPointer<ConnectionGuard> g, UploadRequest u);
+    void answerLater(QPointer<ConnectionGuard> g, quint64 ticket, Answer a);
     void logAccess(const struct AccessEntry& e) const;
 
     SiteOptions options_;

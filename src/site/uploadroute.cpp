@@ -16,18 +16,6 @@
 
 namespace zep::site {
 
-namespace {
-
-QString queryValue(const QUrlQuery& query, const QString& key)
-{
-    for (const auto& item : query.queryItems(QUrl::FullyDecoded))
-        if (item.first.compare(key, Qt::CaseInsensitive) == 0)
-            return item.second;
-    return {};
-}
-
-}  // namespace
-
 bool SiteServer::takeUpload(ConnectionGuard* guard, const RequestHead& head)
 {
     const QUrl url(QString::fromLatin1(head.target));
@@ -162,13 +150,7 @@ void SiteServer::receiveTaken(QPointer<ConnectionGuard> g, UploadRequest u)
             for (const QString& line : receipt.lines)
                 page.lines.append(withoutServerPaths(line));
             Answer a = pageAnswer(page);
-            QMetaObject::invokeMethod(
-                this,
-                [g, ticket, a = std::move(a)]() mutable {
-                    if (g)
-                        g->answer(ticket, std::move(a));
-                },
-                Qt::QueuedConnection);
+            answerLater(g, ticket, std::move(a));
         });
     });
 }

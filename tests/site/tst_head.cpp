@@ -35,7 +35,7 @@ private slots:
         QTest::newRow("length of 18 digits") << get + "\r\nContent-Length: 000000000000000003" << 0;
         QTest::newRow("length of 19 digits") << get + "\r\nContent-Length: 0000000000000000003" << 400;
         QTest::newRow("empty length") << get + "\r\nContent-Length: " << 400;
-        QTest::newRow("zero byte in a value") << get + QByteArray("\r\nX-A: a\0b", 21 + 12) << 400;
+        QTest::newRow("zero byte in a value") << get + QByteArray("\r\nX-A: a\0b", 10) << 400;
         QTest::newRow("escape byte in a value") << get +
                                                        "\r\nX-A: a\x1b"
                                                        "b"

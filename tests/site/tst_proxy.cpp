@@ -195,24 +195,6 @@ Reply request(quint16 port, const QString& pathAndQuery, const QByteArray& secre
     return out;
 }
 
-QByteArray examPackage()
-{
-    QTemporaryDir dir;
-    const QString dbPath = dir.filePath(QStringLiteral("BG200.mdb"));
-    {
-        auto c = db::Connection::open(dbPath, db::OpenMode::Create);
-        db::schema::ensureClub(*c);
-        db::fillReference(*c);
-        db::addClub(*c, kClub, kRegion);
-        test::addPerson(*c, {{QStringLiteral("Adi"), QStringLiteral("ADAY")},
-                             {QStringLiteral("Soyadi"), QStringLiteral("YILMAZ")},
-                             {QStringLiteral("Terfi"), 1},
-                             {QStringLiteral("M7"), QStringLiteral("2026-12-20")}});
-    }
-    const QString zip = dir.filePath(QStringLiteral("F200.zip"));
-    return archive::pack(zip, {{QStringLiteral("BG200.mdb"), dbPath}}).ok ? test::readAll(zip) : QByteArray();
-}
-
 }  // namespace
 
 class SiteProxyTest : public QObject {
@@ -247,11 +229,8 @@ private slots:
         QVERIFY(file.body.startsWith("SQLite format 3"));
         QCOMPARE(request(nginx.https, page).status, 401);
         // The upload, streamed on to the site.
-        const QByteArray boundary = "---------------------------123456789";
-        const QByteArray body = "--" + boundary +
-                                "\r\nContent-Disposition: form-data; name=\"F200.zip\"; filename=\"C:\\CO\\TRN_PROG\\"
-                                "F200.zip\"\r\nContent-Type: text/html\r\n\r\n" +
-                                examPackage() + "\r\n--" + boundary + "--\r\n" + QByteArray(1, '\0');
+        const QByteArray boundary = test::kUploadBoundary;
+        const QByteArray body = test::uploadBody(test::examPackage(kClub, kRegion));
         const QString upload = web::pageAddress(QString(), web::pages::kUpload,
                                                 {{QStringLiteral("kod"), QStringLiteral("1")},
                                                  {QStringLiteral("klp"), kClub},

@@ -26,45 +26,15 @@ using namespace zep;
 
 namespace {
 
-const QByteArray kBoundary = QByteArrayLiteral("---------------------------123456789");
+const QByteArray kBoundary = test::kUploadBoundary;
 const QString kClub = QStringLiteral("ÇAĞ SPOR KULÜBÜ");
 const QString kRegion = QStringLiteral("İZMİR");
 
-QByteArray uploadBody(const QByteArray& archive, const QByteArray& fileName = "C:\\CO\\TRN_PROG\\F200.zip")
-{
-    return "--" + kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"F200.zip\"; filename=\"" + fileName +
-           "\"\r\n" + "Content-Type: text/html\r\n\r\n" + archive + "\r\n--" + kBoundary + "--\r\n" +
-           QByteArray(1, '\0');
-}
+using test::uploadBody;
 
 QByteArray examPackage(int candidates = 2, int padding = 0)
 {
-    QTemporaryDir dir;
-    const QString dbPath = dir.filePath(QStringLiteral("BG200.mdb"));
-    {
-        auto c = db::Connection::open(dbPath, db::OpenMode::Create);
-        db::schema::ensureClub(*c);
-        db::fillReference(*c);
-        db::addClub(*c, kClub, kRegion);
-        for (int i = 0; i < candidates; ++i)
-            test::addPerson(*c, {{QStringLiteral("Adi"), QStringLiteral("ADAY%1").arg(i)},
-                                 {QStringLiteral("Soyadi"), QStringLiteral("YILMAZ")},
-                                 {QStringLiteral("Terfi"), 1},
-                                 {QStringLiteral("M7"), QStringLiteral("2026-12-20")}});
-    }
-    QList<archive::Entry> entries{{QStringLiteral("BG200.mdb"), dbPath}};
-    if (padding > 0) {
-        // A photo of random bytes, so that the archive is as large as asked.
-        QRandomGenerator random(7);
-        QByteArray noise(padding, Qt::Uninitialized);
-        for (int i = 0; i < padding; ++i)
-            noise[i] = char(random.bounded(256));
-        const QString photo = dir.filePath(QStringLiteral("R5.jpg"));
-        test::writeFile(photo, "\xff\xd8\xff\xe0" + noise);
-        entries.append({QStringLiteral("R5.jpg"), photo});
-    }
-    const QString zip = dir.filePath(QStringLiteral("F200.zip"));
-    return archive::pack(zip, entries).ok ? test::readAll(zip) : QByteArray();
+    return test::examPackage(kClub, kRegion, candidates, padding);
 }
 
 // A package database twice, as a hostile archiver may write it.
