@@ -460,7 +460,7 @@ int main(int argc, char** argv)
                          log,
                          QStringLiteral("--max-per-address"),
                          QStringLiteral("16")};
-    // The uploads of part 3 must not meet the floor of free space (an older build has none).
+    // The uploads of the third section must not meet the floor of free space (an older build has none).
     if (!qEnvironmentVariableIsSet("BENCH_ZEPSITE"))
         siteArgs << QStringLiteral("--min-free-mb") << QStringLiteral("0");
     if (!site.start(program, siteArgs, QRegularExpression(QStringLiteral("zepsite: http://127\\.0\\.0\\.1:([0-9]+)")),
@@ -570,7 +570,7 @@ int main(int argc, char** argv)
                     cr.median, cr.max, cr.median <= 1.0 ? "met" : "NOT met");
         cpuGoal = cpuGoal && cr.median <= 1.0;
     }
-    std::printf("   goal of part 1, server CPU per request at most python's for all three: %s\n",
+    std::printf("   goal of section 1, server CPU per request at most python's for all three: %s\n",
                 cpuGoal ? "met" : "NOT met");
 
     // 2. Fetches beside crowds of slow connections: the server now on every core, as it runs at an office (one
@@ -626,7 +626,7 @@ int main(int argc, char** argv)
             100 * serverCpu, connected, reconnects, lines);
         std::printf("   goal (99%% within 1 s, memory under 200 MB): %s\n", met ? "met" : "NOT met");
     }
-    std::printf("   goal of part 2: %s\n", crowdGoal ? "met" : "NOT met");
+    std::printf("   goal of section 2: %s\n", crowdGoal ? "met" : "NOT met");
 
     // 3. Memory with 12 unfinished 60 MB uploads: each sends its head and 55 MB of the body, then holds.
     QTest::qWait(1000);

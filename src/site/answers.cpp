@@ -95,11 +95,11 @@ std::optional<ByteRange> requestedRange(const QByteArray& rangeHeader, qint64 si
     const QByteArray v = rangeHeader.trimmed();
     if (!v.toLower().startsWith("bytes=") || v.contains(','))
         return std::nullopt;
-    const QByteArray spec = v.mid(6).trimmed();
-    const qsizetype dash = spec.indexOf('-');
+    const QByteArray wanted = v.mid(6).trimmed();
+    const qsizetype dash = wanted.indexOf('-');
     if (dash < 0)
         return std::nullopt;
-    const QByteArray a = spec.left(dash).trimmed(), b = spec.mid(dash + 1).trimmed();
+    const QByteArray a = wanted.left(dash).trimmed(), b = wanted.mid(dash + 1).trimmed();
     auto number = [](const QByteArray& t, qint64* n) {
         if (t.isEmpty() || t.size() > 18)
             return false;
