@@ -81,31 +81,26 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("Veritabanı dosyası bulunamadı: ") + o.officeDb);
     if (!QFileInfo(o.dataFolder).isDir())
         return fail(QStringLiteral("Veri klasörü bulunamadı: ") + o.dataFolder);
-    bool ok = false;
-    const qint64 mb = p.value(maxUpload).toLongLong(&ok);
-    if (!ok || mb <= 0 || mb > 4096)
-        return fail(QStringLiteral("--max-upload-mb 1 ile 4096 arasında olmalı."));
-    o.maxUploadBytes = mb << 20;
-    const int per = p.value(perAddress).toInt(&ok);
-    if (!ok || per < 1 || per > 100000)
-        return fail(QStringLiteral("--max-per-address 1 ile 100000 arasında olmalı."));
-    o.maxPerAddress = per;
-    const int connections = p.value(maxConnections).toInt(&ok);
-    if (!ok || connections < 0)
-        return fail(QStringLiteral("--max-connections 0 ya da bir sayı olmalı."));
-    o.maxConnections = connections;
-    const int uploads = p.value(clubUploads).toInt(&ok);
-    if (!ok || uploads < 1 || uploads > 100000)
-        return fail(QStringLiteral("--club-uploads-per-day 1 ile 100000 arasında olmalı."));
-    o.quota.maxUploads = uploads;
-    const qint64 uploadMb = p.value(clubUploadMb).toLongLong(&ok);
-    if (!ok || uploadMb < 1 || uploadMb > (1 << 20))
-        return fail(QStringLiteral("--club-upload-mb-per-day 1 ile 1048576 arasında olmalı."));
-    o.quota.maxBytes = uploadMb << 20;
-    const qint64 freeMb = p.value(minFreeMb).toLongLong(&ok);
-    if (!ok || freeMb < 0 || freeMb > (1ll << 30))
-        return fail(QStringLiteral("--min-free-mb bir sayı olmalı."));
-    o.quota.minFreeBytes = freeMb << 20;
+    // A whole number option within its bounds, or the message that says them.
+    QString wrong;
+    auto number = [&](const QCommandLineOption& option, qint64 least, qint64 most) -> qint64 {
+        bool ok = false;
+        const qint64 n = p.value(option).toLongLong(&ok);
+        if (ok && n >= least && n <= most)
+            return n;
+        if (wrong.isEmpty())
+            wrong = QStringLiteral("--") + option.names().first() + QStringLiteral(" ") + QString::number(least) +
+                    QStringLiteral(" ile ") + QString::number(most) + QStringLiteral(" arasında olmalı.");
+        return least;
+    };
+    o.maxUploadBytes = number(maxUpload, 1, 4096) << 20;
+    o.maxPerAddress = int(number(perAddress, 1, 100000));
+    o.maxConnections = int(number(maxConnections, 0, 1 << 24));
+    o.quota.maxUploads = int(number(clubUploads, 1, 100000));
+    o.quota.maxBytes = number(clubUploadMb, 1, 1 << 20) << 20;
+    o.quota.minFreeBytes = number(minFreeMb, 0, 1ll << 30) << 20;
+    if (!wrong.isEmpty())
+        return fail(wrong);
     for (const QString& a : p.values(proxy)) {
         const QHostAddress address(a);
         if (address.isNull())
@@ -138,6 +133,7 @@ int main(int argc, char** argv)
     const QString listenValue = p.value(listen);
     const qsizetype colon = listenValue.lastIndexOf(u':');
     const QHostAddress address(listenValue.left(colon).remove(u'[').remove(u']'));
+    bool ok = false;
     const uint port = listenValue.mid(colon + 1).toUInt(&ok);
     if (colon <= 0 || address.isNull() || !ok || port > 65535)
         return fail(QStringLiteral("--listen ADRES:KAPI biçiminde olmalı: ") + listenValue);
