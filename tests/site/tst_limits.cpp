@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(qulonglong(now.rlim_cur), qulonglong(before.rlim_max));
         test::SiteFixture f;
         QVERIFY(f.start());
-        QCOMPARE(qulonglong(f.server().maxConnections()), qulonglong(before.rlim_max - 128));
+        QCOMPARE(qulonglong(f.server().maxConnections()), std::min<qulonglong>(before.rlim_max - 128, 1 << 20));
         QVERIFY(::setrlimit(RLIMIT_NOFILE, &before) == 0);
     }
 
