@@ -30,10 +30,13 @@ int usage()
         << "Kullanım:\n"
            "  zepadmin create FILE                      boş kulüp veritabanı (başvuru tablolarıyla)\n"
            "  zepadmin demo FILE USER PASSWORD          örnek kulüp veritabanı\n"
-           "  zepadmin demo-office FILE USER PASSWORD   örnek federasyon bürosu kayıtları\n"
+           "  zepadmin demo-office FILE USER PASSWORD --data FOLDER\n"
+           "                                            örnek federasyon bürosu kayıtları\n"
            "                                            (demo kulübünün site anahtarını yazar)\n"
-           "  zepadmin club-secret OFFICE_DB KEY        kulübe yeni site anahtarı verir (bir kez\n"
-           "                                            yazılır; eskisi geçersiz olur)\n"
+           "  zepadmin club-secret OFFICE_DB KEY --data FOLDER\n"
+           "                                            kulübe yeni site anahtarı verir (bir kez\n"
+           "                                            yazılır; eskisi geçersiz olur); FOLDER\n"
+           "                                            sitenin veri klasörü\n"
            "  zepadmin add-user FILE USER PASSWORD      program kullanıcısı ekler\n"
            "  zepadmin set-password FILE USER PASSWORD  kullanıcının şifresini değiştirir\n"
            "  zepadmin keygen [SECRET_KEY]              sürüm imza anahtarı üretir\n"
@@ -161,7 +164,14 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     QCoreApplication app(argc, argv);
-    const QStringList a = app.arguments().mid(1);
+    QStringList a = app.arguments().mid(1);
+    // The site's data folder, where the office's key for the digests of club secrets is kept.
+    QString dataFolder;
+    if (const qsizetype at = a.indexOf(QStringLiteral("--data"));
+        at >= 1 && at + 1 < a.size() && a[0] != QLatin1String("release")) {
+        dataFolder = a[at + 1];
+        a.remove(at, 2);
+    }
     if (!a.isEmpty() &&
         (a[0] == QLatin1String("keygen") || a[0] == QLatin1String("sign") || a[0] == QLatin1String("release")))
         return tools::releaseKeyCommand(a);
@@ -182,8 +192,13 @@ int main(int argc, char** argv)
             auto c = createNew(file);
             tools::addDemoOffice(*c, QDate::currentDate());
             db::addUser(*c, a[2], a[3], 1);
+            if (dataFolder.isEmpty()) {
+                QTextStream(stderr) << "Demo kulübünün site anahtarı için sitenin veri klasörü gerekli: --data "
+                                       "FOLDER\n";
+                return 2;
+            }
             // The demo club's installation takes this line as its site secret.
-            QTextStream(stdout) << tools::issueDemoClubSecret(*c) << '\n';
+            QTextStream(stdout) << tools::issueDemoClubSecret(*c, dataFolder) << '\n';
         } else if (cmd == QLatin1String("club-secret") && a.size() == 3) {
             bool ok = false;
             const qint64 key = a[2].toLongLong(&ok);
@@ -191,9 +206,14 @@ int main(int argc, char** argv)
                 QTextStream(stderr) << "Kulüp anahtarı bir sayı olmalı: " << a[2] << '\n';
                 return 1;
             }
+            if (dataFolder.isEmpty()) {
+                QTextStream(stderr) << "Sitenin veri klasörü gerekli (anahtarın özeti onun anahtarıyla yapılır): "
+                                       "--data FOLDER\n";
+                return 2;
+            }
             auto c = openChecked(file);
             // Shown this once: the office keeps only its digest.
-            QTextStream(stdout) << site::issueClubSecret(*c, key) << '\n';
+            QTextStream(stdout) << site::issueClubSecret(*c, key, dataFolder) << '\n';
         } else if (cmd == QLatin1String("add-user") && a.size() == 4) {
             warnIfUntypable(a[3]);
             auto c = openChecked(file);
