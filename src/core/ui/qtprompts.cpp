@@ -1,5 +1,7 @@
 #include "core/ui/qtprompts.h"
 
+#include "core/ui/qtprogress.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -193,6 +195,12 @@ GradeAnswer QtPrompts::gradeEntry(const GradeRequest& request)
 LicenceAnswer QtPrompts::licenceEntry(const LicenceRequest& request)
 {
     return licence_ ? licence_(request) : LicenceAnswer{};
+}
+
+std::unique_ptr<Progress> QtPrompts::progress(const QString& text)
+{
+    QWidget* over = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent_;
+    return std::make_unique<QtProgress>(over, text);
 }
 
 QString QtPrompts::titleEntry(TitleDialog which)

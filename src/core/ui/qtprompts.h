@@ -50,6 +50,7 @@ public:
     GradeAnswer gradeEntry(const GradeRequest& request) override;
     LicenceAnswer licenceEntry(const LicenceRequest& request) override;
     QString titleEntry(TitleDialog which) override;
+    std::unique_ptr<Progress> progress(const QString& text) override;
 
 private:
     QWidget* parent_;
