@@ -95,12 +95,28 @@ private slots:
         QCOMPARE(dialogStartFolder(r, last, QStringLiteral("/root/c")), expected);
     }
 
+    void fileFilter_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("brackets of another meaning") << "Fotoğraf (*.jpg, 100x120 pixel)|*.jpg"
+                                                     << "Fotoğraf (*.jpg, 100x120 pixel) (*.jpg)";
+        QTest::newRow("no patterns in the text") << "Aktarılacak Veritabanı Dosyası|BG*.mdb"
+                                                 << "Aktarılacak Veritabanı Dosyası (BG*.mdb)";
+        QTest::newRow("patterns already named") << "Excel Dosyası (*.xlsx)|*.xlsx"
+                                                << "Excel Dosyası (*.xlsx)";
+        QTest::newRow("two patterns already named") << "HTML Sayfası (*.html *.htm)|*.html;*.htm"
+                                                    << "HTML Sayfası (*.html *.htm)";
+        QTest::newRow("other patterns named") << "Excel Dosyası (*.xls)|*.xlsx"
+                                              << "Excel Dosyası (*.xls) (*.xlsx)";
+        QTest::newRow("no bar") << "Tümü (*)"
+                                << "Tümü (*)";
+    }
     void fileFilter()
     {
-        QCOMPARE(qtFileFilter(QStringLiteral("Fotoğraf (*.jpg, 100x120 pixel)|*.jpg")),
-                 QStringLiteral("Fotoğraf (*.jpg, 100x120 pixel) (*.jpg)"));
-        QCOMPARE(qtFileFilter(QStringLiteral("Aktarılacak Veritabanı Dosyası|BG*.mdb")),
-                 QStringLiteral("Aktarılacak Veritabanı Dosyası (BG*.mdb)"));
+        QFETCH(QString, filter);
+        QFETCH(QString, shown);
+        QCOMPARE(qtFileFilter(filter), shown);
     }
     // A desktop without a program for pictures: the file is not handed to
     // the opener (which would report success and show nothing) and the

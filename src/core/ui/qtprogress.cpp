@@ -15,7 +15,6 @@ constexpr int kPumpEveryMs = 30;
 QtProgress::QtProgress(QWidget* over, const QString& text) : over_(over), text_(text)
 {
     started_.start();
-    lastPump_.start();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // What a closed dialog left on the screen is painted over before the work starts.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -32,7 +31,7 @@ bool QtProgress::step(qint64 done, qint64 total)
 {
     if (cancelled_)
         return false;
-    if (lastPump_.elapsed() < kPumpEveryMs && (total <= 0 || done < total))
+    if (lastPump_.isValid() && lastPump_.elapsed() < kPumpEveryMs && (total <= 0 || done < total))
         return true;
     if (!dialog_ && started_.elapsed() >= kShowAfterMs) {
         dialog_ = new QProgressDialog(text_, QStringLiteral("İptal"), 0, 0, over_);
@@ -61,7 +60,7 @@ bool QtProgress::step(qint64 done, qint64 total)
 
 void QtProgress::pump()
 {
-    lastPump_.restart();
+    lastPump_.start();
     // Until the progress window stands over it, a click on the window doing
     // the work waits for the work's end instead of starting it a second time.
     QCoreApplication::processEvents(dialog_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);

@@ -121,7 +121,13 @@ QString qtFileFilter(const QString& filter)
         return filter;
     QString patterns = filter.mid(bar + 1);
     patterns.replace(u';', u' ');
-    return filter.left(bar) + QStringLiteral(" (") + patterns + u')';
+    const QString described = filter.left(bar);
+    // A description that already ends in its patterns keeps them once
+    // ("Excel Dosyası (*.xlsx)"), one that names something else in brackets
+    // gets them ("Fotoğraf (*.jpg, 100x120 pixel)" would be read as patterns).
+    if (described.endsWith(QStringLiteral("(") + patterns + u')'))
+        return described;
+    return described + QStringLiteral(" (") + patterns + u')';
 }
 
 QString dialogStartFolder(const FileRequest& request, const QString& lastFolder, const QString& defaultFolder)
