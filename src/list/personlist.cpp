@@ -416,7 +416,9 @@ void PersonList::KayitSil()
         return;
     const qint64 key = currentKey();
     const QString name = model_.textAt(current_, PersonResultModel::AdSoyad);
-    if (!ctx_.prompts.confirm(Question{name.left(35) + texts::kDeleteQuestionTail}))
+    Question q{name.left(35) + texts::kDeleteQuestionTail};
+    q.noByDefault = true;  // a deletion is never one Enter away
+    if (!ctx_.prompts.confirm(q))
         return;
     if (photoFolder_.isEmpty())
         photoFolder_ = ctx_.dataFolder();

@@ -63,6 +63,15 @@ private slots:
                  QStringLiteral("Gönderilecektir.\nEmin olunuz"));
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Uyarı"));
 
+        // Enter presses the default button: "Evet" for most questions, "Hayır"
+        // for one that discards or deletes.
+        for (const bool noByDefault : {false, true}) {
+            Question q{QStringLiteral("Silinecektir. Eminmisiniz ...?")};
+            q.noByDefault = noByDefault;
+            QTimer::singleShot(0, &dlg, [&dlg] { QTest::keyClick(dlg.focusWidget(), Qt::Key_Return); });
+            QCOMPARE(dlg.ask(q), !noByDefault);
+        }
+
         // Closing the dialog counts as no.
         QTimer::singleShot(0, &dlg, [&dlg] { dlg.reject(); });
         QVERIFY(!dlg.ask(Question{QStringLiteral("x")}));

@@ -169,6 +169,8 @@ private slots:
         click(w, "Kapat");
         QCOMPARE(pf.prompts().lastText(),
                  QStringLiteral("DEĞİŞİKLİKLERİ KAYDETMEDİNİZ. ÇIKMAK İSTEDİĞİNİZDEN EMİNMİSİNİZ ...?"));
+        // Enter on the question keeps the changes.
+        QVERIFY(pf.prompts().shown().last().asked.noByDefault);
         QVERIFY(w.isVisible());
         pf.prompts().answer(true);
         click(w, "Kapat");
@@ -305,6 +307,7 @@ private slots:
         pf.prompts().answer(true);
         click(w, "Sil");
         QCOMPARE(pf.prompts().lastText(), QStringLiteral("Fotoğraf Silinecektir. Eminmisiniz ...?"));
+        QVERIFY(pf.prompts().shown().last().asked.noByDefault);
         QVERIFY(!QFile::exists(photo));
 
         // The report: the empty title gives the default one.
