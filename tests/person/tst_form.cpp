@@ -48,10 +48,10 @@ void type(QWidget& w, const char* column, const QString& text)
 
 bool pick(QWidget& w, const char* column, const QString& entry)
 {
-    auto* b = w.findChild<QToolButton*>(QStringLiteral("pick_") + QLatin1String(column));
-    if (!b || !b->menu())
+    auto* menu = w.findChild<QMenu*>(QStringLiteral("menu_") + QLatin1String(column));
+    if (!menu)
         return false;
-    for (QAction* a : b->menu()->actions())
+    for (QAction* a : menu->actions())
         if (a->text() == entry) {
             a->trigger();
             return true;
