@@ -64,8 +64,9 @@ bool hasCloseButton(QWidget* w)
 class KeysTest : public QObject {
     Q_OBJECT
 private slots:
-    // Alt and a letter opens what the menu entry opens; the captions stay
-    // exactly as they are and the tooltips name the keys. Alt+C is "Çıkış".
+    // Alt and a letter opens what the menu entry opens; the captions read as
+    // they are, the key's letter underlined, and the tooltips name the keys.
+    // Alt+C is "Çıkış".
     void mainWindowAccelerators()
     {
         LoggedIn l;
@@ -80,8 +81,8 @@ private slots:
 
         auto* person = main.findChild<QPushButton*>(QStringLiteral("personEntry"));
         auto* backup = main.findChild<QPushButton*>(QStringLiteral("backupEntry"));
-        QCOMPARE(person->text(), QStringLiteral("  Sporcu Kaydı ve Sicil İşlemleri               "));
-        QCOMPARE(backup->text(), QStringLiteral("  Bilgilerin Yedeklenmesi"));
+        QCOMPARE(person->text(), QStringLiteral("  &Sporcu Kaydı ve Sicil İşlemleri               "));
+        QCOMPARE(backup->text(), QStringLiteral("  &Bilgilerin Yedeklenmesi"));
         QCOMPARE(person->toolTip(), QStringLiteral("Sporcu Kaydı ve Sicil İşlemleri (Alt+S)"));
         QCOMPARE(backup->toolTip(), QStringLiteral("Bilgilerin Yedeklenmesi (Alt+B)"));
         QCOMPARE(main.visaEntry()->toolTip(), QStringLiteral("Vize ve Lisans Takibi (Alt+V)"));
