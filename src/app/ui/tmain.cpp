@@ -367,9 +367,6 @@ void TMain::start()
     layoutArea();
 
     foregroundPending_ = true;
-    // As large as it is made, as far as the screen allows at its scale, and
-    // centred on it.
-    fitToScreen(this, QSize(1024, 680));
     show();
     raise();
     activateWindow();
@@ -377,6 +374,12 @@ void TMain::start()
 
 bool TMain::event(QEvent* e)
 {
+    if (e->type() == QEvent::Show && !sized_ && !ended_) {
+        // As large as it is made, as far as the screen allows at its scale,
+        // and centred on it.
+        sized_ = true;
+        fitToScreen(this, QSize(1024, 680));
+    }
     if (e->type() == QEvent::WindowActivate && !ended_ && personEntry_ && !focusWidget())
         // The first entry has the focus (and shows it) when the window opens.
         personEntry_->setFocus(Qt::ActiveWindowFocusReason);

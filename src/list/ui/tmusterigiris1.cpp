@@ -3,6 +3,7 @@
 #include "core/context.h"
 #include "core/text.h"
 #include "core/ui/announce.h"
+#include "core/ui/flowlayout.h"
 #include "core/ui/screenfit.h"
 #include "list/texts.h"
 #include "list/ui/gridkeys.h"
@@ -29,7 +30,7 @@ namespace {
 // The club column of an office installation: as wide as the coach's.
 constexpr int kOfficeClubWidth = 189;
 
-QPushButton* button(QWidget* parent, QHBoxLayout* row, const char* name, const QString& caption)
+QPushButton* button(QWidget* parent, QLayout* row, const char* name, const QString& caption)
 {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
@@ -76,7 +77,9 @@ TMusteriGiris1::TMusteriGiris1(Context& ctx, db::Connection& c, QWidget* parent)
     top->addSpacing(16);
     top->addWidget(countLabel_);
 
-    auto* buttons = new QHBoxLayout;
+    // On a narrow screen (or at a large scale) the buttons go on two lines
+    // rather than squeeze their captions.
+    auto* buttons = new FlowLayout;
     QPushButton* find = button(this, buttons, "searchButton", QStringLiteral("Kayıt Bul"));
     QPushButton* add = button(this, buttons, "newButton", QStringLiteral("Yeni Kayıt"));
     QPushButton* general = button(this, buttons, "generalButton", QStringLiteral("Genel Rapor"));
@@ -86,7 +89,6 @@ TMusteriGiris1::TMusteriGiris1(Context& ctx, db::Connection& c, QWidget* parent)
     examButton_ = button(this, buttons, "examButton", texts::kExamGip);
     QPushButton* sheet = button(this, buttons, "exportButton", texts::kExportButton);
     QPushButton* closer = button(this, buttons, "closeButton", QStringLiteral("Kapat"));
-    buttons->addStretch();
 
     selectAll_ = new QCheckBox(texts::kSelectAll, this);
     selectAll_->setObjectName(QStringLiteral("selectAllBox"));
