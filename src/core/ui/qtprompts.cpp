@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -137,11 +138,46 @@ QString dialogStartFolder(const FileRequest& request, const QString& lastFolder,
     return lastFolder.isEmpty() ? defaultFolder : lastFolder;
 }
 
+QVariant TurkishFileList::data(const QModelIndex& index, int role) const
+{
+    if (role == Qt::DisplayRole && (index.column() == 1 || index.column() == 3)) {
+        if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel())) {
+            static const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == 3)
+                return turkish.toString(files->lastModified(source), QStringLiteral("dd.MM.yyyy HH:mm"));
+            if (!files->isDir(source))
+                return turkish.formattedDataSize(files->size(source));
+        }
+    }
+    return QIdentityProxyModel::data(index, role);
+}
+
+namespace {
+// A file dialog of the program's: Qt's own dialog shows its dates and sizes
+// in Turkish (a dialog of the desktop goes by the desktop's language).
+QString runFileDialog(QWidget* parent, const QString& title, const QString& start, const QString& filter, bool save)
+{
+    // A start that names a file opens in its folder with the name chosen.
+    const QFileInfo startInfo(start);
+    const bool named = !start.isEmpty() && !startInfo.isDir();
+    QFileDialog dialog(parent, title, named ? startInfo.absolutePath() : start, filter);
+    if (named)
+        dialog.selectFile(startInfo.fileName());
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setProxyModel(new TurkishFileList(&dialog));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+}  // namespace
+
 QString QtPrompts::openFileName(const FileRequest& r)
 {
     QWidget* p = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent_;
-    const QString name = QFileDialog::getOpenFileName(p, r.title, dialogStartFolder(r, lastFolder_, defaultFolder_),
-                                                      qtFileFilter(r.filter));
+    const QString name =
+        runFileDialog(p, r.title, dialogStartFolder(r, lastFolder_, defaultFolder_), qtFileFilter(r.filter), false);
     if (!name.isEmpty())
         lastFolder_ = QFileInfo(name).absolutePath();
     return name;
@@ -153,7 +189,7 @@ QString QtPrompts::saveFileName(const FileRequest& r)
     QString start = dialogStartFolder(r, lastFolder_, defaultFolder_);
     if (!r.suggestedName.isEmpty())
         start = start.isEmpty() ? r.suggestedName : start + u'/' + r.suggestedName;
-    QString name = QFileDialog::getSaveFileName(p, r.title, start, qtFileFilter(r.filter));
+    QString name = runFileDialog(p, r.title, start, qtFileFilter(r.filter), true);
     if (!name.isEmpty() && !r.defaultSuffix.isEmpty() && !name.contains(u'.'))
         name += u'.' + r.defaultSuffix;
     if (!name.isEmpty())
