@@ -1,5 +1,6 @@
 #include "app/ui/tmain.h"
 #include "app/windows.h"
+#include "appfixture.h"
 #include "backup/ui/tyedekleme.h"
 #include "core/ui/qtprompts.h"
 #include "list/ui/tmusterigiris1.h"
@@ -17,34 +18,9 @@
 #include <memory>
 
 using namespace zep;
+using test::LoggedIn;
 
 namespace {
-
-db::Connection& clubDatabase(test::ProgramFolder& pf, bool clubMode)
-{
-    pf.edition().regionMode = !clubMode;
-    return pf.createClubDatabase();
-}
-
-// The program's windows after the login.
-struct LoggedIn {
-    test::ProgramFolder pf;
-    db::Connection& club;
-    QtPrompts prompts;
-    app::Windows w;
-    std::unique_ptr<app::TMain> owner;
-
-    explicit LoggedIn(bool clubMode = false) : club(clubDatabase(pf, clubMode))
-    {
-        test::addPerson(club, {{"Ad_Soyad", "ALİ VELİ"}, {"E26", "06-1"}, {"E67", 2025}, {"Tip", 1}});
-        w = app::createWindows(pf.context(), prompts, pf.programFile(QStringLiteral("BASKA.EXE")));
-        owner.reset(w.main);
-        w.main->quitProgram = [] {};
-        w.main->loggedIn(club);
-    }
-    list::TMusteriGiris1* personList() { return w.main->findChild<list::TMusteriGiris1*>(); }
-    person::TMusteriGiris2* personRecord() { return w.main->findChild<person::TMusteriGiris2*>(); }
-};
 
 bool mustBeNamed(QAccessible::Role role)
 {
@@ -120,17 +96,7 @@ private slots:
         QFETCH(QString, window);
         QFETCH(bool, clubMode);
         LoggedIn l(clubMode);
-        QWidget* w = nullptr;
-        if (window == QLatin1String("login"))
-            w = l.w.login;
-        else if (window == QLatin1String("main"))
-            w = l.w.main;
-        else if (window == QLatin1String("list"))
-            w = l.personList();
-        else if (window == QLatin1String("person"))
-            w = l.personRecord();
-        else
-            w = l.w.backup;
+        QWidget* w = l.window(window);
         QVERIFY(w);
         if (auto* form = qobject_cast<person::TMusteriGiris2*>(w))
             form->setPersonKey(0);

@@ -1,5 +1,6 @@
 #include "app/ui/tmain.h"
 #include "app/windows.h"
+#include "appfixture.h"
 #include "core/ui/focusring.h"
 #include "core/ui/qtprompts.h"
 #include "person/ui/tmusterigiris2.h"
@@ -118,13 +119,8 @@ private slots:
     // window opens, its band gold on navy; Tab reaches "Çıkış" too.
     void mainPanelFocus()
     {
-        test::ProgramFolder pf;
-        db::Connection& club = pf.createClubDatabase();
-        QtPrompts prompts;
-        app::Windows w = app::createWindows(pf.context(), prompts, pf.programFile(QStringLiteral("BASKA.EXE")));
-        std::unique_ptr<app::TMain> owner(w.main);
-        w.main->quitProgram = [] {};
-        w.main->loggedIn(club);
+        test::LoggedIn l;
+        app::Windows& w = l.w;
         w.main->show();
         QVERIFY(QTest::qWaitForWindowActive(w.main));
         auto* person = w.main->findChild<QPushButton*>(QStringLiteral("personEntry"));

@@ -1,5 +1,6 @@
 #include "app/ui/tmain.h"
 #include "app/windows.h"
+#include "appfixture.h"
 #include "backup/ui/tyedekleme.h"
 #include "core/ui/qtprompts.h"
 #include "list/ui/tmusterigiris1.h"
@@ -20,30 +21,9 @@
 #include <memory>
 
 using namespace zep;
+using test::LoggedIn;
 
 namespace {
-
-db::Connection& clubDatabase(test::ProgramFolder& pf, bool clubMode)
-{
-    pf.edition().regionMode = !clubMode;
-    return pf.createClubDatabase();
-}
-
-struct LoggedIn {
-    test::ProgramFolder pf;
-    db::Connection& club;
-    QtPrompts prompts;
-    app::Windows w;
-    std::unique_ptr<app::TMain> owner;
-
-    explicit LoggedIn(bool clubMode) : club(clubDatabase(pf, clubMode))
-    {
-        w = app::createWindows(pf.context(), prompts, pf.programFile(QStringLiteral("BASKA.EXE")));
-        owner.reset(w.main);
-        w.main->quitProgram = [] {};
-        w.main->loggedIn(club);
-    }
-};
 
 // What of a window would not be seen: the window past the screen's free
 // area, or a button or label shown narrower than its text needs.
@@ -98,18 +78,8 @@ private slots:
         QFETCH(bool, clubMode);
         LoggedIn l(clubMode);
         std::unique_ptr<reports::ReportPreview> preview;
-        QWidget* w = nullptr;
-        if (window == QLatin1String("login"))
-            w = l.w.login;
-        else if (window == QLatin1String("main"))
-            w = l.w.main;
-        else if (window == QLatin1String("list"))
-            w = l.w.main->findChild<list::TMusteriGiris1*>();
-        else if (window == QLatin1String("person"))
-            w = l.w.main->findChild<person::TMusteriGiris2*>();
-        else if (window == QLatin1String("backup"))
-            w = l.w.backup;
-        else {
+        QWidget* w = l.window(window);
+        if (window == QLatin1String("preview")) {
             reports::Report r;
             r.title = QStringLiteral("Deneme");
             for (int i = 0; i < 3; ++i) {
