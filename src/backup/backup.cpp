@@ -184,7 +184,9 @@ bool Backup::restore()
         ctx_.prompts.error(text::kRestoreRefused + found.error);
         return false;
     }
-    if (!ctx_.prompts.confirm(Question{text::kRestoreQuestion.arg(found.clubName).arg(found.persons)}))
+    Question q{text::kRestoreQuestion.arg(found.clubName).arg(found.persons)};
+    q.noByDefault = true;  // the registry as it is now is replaced
+    if (!ctx_.prompts.confirm(q))
         return false;
     const QString error = r.apply();
     if (!error.isEmpty()) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace zep {
 
 enum class MessageKind {
@@ -87,6 +89,16 @@ enum class TitleDialog {
     Registry,     // TBaslik2: typed as it is
 };
 
+// A long piece of work the person watches and may stop ("İptal"): while it
+// runs the windows keep painting and a click reaches the progress window.
+class Progress {
+public:
+    virtual ~Progress() = default;
+    // done of total steps (total 0: not known). False once the person asked
+    // to stop; the work then ends, leaving nothing half-written.
+    virtual bool step(qint64 done, qint64 total) = 0;
+};
+
 // Every place where a flow waits for the person at the screen. The Qt
 // implementation shows real dialogs; tests play a script.
 class Prompts {
@@ -114,6 +126,21 @@ public:
     virtual LicenceAnswer licenceEntry(const LicenceRequest& request) = 0;
     // The typed title; empty means the caller's default title.
     virtual QString titleEntry(TitleDialog which) = 0;
+
+    // Progress of long work, shown with the text; never null. Without a
+    // screen the work simply runs to its end.
+    virtual std::unique_ptr<Progress> progress(const QString& text);
 };
+
+// Progress nobody watches: every step goes on.
+class SilentProgress final : public Progress {
+public:
+    bool step(qint64, qint64) override { return true; }
+};
+
+inline std::unique_ptr<Progress> Prompts::progress(const QString&)
+{
+    return std::make_unique<SilentProgress>();
+}
 
 }  // namespace zep

@@ -416,7 +416,9 @@ void PersonList::KayitSil()
         return;
     const qint64 key = currentKey();
     const QString name = model_.textAt(current_, PersonResultModel::AdSoyad);
-    if (!ctx_.prompts.confirm(Question{name.left(35) + texts::kDeleteQuestionTail}))
+    Question q{name.left(35) + texts::kDeleteQuestionTail};
+    q.noByDefault = true;  // a deletion is never one Enter away
+    if (!ctx_.prompts.confirm(q))
         return;
     if (photoFolder_.isEmpty())
         photoFolder_ = ctx_.dataFolder();
@@ -531,15 +533,31 @@ void PersonList::exportSheet(SheetKind kind)
         return;
     if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
         path += QStringLiteral(".xlsx");
+    // Reading the rows and writing them each take half of the progress.
+    std::unique_ptr<Progress> progress = ctx_.prompts.progress(texts::kExporting);
+    bool cancelled = false;
     reports::Sheet sheet;
     try {
-        sheet = kind == SheetKind::Persons ? reports::personSheet(c_, set) : reports::generalListSheet(c_, set);
+        const reports::SheetProgress reading = [&](qint64 done, qint64 total) {
+            return progress->step(done, 2 * total);
+        };
+        sheet = kind == SheetKind::Persons ? reports::personSheet(c_, set, reading, &cancelled)
+                                           : reports::generalListSheet(c_, set, reading, &cancelled);
     } catch (const db::DbError& e) {
+        progress.reset();
         ctx_.prompts.error(texts::kSearchFailed + e.text());
         return;
     }
     QString error;
-    if (!reports::writeXlsx(sheet, path, &error)) {
+    const bool written =
+        !cancelled &&
+        reports::writeXlsx(
+            sheet, path, &error, [&](qint64 done, qint64 total) { return progress->step(total + done, 2 * total); },
+            &cancelled);
+    progress.reset();
+    if (cancelled)
+        return;
+    if (!written) {
         ctx_.prompts.error(texts::kExportFailed + error);
         return;
     }

@@ -51,5 +51,6 @@ inline const QString kExportPersonsFile = QStringLiteral("Sporcu Listesi.xlsx");
 inline const QString kExportGeneralFile = QStringLiteral("Genel Liste.xlsx");
 inline const QString kExportFailed = QStringLiteral("Excel dosyası yazılamadı; dosya oluşturulmadı.\r");
 inline const QString kExported = QStringLiteral("Liste Excel dosyasına aktarıldı ...!");
+inline const QString kExporting = QStringLiteral("Liste Excel dosyasına aktarılıyor ...");
 
 }  // namespace zep::list::texts

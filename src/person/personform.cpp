@@ -470,7 +470,10 @@ bool PersonForm::mayClose()
 {
     if (!s_.changed)
         return true;
-    return ctx_.prompts.ask(QStringLiteral("DEĞİŞİKLİKLERİ KAYDETMEDİNİZ. ÇIKMAK İSTEDİĞİNİZDEN EMİNMİSİNİZ ...?"));
+    // Enter on the question keeps the changes: "Evet" throws them away.
+    Question q{QStringLiteral("DEĞİŞİKLİKLERİ KAYDETMEDİNİZ. ÇIKMAK İSTEDİĞİNİZDEN EMİNMİSİNİZ ...?")};
+    q.noByDefault = true;
+    return ctx_.prompts.confirm(q);
 }
 
 QString PersonForm::photoFile() const
@@ -508,7 +511,9 @@ bool PersonForm::deletePhoto()
 {
     if (s_.personKey == 0)
         return false;
-    if (!ctx_.prompts.ask(QStringLiteral("Fotoğraf Silinecektir. Eminmisiniz ...?")))
+    Question q{QStringLiteral("Fotoğraf Silinecektir. Eminmisiniz ...?")};
+    q.noByDefault = true;  // a deletion is never one Enter away
+    if (!ctx_.prompts.confirm(q))
         return false;
     files::remove(photoFile());
     photoShown_ = false;

@@ -86,6 +86,8 @@ private slots:
         f.pf.prompts().answer(true);
         QVERIFY(b.restore());
         const QString question = f.pf.prompts().shown().at(f.pf.prompts().shown().size() - 2).text;
+        // Enter on the question keeps the registry as it is.
+        QVERIFY(f.pf.prompts().shown().at(f.pf.prompts().shown().size() - 2).asked.noByDefault);
         QCOMPARE(question, text::kRestoreQuestion.arg(QStringLiteral("ZORVAN GENÇLİK SPOR KULÜBÜ")).arg(persons));
         QCOMPARE(f.pf.prompts().lastText(), text::kRestored);
 

@@ -1,6 +1,7 @@
 #include "backup/texts.h"
 #include "backup/ui/tyedekleme.h"
 #include "backupfixture.h"
+#include "core/ui/announce.h"
 #include "core/ui/busyanimation.h"
 #include "support/testmain.h"
 
@@ -148,6 +149,9 @@ private slots:
         QCOMPARE(win.status->text(), text::kDoneStatusA);
         QVERIFY(win.status->styleSheet().contains(QLatin1String("green")));
         QCOMPARE(shown(win.instruction), text::kDoneA);
+        // The end is said to a screen reader, not only shown in the labels.
+        QCOMPARE(lastAnnouncement(&win.w),
+                 text::kDoneStatusA.trimmed() + QStringLiteral(". ") + text::kDoneA.trimmed());
         QVERIFY(!win.save->isEnabled());
         QVERIFY(QFile::exists(f.onDrive(u'A', QStringLiteral("Vud.zip"))));
         QTest::mouseClick(win.close, Qt::LeftButton);

@@ -68,6 +68,7 @@ private slots:
         QCOMPARE(shown.size(), 2);
         QVERIFY(shown[0].question);
         QCOMPARE(shown[0].text, longName.left(35) + QStringLiteral(" Kaydı Silinecektir. Eminmisiniz ...?"));
+        QVERIFY(shown[0].asked.noByDefault);
         QCOMPARE(shown[0].asked.yesText, QStringLiteral("Evet"));
         QCOMPARE(shown[1].text, QStringLiteral("Kayıt Silindi ...!"));
         QCOMPARE(shown[1].kind, MessageKind::Plain);

@@ -6,6 +6,8 @@
 #include <QQueue>
 #include <QStringList>
 
+#include <memory>
+
 namespace zep::test {
 
 // Records every text the logic shows and plays the answers a test gives, in
@@ -26,6 +28,19 @@ public:
     void answerGrade(const GradeAnswer& a) { grades_.enqueue(a); }
     void answerLicence(const LicenceAnswer& a) { licences_.enqueue(a); }
     void answerTitle(const QString& t) { titles_.enqueue(t); }
+    // The next long work is stopped with "İptal" at its step number `step`
+    // (from 1); later ones run to their end.
+    void cancelProgressAt(int step) { cancelAt_ = step; }
+
+    // A long work as it was shown: its text and its steps.
+    struct ProgressSeen {
+        QString text;
+        int steps = 0;
+        qint64 lastDone = 0;
+        qint64 lastTotal = 0;
+        bool cancelled = false;
+    };
+    QList<ProgressSeen> progresses() const;
 
     // What was shown.
     const QList<Shown>& shown() const { return shown_; }
@@ -57,6 +72,7 @@ public:
     GradeAnswer gradeEntry(const GradeRequest& request) override;
     LicenceAnswer licenceEntry(const LicenceRequest& request) override;
     QString titleEntry(TitleDialog which) override;
+    std::unique_ptr<Progress> progress(const QString& text) override;
 
 private:
     QList<Shown> shown_;
@@ -71,6 +87,8 @@ private:
     QList<FileRequest> fileRequests_;
     QStringList opened_;
     bool refuseOpening_ = false;
+    int cancelAt_ = 0;
+    QList<std::shared_ptr<ProgressSeen>> progresses_;
 };
 
 }  // namespace zep::test

@@ -2,6 +2,7 @@
 
 #include "backup/texts.h"
 #include "core/files.h"
+#include "core/ui/announce.h"
 #include "core/ui/busyanimation.h"
 
 #include <QComboBox>
@@ -173,6 +174,16 @@ void TYedekleme::refresh()
         animation_->stop();
         animation_->hide();
     }
+    // The end of a backup changes two lines only: they are said to a screen
+    // reader, as a message box's text would be.
+    if (running_ && !logic_->animationRunning()) {
+        QStringList said;
+        for (const QString& line : {logic_->status(), logic_->instruction()})
+            if (!line.trimmed().isEmpty())
+                said << line.trimmed();
+        announce(this, said.join(QStringLiteral(". ")));
+    }
+    running_ = logic_->animationRunning();
 }
 
 void TYedekleme::reject()

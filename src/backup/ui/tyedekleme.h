@@ -50,6 +50,7 @@ private:
     QPushButton* save_;
     QPushButton* close_;
     BusyAnimation* animation_;
+    bool running_ = false;  // a backup was under way at the last refresh
 };
 
 }  // namespace zep::backup

@@ -3,6 +3,7 @@
 #include "core/prompts.h"
 
 #include <QDialog>
+#include <QIdentityProxyModel>
 #include <functional>
 
 class QLabel;
@@ -50,6 +51,7 @@ public:
     GradeAnswer gradeEntry(const GradeRequest& request) override;
     LicenceAnswer licenceEntry(const LicenceRequest& request) override;
     QString titleEntry(TitleDialog which) override;
+    std::unique_ptr<Progress> progress(const QString& text) override;
 
 private:
     QWidget* parent_;
@@ -71,5 +73,14 @@ bool desktopHasProgramFor(const QString& hostPath);
 
 // "Fotoğraf (*.jpg)|*.jpg" -> "Fotoğraf (*.jpg) (*.jpg)" as Qt's file dialogs want it.
 QString qtFileFilter(const QString& filter);
+
+// The file dialog's list with its dates and sizes in Turkish (dd.mm.yyyy
+// hh:mm, "1,2 MB"), whatever language the system itself is set to; over the
+// dialog's own file system model.
+class TurkishFileList : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override;
+};
 
 }  // namespace zep
