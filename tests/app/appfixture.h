@@ -4,9 +4,13 @@
 #include "app/windows.h"
 #include "backup/ui/tyedekleme.h"
 #include "core/ui/qtprompts.h"
+#include "dashboard/ui/tgeneldurum.h"
 #include "list/ui/tmusterigiris1.h"
+#include "list/ui/tsilinenler.h"
+#include "list/ui/tvizetakip.h"
 #include "login/ui/tsifre.h"
 #include "person/ui/tmusterigiris2.h"
+#include "sheets/ui/texcelaktar.h"
 #include "support/fixture.h"
 
 #include <memory>
@@ -34,8 +38,8 @@ struct LoggedIn {
     // Made by the login, so not in the list of windows made at the start.
     list::TMusteriGiris1* personList() { return w.main->findChild<list::TMusteriGiris1*>(); }
     person::TMusteriGiris2* personRecord() { return w.main->findChild<person::TMusteriGiris2*>(); }
-    // A window by a short name: "login", "main", "list", "person", "backup"
-    // (null for another name).
+    // A window by a short name: "login", "main", "list", "person", "backup",
+    // "sheets", "dashboard", "bin", "visa" (null for another name).
     QWidget* window(const QString& name)
     {
         if (name == QLatin1String("login"))
@@ -48,6 +52,14 @@ struct LoggedIn {
             return personRecord();
         if (name == QLatin1String("backup"))
             return w.backup;
+        if (name == QLatin1String("sheets"))
+            return w.main->findChild<sheets::TExcelAktar*>();
+        if (name == QLatin1String("dashboard"))
+            return w.main->findChild<dashboard::TGenelDurum*>();
+        if (name == QLatin1String("bin"))
+            return w.main->findChild<list::TSilinenler*>();
+        if (name == QLatin1String("visa"))
+            return w.main->findChild<list::TVizeTakip*>();
         return nullptr;
     }
 

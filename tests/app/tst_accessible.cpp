@@ -76,8 +76,8 @@ QStringList unnamed(QWidget* window)
 }  // namespace
 
 // The accessible tree of the login, main, list and person windows (and the
-// backup) as a screen reader walks it: every field, button and picture has a
-// name it can read.
+// backup, the spreadsheet import, the dashboard, the recycle bin and the visa watch) as a screen reader walks it: every
+// field, button and picture has a name it can read.
 class AccessibleTreeTest : public QObject {
     Q_OBJECT
 private slots:
@@ -85,7 +85,7 @@ private slots:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<bool>("clubMode");
-        for (const char* w : {"login", "main", "list", "person", "backup"}) {
+        for (const char* w : {"login", "main", "list", "person", "backup", "sheets", "dashboard", "bin", "visa"}) {
             QTest::newRow(w) << QString::fromLatin1(w) << false;
             QTest::newRow(qPrintable(QStringLiteral("%1, club mode").arg(QLatin1String(w))))
                 << QString::fromLatin1(w) << true;
