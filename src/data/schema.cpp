@@ -301,6 +301,24 @@ const char* kIndexes[] = {
     "CREATE INDEX IX_UYELIKSURESI_DURUM ON C_UYELIKSURESI(Durum)",
 };
 
+// Fills the (empty) trigram index from the persons, with the capitals and the
+// folded form of each name (folded) or, as the first releases kept it, with
+// its a-to-z capitals alone; and drops the notes it no longer needs.
+void fillNameIndex(Connection& c, bool folded)
+{
+    const QString name = QStringLiteral("Ad_Soyad");
+    if (folded)
+        c.exec(QStringLiteral("INSERT INTO C_MUSTERI_ARAMA (rowid, Ad_Soyad, Sade) SELECT Musteri_Key, %1, %2 "
+                              "FROM C_MUSTERI WHERE Musteri_Key IS NOT NULL")
+                   .arg(nameCapitalsExpr(name), nameFoldedExpr(name)));
+    else
+        c.exec(
+            QStringLiteral("INSERT INTO C_MUSTERI_ARAMA (rowid, Ad_Soyad) "
+                           "SELECT Musteri_Key, upper(Ad_Soyad) FROM C_MUSTERI WHERE Musteri_Key IS NOT NULL"));
+    if (c.hasTable(QStringLiteral("C_MUSTERI_ARAMA_BEKLEYEN")))
+        c.exec(QStringLiteral("DELETE FROM C_MUSTERI_ARAMA_BEKLEYEN"));
+}
+
 using Step = std::function<void(Connection&)>;
 
 // Upgrade steps: step i brings a database from version i to version i + 1.
@@ -343,9 +361,7 @@ const std::vector<Step>& steps()
                                "ON C_MUSTERI BEGIN "
                                "INSERT OR IGNORE INTO C_MUSTERI_ARAMA_BEKLEYEN VALUES (old.Musteri_Key); "
                                "INSERT OR IGNORE INTO C_MUSTERI_ARAMA_BEKLEYEN VALUES (new.Musteri_Key); END"));
-            c.exec(
-                QStringLiteral("INSERT INTO C_MUSTERI_ARAMA (rowid, Ad_Soyad) "
-                               "SELECT Musteri_Key, upper(Ad_Soyad) FROM C_MUSTERI WHERE Musteri_Key IS NOT NULL"));
+            fillNameIndex(c, false);
         },
         // The companion's pending notes (person/companion.h): a save or a
         // deletion notes its companion write here in its own transaction and
@@ -367,7 +383,7 @@ const std::vector<Step>& steps()
         // itself rides along, so that a name criterion is tested in the index.
         [](Connection& c) {
             c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_SIRA ON C_MUSTERI(") +
-                   nameOrderKey(QStringLiteral("Ad_Soyad")) + QStringLiteral(", Musteri_Key, Ad_Soyad)"));
+                   nameOrderKeyOfCapitals(QStringLiteral("Ad_Soyad")) + QStringLiteral(", Musteri_Key, Ad_Soyad)"));
         },
         // The federation site reads the persons of one club at a time out of the office's registry.
         [](Connection& c) { c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_CLIENT ON C_MUSTERI(Client_Key)")); },
@@ -376,7 +392,7 @@ const std::vector<Step>& steps()
         [](Connection& c) {
             for (const QString& col : {QStringLiteral("E23"), QStringLiteral("E48")})
                 c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_SIRA_%1 ON C_MUSTERI(%2, Musteri_Key)")
-                           .arg(col, nameOrderKey(col)));
+                           .arg(col, nameOrderKeyOfCapitals(col)));
             for (const QString& col : {QStringLiteral("Vergi_Numarasi"), QStringLiteral("E26")})
                 c.exec(
                     QStringLiteral("CREATE INDEX IX_MUSTERI_SIRA_%1 ON C_MUSTERI(CAST(%1 AS INTEGER), %1, Musteri_Key)")
@@ -395,6 +411,28 @@ const std::vector<Step>& steps()
                                "Ad_Soyad TEXT, Vergi_Numarasi TEXT, Silinme TEXT NOT NULL, Kullanici TEXT, "
                                "Satirlar TEXT NOT NULL, Foto BLOB, Uye TEXT, UyeFoto BLOB)"));
             c.exec(QStringLiteral("CREATE INDEX IX_SILINEN_TARIH ON C_SILINEN(Silinme)"));
+        },
+        // Names in small letters take their Turkish place among the others
+        // (data/nameorder.h), and the name search finds IŞIK by "ISIK": the
+        // name orders are made anew with the key of the capitals, the name
+        // order index carries the two forms the search compares (so that a
+        // search walking it tests them there), and the trigram index holds
+        // both: the capitals for the exact letters, the folded form for the
+        // rest.
+        [](Connection& c) {
+            for (const char* ix : {"IX_MUSTERI_SIRA", "IX_MUSTERI_SIRA_E23", "IX_MUSTERI_SIRA_E48"})
+                c.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(ix)));
+            const QString name = QStringLiteral("Ad_Soyad");
+            c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_SIRA ON C_MUSTERI(%1, Musteri_Key, %2, %3, Ad_Soyad)")
+                       .arg(nameOrderKey(name), nameFoldedExpr(name), nameCapitalsExpr(name)));
+            for (const QString& col : {QStringLiteral("E23"), QStringLiteral("E48")})
+                c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_SIRA_%1 ON C_MUSTERI(%2, Musteri_Key)")
+                           .arg(col, nameOrderKey(col)));
+            c.exec(QStringLiteral("DROP TABLE IF EXISTS C_MUSTERI_ARAMA"));
+            c.exec(
+                QStringLiteral("CREATE VIRTUAL TABLE C_MUSTERI_ARAMA USING fts5(Ad_Soyad, Sade, "
+                               "tokenize='trigram case_sensitive 1')"));
+            fillNameIndex(c, true);
         },
     };
     return s;
@@ -685,10 +723,8 @@ void rebuildMissing(Connection& c)
     // it is made anew from the persons, as the step that created it made it.
     if (nameIndex && c.hasTable(QStringLiteral("C_MUSTERI_ARAMA"))) {
         c.exec(QStringLiteral("DELETE FROM C_MUSTERI_ARAMA"));
-        c.exec(
-            QStringLiteral("INSERT INTO C_MUSTERI_ARAMA (rowid, Ad_Soyad) "
-                           "SELECT Musteri_Key, upper(Ad_Soyad) FROM C_MUSTERI WHERE Musteri_Key IS NOT NULL"));
-        c.exec(QStringLiteral("DELETE FROM C_MUSTERI_ARAMA_BEKLEYEN"));
+        const auto index = expected.constFind(QStringLiteral("c_musteri_arama"));
+        fillNameIndex(c, index != expected.constEnd() && tokens(index->sql).contains(QLatin1String("sade")));
     }
     tx.commit();
 }

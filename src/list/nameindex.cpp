@@ -1,6 +1,7 @@
 #include "list/nameindex.h"
 
 #include "data/db.h"
+#include "data/nameorder.h"
 #include "list/engine.h"
 
 #include <sqlite3.h>
@@ -13,7 +14,16 @@ constexpr qint64 kMergeAfterNotes = 1000;
 
 bool hasNameIndex(db::Connection& c)
 {
-    return c.hasTable(QStringLiteral("C_MUSTERI_ARAMA")) && c.hasTable(QStringLiteral("C_MUSTERI_ARAMA_BEKLEYEN"));
+    if (!c.hasTable(QStringLiteral("C_MUSTERI_ARAMA")) || !c.hasTable(QStringLiteral("C_MUSTERI_ARAMA_BEKLEYEN")))
+        return false;
+    // A file of the first releases, read where it cannot be upgraded, has the
+    // index of the capitals alone, which the folded search cannot use.
+    try {
+        c.exec(QStringLiteral("SELECT Sade FROM C_MUSTERI_ARAMA LIMIT 0"));
+        return true;
+    } catch (const db::DbError&) {
+        return false;
+    }
 }
 
 bool refreshNameIndex(db::Connection& c)
@@ -33,10 +43,11 @@ bool applyNameIndexNotes(db::Connection& c)
         c.exec(
             QStringLiteral("DELETE FROM C_MUSTERI_ARAMA WHERE rowid IN "
                            "(SELECT Musteri_Key FROM C_MUSTERI_ARAMA_BEKLEYEN)"));
-        c.exec(
-            QStringLiteral("INSERT INTO C_MUSTERI_ARAMA (rowid, Ad_Soyad) "
-                           "SELECT m.Musteri_Key, upper(m.Ad_Soyad) FROM C_MUSTERI_ARAMA_BEKLEYEN b "
-                           "JOIN C_MUSTERI m ON m.Musteri_Key = b.Musteri_Key"));
+        const QString name = QStringLiteral("m.Ad_Soyad");
+        c.exec(QStringLiteral("INSERT INTO C_MUSTERI_ARAMA (rowid, Ad_Soyad, Sade) "
+                              "SELECT m.Musteri_Key, %1, %2 FROM C_MUSTERI_ARAMA_BEKLEYEN b "
+                              "JOIN C_MUSTERI m ON m.Musteri_Key = b.Musteri_Key")
+                   .arg(db::nameCapitalsExpr(name), db::nameFoldedExpr(name)));
         c.exec(QStringLiteral("DELETE FROM C_MUSTERI_ARAMA_BEKLEYEN"));
         // After a bulk change (a records merge, an import) the index is left in
         // many small segments, each of which every search reads; merging them

@@ -142,15 +142,18 @@ signals:
 
 private:
     // The conditions of the current criteria: one for the grid's pages, one
-    // for counting and for reading the keys, and the count when the index
-    // alone gives it; or, when the index found few persons, those persons in
-    // the list's order (byKeys), which the grid pages through by key.
+    // for counting and for reading the keys, and the count when the search
+    // gave it; or the persons found in the grid's order (byKeys), which the
+    // grid pages through by key. A name criterion finds its persons first
+    // (found: their keys, ascending).
     struct Plan {
         Condition page;
         Condition whole;
         qint64 knownCount = -1;
         bool byKeys = false;
         QList<qint64> keys;
+        bool hasFound = false;
+        std::vector<qint64> found;
     };
     // forGrid: the grid's pages are wanted, not only the whole condition.
     Plan plan(bool forGrid = true);
@@ -184,6 +187,10 @@ private:
     // The list's order of every person, for sorting the index's matches.
     ListOrder order_;
     SortOrder sort_;
+    // The persons of the last search found by a name criterion, ascending
+    // (hasFound_), for the select-all box.
+    bool hasFound_ = false;
+    std::vector<qint64> found_;
     qint64 markedCount_ = 0;
     qint64 allMarked_ = 0;
     FileStamp marksStamp_;

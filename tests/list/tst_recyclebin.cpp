@@ -430,7 +430,7 @@ private slots:
         const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
         {
             auto c = db::Connection::open(file, db::OpenMode::Create);
-            db::schema::createClubAt(*c, db::schema::currentVersion() - 1);
+            db::schema::createClubAt(*c, 8);  // the version before the bin's step
             c->exec(QStringLiteral("INSERT INTO C_SIFRE (Key_No, Ad, Sifre) VALUES (1, 'YÖNETİCİ', '1234')"));
             test::addPerson(*c, {{QStringLiteral("Ad_Soyad"), QStringLiteral("ESKİ KİŞİ")}});
             QVERIFY(!c->hasTable(QStringLiteral("C_SILINEN")));
