@@ -301,20 +301,24 @@ const char* kIndexes[] = {
     "CREATE INDEX IX_UYELIKSURESI_DURUM ON C_UYELIKSURESI(Durum)",
 };
 
-// Fills the (empty) trigram index from the persons, with the capitals and the
-// folded form of each name (folded) or, as the first releases kept it, with
-// its a-to-z capitals alone; and drops the notes it no longer needs.
+// Fills the (empty) trigram indexes from the persons: with the folded names
+// and, beside, their capitals (folded) or, as the first releases kept it, with
+// their a-to-z capitals alone; and drops the notes they no longer need.
 void fillNameIndex(Connection& c, bool folded)
 {
     const QString name = QStringLiteral("Ad_Soyad");
-    if (folded)
-        c.exec(QStringLiteral("INSERT INTO C_MUSTERI_ARAMA (rowid, Ad_Soyad, Sade) SELECT Musteri_Key, %1, %2 "
+    if (folded) {
+        c.exec(QStringLiteral("INSERT INTO C_MUSTERI_ARAMA (rowid, Ad_Soyad) SELECT Musteri_Key, %1 "
                               "FROM C_MUSTERI WHERE Musteri_Key IS NOT NULL")
-                   .arg(nameCapitalsExpr(name), nameFoldedExpr(name)));
-    else
+                   .arg(nameFoldedExpr(name)));
+        c.exec(QStringLiteral("INSERT INTO C_MUSTERI_ARAMA_TAM (rowid, Ad_Soyad) SELECT Musteri_Key, %1 "
+                              "FROM C_MUSTERI WHERE Musteri_Key IS NOT NULL")
+                   .arg(nameCapitalsExpr(name)));
+    } else {
         c.exec(
             QStringLiteral("INSERT INTO C_MUSTERI_ARAMA (rowid, Ad_Soyad) "
                            "SELECT Musteri_Key, upper(Ad_Soyad) FROM C_MUSTERI WHERE Musteri_Key IS NOT NULL"));
+    }
     if (c.hasTable(QStringLiteral("C_MUSTERI_ARAMA_BEKLEYEN")))
         c.exec(QStringLiteral("DELETE FROM C_MUSTERI_ARAMA_BEKLEYEN"));
 }
@@ -416,9 +420,10 @@ const std::vector<Step>& steps()
         // (data/nameorder.h), and the name search finds IŞIK by "ISIK": the
         // name orders are made anew with the key of the capitals, the name
         // order index carries the two forms the search compares (so that a
-        // search walking it tests them there), and the trigram index holds
-        // both: the capitals for the exact letters, the folded form for the
-        // rest.
+        // search walking it tests them there), the trigram index holds the
+        // folded names, and a second one their capitals, for the exact
+        // letters (one index of both columns would make every search read
+        // the postings of both).
         [](Connection& c) {
             for (const char* ix : {"IX_MUSTERI_SIRA", "IX_MUSTERI_SIRA_E23", "IX_MUSTERI_SIRA_E48"})
                 c.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(ix)));
@@ -428,10 +433,10 @@ const std::vector<Step>& steps()
             for (const QString& col : {QStringLiteral("E23"), QStringLiteral("E48")})
                 c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_SIRA_%1 ON C_MUSTERI(%2, Musteri_Key)")
                            .arg(col, nameOrderKey(col)));
-            c.exec(QStringLiteral("DROP TABLE IF EXISTS C_MUSTERI_ARAMA"));
             c.exec(
-                QStringLiteral("CREATE VIRTUAL TABLE C_MUSTERI_ARAMA USING fts5(Ad_Soyad, Sade, "
+                QStringLiteral("CREATE VIRTUAL TABLE C_MUSTERI_ARAMA_TAM USING fts5(Ad_Soyad, "
                                "tokenize='trigram case_sensitive 1')"));
+            c.exec(QStringLiteral("DELETE FROM C_MUSTERI_ARAMA"));
             fillNameIndex(c, true);
         },
     };
@@ -722,9 +727,11 @@ void rebuildMissing(Connection& c)
     // Without its triggers the name index missed every change made since:
     // it is made anew from the persons, as the step that created it made it.
     if (nameIndex && c.hasTable(QStringLiteral("C_MUSTERI_ARAMA"))) {
+        const bool folded = expected.contains(QStringLiteral("c_musteri_arama_tam"));
         c.exec(QStringLiteral("DELETE FROM C_MUSTERI_ARAMA"));
-        const auto index = expected.constFind(QStringLiteral("c_musteri_arama"));
-        fillNameIndex(c, index != expected.constEnd() && tokens(index->sql).contains(QLatin1String("sade")));
+        if (folded)
+            c.exec(QStringLiteral("DELETE FROM C_MUSTERI_ARAMA_TAM"));
+        fillNameIndex(c, folded);
     }
     tx.commit();
 }

@@ -10,9 +10,9 @@ namespace zep::list {
 
 namespace {
 
-std::vector<qint64> matchesOf(db::Connection& c, const QString& column, const QVariant& phrase)
+std::vector<qint64> matchesOf(db::Connection& c, const QString& index, const QVariant& phrase)
 {
-    EngineStatement st(c, QStringLiteral("SELECT rowid FROM C_MUSTERI_ARAMA WHERE %1 MATCH ?").arg(column));
+    EngineStatement st(c, QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?").arg(index));
     st.bind({phrase});
     std::vector<qint64> keys;
     while (st.next())
@@ -24,12 +24,12 @@ std::vector<qint64> matchesOf(db::Connection& c, const QString& column, const QV
 
 std::vector<qint64> indexMatches(db::Connection& c, const QString& name)
 {
-    return matchesOf(c, QStringLiteral("Sade"), indexMatchValue(name));
+    return matchesOf(c, QStringLiteral("C_MUSTERI_ARAMA"), indexMatchValue(name));
 }
 
 std::vector<qint64> exactIndexMatches(db::Connection& c, const QString& name)
 {
-    return matchesOf(c, QStringLiteral("Ad_Soyad"), exactMatchValue(name));
+    return matchesOf(c, QStringLiteral("C_MUSTERI_ARAMA_TAM"), exactMatchValue(name));
 }
 
 Walked walkNameOrder(db::Connection& c, const QString& name, const QString& number)

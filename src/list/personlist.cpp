@@ -185,7 +185,7 @@ PersonList::Plan PersonList::plan(bool forGrid)
     if (sort_.isDefault()) {
         if (inNameOrder)
             exactFirst(found, exactBeside);
-        else {
+        else if (found.size() > 1) {
             order_.sort(c_, found, fileStamp(c_));
             exactFirst(found, exact);
         }

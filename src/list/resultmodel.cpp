@@ -10,6 +10,8 @@
 #include <QSqlRecord>
 #include <QVarLengthArray>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 namespace zep::list {
@@ -68,7 +70,7 @@ QString selectList(const QString& table, const QString& orderKeys)
     return s + QStringLiteral(", ") + orderKeys;
 }
 
-void appendCell(QByteArray& cells, const QByteArray& text)
+void appendCell(QByteArray& cells, QByteArrayView text)
 {
     quint64 n = quint64(text.size());
     do {
@@ -269,49 +271,76 @@ QString PersonResultModel::orderedPageStatement(const QString& condition, const 
 
 namespace {
 
+// The bytes appendCell() takes for a text of n bytes.
+int cellBytes(qsizetype n)
+{
+    int b = 1;
+    for (quint64 v = quint64(n) >> 7; v; v >>= 7)
+        ++b;
+    return b + int(n);
+}
+
 // Reads the rows of a page statement (the columns of selectList(), then
 // `trailing` order keys) into packed rows; returns the last row's order keys.
 // A key is kept as the engine gives it (integer, text), so that it binds back
-// as the same type; texts are copied as bytes while the rows go by.
+// as the same type; texts are copied as bytes while the rows go by, and each
+// row's block is allocated once, at its size.
 template <typename Rows>
 QVariantList readRows(EngineStatement& st, Rows& rows, int trailing = 1)
 {
+    constexpr int kMaxShown = PersonResultModel::ColumnCount;
     const int shown = PersonResultModel::pageColumnCount();
     const int first = 1 + shown;
     struct Key {
-        bool null = true;
-        bool text = false;
-        QVariant number;
+        int type = SQLITE_NULL;
+        qint64 integer = 0;
+        double real = 0;
         QByteArray bytes;
     };
     QVarLengthArray<Key, 2> last(trailing);
+    QByteArrayView texts[kMaxShown];
     while (st.next()) {
         typename Rows::value_type r;
         r.key = st.integer(0);
+        qsizetype size = 0;
         for (int i = 0; i < shown; ++i) {
-            const QByteArrayView t = st.text(i + 1);
-            appendCell(r.cells, QByteArray::fromRawData(t.data(), t.size()));
+            texts[i] = st.text(i + 1);
+            size += cellBytes(texts[i].size());
         }
-        r.cells.squeeze();
+        r.cells.reserve(size);
+        for (int i = 0; i < shown; ++i)
+            appendCell(r.cells, texts[i]);
         for (int k = 0; k < trailing; ++k) {
             Key& key = last[k];
-            key.null = st.isNull(first + k);
-            if (key.null)
-                continue;
-            key.text = st.isText(first + k);
-            if (key.text) {
+            key.type = st.type(first + k);
+            if (key.type == SQLITE_INTEGER) {
+                key.integer = st.integer(first + k);
+            } else if (key.type == SQLITE_FLOAT) {
+                key.real = st.real(first + k);
+            } else if (key.type != SQLITE_NULL) {
                 const QByteArrayView t = st.text(first + k);
                 key.bytes.truncate(0);
                 key.bytes.append(t.data(), t.size());
-            } else {
-                key.number = st.value(first + k);
             }
         }
         rows.append(std::move(r));
     }
     QVariantList out;
-    for (const Key& k : last)
-        out << (k.null ? QVariant() : k.text ? QVariant(QString::fromUtf8(k.bytes)) : k.number);
+    for (const Key& k : last) {
+        switch (k.type) {
+            case SQLITE_NULL:
+                out << QVariant();
+                break;
+            case SQLITE_INTEGER:
+                out << QVariant(k.integer);
+                break;
+            case SQLITE_FLOAT:
+                out << QVariant(k.real);
+                break;
+            default:
+                out << QVariant(QString::fromUtf8(k.bytes));
+        }
+    }
     return out;
 }
 
@@ -408,7 +437,10 @@ void PersonResultModel::append(Page page, int limit)
         lastName_ = page.lastName;
         lastKeys_ = page.lastKeys;
     }
-    rows_.append(std::move(page.rows));
+    if (rows_.isEmpty())
+        rows_ = std::move(page.rows);
+    else
+        rows_.append(std::move(page.rows));
     if (rows_.size() >= total_)
         atEnd_ = true;
 }

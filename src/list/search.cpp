@@ -80,7 +80,7 @@ Condition searchCondition(const Criteria& criteria, NamePath path)
         if (path == NamePath::Index && nameCanUseIndex(criteria.name)) {
             parts << QStringLiteral(
                 "Musteri_Key IN (SELECT rowid FROM C_MUSTERI_ARAMA "
-                "WHERE Sade MATCH CAST(? AS TEXT))");
+                "WHERE C_MUSTERI_ARAMA MATCH CAST(? AS TEXT))");
             c.params << indexMatchValue(criteria.name);
         } else {
             // The name order index holds the folded names, and a walk along
