@@ -5,12 +5,10 @@
 
 #include "list/engine.h"
 #include "list/matches.h"
+#include "list/packedrows.h"
 
 #include <QColor>
 #include <QSqlRecord>
-#include <QVarLengthArray>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -68,19 +66,6 @@ QString selectList(const QString& table, const QString& orderKeys)
         if (c.width > 0)
             s += QStringLiteral(", ") + table + QString::fromLatin1(c.name);
     return s + QStringLiteral(", ") + orderKeys;
-}
-
-void appendCell(QByteArray& cells, QByteArrayView text)
-{
-    quint64 n = quint64(text.size());
-    do {
-        char b = char(n & 0x7f);
-        n >>= 7;
-        if (n)
-            b = char(b | 0x80);
-        cells.append(b);
-    } while (n);
-    cells.append(text);
 }
 
 }  // namespace
@@ -269,83 +254,6 @@ QString PersonResultModel::orderedPageStatement(const QString& condition, const 
     return sql + QStringLiteral(" ORDER BY ") + orderBy + QStringLiteral(" LIMIT ?");
 }
 
-namespace {
-
-// The bytes appendCell() takes for a text of n bytes.
-int cellBytes(qsizetype n)
-{
-    int b = 1;
-    for (quint64 v = quint64(n) >> 7; v; v >>= 7)
-        ++b;
-    return b + int(n);
-}
-
-// Reads the rows of a page statement (the columns of selectList(), then
-// `trailing` order keys) into packed rows; returns the last row's order keys.
-// A key is kept as the engine gives it (integer, text), so that it binds back
-// as the same type; texts are copied as bytes while the rows go by, and each
-// row's block is allocated once, at its size.
-template <typename Rows>
-QVariantList readRows(EngineStatement& st, Rows& rows, int trailing = 1)
-{
-    constexpr int kMaxShown = PersonResultModel::ColumnCount;
-    const int shown = PersonResultModel::pageColumnCount();
-    const int first = 1 + shown;
-    struct Key {
-        int type = SQLITE_NULL;
-        qint64 integer = 0;
-        double real = 0;
-        QByteArray bytes;
-    };
-    QVarLengthArray<Key, 2> last(trailing);
-    QByteArrayView texts[kMaxShown];
-    while (st.next()) {
-        typename Rows::value_type r;
-        r.key = st.integer(0);
-        qsizetype size = 0;
-        for (int i = 0; i < shown; ++i) {
-            texts[i] = st.text(i + 1);
-            size += cellBytes(texts[i].size());
-        }
-        r.cells.reserve(size);
-        for (int i = 0; i < shown; ++i)
-            appendCell(r.cells, texts[i]);
-        for (int k = 0; k < trailing; ++k) {
-            Key& key = last[k];
-            key.type = st.type(first + k);
-            if (key.type == SQLITE_INTEGER) {
-                key.integer = st.integer(first + k);
-            } else if (key.type == SQLITE_FLOAT) {
-                key.real = st.real(first + k);
-            } else if (key.type != SQLITE_NULL) {
-                const QByteArrayView t = st.text(first + k);
-                key.bytes.truncate(0);
-                key.bytes.append(t.data(), t.size());
-            }
-        }
-        rows.append(std::move(r));
-    }
-    QVariantList out;
-    for (const Key& k : last) {
-        switch (k.type) {
-            case SQLITE_NULL:
-                out << QVariant();
-                break;
-            case SQLITE_INTEGER:
-                out << QVariant(k.integer);
-                break;
-            case SQLITE_FLOAT:
-                out << QVariant(k.real);
-                break;
-            default:
-                out << QVariant(QString::fromUtf8(k.bytes));
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 PersonResultModel::Page PersonResultModel::readPage(int limit) const
 {
     if (byKeys_)
@@ -368,7 +276,7 @@ PersonResultModel::Page PersonResultModel::readPage(int limit) const
     st.bind(params);
     Page page;
     page.rows.reserve(limit);
-    page.lastName = readRows(st, page.rows).value(0);
+    page.lastName = readPackedRows(st, page.rows, pageColumnCount()).value(0);
     return page;
 }
 
@@ -383,7 +291,7 @@ PersonResultModel::Page PersonResultModel::readOrderedPage(int limit) const
         EngineStatement st(c_, orderedPageStatement(condition_, order_, start));
         st.bind(params);
         const qsizetype before = page.rows.size();
-        const QVariantList last = readRows(st, page.rows, trailing);
+        const QVariantList last = readPackedRows(st, page.rows, pageColumnCount(), trailing);
         if (page.rows.size() > before)
             page.lastKeys = last;
     };
@@ -417,7 +325,7 @@ PersonResultModel::Page PersonResultModel::readKeyPage(int limit) const
         const qsizetype n = std::min<qsizetype>(limit - page.rows.size(), keys_.size() - used);
         EngineStatement st(c_, keyPageStatement());
         st.bind({keyArray(keys_.constData() + used, n)});
-        readRows(st, page.rows);
+        readPackedRows(st, page.rows, pageColumnCount());
         used += n;
     }
     page.keys = used - keysUsed_;
@@ -447,25 +355,7 @@ void PersonResultModel::append(Page page, int limit)
 
 QString PersonResultModel::cell(const Row& r, int column) const
 {
-    const int slot = shownSlots().of[column];
-    const char* p = r.cells.constData();
-    const char* const end = p + r.cells.size();
-    for (int i = 0; p < end; ++i) {
-        quint64 n = 0;
-        int shift = 0;
-        while (p < end) {
-            const uchar b = uchar(*p++);
-            n |= quint64(b & 0x7f) << shift;
-            shift += 7;
-            if (!(b & 0x80))
-                break;
-        }
-        const qsizetype len = qsizetype(std::min<quint64>(n, quint64(end - p)));
-        if (i == slot)
-            return QString::fromUtf8(p, len);
-        p += len;
-    }
-    return {};
+    return packedCell(r.cells, shownSlots().of[column]);
 }
 
 QString PersonResultModel::hiddenText(qint64 key, int column) const
