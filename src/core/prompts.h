@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace zep {
 
 enum class MessageKind {
@@ -112,8 +114,9 @@ public:
 
     virtual GradeAnswer gradeEntry(const GradeRequest& request) = 0;
     virtual LicenceAnswer licenceEntry(const LicenceRequest& request) = 0;
-    // The typed title; empty means the caller's default title.
-    virtual QString titleEntry(TitleDialog which) = 0;
+    // The typed title; empty means the caller's default title, none that
+    // the dialog was cancelled ("İptal") and nothing is to be printed.
+    virtual std::optional<QString> titleEntry(TitleDialog which) = 0;
 };
 
 }  // namespace zep

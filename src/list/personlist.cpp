@@ -495,7 +495,10 @@ void PersonList::registryReport()
     if (!checkLaunch(texts::kSearchFirst))
         return;
     UretKey_Hesapla();
-    QString title = ctx_.prompts.titleEntry(TitleDialog::Registry);
+    const std::optional<QString> typed = ctx_.prompts.titleEntry(TitleDialog::Registry);
+    if (!typed)
+        return;  // "İptal": nothing is printed
+    QString title = *typed;
     if (title.isEmpty())
         title = ctx_.edition.sportName + texts::kRegistryTitleTail;
     if (hooks_.registryReport)
@@ -508,9 +511,11 @@ void PersonList::generalReport()
     if (!checkLaunch(texts::kSearchFirst))
         return;
     UretKey_Hesapla();
-    QString title = ctx_.prompts.titleEntry(TitleDialog::GeneralList);
-    if (ctx_.edition.clubMode())
-        return;  // club installations print no general list
+    const std::optional<QString> typed = ctx_.prompts.titleEntry(TitleDialog::GeneralList);
+    // "İptal" prints nothing; club installations print no general list.
+    if (!typed || ctx_.edition.clubMode())
+        return;
+    QString title = *typed;
     if (title.isEmpty())
         title = ctx_.edition.sportName + texts::kGeneralTitleTail;
     if (hooks_.generalReport)

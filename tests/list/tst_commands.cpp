@@ -300,6 +300,11 @@ private slots:
         // The marks and the criteria stay as they were.
         QCOMPARE(f.list->criteria().name, QStringLiteral("AL"));
         QCOMPARE(f.mark(ali), kMarked);
+        // "İptal" in the title dialog prints nothing.
+        f.pf.prompts().cancelTitle();
+        f.list->registryReport();
+        QCOMPARE(calls.registry, 2);
+        QVERIFY(f.pf.prompts().allAnswersUsed());
     }
 
     void generalReport()
@@ -316,6 +321,9 @@ private slots:
         QCOMPARE(f.pf.prompts().titleRequests(), QList<TitleDialog>{TitleDialog::GeneralList});
         QCOMPARE(calls.title, QStringLiteral("ZORVAN SPORCU LİSTESİ"));
         QCOMPARE(namesOf(f.c, calls.set), (QStringList{"ALİ VELİ", "CAN DEMİR"}));
+        f.pf.prompts().cancelTitle();
+        f.list->generalReport();
+        QCOMPARE(calls.general, 1);
         // A club installation asks for the title and prints nothing.
         f.pf.edition().regionMode = false;
         f.pf.prompts().answerTitle(QStringLiteral("X"));

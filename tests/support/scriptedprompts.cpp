@@ -90,7 +90,7 @@ LicenceAnswer ScriptedPrompts::licenceEntry(const LicenceRequest& r)
     return licences_.dequeue();
 }
 
-QString ScriptedPrompts::titleEntry(TitleDialog which)
+std::optional<QString> ScriptedPrompts::titleEntry(TitleDialog which)
 {
     titleRequests_.append(which);
     if (titles_.isEmpty()) {

@@ -26,6 +26,8 @@ public:
     void answerGrade(const GradeAnswer& a) { grades_.enqueue(a); }
     void answerLicence(const LicenceAnswer& a) { licences_.enqueue(a); }
     void answerTitle(const QString& t) { titles_.enqueue(t); }
+    // The title dialog is left with "İptal".
+    void cancelTitle() { titles_.enqueue(std::nullopt); }
 
     // What was shown.
     const QList<Shown>& shown() const { return shown_; }
@@ -56,7 +58,7 @@ public:
     void refuseOpening(bool refuse = true) { refuseOpening_ = refuse; }
     GradeAnswer gradeEntry(const GradeRequest& request) override;
     LicenceAnswer licenceEntry(const LicenceRequest& request) override;
-    QString titleEntry(TitleDialog which) override;
+    std::optional<QString> titleEntry(TitleDialog which) override;
 
 private:
     QList<Shown> shown_;
@@ -64,7 +66,7 @@ private:
     QQueue<QString> files_;
     QQueue<GradeAnswer> grades_;
     QQueue<LicenceAnswer> licences_;
-    QQueue<QString> titles_;
+    QQueue<std::optional<QString>> titles_;
     QList<GradeRequest> gradeRequests_;
     QList<LicenceRequest> licenceRequests_;
     QList<TitleDialog> titleRequests_;

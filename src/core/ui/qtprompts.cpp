@@ -195,7 +195,7 @@ LicenceAnswer QtPrompts::licenceEntry(const LicenceRequest& request)
     return licence_ ? licence_(request) : LicenceAnswer{};
 }
 
-QString QtPrompts::titleEntry(TitleDialog which)
+std::optional<QString> QtPrompts::titleEntry(TitleDialog which)
 {
     return title_ ? title_(which) : QString();
 }
