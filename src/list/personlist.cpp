@@ -21,9 +21,6 @@ namespace {
 const QString kMarked = QStringLiteral("ş");
 const QString kUnmarked = QStringLiteral("o");
 
-// The person's detail rows, removed in this order before the person; the
-// licence rows (F_LNC) are kept.
-const char* const kDetailTables[] = {"F_SEM", "F_DER", "F_GOR", "F_KUSAK", "F_ANT", "F_HAKEM"};
 }  // namespace
 
 void ensureCache(db::Connection& c)
@@ -449,44 +446,6 @@ bool PersonList::checkLaunch(const QString& notOpenText)
 QString PersonList::today() const
 {
     return dates::format(ctx_.clock.today());
-}
-
-void PersonList::KayitSil()
-{
-    if (!checkLaunch(texts::kSearchFirstDelete))
-        return;
-    const qint64 key = currentKey();
-    const QString name = model_.textAt(current_, PersonResultModel::AdSoyad);
-    if (!ctx_.prompts.confirm(Question{name.left(35) + texts::kDeleteQuestionTail}))
-        return;
-    if (photoFolder_.isEmpty())
-        photoFolder_ = ctx_.dataFolder();
-    const QString photo = ctx_.host(joinLogical(photoFolder_, QStringLiteral("R%1.jpg").arg(key)));
-    bool noted = false;
-    try {
-        db::Transaction tx(c_);
-        // Kept whole before it goes, so that the deletion can be undone.
-        RecycleBin(ctx_, c_).keep(key, photo);
-        for (const char* table : kDetailTables)
-            c_.exec(QStringLiteral("DELETE FROM %1 WHERE Musteri_Key = ?").arg(QLatin1String(table)), {key});
-        c_.exec(QStringLiteral("DELETE FROM C_MUSTERI WHERE Musteri_Key = ?"), {key});
-        noted = person::notePendingRemoval(ctx_, c_, key);
-        tx.commit();
-    } catch (const db::DbError& e) {
-        ctx_.prompts.error(texts::kDeleteFailed + e.text());
-        return;
-    }
-    try {
-        // A note that cannot be cleared now is carried out again at the next
-        // opening, which finds the member row gone and does nothing.
-        if (person::ViodanSil(ctx_, key) && noted)
-            person::clearPending(c_, key);
-    } catch (const db::DbError&) {
-    }
-    if (!photo.isEmpty())
-        files::remove(photo);
-    research(key);
-    ctx_.prompts.plain(texts::kDeleted);
 }
 
 void PersonList::registryReport()

@@ -125,6 +125,10 @@ public:
 
     // "Kayıt Sil" on the current row.
     void KayitSil();
+    // "İşaretlileri Sil": every marked person of the result, after one
+    // question that gives their number, in one transaction, each into the
+    // recycle bin.
+    void deleteMarked();
     // "Sicil Raporu", "Genel Rapor" and the exam button.
     void registryReport();
     void generalReport();
@@ -163,6 +167,12 @@ private:
     // told that marks are not kept there.
     bool marksWritable();
     void research(qint64 keepKey);
+    // Deletes the persons (each kept in the recycle bin first) in one
+    // transaction; false, with the user told and nothing changed, when it
+    // fails. photos: the photo files to remove once the deletion stands.
+    bool removePersons(const QList<qint64>& keys, QStringList& photos);
+    // After a deletion: the companion's members removed, the photos deleted.
+    void removed(const QList<qint64>& keys, const QStringList& photos);
     void countMarked(const Plan& p);
     enum class SheetKind { Persons, GeneralList };
     void exportSheet(SheetKind kind);
