@@ -107,6 +107,13 @@ public:
     // Host paths; empty when cancelled.
     virtual QString openFileName(const FileRequest& request) = 0;
     virtual QString saveFileName(const FileRequest& request) = 0;
+    // A folder (host path; the request's title and start folder); empty when
+    // cancelled. Only the backup's target asks for one.
+    virtual QString folderName(const FileRequest& request)
+    {
+        Q_UNUSED(request);
+        return {};
+    }
     // Opens a file with the program the system associates with it; does not
     // wait. False when the system has no program for the file's type (the
     // caller tells the user).

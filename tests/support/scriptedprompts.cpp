@@ -70,6 +70,11 @@ QString ScriptedPrompts::saveFileName(const FileRequest& r)
     return openFileName(r);
 }
 
+QString ScriptedPrompts::folderName(const FileRequest& r)
+{
+    return openFileName(r);
+}
+
 GradeAnswer ScriptedPrompts::gradeEntry(const GradeRequest& r)
 {
     gradeRequests_.append(r);

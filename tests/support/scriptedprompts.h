@@ -48,6 +48,8 @@ public:
     bool confirm(const Question& question) override;
     QString openFileName(const FileRequest& request) override;
     QString saveFileName(const FileRequest& request) override;
+    // Played from the answers of answerFile().
+    QString folderName(const FileRequest& request) override;
     // Records the file; false, as a system without a program for it, once
     // refuseOpening() was called.
     bool openWithSystem(const QString& hostPath) override

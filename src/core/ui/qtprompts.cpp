@@ -200,4 +200,14 @@ std::optional<QString> QtPrompts::titleEntry(TitleDialog which)
     return title_ ? title_(which) : QString();
 }
 
+QString QtPrompts::folderName(const FileRequest& r)
+{
+    QWidget* p = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent_;
+    const QString name =
+        QFileDialog::getExistingDirectory(p, r.title, dialogStartFolder(r, lastFolder_, defaultFolder_));
+    if (!name.isEmpty())
+        lastFolder_ = name;
+    return name;
+}
+
 }  // namespace zep
