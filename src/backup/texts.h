@@ -41,7 +41,7 @@ inline const QString kMissingAtClose =
 // says where a backup was written.
 inline const QString kChooseFolder = QStringLiteral("Klasör Seç ...");
 inline const QString kChooseFolderTitle = QStringLiteral("Yedeğin Kaydedileceği Klasörü Seçiniz");
-inline const QString kWritten = QStringLiteral("Yedek yazıldı ve denetlendi: %1 (%2), %3");
+inline const QString kWritten = QStringLiteral("Yedek yazıldı ve denetlendi (%3):\n%1 (%2)");
 
 // Putting a backup back.
 inline const QString kRestore = QStringLiteral("Geri Yükle");

@@ -11,6 +11,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zep::backup {
 
 namespace {}  // namespace
@@ -178,6 +180,11 @@ void TYedekleme::refresh()
     instruction_->setStyleSheet(colourOf(logic_->instructionTone()));
     result_->setText(logic_->resultLine());
     result_->setVisible(!logic_->resultLine().isEmpty());
+    // The line wraps: the window grows to show it whole.
+    if (result_->isVisibleTo(this) && layout()) {
+        layout()->activate();
+        resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
+    }
     save_->setEnabled(logic_->controlsEnabled());
     restore_->setEnabled(logic_->controlsEnabled());
     drives_->setEnabled(logic_->controlsEnabled());
