@@ -524,8 +524,14 @@ void PersonList::exportSheet(SheetKind kind)
         if (ctx_.prompts.confirm(q))
             set = personSet();
     }
-    // In the order the grid shows.
+    // In the order the grid shows: in the opening order the persons with the
+    // name criterion's own letters first.
     set.orderBy = orderByClause(sort_);
+    if (sort_.isDefault() && !criteria_.name.isEmpty() && exactMayDiffer(criteria_.name)) {
+        const Condition exact = exactCondition(criteria_.name);
+        set.orderBy = QStringLiteral("CASE WHEN %1 THEN 0 ELSE 1 END, ").arg(exact.sql) + set.orderBy;
+        set.params << exact.params;  // after the condition's, as the statement reads them
+    }
     FileRequest request;
     request.title = texts::kExportTitle;
     request.filter = texts::kExportFilter;
