@@ -1,7 +1,5 @@
 #include "data/nameorder.h"
 
-#include "core/text.h"
-
 #include <utility>
 
 namespace zep::db {
@@ -38,12 +36,76 @@ QString replacedExpr(QString sql, const Letters (&table)[N])
     return sql;
 }
 
-template <size_t N>
-QString replaced(QString text, const Letters (&table)[N])
+// The capital of one character, as the replacements of kSmall and the
+// engine's upper() give it.
+char16_t capital(char16_t c)
 {
-    for (const auto& [from, to] : table)
-        text.replace(QString::fromUtf16(from), QString::fromUtf16(to));
-    return text;
+    switch (c) {
+        case u'ç':
+            return u'Ç';
+        case u'ğ':
+            return u'Ğ';
+        case u'ı':
+            return u'I';
+        case u'i':
+            return u'İ';
+        case u'ö':
+            return u'Ö';
+        case u'ş':
+            return u'Ş';
+        case u'ü':
+            return u'Ü';
+        case u'â':
+            return u'Â';
+        case u'î':
+            return u'Î';
+        case u'û':
+            return u'Û';
+        default:
+            return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
+    }
+}
+
+// A capital's letter on a keyboard without Turkish letters (kFolded).
+char16_t folded(char16_t c)
+{
+    switch (c) {
+        case u'Ç':
+            return u'C';
+        case u'Ğ':
+            return u'G';
+        case u'İ':
+        case u'Î':
+            return u'I';
+        case u'Ö':
+            return u'O';
+        case u'Ş':
+            return u'S';
+        case u'Ü':
+        case u'Û':
+            return u'U';
+        case u'Â':
+            return u'A';
+        default:
+            return c;
+    }
+}
+
+// Whether a capital takes the "~" after its base letter in the key (kKey).
+bool marked(char16_t c)
+{
+    switch (c) {
+        case u'Ç':
+        case u'Ğ':
+        case u'İ':
+        case u'Ö':
+        case u'Ş':
+        case u'Ü':
+        case u'Î':
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace
@@ -53,10 +115,16 @@ QString nameCapitalsExpr(const QString& column)
     return QStringLiteral("upper(%1)").arg(replacedExpr(column, kSmall));
 }
 
+// The forms below go letter by letter, with no text made on the way: the
+// person search computes them for every criterion typed. formsAgreeWithTheEngine
+// (tests) holds them to the expressions above.
 QString nameCapitals(const QString& name)
 {
-    // As the engine's upper(): a to z only.
-    return asciiUpper(replaced(name, kSmall));
+    QString out(name.size(), Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    for (const QChar ch : name)
+        *o++ = capital(ch.unicode());
+    return out;
 }
 
 QString nameOrderKey(const QString& column)
@@ -66,7 +134,15 @@ QString nameOrderKey(const QString& column)
 
 QString nameSortKey(const QString& name)
 {
-    return replaced(nameCapitals(name), kKey);
+    QString out;
+    out.reserve(name.size() + 4);
+    for (const QChar ch : name) {
+        const char16_t c = capital(ch.unicode());
+        out += QChar(folded(c));
+        if (marked(c))
+            out += u'~';
+    }
+    return out;
 }
 
 QString nameFoldedExpr(const QString& column)
@@ -76,7 +152,11 @@ QString nameFoldedExpr(const QString& column)
 
 QString nameFolded(const QString& name)
 {
-    return replaced(nameCapitals(name), kFolded);
+    QString out(name.size(), Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    for (const QChar ch : name)
+        *o++ = folded(capital(ch.unicode()));
+    return out;
 }
 
 QString nameOrderKeyOfCapitals(const QString& column)
