@@ -41,12 +41,14 @@ void Backup::open()
     written_ = false;
     archiveHost_.clear();
     copyHost_.clear();
+    resultLine_.clear();
     setInstruction(text::kChooseDrive, Tone::Black);
     setStatus(QString(), Tone::Green);
     controlsEnabled_ = true;
     animationRunning_ = false;
     // A stick plugged in since the last opening is offered, one pulled out is not.
     ctx_.volumes.refreshRemovable();
+    offerChosenFolder();
     drives_ = ctx_.volumes.letters();
     drive_ = !drives_.isEmpty() && drives_.first() == u'A' ? QChar(u'A') : QChar();
     emit changed();
@@ -289,6 +291,7 @@ void Backup::conclude(bool written)
     if (written) {
         setStatus(onFloppy() ? text::kDoneStatusA : QString(), Tone::Green);
         setInstruction(onFloppy() ? text::kDoneA : text::kDone, Tone::Black);
+        resultLine_ = writtenLine();
     } else {
         setStatus(text::kFailed, Tone::Red);
         setInstruction(onFloppy() ? text::kMissingA : text::kMissing, Tone::Black);

@@ -44,6 +44,16 @@ public:
     const QList<QChar>& drives() const { return drives_; }
     // How the list shows a drive: "A:".
     static QString driveName(QChar letter);
+    // A file's size as the result line gives it: "512 bayt", "1,5 KB",
+    // "12,4 MB" (1024 a step, as the file managers count).
+    static QString sizeText(qint64 bytes);
+    // The same with the folder the drive stands for on this machine:
+    // "E:   /media/ali/KINGSTON".
+    QString driveCaption(QChar letter) const;
+    // "Klasör Seç ...": a folder the user picks becomes a drive of the list
+    // (the last free letter from Z down) and the chosen drive; it is offered
+    // at every opening after. False when no folder was chosen.
+    bool chooseFolder();
     // A letter of the list, or a null char for none.
     void chooseDrive(QChar letter);
     QChar drive() const { return drive_; }
@@ -63,6 +73,9 @@ public:
     const QString& status() const { return status_; }
     Tone statusTone() const { return statusTone_; }
     const QString& instruction() const { return instruction_; }
+    // After a backup that was written and checked, where it stands, its size
+    // and that it was checked; empty otherwise.
+    const QString& resultLine() const { return resultLine_; }
     Tone instructionTone() const { return instructionTone_; }
     // "Kaydet" and the drive list.
     bool controlsEnabled() const { return controlsEnabled_; }
@@ -97,6 +110,9 @@ private:
     void setStatus(const QString& text, Tone tone);
     void setInstruction(const QString& text, Tone tone);
     bool onFloppy() const { return drive_ == u'A'; }
+    // The folder chosen at an earlier opening, put back in the drive list.
+    void offerChosenFolder();
+    QString writtenLine() const;
 
     Context& ctx_;
     ClubConnection club_;
@@ -108,6 +124,7 @@ private:
     Tone statusTone_ = Tone::Green;
     QString instruction_;
     Tone instructionTone_ = Tone::Black;
+    QString resultLine_;
     bool controlsEnabled_ = false;
     bool animationRunning_ = false;
     bool backupStarted_ = false;

@@ -37,6 +37,12 @@ inline const QString kMissingAtCloseA =
 inline const QString kMissingAtClose =
     QStringLiteral("Disk Dolu Olabilir veya Kaydet'e Bastıktan Hemen Sonra Çıkmış Olabilirsiniz!");
 
+// The drive list's entry for a folder of the user's choice, and the line that
+// says where a backup was written.
+inline const QString kChooseFolder = QStringLiteral("Klasör Seç ...");
+inline const QString kChooseFolderTitle = QStringLiteral("Yedeğin Kaydedileceği Klasörü Seçiniz");
+inline const QString kWritten = QStringLiteral("Yedek yazıldı ve denetlendi (%3):\n%1 (%2)");
+
 // Putting a backup back.
 inline const QString kRestore = QStringLiteral("Geri Yükle");
 inline const QString kNoBackup = QStringLiteral("Seçtiğiniz Sürücüde Yedek Bulunamadı ...!");

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace zep {
 
@@ -117,6 +118,13 @@ public:
     // Host paths; empty when cancelled.
     virtual QString openFileName(const FileRequest& request) = 0;
     virtual QString saveFileName(const FileRequest& request) = 0;
+    // A folder (host path; the request's title and start folder); empty when
+    // cancelled. Only the backup's target asks for one.
+    virtual QString folderName(const FileRequest& request)
+    {
+        Q_UNUSED(request);
+        return {};
+    }
     // Opens a file with the program the system associates with it; does not
     // wait. False when the system has no program for the file's type (the
     // caller tells the user).
@@ -124,8 +132,9 @@ public:
 
     virtual GradeAnswer gradeEntry(const GradeRequest& request) = 0;
     virtual LicenceAnswer licenceEntry(const LicenceRequest& request) = 0;
-    // The typed title; empty means the caller's default title.
-    virtual QString titleEntry(TitleDialog which) = 0;
+    // The typed title; empty means the caller's default title, none that
+    // the dialog was cancelled ("İptal") and nothing is to be printed.
+    virtual std::optional<QString> titleEntry(TitleDialog which) = 0;
 
     // Progress of long work, shown with the text; never null. Without a
     // screen the work simply runs to its end.

@@ -301,6 +301,28 @@ const char* kIndexes[] = {
     "CREATE INDEX IX_UYELIKSURESI_DURUM ON C_UYELIKSURESI(Durum)",
 };
 
+// Fills the (empty) trigram indexes from the persons: with the folded names
+// and, beside, their capitals (folded) or, as the first releases kept it, with
+// their a-to-z capitals alone; and drops the notes they no longer need.
+void fillNameIndex(Connection& c, bool folded)
+{
+    const QString name = QStringLiteral("Ad_Soyad");
+    if (folded) {
+        c.exec(QStringLiteral("INSERT INTO C_MUSTERI_ARAMA (rowid, Ad_Soyad) SELECT Musteri_Key, %1 "
+                              "FROM C_MUSTERI WHERE Musteri_Key IS NOT NULL")
+                   .arg(nameFoldedExpr(name)));
+        c.exec(QStringLiteral("INSERT INTO C_MUSTERI_ARAMA_TAM (rowid, Ad_Soyad) SELECT Musteri_Key, %1 "
+                              "FROM C_MUSTERI WHERE Musteri_Key IS NOT NULL")
+                   .arg(nameCapitalsExpr(name)));
+    } else {
+        c.exec(
+            QStringLiteral("INSERT INTO C_MUSTERI_ARAMA (rowid, Ad_Soyad) "
+                           "SELECT Musteri_Key, upper(Ad_Soyad) FROM C_MUSTERI WHERE Musteri_Key IS NOT NULL"));
+    }
+    if (c.hasTable(QStringLiteral("C_MUSTERI_ARAMA_BEKLEYEN")))
+        c.exec(QStringLiteral("DELETE FROM C_MUSTERI_ARAMA_BEKLEYEN"));
+}
+
 using Step = std::function<void(Connection&)>;
 
 // Upgrade steps: step i brings a database from version i to version i + 1.
@@ -343,9 +365,7 @@ const std::vector<Step>& steps()
                                "ON C_MUSTERI BEGIN "
                                "INSERT OR IGNORE INTO C_MUSTERI_ARAMA_BEKLEYEN VALUES (old.Musteri_Key); "
                                "INSERT OR IGNORE INTO C_MUSTERI_ARAMA_BEKLEYEN VALUES (new.Musteri_Key); END"));
-            c.exec(
-                QStringLiteral("INSERT INTO C_MUSTERI_ARAMA (rowid, Ad_Soyad) "
-                               "SELECT Musteri_Key, upper(Ad_Soyad) FROM C_MUSTERI WHERE Musteri_Key IS NOT NULL"));
+            fillNameIndex(c, false);
         },
         // The companion's pending notes (person/companion.h): a save or a
         // deletion notes its companion write here in its own transaction and
@@ -367,7 +387,7 @@ const std::vector<Step>& steps()
         // itself rides along, so that a name criterion is tested in the index.
         [](Connection& c) {
             c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_SIRA ON C_MUSTERI(") +
-                   nameOrderKey(QStringLiteral("Ad_Soyad")) + QStringLiteral(", Musteri_Key, Ad_Soyad)"));
+                   nameOrderKeyOfCapitals(QStringLiteral("Ad_Soyad")) + QStringLiteral(", Musteri_Key, Ad_Soyad)"));
         },
         // The federation site reads the persons of one club at a time out of the office's registry.
         [](Connection& c) { c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_CLIENT ON C_MUSTERI(Client_Key)")); },
@@ -376,7 +396,7 @@ const std::vector<Step>& steps()
         [](Connection& c) {
             for (const QString& col : {QStringLiteral("E23"), QStringLiteral("E48")})
                 c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_SIRA_%1 ON C_MUSTERI(%2, Musteri_Key)")
-                           .arg(col, nameOrderKey(col)));
+                           .arg(col, nameOrderKeyOfCapitals(col)));
             for (const QString& col : {QStringLiteral("Vergi_Numarasi"), QStringLiteral("E26")})
                 c.exec(
                     QStringLiteral("CREATE INDEX IX_MUSTERI_SIRA_%1 ON C_MUSTERI(CAST(%1 AS INTEGER), %1, Musteri_Key)")
@@ -409,6 +429,29 @@ const std::vector<Step>& steps()
             c.exec(QStringLiteral("CREATE INDEX IX_DEGISIKLIK_MUSTERI ON C_DEGISIKLIK(Musteri_Key, Islem_Key)"));
             c.exec(QStringLiteral("CREATE INDEX IX_DEGISIKLIK_ISLEM ON C_DEGISIKLIK(Islem_Key)"));
             c.exec(QStringLiteral("CREATE INDEX IX_DEGISIKLIK_AKTARIM ON C_DEGISIKLIK(Aktarim_Key)"));
+        },
+        // Names in small letters take their Turkish place among the others
+        // (data/nameorder.h), and the name search finds IŞIK by "ISIK": the
+        // name orders are made anew with the key of the capitals, the name
+        // order index carries the two forms the search compares (so that a
+        // search walking it tests them there), the trigram index holds the
+        // folded names, and a second one their capitals, for the exact
+        // letters (one index of both columns would make every search read
+        // the postings of both).
+        [](Connection& c) {
+            for (const char* ix : {"IX_MUSTERI_SIRA", "IX_MUSTERI_SIRA_E23", "IX_MUSTERI_SIRA_E48"})
+                c.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(ix)));
+            const QString name = QStringLiteral("Ad_Soyad");
+            c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_SIRA ON C_MUSTERI(%1, Musteri_Key, %2, %3, Ad_Soyad)")
+                       .arg(nameOrderKey(name), nameFoldedExpr(name), nameCapitalsExpr(name)));
+            for (const QString& col : {QStringLiteral("E23"), QStringLiteral("E48")})
+                c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_SIRA_%1 ON C_MUSTERI(%2, Musteri_Key)")
+                           .arg(col, nameOrderKey(col)));
+            c.exec(
+                QStringLiteral("CREATE VIRTUAL TABLE C_MUSTERI_ARAMA_TAM USING fts5(Ad_Soyad, "
+                               "tokenize='trigram case_sensitive 1')"));
+            c.exec(QStringLiteral("DELETE FROM C_MUSTERI_ARAMA"));
+            fillNameIndex(c, true);
         },
     };
     return s;
@@ -698,11 +741,11 @@ void rebuildMissing(Connection& c)
     // Without its triggers the name index missed every change made since:
     // it is made anew from the persons, as the step that created it made it.
     if (nameIndex && c.hasTable(QStringLiteral("C_MUSTERI_ARAMA"))) {
+        const bool folded = expected.contains(QStringLiteral("c_musteri_arama_tam"));
         c.exec(QStringLiteral("DELETE FROM C_MUSTERI_ARAMA"));
-        c.exec(
-            QStringLiteral("INSERT INTO C_MUSTERI_ARAMA (rowid, Ad_Soyad) "
-                           "SELECT Musteri_Key, upper(Ad_Soyad) FROM C_MUSTERI WHERE Musteri_Key IS NOT NULL"));
-        c.exec(QStringLiteral("DELETE FROM C_MUSTERI_ARAMA_BEKLEYEN"));
+        if (folded)
+            c.exec(QStringLiteral("DELETE FROM C_MUSTERI_ARAMA_TAM"));
+        fillNameIndex(c, folded);
     }
     tx.commit();
 }

@@ -76,6 +76,16 @@ qint64 EngineStatement::integer(int column) const
     return sqlite3_column_int64(st_, column);
 }
 
+double EngineStatement::real(int column) const
+{
+    return sqlite3_column_double(st_, column);
+}
+
+int EngineStatement::type(int column) const
+{
+    return sqlite3_column_type(st_, column);
+}
+
 bool EngineStatement::isNull(int column) const
 {
     return sqlite3_column_type(st_, column) == SQLITE_NULL;

@@ -8,14 +8,67 @@
 
 namespace zep::list {
 
-std::vector<qint64> indexMatches(db::Connection& c, const QString& name)
+namespace {
+
+std::vector<qint64> matchesOf(db::Connection& c, const QString& index, const QVariant& phrase)
 {
-    EngineStatement st(c, QStringLiteral("SELECT rowid FROM C_MUSTERI_ARAMA WHERE C_MUSTERI_ARAMA MATCH ?"));
-    st.bind({indexMatchValue(name)});
+    EngineStatement st(c, QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?").arg(index));
+    st.bind({phrase});
     std::vector<qint64> keys;
     while (st.next())
         keys.push_back(st.integer(0));
     return keys;
+}
+
+}  // namespace
+
+std::vector<qint64> indexMatches(db::Connection& c, const QString& name)
+{
+    return matchesOf(c, QStringLiteral("C_MUSTERI_ARAMA"), indexMatchValue(name));
+}
+
+std::vector<qint64> exactIndexMatches(db::Connection& c, const QString& name)
+{
+    return matchesOf(c, QStringLiteral("C_MUSTERI_ARAMA_TAM"), exactMatchValue(name));
+}
+
+Walked walkNameOrder(db::Connection& c, const QString& name, const QString& number)
+{
+    const Condition exact = exactCondition(name);
+    const Condition found = searchCondition({name, number}, NamePath::Scan);
+    EngineStatement st(c, QStringLiteral("SELECT Musteri_Key, ") + exact.sql +
+                              QStringLiteral(" FROM C_MUSTERI WHERE ") + found.sql + QStringLiteral(" ORDER BY ") +
+                              db::nameOrderKey(QStringLiteral("Ad_Soyad")) + QStringLiteral(", Musteri_Key"));
+    st.bind(exact.params + found.params);
+    Walked w;
+    while (st.next()) {
+        w.keys.push_back(st.integer(0));
+        w.exact.push_back(st.integer(1) != 0 ? 1 : 0);
+    }
+    return w;
+}
+
+void exactFirst(std::vector<qint64>& keys, const std::vector<char>& exact)
+{
+    std::vector<qint64> rest;
+    size_t at = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (exact[i])
+            keys[at++] = keys[i];
+        else
+            rest.push_back(keys[i]);
+    }
+    std::copy(rest.begin(), rest.end(), keys.begin() + qsizetype(at));
+}
+
+void exactFirst(std::vector<qint64>& keys, const std::vector<qint64>& exactKeys)
+{
+    if (exactKeys.empty())
+        return;
+    std::vector<char> exact(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        exact[i] = std::binary_search(exactKeys.begin(), exactKeys.end(), keys[i]) ? 1 : 0;
+    exactFirst(keys, exact);
 }
 
 QByteArray keyArray(const qint64* keys, qsizetype count)

@@ -1,6 +1,6 @@
 #include "list/search.h"
 
-#include "core/text.h"
+#include "data/nameorder.h"
 
 #include <QStringList>
 
@@ -46,8 +46,29 @@ NamePath pagePathFor(qint64 matches)
 
 QVariant indexMatchValue(const QString& name)
 {
-    return ftsPhrase(asciiUpper(name));
+    return ftsPhrase(db::nameFolded(name));
 }
+
+QVariant exactMatchValue(const QString& name)
+{
+    return ftsPhrase(db::nameCapitals(name));
+}
+
+namespace {
+
+const QString& foldedName()
+{
+    static const QString e = db::nameFoldedExpr(QStringLiteral("Ad_Soyad"));
+    return e;
+}
+
+const QString& nameCapitals()
+{
+    static const QString e = db::nameCapitalsExpr(QStringLiteral("Ad_Soyad"));
+    return e;
+}
+
+}  // namespace
 
 // Values are cast to text in the statement: the Qt driver binds UTF-16, and a
 // UTF-16 pattern would be converted again for every row LIKE looks at.
@@ -62,8 +83,10 @@ Condition searchCondition(const Criteria& criteria, NamePath path)
                 "WHERE C_MUSTERI_ARAMA MATCH CAST(? AS TEXT))");
             c.params << indexMatchValue(criteria.name);
         } else {
-            parts << QStringLiteral("Ad_Soyad LIKE CAST(? AS TEXT) ESCAPE '\\'");
-            c.params << containsPattern(criteria.name);
+            // The name order index holds the folded names, and a walk along
+            // it tests them there.
+            parts << foldedName() + QStringLiteral(" LIKE CAST(? AS TEXT) ESCAPE '\\'");
+            c.params << containsPattern(db::nameFolded(criteria.name));
         }
     }
     if (!criteria.number.isEmpty()) {
@@ -72,6 +95,22 @@ Condition searchCondition(const Criteria& criteria, NamePath path)
     }
     c.sql = parts.join(QStringLiteral(" AND "));
     return c;
+}
+
+Condition exactCondition(const QString& name)
+{
+    return {nameCapitals() + QStringLiteral(" LIKE CAST(? AS TEXT) ESCAPE '\\'"),
+            {containsPattern(db::nameCapitals(name))}};
+}
+
+bool exactMayDiffer(const QString& name)
+{
+    // The letters whose folded form is shared with a Turkish letter.
+    static const QString twins = QStringLiteral("ACGIOSU");
+    for (const QChar ch : db::nameFolded(name))
+        if (twins.contains(ch))
+            return true;
+    return false;
 }
 
 db::PersonSet personSet(const Criteria& criteria, const QString& markedKeys)

@@ -23,6 +23,14 @@ inline const QString kNobodyMarked =
     QStringLiteral("Lütfen 'Seç' Kısmından İmtihan Listesinde Bulunacak Sporcuları Seçiniz ...!");
 inline const QString kDeleteQuestionTail = QStringLiteral(" Kaydı Silinecektir. Eminmisiniz ...?");
 inline const QString kDeleted = QStringLiteral("Kayıt Silindi ...!");
+inline const QString kDeleteMarkedButton = QStringLiteral("İşaretlileri Sil");
+inline const QString kNobodyMarkedToDelete =
+    QStringLiteral("Lütfen 'Seç' Kısmından Silinecek Sporcuları İşaretleyiniz ...!");
+inline const QString kDeleteMarkedQuestion = QStringLiteral(
+    "İşaretli %1 Sporcunun Kaydı Silinecektir.\rSilinen kayıtlar \"Silinen Kayıtlar\" penceresinden geri "
+    "getirilebilir.\r"
+    "Eminmisiniz ...?");
+inline const QString kDeletedMarked = QStringLiteral("%1 Kayıt Silindi ...!");
 
 inline const QString kRegistryTitleTail = QStringLiteral(" SPORCU SİCİL BİLGİLERİ");
 inline const QString kGeneralTitleTail = QStringLiteral(" SPORCU LİSTESİ");

@@ -526,7 +526,10 @@ void PersonForm::report()
         ctx_.prompts.plain(QStringLiteral("Yazıcı Dökümü Alabilmek için Bilgileri Kaydetmeniz Gerekmektedir ...!"));
         return;
     }
-    QString title = ctx_.prompts.titleEntry(TitleDialog::Registry);
+    const std::optional<QString> typed = ctx_.prompts.titleEntry(TitleDialog::Registry);
+    if (!typed)
+        return;  // "İptal": nothing is printed
+    QString title = *typed;
     if (title.isEmpty())
         title = ctx_.edition.sportName + (ctx_.edition.regionMode ? QStringLiteral(" SPORCU SİCİL BİLGİLERİ")
                                                                   : QStringLiteral(" SİCİL BİLGİLERİ"));

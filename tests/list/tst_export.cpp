@@ -121,6 +121,20 @@ private slots:
                                                  "empty:", "date:31.12.1999"}));
     }
 
+    // A name criterion: the persons with its own letters first, as in the grid.
+    void exactLettersFirstAsInTheGrid()
+    {
+        Registry r;
+        test::addPerson(r.f.c, {{"Ad_Soyad", "CEMAL DEMIR"}});
+        r.f.list->setNameCriterion(QStringLiteral("DEMİR"));
+        r.f.list->search();
+        QCOMPARE(r.f.names(), (QStringList{"ÇAĞLA DEMİR", "CEMAL DEMIR"}));
+        r.f.pf.prompts().answerFile(r.file(QStringLiteral("liste.xlsx")));
+        r.f.list->exportPersons();
+        QCOMPARE(r.names(readBack(r.file(QStringLiteral("liste.xlsx")))),
+                 (QStringList{"text:ÇAĞLA DEMİR", "text:CEMAL DEMIR"}));
+    }
+
     // With some marked the user chooses: the marked ones or all found; the
     // question names both numbers and relabels its buttons.
     void markedOrAll_data()

@@ -234,8 +234,17 @@ private slots:
         };
         t.w->setHooks(hooks);
         QWidget* vp = t.find<QTableView>("grid")->viewport();
+        // "İşaretlileri Sil" waits for a mark.
+        auto* deleteMarked = t.find<QPushButton>("deleteMarkedButton");
+        QCOMPARE(deleteMarked->text(), QStringLiteral("İşaretlileri Sil"));
+        QVERIFY(!deleteMarked->isEnabled());
         QTest::mouseClick(vp, Qt::LeftButton, {}, t.cell(1, PersonResultModel::Sec));
         QCOMPARE(t.mark(can), QStringLiteral("ş"));
+        QVERIFY(deleteMarked->isEnabled());
+        t.pf.prompts().answer(false);
+        deleteMarked->click();
+        QCOMPARE(t.pf.prompts().lastText(), list::texts::kDeleteMarkedQuestion.arg(1));
+        QCOMPARE(t.c.count(QStringLiteral("select count(*) from C_MUSTERI")), 2);
         QCOMPARE(t.find<QTableView>("grid")->currentIndex().row(), 1);
         // A double click in "Seç" changes the mark once and opens nothing.
         t.doubleClick(t.cell(0, PersonResultModel::Sec));

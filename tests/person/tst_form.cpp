@@ -318,6 +318,9 @@ private slots:
             reportedTitle = t;
             reportedDate = d;
         };
+        pf.prompts().cancelTitle();
+        click(w, "Rapor");
+        QCOMPARE(reportedKey, 0);  // "İptal": nothing is printed
         pf.prompts().answerTitle(QString());
         click(w, "Rapor");
         QCOMPARE(reportedKey, key);

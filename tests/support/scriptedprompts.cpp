@@ -114,6 +114,11 @@ QString ScriptedPrompts::saveFileName(const FileRequest& r)
     return openFileName(r);
 }
 
+QString ScriptedPrompts::folderName(const FileRequest& r)
+{
+    return openFileName(r);
+}
+
 GradeAnswer ScriptedPrompts::gradeEntry(const GradeRequest& r)
 {
     gradeRequests_.append(r);
@@ -134,7 +139,7 @@ LicenceAnswer ScriptedPrompts::licenceEntry(const LicenceRequest& r)
     return licences_.dequeue();
 }
 
-QString ScriptedPrompts::titleEntry(TitleDialog which)
+std::optional<QString> ScriptedPrompts::titleEntry(TitleDialog which)
 {
     titleRequests_.append(which);
     if (titles_.isEmpty()) {

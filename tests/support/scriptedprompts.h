@@ -42,6 +42,9 @@ public:
     };
     QList<ProgressSeen> progresses() const;
 
+    // The title dialog is left with "İptal".
+    void cancelTitle() { titles_.enqueue(std::nullopt); }
+
     // What was shown.
     const QList<Shown>& shown() const { return shown_; }
     QStringList texts() const;
@@ -61,6 +64,8 @@ public:
     bool confirm(const Question& question) override;
     QString openFileName(const FileRequest& request) override;
     QString saveFileName(const FileRequest& request) override;
+    // Played from the answers of answerFile().
+    QString folderName(const FileRequest& request) override;
     // Records the file; false, as a system without a program for it, once
     // refuseOpening() was called.
     bool openWithSystem(const QString& hostPath) override
@@ -71,7 +76,7 @@ public:
     void refuseOpening(bool refuse = true) { refuseOpening_ = refuse; }
     GradeAnswer gradeEntry(const GradeRequest& request) override;
     LicenceAnswer licenceEntry(const LicenceRequest& request) override;
-    QString titleEntry(TitleDialog which) override;
+    std::optional<QString> titleEntry(TitleDialog which) override;
     std::unique_ptr<Progress> progress(const QString& text) override;
 
 private:
@@ -80,7 +85,7 @@ private:
     QQueue<QString> files_;
     QQueue<GradeAnswer> grades_;
     QQueue<LicenceAnswer> licences_;
-    QQueue<QString> titles_;
+    QQueue<std::optional<QString>> titles_;
     QList<GradeRequest> gradeRequests_;
     QList<LicenceRequest> licenceRequests_;
     QList<TitleDialog> titleRequests_;

@@ -12,6 +12,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zep::backup {
 
 namespace {}  // namespace
@@ -74,6 +76,13 @@ void TYedekleme::build(Context& ctx)
     instruction_->setWordWrap(true);
     instruction_->setAlignment(Qt::AlignCenter);
 
+    result_ = new QLabel(this);
+    result_->setObjectName(QStringLiteral("lblSonuc"));
+    result_->setWordWrap(true);
+    result_->setAlignment(Qt::AlignCenter);
+    result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    result_->hide();
+
     auto* driveLabel = new QLabel(text::kDriveLabel, this);
     driveLabel->setObjectName(QStringLiteral("Label1"));
     drives_ = new QComboBox(this);
@@ -115,6 +124,7 @@ void TYedekleme::build(Context& ctx)
     auto* texts = new QVBoxLayout;
     texts->addWidget(status_);
     texts->addWidget(instruction_);
+    texts->addWidget(result_);
     texts->addStretch(1);
     auto* top = new QHBoxLayout(topArea);
     top->setContentsMargins(0, 0, 0, 0);
@@ -130,8 +140,16 @@ void TYedekleme::build(Context& ctx)
     connect(save_, &QPushButton::clicked, logic_, &Backup::save);
     connect(restore_, &QPushButton::clicked, logic_, &Backup::restore);
     connect(close_, &QPushButton::clicked, this, &QDialog::close);
-    connect(drives_, &QComboBox::activated, this,
-            [this](int index) { logic_->chooseDrive(index >= 0 ? drives_->itemData(index).toChar() : QChar()); });
+    connect(drives_, &QComboBox::activated, this, [this](int index) {
+        const QChar letter = index >= 0 ? drives_->itemData(index).toChar() : QChar();
+        // The last entry, "Klasör Seç ...", asks for a folder; given none,
+        // the choice stays as it was.
+        if (index >= 0 && letter.isNull() && logic_->chooseFolder())
+            fillDrives();
+        else if (!letter.isNull())
+            logic_->chooseDrive(letter);
+        refresh();
+    });
     connect(logic_, &Backup::changed, this, &TYedekleme::refresh);
 }
 
@@ -151,7 +169,8 @@ void TYedekleme::fillDrives()
     QSignalBlocker block(drives_);
     drives_->clear();
     for (QChar l : logic_->drives())
-        drives_->addItem(Backup::driveName(l), QVariant::fromValue(l));
+        drives_->addItem(logic_->driveCaption(l), QVariant::fromValue(l));
+    drives_->addItem(text::kChooseFolder);
 }
 
 void TYedekleme::refresh()
@@ -160,6 +179,13 @@ void TYedekleme::refresh()
     status_->setStyleSheet(colourOf(logic_->statusTone()));
     instruction_->setText(shownText(logic_->instruction()));
     instruction_->setStyleSheet(colourOf(logic_->instructionTone()));
+    result_->setText(logic_->resultLine());
+    result_->setVisible(!logic_->resultLine().isEmpty());
+    // The line wraps: the window grows to show it whole.
+    if (result_->isVisibleTo(this) && layout()) {
+        layout()->activate();
+        resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
+    }
     save_->setEnabled(logic_->controlsEnabled());
     restore_->setEnabled(logic_->controlsEnabled());
     drives_->setEnabled(logic_->controlsEnabled());

@@ -45,6 +45,7 @@ private:
     Backup* logic_;
     QLabel* status_;
     QLabel* instruction_;
+    QLabel* result_;  // where the backup was written, its size, that it was checked
     QComboBox* drives_;
     QPushButton* restore_ = nullptr;
     QPushButton* save_;

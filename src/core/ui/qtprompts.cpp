@@ -245,9 +245,19 @@ std::unique_ptr<Progress> QtPrompts::progress(const QString& text)
     return std::make_unique<QtProgress>(over, text);
 }
 
-QString QtPrompts::titleEntry(TitleDialog which)
+std::optional<QString> QtPrompts::titleEntry(TitleDialog which)
 {
     return title_ ? title_(which) : QString();
+}
+
+QString QtPrompts::folderName(const FileRequest& r)
+{
+    QWidget* p = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent_;
+    const QString name =
+        QFileDialog::getExistingDirectory(p, r.title, dialogStartFolder(r, lastFolder_, defaultFolder_));
+    if (!name.isEmpty())
+        lastFolder_ = name;
+    return name;
 }
 
 }  // namespace zep

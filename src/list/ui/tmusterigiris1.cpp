@@ -86,6 +86,7 @@ TMusteriGiris1::TMusteriGiris1(Context& ctx, db::Connection& c, QWidget* parent)
     QPushButton* generalSheet = button(this, buttons, "generalExportButton", texts::kExportGeneralButton);
     QPushButton* registry = button(this, buttons, "registryButton", QStringLiteral("Sicil Raporu"));
     QPushButton* remove = button(this, buttons, "deleteButton", QStringLiteral("Kayıt Sil"));
+    deleteMarked_ = button(this, buttons, "deleteMarkedButton", texts::kDeleteMarkedButton);
     examButton_ = button(this, buttons, "examButton", texts::kExamGip);
     QPushButton* sheet = button(this, buttons, "exportButton", texts::kExportButton);
     QPushButton* closer = button(this, buttons, "closeButton", QStringLiteral("Kapat"));
@@ -153,6 +154,7 @@ TMusteriGiris1::TMusteriGiris1(Context& ctx, db::Connection& c, QWidget* parent)
     });
     connect(registry, &QPushButton::clicked, this, [this] { logic_.registryReport(); });
     connect(remove, &QPushButton::clicked, this, [this] { logic_.KayitSil(); });
+    connect(deleteMarked_, &QPushButton::clicked, this, [this] { logic_.deleteMarked(); });
     connect(examButton_, &QPushButton::clicked, this, [this] { logic_.exam(); });
     connect(closer, &QPushButton::clicked, this, &QDialog::reject);
     connect(selectAll_, &QCheckBox::clicked, this, &TMusteriGiris1::selectAllClicked);
@@ -334,6 +336,7 @@ void TMusteriGiris1::showResult()
         announce(this, marked);
     countLabel_->setText(count);
     markedLabel_->setText(marked);
+    deleteMarked_->setEnabled(logic_.markedCount() > 0);
     const SortOrder& order = logic_.sortOrder();
     grid_->horizontalHeader()->setSortIndicator(order.column,
                                                 order.descending ? Qt::DescendingOrder : Qt::AscendingOrder);

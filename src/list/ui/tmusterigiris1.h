@@ -55,6 +55,7 @@ private:
     QLabel* countLabel_;
     QLabel* markedLabel_;
     QPushButton* examButton_;
+    QPushButton* deleteMarked_;  // "İşaretlileri Sil": only while somebody of the result is marked
     QCheckBox* selectAll_;
     QTableView* grid_;
     bool syncing_ = false;
