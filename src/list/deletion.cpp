@@ -1,10 +1,8 @@
 // "Kayıt Sil" and "İşaretlileri Sil" of the person list.
 #include "core/context.h"
-#include "core/files.h"
 #include "list/personlist.h"
-#include "list/recyclebin.h"
+#include "list/removal.h"
 #include "list/texts.h"
-#include "person/companion.h"
 
 namespace zep::list {
 
@@ -12,23 +10,11 @@ bool PersonList::removePersons(const QList<qint64>& keys, QStringList& photos)
 {
     if (photoFolder_.isEmpty())
         photoFolder_ = ctx_.dataFolder();
-    photos.clear();
     try {
         // All of them or none: one transaction, every person kept whole in
         // the recycle bin before its rows go, so that each can be brought back.
         db::Transaction tx(c_);
-        RecycleBin bin(ctx_, c_);
-        for (qint64 key : keys) {
-            const QString photo = ctx_.host(joinLogical(photoFolder_, QStringLiteral("R%1.jpg").arg(key)));
-            bin.keep(key, photo);
-            // The detail rows first; the licence rows (F_LNC) are kept.
-            for (const QString& table : RecycleBin::detailTables())
-                c_.exec(QStringLiteral("DELETE FROM %1 WHERE Musteri_Key = ?").arg(table), {key});
-            c_.exec(QStringLiteral("DELETE FROM C_MUSTERI WHERE Musteri_Key = ?"), {key});
-            person::notePendingRemoval(ctx_, c_, key);
-            if (!photo.isEmpty())
-                photos << photo;
-        }
+        removeIntoBin(ctx_, c_, photoFolder_, keys, photos);
         tx.commit();
     } catch (const db::DbError& e) {
         photos.clear();
@@ -40,20 +26,7 @@ bool PersonList::removePersons(const QList<qint64>& keys, QStringList& photos)
 
 void PersonList::removed(const QList<qint64>& keys, const QStringList& photos)
 {
-    // Each member goes now and its note with it. Once the companion cannot
-    // be written (the user was told, once) the notes left are carried out at
-    // the next opening, which finds a member row gone and does nothing.
-    for (qint64 key : keys) {
-        try {
-            if (!person::ViodanSil(ctx_, key))
-                break;
-            person::clearPending(c_, key);
-        } catch (const db::DbError&) {
-            break;
-        }
-    }
-    for (const QString& photo : photos)
-        files::remove(photo);
+    finishRemoval(ctx_, c_, keys, photos);
 }
 
 void PersonList::KayitSil()
