@@ -285,8 +285,9 @@ private slots:
         }
         login::Login l(crashed.context());
         QCOMPARE(l.open(), login::Login::Opened::Ready);
-        // Rolled back, and the copies kept in case it was not the file's own are gone.
-        QCOMPARE(test::filesIn(QFileInfo(file).absolutePath()), QStringList{QStringLiteral("PLT.MDB")});
+        // Rolled back, with no copy left over: only the file and the note of its clean check.
+        QCOMPARE(test::filesIn(QFileInfo(file).absolutePath()),
+                 (QStringList{QStringLiteral("PLT.MDB"), QStringLiteral("PLT.MDB.denetim")}));
         db::Connection& back = *l.connection();
         QCOMPARE(back.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
         QCOMPARE(back.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")), 50);
@@ -295,9 +296,10 @@ private slots:
 
     // A journal beside the file that belongs to another database (a crash
     // of another program left it there): rolled back, it would write that
-    // database's pages into this one. The file and the journal are put back
-    // as they were, byte for byte, and the message says what was found; a
-    // journal of the file's own is still rolled back, with no copy left over.
+    // database's pages into this one. Its rollback is tried on copies first;
+    // the file and the journal stay as they were, byte for byte, copies of
+    // both are kept aside, and the message says what was found; a journal
+    // of the file's own is still rolled back, with no copy left over.
     void foreignJournalLeavesTheFileAsItWas()
     {
         test::ProgramFolder pf;
@@ -330,12 +332,16 @@ private slots:
         QCOMPARE(pf.prompts().lastKind(), MessageKind::Error);
         QVERIFY2(pf.prompts().lastText().contains(QStringLiteral("günlük bu dosyaya ait olmayabilir")),
                  qPrintable(pf.prompts().lastText()));
-        QVERIFY2(pf.prompts().lastText().contains(QStringLiteral("olduğu gibi geri konuldu")),
+        QVERIFY2(pf.prompts().lastText().contains(QStringLiteral("olduğu gibi bırakıldı")),
                  qPrintable(pf.prompts().lastText()));
         QVERIFY(!l.connection());
         QVERIFY(test::readAll(file) == clean);
         QVERIFY(test::readAll(journal) == foreignJournal);
-        QCOMPARE(test::filesIn(QFileInfo(file).absolutePath()), before);
+        QVERIFY(test::readAll(file + QStringLiteral(".geri-almadan-once")) == clean);
+        QVERIFY(test::readAll(journal + QStringLiteral(".geri-almadan-once")) == foreignJournal);
+        QCOMPARE(test::filesIn(QFileInfo(file).absolutePath()),
+                 QStringList(before) << QStringLiteral("PLT.MDB-journal.geri-almadan-once")
+                                     << QStringLiteral("PLT.MDB.geri-almadan-once"));
 
         // Without the stray journal the same file is whole and logs in.
         QVERIFY(QFile::remove(journal));
