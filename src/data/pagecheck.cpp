@@ -50,11 +50,22 @@ inline u32 get32(const u8* p)
     return 9;
 }
 
-// Bytes a value of a serial type takes in a record.
-inline u64 valueSize(u64 type)
+// Bytes a value of a serial type takes in a record; the types of one byte
+// (every value shorter than 58 bytes) from a table.
+struct SizeTable {
+    u8 size[128];
+    constexpr SizeTable() : size{}
+    {
+        constexpr u8 small[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0, 0, 0};
+        for (int t = 0; t < 128; ++t)
+            size[t] = t < 12 ? small[t] : u8((t - 12) / 2);
+    }
+};
+constexpr SizeTable kSizes;
+
+[[gnu::always_inline]] inline u64 valueSize(u64 type)
 {
-    static constexpr u8 small[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0, 0, 0};
-    return type < 12 ? small[type] : (type - 12) / 2;
+    return type < 128 ? kSizes.size[type] : (type - 12) / 2;
 }
 
 inline i64 intValue(u64 type, const u8* p)
@@ -172,8 +183,13 @@ inline int rankOf(u64 type)
     return (type & 1) ? 2 : 3;
 }
 
+[[gnu::always_inline]] inline int compareBytes(const u8* a, u64 na, const u8* b, u64 nb);
+
 [[gnu::always_inline]] inline int compareValues(u64 ta, const u8* a, u64 tb, const u8* b)
 {
+    // Two texts: the usual case of an index's first field.
+    if ((ta & tb & 1) && ta >= 13 && tb >= 13)
+        return compareBytes(a, (ta - 13) / 2, b, (tb - 13) / 2);
     const int ra = rankOf(ta);
     const int rb = rankOf(tb);
     if (ra != rb)
@@ -190,10 +206,13 @@ inline int rankOf(u64 type)
         const long double y = tb == 7 ? realValue(b) : (long double)intValue(tb, b);
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    // Bytes eight at a time, as unsigned big-endian words; the last ones
-    // in one load each (both buffers have room behind their ends).
-    const u64 na = valueSize(ta);
-    const u64 nb = valueSize(tb);
+    return compareBytes(a, valueSize(ta), b, valueSize(tb));
+}
+
+// Bytes eight at a time, as unsigned big-endian words; the last ones in one
+// load each (both buffers have room behind their ends).
+[[gnu::always_inline]] inline int compareBytes(const u8* a, u64 na, const u8* b, u64 nb)
+{
     const u64 n = na < nb ? na : nb;
     u64 i = 0;
     for (;; i += 8) {
@@ -245,7 +264,16 @@ inline bool parseRecord(const u8* p, u32 available, u32 total, int wanted, Field
     f.count = 0;
     const int limit = wanted < 0 ? N : std::min(wanted, N);
     while (h < hEnd && f.count < limit) {
-        u64 type = 0;
+        u64 type = *h;
+        if (type < 0x80 && type != 10 && type != 11) {
+            // One byte: most values of a row.
+            ++h;
+            f.type[f.count] = type;
+            f.offset[f.count] = u32(offset);
+            offset += valueSize(type);
+            ++f.count;
+            continue;
+        }
         const int k = getVarint(h, hEnd, type);
         if (k == 0 || type == 10 || type == 11)
             return false;
@@ -263,6 +291,31 @@ inline bool parseRecord(const u8* p, u32 available, u32 total, int wanted, Field
     return true;
 }
 
+// An index entry's record: exactly `count` fields. The serial types of short
+// values take one byte each, which is read without the general loop.
+template <int N>
+[[gnu::always_inline]] inline bool parseIndexRecord(const u8* p, u32 total, int count, Fields<N>& f)
+{
+    const u32 headerSize = p[0];
+    if (headerSize < 0x80 && headerSize == u32(count) + 1 && headerSize <= total) {
+        u32 offset = headerSize;
+        bool small = true;
+        for (int i = 0; i < count; ++i) {
+            const u8 type = p[1 + i];
+            small = small && type < 0x80 && type != 10 && type != 11;
+            f.type[i] = type;
+            f.offset[i] = offset;
+            offset += u32(valueSize(type));
+        }
+        if (small) {
+            f.count = count;
+            f.end = offset;
+            return offset <= total;
+        }
+    }
+    return parseRecord(p, total, total, -1, f) && f.count == count;
+}
+
 // The most fields an index entry is read with, and the most columns of a
 // table row the sums read.
 constexpr int kIndexFields = 16;
@@ -274,8 +327,10 @@ struct IndexPlan {
     std::string name;
     u32 root = 0;
     int keyCount = 0;
-    std::vector<int> columns;  // per key field: the table's column, or -1 for an expression
-    int orderFields = 0;       // leading fields held to the order (with the row key: strictly)
+    std::vector<int> columns;       // per key field: the table's column, or -1 for an expression
+    std::vector<int> plain;         // the key fields that are plain columns (their positions)
+    std::vector<int> plainColumns;  // and their columns in the table
+    int orderFields = 0;            // leading fields held to the order (with the row key: strictly)
     bool strict = false;
     bool content = false;  // its plain columns and row key are summed against the table
     u64 seed = 0;
@@ -359,10 +414,16 @@ public:
 
     // At least n bytes from the start (n <= total), or null when the chain
     // is broken.
-    const u8* bytes(u32 n)
+    [[gnu::always_inline]] const u8* bytes(u32 n)
     {
         if (n <= localSize_)
             return local_;
+        return assemble(n);
+    }
+
+private:
+    const u8* assemble(u32 n)
+    {
         if (n > total_)
             return nullptr;
         scratch_.resize(size_t(n) + pages_.pageSize() + kPadding);
@@ -398,18 +459,18 @@ class Walker {
 public:
     explicit Walker(Pages& pages) : pages_(pages) {}
 
-    template <typename Visit>
-    bool walk(u32 root, bool table, Visit&& visit)
+    template <bool table, typename Visit>
+    bool walk(u32 root, Visit&& visit)
     {
         visited_ = 0;
-        return page(root, table, 0, visit);
+        return page<table>(root, 0, visit);
     }
 
     const std::string& fault() const { return fault_; }
 
 private:
-    template <typename Visit>
-    bool page(u32 no, bool table, int depth, Visit& visit)
+    template <bool table, typename Visit>
+    bool page(u32 no, int depth, Visit& visit)
     {
         if (depth > 40 || ++visited_ > pages_.count()) {
             fault_ = "the tree is deeper than its file";
@@ -461,7 +522,7 @@ private:
                     fault_ = "a cell outside its page";
                     return false;
                 }
-                if (!page(get32(p), table, depth + 1, visit))
+                if (!page<table>(get32(p), depth + 1, visit))
                     return false;
                 p += 4;
                 if (table)
@@ -507,7 +568,7 @@ private:
             if (!visit(rowid, payload_))
                 return false;
         }
-        if (inner && !page(get32(buf + h + 8), table, depth + 1, visit))
+        if (inner && !page<table>(get32(buf + h + 8), depth + 1, visit))
             return false;
         return true;
     }
@@ -646,9 +707,15 @@ bool plan(sqlite3* db, std::vector<TablePlan>& out, std::string& error)
             // default may be missing from older rows, generated columns are
             // not where the definition says: those are held to the order only.
             ix.content = !partial && !plainDefaults && !generated;
-            for (int c : ix.columns)
+            for (int k = 0; k < ix.keyCount; ++k) {
+                const int c = ix.columns[size_t(k)];
                 if (c >= kRowFields)
                     ix.content = false;
+                if (c >= 0) {
+                    ix.plain.push_back(k);
+                    ix.plainColumns.push_back(c);
+                }
+            }
             ix.seed = hashBytes(reinterpret_cast<const u8*>(ix.name.data()), ix.name.size(), 0x243f6a8885a308d3ULL);
             if (ix.content)
                 for (int c : ix.columns)
@@ -717,10 +784,10 @@ QString checkIndexesAgainstTables(sqlite3* db)
             bool inOrder = true;
             bool wellFormed = true;
             const int wantFields = ix.keyCount + 1;
-            const bool ok = walker.walk(ix.root, false, [&](i64, Payload& payload) {
+            const bool ok = walker.walk<false>(ix.root, [&](i64, Payload& payload) {
                 IndexFields& cur = slot[now];
                 const u8* p = payload.bytes(payload.total());
-                if (!p || !parseRecord(p, payload.total(), payload.total(), -1, cur) || cur.count != wantFields) {
+                if (!p || !parseIndexRecord(p, payload.total(), wantFields, cur)) {
                     wellFormed = false;
                     return false;
                 }
@@ -731,11 +798,9 @@ QString checkIndexesAgainstTables(sqlite3* db)
                 }
                 if (ix.content) {
                     u64 h = ix.seed;
-                    for (int k = 0; k < ix.keyCount; ++k)
-                        if (ix.columns[size_t(k)] >= 0)
-                            h = combine(h, valueHash(cur.type[k], p + cur.offset[k]));
-                    h = mix(combine(h, u64(intValue(keyType, p + cur.offset[ix.keyCount]))));
-                    ix.indexSum += h;
+                    for (int k : ix.plain)
+                        h = combine(h, valueHash(cur.type[k], p + cur.offset[k]));
+                    ix.indexSum += combine(h, u64(intValue(keyType, p + cur.offset[ix.keyCount])));
                     ++ix.indexRows;
                 }
                 if (ix.orderFields > 0) {
@@ -773,7 +838,7 @@ QString checkIndexesAgainstTables(sqlite3* db)
         std::vector<u64> columnHash(size_t(wanted), kNullHash);
         RowFields row;
         bool wellFormed = true;
-        const bool ok = walker.walk(t.root, true, [&](i64 rowid, Payload& payload) {
+        const bool ok = walker.walk<true>(t.root, [&](i64 rowid, Payload& payload) {
             // The header first (it may reach past the page), then the values
             // the indexes read, which may too.
             u64 headerSize = 0;
@@ -799,10 +864,9 @@ QString checkIndexesAgainstTables(sqlite3* db)
                 if (!ix.content)
                     continue;
                 u64 h = ix.seed;
-                for (int c : ix.columns)
-                    if (c >= 0)
-                        h = combine(h, columnHash[size_t(c)]);
-                ix.tableSum += mix(combine(h, key));
+                for (int c : ix.plainColumns)
+                    h = combine(h, columnHash[size_t(c)]);
+                ix.tableSum += combine(h, key);
                 ++ix.tableRows;
             }
             return true;
