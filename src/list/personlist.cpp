@@ -442,8 +442,7 @@ void PersonList::KayitSil()
             person::clearPending(c_, key);
     } catch (const db::DbError&) {
     }
-    if (!photo.isEmpty())
-        files::remove(photo);
+    RecycleBin(ctx_, c_).afterDeletion(key, photo);
     research(key);
     ctx_.prompts.plain(texts::kDeleted);
 }

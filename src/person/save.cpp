@@ -39,6 +39,8 @@ public:
 
     void write();
     QList<std::function<void(FormView&)>> after;
+    // Error boxes of the save's steps, shown once its transaction has ended.
+    QStringList notices;
 
 private:
     Context& ctx;
@@ -261,7 +263,7 @@ void Saver::write()
     if (isNew) {
         s.personKey = db::takeKey(c, db::Counter::Person);
         if (!region())
-            automaticRegistryNumber(ctx, c, s);
+            automaticRegistryNumber(ctx, c, s, &notices);
     } else if (c.count(QStringLiteral("select count(*) from C_MUSTERI where Musteri_Key = ?"), {s.personKey}) == 0) {
         throw db::DbError(QStringLiteral("Kişi kaydı bulunamadı (Musteri_Key = %1)").arg(s.personKey));
     }
@@ -389,6 +391,8 @@ bool savePerson(Context& ctx, db::Connection& c, FormState& s, FormView& view)
         ctx.prompts.error(QStringLiteral("Bilgiler kaydedilemedi ...!\r") + e.text());
         return false;
     }
+    for (const QString& notice : saver.notices)
+        ctx.prompts.error(notice);
     view.fieldsChanged();
     for (const auto& step : saver.after)
         step(view);

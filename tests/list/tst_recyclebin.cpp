@@ -429,8 +429,16 @@ private slots:
         test::ProgramFolder pf;
         const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
         {
+            // The last version without the bin.
+            int version = db::schema::currentVersion();
+            for (; version > 0; --version) {
+                auto memory = db::Connection::open(QStringLiteral(":memory:"), db::OpenMode::Create);
+                db::schema::createClubAt(*memory, version);
+                if (!memory->hasTable(QStringLiteral("C_SILINEN")))
+                    break;
+            }
             auto c = db::Connection::open(file, db::OpenMode::Create);
-            db::schema::createClubAt(*c, db::schema::currentVersion() - 1);
+            db::schema::createClubAt(*c, version);
             c->exec(QStringLiteral("INSERT INTO C_SIFRE (Key_No, Ad, Sifre) VALUES (1, 'YÖNETİCİ', '1234')"));
             test::addPerson(*c, {{QStringLiteral("Ad_Soyad"), QStringLiteral("ESKİ KİŞİ")}});
             QVERIFY(!c->hasTable(QStringLiteral("C_SILINEN")));
