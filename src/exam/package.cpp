@@ -36,9 +36,12 @@ QString takeDatabaseCopy(const QString& clubHost, const QString& copyHost)
             auto copy = db::Connection::open(partial, db::OpenMode::ReadWrite);
             copy->exec(QStringLiteral("PRAGMA secure_delete=ON"));
             copy->exec(QStringLiteral("DELETE FROM C_SIFRE"));
-            // Deleted persons stay with the club.
-            if (copy->hasTable(QStringLiteral("C_SILINEN")))
-                copy->exec(QStringLiteral("DELETE FROM C_SILINEN"));
+            // Deleted persons stay with the club, with their numbers and any
+            // photo whose move was still noted.
+            for (const QString& table :
+                 {QStringLiteral("C_SILINEN"), QStringLiteral("C_SILINEN_NO"), QStringLiteral("C_FOTO_BEKLEYEN")})
+                if (copy->hasTable(table))
+                    copy->exec(QStringLiteral("DELETE FROM %1").arg(table));
         }
     } catch (const db::DbError& e) {
         files::remove(partial);
