@@ -37,8 +37,13 @@ inline const QString kMissingAtCloseA =
 inline const QString kMissingAtClose =
     QStringLiteral("Disk Dolu Olabilir veya Kaydet'e Bastıktan Hemen Sonra Çıkmış Olabilirsiniz!");
 
+// Another program makes a backup of the same folder at this moment.
+inline const QString kOtherBackup =
+    QStringLiteral("Başka Bir Programda Şu Anda Yedek Alınıyor. Lütfen O Bittikten Sonra Tekrar Deneyiniz ...!");
+
 // Putting a backup back.
 inline const QString kRestore = QStringLiteral("Geri Yükle");
+inline const QString kBackupLabel = QStringLiteral("Yedek :");
 inline const QString kNoBackup = QStringLiteral("Seçtiğiniz Sürücüde Yedek Bulunamadı ...!");
 inline const QString kRestoreRefused = QStringLiteral("Bu Yedek Geri Yüklenemez ...!\r");
 inline const QString kRestoreQuestion = QStringLiteral(

@@ -79,6 +79,13 @@ void TYedekleme::build(Context& ctx)
     drives_->setObjectName(QStringLiteral("DriveComboBox1"));
     driveLabel->setBuddy(drives_);
 
+    // The backups "Geri Yükle" can take from the chosen drive, newest first.
+    auto* backupLabel = new QLabel(text::kBackupLabel, this);
+    backupLabel->setObjectName(QStringLiteral("lblYedek"));
+    backups_ = new QComboBox(this);
+    backups_->setObjectName(QStringLiteral("cmbYedek"));
+    backupLabel->setBuddy(backups_);
+
     save_ = new QPushButton(text::kSave, this);
     save_->setObjectName(QStringLiteral("BitBtn1"));
     save_->setDefault(true);
@@ -100,6 +107,8 @@ void TYedekleme::build(Context& ctx)
     auto* driveRow = new QHBoxLayout;
     driveRow->addWidget(driveLabel);
     driveRow->addWidget(drives_, 1);
+    driveRow->addWidget(backupLabel);
+    driveRow->addWidget(backups_, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(save_);
@@ -131,6 +140,7 @@ void TYedekleme::build(Context& ctx)
     connect(close_, &QPushButton::clicked, this, &QDialog::close);
     connect(drives_, &QComboBox::activated, this,
             [this](int index) { logic_->chooseDrive(index >= 0 ? drives_->itemData(index).toChar() : QChar()); });
+    connect(backups_, &QComboBox::activated, this, [this](int index) { logic_->chooseBackup(index); });
     connect(logic_, &Backup::changed, this, &TYedekleme::refresh);
 }
 
@@ -165,6 +175,14 @@ void TYedekleme::refresh()
     {
         QSignalBlocker block(drives_);
         drives_->setCurrentIndex(logic_->drive().isNull() ? -1 : logic_->drives().indexOf(logic_->drive()));
+    }
+    {
+        QSignalBlocker block(backups_);
+        backups_->clear();
+        for (const Restore::OnDrive& b : logic_->backups())
+            backups_->addItem(Backup::backupText(b));
+        backups_->setCurrentIndex(logic_->chosenBackup());
+        backups_->setEnabled(logic_->controlsEnabled() && !logic_->backups().isEmpty());
     }
     if (logic_->animationRunning()) {
         animation_->show();

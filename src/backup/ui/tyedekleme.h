@@ -46,6 +46,7 @@ private:
     QLabel* status_;
     QLabel* instruction_;
     QComboBox* drives_;
+    QComboBox* backups_;
     QPushButton* restore_ = nullptr;
     QPushButton* save_;
     QPushButton* close_;
