@@ -26,8 +26,7 @@ QString S(const char* utf8)
 // A number held by a person in the recycle bin: the number's name, the
 // person's name.
 const QString kInBin = QStringLiteral(
-    "Aynı %1 Silinen Kayıtlar Arasındaki %2 Kişisinde Bulunmaktadır. Lütfen O Kaydı Silinen Kayıtlardan Geri "
-    "Alınız ...!");
+    "Aynı %1 Silinen Kayıtlar Arasında Bulunmaktadır (%2). Lütfen O Kaydı Silinen Kayıtlardan Geri Alınız ...!");
 
 class Checker {
 public:
