@@ -5,6 +5,8 @@
 #include "data/db.h"
 #include "list/recyclebin.h"
 #include "login/login.h"
+#include "person/personfixture.h"
+#include "person/save.h"
 #include "processfixture.h"
 #include "support/files.h"
 #include "support/testmain.h"
@@ -83,6 +85,31 @@ private slots:
         QCOMPARE(again.connection()->count(QStringLiteral("SELECT count(*) FROM C_TURNUVA WHERE Turnuva_Key = 777")),
                  1);
         QCOMPARE(inodeOf(file), inode);
+    }
+
+    // A save waits for another program that only reads (its read keeps the
+    // commit from finishing); when the wait runs out, the message names that
+    // program as reading, not as writing, and nothing of the save stays.
+    void aReaderIsNamedAsReading()
+    {
+        test::ProgramFolder pf;
+        test::prepareRegistry(pf, 1);
+        const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
+        Driver reader(pf, {QStringLiteral("read"), file});
+        QVERIFY(reader.started());
+        QVERIFY(reader.waitFor(QStringLiteral("reading")));
+        db::setBusyTimeout(300);
+        auto c = db::Connection::open(file);
+        person::FormState s = test::regionPerson();
+        test::RecordingView view;
+        QVERIFY(!person::savePerson(pf.context(), *c, s, view));
+        const QString text = pf.prompts().lastText();
+        QVERIFY2(text.contains(QStringLiteral("süreç %1) o sırada okuyor").arg(reader.pid())), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("yazmak için kilitlemiş")), qPrintable(text));
+        reader.send("\n");
+        QVERIFY(reader.waitFor(QStringLiteral("done")));
+        QCOMPARE(c->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")), 1);
+        QVERIFY(person::savePerson(pf.context(), *c, s, view));
     }
 
     // Opens in a loop (the login's checks and a search) while two other

@@ -6,6 +6,8 @@
 #include "list/personlist.h"
 #include "login/login.h"
 #include "login/texts.h"
+#include "person/personfixture.h"
+#include "person/save.h"
 #include "support/files.h"
 #include "support/fixture.h"
 #include "support/testmain.h"
@@ -671,6 +673,36 @@ private slots:
 class ReadOnlyLoginTest : public QObject {
     Q_OBJECT
 private slots:
+    // A file whose header says it may only be read (its write version above
+    // 2, as a newer program marks it): the login says once, in Turkish, that
+    // changes cannot be saved, and a save says so in Turkish too, with the
+    // file left byte for byte.
+    void headerMarkedReadOnlyTellsSo()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        db::addUser(c, QStringLiteral("YÖNETİCİ"), QStringLiteral("1234"), 1);
+        test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("OKUNUR")}});
+        const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
+        pf.club().close();
+        QByteArray bytes = test::readAll(file);
+        bytes[18] = 3;
+        QVERIFY(test::writeFile(file, bytes));
+
+        login::Login l(pf.context());
+        QCOMPARE(l.open(), login::Login::Opened::Ready);
+        QVERIFY(l.readOnly());
+        QCOMPARE(pf.prompts().texts().count(login::texts::kReadOnly), 1);
+        QCOMPARE(pf.prompts().lastKind(), MessageKind::Warning);
+        QCOMPARE(l.enter(QStringLiteral("YÖNETİCİ"), QStringLiteral("1234")), login::Login::Attempt::LoggedIn);
+        person::FormState s = test::regionPerson();
+        test::RecordingView view;
+        pf.prompts().clear();
+        QVERIFY(!person::savePerson(pf.context(), *l.connection(), s, view));
+        QCOMPARE(pf.prompts().lastText(), QStringLiteral("Bilgiler kaydedilemedi ...!\r") + db::readOnlyText());
+        QCOMPARE(test::readAll(file), bytes);
+    }
+
     void readOnlyFileLogsInAndTellsSo()
     {
         test::ProgramFolder pf;

@@ -15,6 +15,8 @@
 //                                     between the commit and the photo's move
 //   registrydriver ROOT hold FILE     holds a write transaction on the file
 //                                     with a row written, until told
+//   registrydriver ROOT read FILE     holds a read transaction on the file,
+//                                     until told
 //   registrydriver ROOT crash FILE    a transaction spilled into the file,
 //                                     then waits to be killed
 //
@@ -237,6 +239,24 @@ int hold(const QString& file)
     return ok ? 0 : 5;
 }
 
+// A read transaction of another program (it holds the file's shared lock,
+// so no commit can finish), held until a line comes on the standard input.
+int read(const QString& file)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, "BEGIN; SELECT count(*) FROM C_MUSTERI", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return 3;
+    say(QStringLiteral("reading"));
+    char c;
+    while (::read(0, &c, 1) == 1 && c != '\n') {
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    say(QStringLiteral("done"));
+    return 0;
+}
+
 // A transaction larger than the page cache: the engine writes some of its
 // pages into the file before the commit, with their old content in the
 // journal. Then it waits to be killed, leaving a hot journal.
@@ -280,6 +300,8 @@ int main(int argc, char** argv)
         return restoreAndStop(p, arg.toLongLong());
     if (mode == QLatin1String("hold"))
         return hold(arg);
+    if (mode == QLatin1String("read"))
+        return read(arg);
     if (mode == QLatin1String("crash"))
         return crash(arg);
     return 2;
