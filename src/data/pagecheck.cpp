@@ -13,6 +13,7 @@ namespace zep::db {
 namespace {
 
 using u8 = std::uint8_t;
+using u16 = std::uint16_t;
 using u32 = std::uint32_t;
 using u64 = std::uint64_t;
 using i64 = std::int64_t;
@@ -62,6 +63,18 @@ struct SizeTable {
     }
 };
 constexpr SizeTable kSizes;
+
+// The same for the header's walk: the size in the low byte, 0x100 for the
+// two types the engine reserves (10 and 11), so one lookup says both.
+struct TypeTable {
+    u16 v[128];
+    constexpr TypeTable() : v{}
+    {
+        for (int t = 0; t < 128; ++t)
+            v[t] = u16(SizeTable().size[t] | (t == 10 || t == 11 ? 0x100 : 0));
+    }
+};
+constexpr TypeTable kTypes;
 
 [[gnu::always_inline]] inline u64 valueSize(u64 type)
 {
@@ -264,16 +277,24 @@ inline bool parseRecord(const u8* p, u32 available, u32 total, int wanted, Field
     f.count = 0;
     const int limit = wanted < 0 ? N : std::min(wanted, N);
     while (h < hEnd && f.count < limit) {
-        u64 type = *h;
-        if (type < 0x80 && type != 10 && type != 11) {
-            // One byte: most values of a row.
-            ++h;
-            f.type[f.count] = type;
-            f.offset[f.count] = u32(offset);
-            offset += valueSize(type);
-            ++f.count;
-            continue;
+        // Types of one byte, most values of a row, in a run.
+        int i = f.count;
+        const int stop = std::min<int>(limit, i + int(hEnd - h));
+        bool reserved = false;
+        while (i < stop && *h < 0x80) {
+            const u8 t = *h++;
+            reserved |= t == 10 || t == 11;
+            f.type[i] = t;
+            f.offset[i] = u32(offset);
+            offset += kSizes.size[t];
+            ++i;
         }
+        f.count = i;
+        if (reserved)
+            return false;
+        if (h >= hEnd || f.count >= limit)
+            break;
+        u64 type = 0;
         const int k = getVarint(h, hEnd, type);
         if (k == 0 || type == 10 || type == 11)
             return false;
@@ -565,7 +586,9 @@ private:
                 return false;
             }
             payload_.set(p, local, u32(size), overflow);
-            if (!visit(rowid, payload_))
+            // The first entry of a page, and every entry of an inner page,
+            // border on an entry of another page.
+            if (!visit(rowid, payload_, inner || i == 0))
                 return false;
         }
         if (inner && !page<table>(get32(buf + h + 8), depth + 1, visit))
@@ -743,6 +766,256 @@ bool plan(sqlite3* db, std::vector<TablePlan>& out, std::string& error)
     return true;
 }
 
+// The visitor of an index's entries, in key order: their plain columns and
+// row key summed, and the order held where an entry borders on another page
+// (the first entry of each page after the last one before it, the entries of
+// inner pages between their neighbours): two pages swapped, or a page of
+// another place or tree, break it there. Within a page the order is the
+// engine's, whose cells the quick check holds in place; damaged keys there
+// show in the sums. Its plan is copied into plain members, and the entry
+// before is read where it lies (its page stays whole, see Walker) or from a
+// copy when it came from overflow pages.
+class IndexEntries {
+public:
+    explicit IndexEntries(const IndexPlan& ix)
+        : fields_(ix.keyCount + 1),
+          orderFields_(ix.orderFields),
+          strict_(ix.strict),
+          content_(ix.content),
+          seed_(ix.seed)
+    {
+        for (int k = 0; k < ix.keyCount; ++k)
+            if (ix.columns[size_t(k)] >= 0)
+                plain_[plainCount_++] = k;
+    }
+
+    u64 sum = 0;
+    i64 rows = 0;
+    bool fault = false;  // an entry malformed, or out of order
+
+    [[gnu::always_inline]] bool operator()(i64, Payload& payload, bool border)
+    {
+        const u32 total = payload.total();
+        const u8* p = payload.bytes(total);
+        // The slot of this entry; the other holds the entry before it.
+        u32* type = type_[now_];
+        u32* offset = offset_[now_];
+        if (!p || !parse(p, total, type, offset)) {
+            fault = true;
+            return false;
+        }
+        const int last = fields_ - 1;
+        const u32 keyType = type[last];
+        if (keyType == 0 || keyType > 9 || keyType == 7) {
+            fault = true;
+            return false;
+        }
+        if (content_) {
+            u64 h = seed_;
+            for (int i = 0; i < plainCount_; ++i)
+                h = combine(h, valueHash(type[plain_[i]], p + offset[plain_[i]]));
+            sum += combine(h, u64(intValue(keyType, p + offset[last])));
+            ++rows;
+        }
+        if (orderFields_ > 0) {
+            if (before_ && border) {
+                const u32* prevType = type_[now_ ^ 1];
+                const u32* prevOffset = offset_[now_ ^ 1];
+                int c = 0;
+                for (int k = 0; k < orderFields_ && c == 0; ++k)
+                    c = compareValues(prevType[k], before_ + prevOffset[k], type[k], p + offset[k]);
+                if (c > 0 || (c == 0 && strict_)) {
+                    fault = true;
+                    return false;
+                }
+            }
+            if (payload.localSize() < total) {
+                copy_.assign(p, p + total);
+                copy_.resize(copy_.size() + kPadding);
+                before_ = copy_.data();
+            } else {
+                before_ = p;
+            }
+            now_ ^= 1;
+        }
+        return true;
+    }
+
+private:
+    // Exactly the index's fields; the serial types of short values take a
+    // byte each, read without the general loop.
+    [[gnu::always_inline]] bool parse(const u8* p, u32 total, u32* type, u32* offset) const
+    {
+        const u32 headerSize = p[0];
+        if (headerSize == u32(fields_) + 1 && headerSize <= total) {
+            u32 at = headerSize;
+            unsigned slow = 0;
+            const int fields = fields_;
+            for (int i = 0; i < fields; ++i) {
+                const u32 t = p[1 + i];
+                // A type of more than one byte, or one the engine reserves.
+                const unsigned v = kTypes.v[t & 0x7f];
+                slow |= (t & 0x80) | v;
+                type[i] = t;
+                offset[i] = at;
+                at += v & 0xff;
+            }
+            if (!(slow & 0x180))
+                return at <= total;
+        }
+        IndexFields f;
+        if (!parseRecord(p, total, total, -1, f) || f.count != fields_)
+            return false;
+        for (int i = 0; i < fields_; ++i) {
+            if (f.type[i] > 0xffffffffULL)
+                return false;
+            type[i] = u32(f.type[i]);
+            offset[i] = f.offset[i];
+        }
+        return true;
+    }
+
+    const int fields_;
+    const int orderFields_;
+    const bool strict_;
+    const bool content_;
+    const u64 seed_;
+    int plain_[kIndexFields] = {};
+    int plainCount_ = 0;
+    const u8* before_ = nullptr;
+    u32 type_[2][kIndexFields];
+    u32 offset_[2][kIndexFields];
+    int now_ = 0;
+    std::vector<u8> copy_;
+};
+
+// The visitor of a table's rows: for each, the hash of every column the
+// summed indexes read (the row key for its alias column), then each index's
+// sum over its columns and the row key. Only those columns' places in the
+// record are kept.
+class TableRows {
+public:
+    explicit TableRows(const TablePlan& t) : wanted_(t.needed.back() + 1), alias_(t.rowidAlias)
+    {
+        needed_ = t.needed;
+        for (const IndexPlan& ix : t.indexes) {
+            if (!ix.content)
+                continue;
+            Sum s;
+            s.seed = ix.seed;
+            s.columns = ix.plainColumns;
+            sums_.push_back(s);
+        }
+        type_.resize(size_t(wanted_));
+        offset_.resize(size_t(wanted_));
+        hash_.resize(size_t(wanted_));
+    }
+
+    bool fault = false;
+
+    [[gnu::always_inline]] bool operator()(i64 rowid, Payload& payload, bool)
+    {
+        // The header first (it may reach past the page), then the values the
+        // indexes read, which may too.
+        u64 headerSize = 0;
+        const int n = getVarint(payload.local(), payload.local() + payload.localSize(), headerSize);
+        const u8* p =
+            n != 0 && headerSize <= payload.total() && headerSize >= u64(n) ? payload.bytes(u32(headerSize)) : nullptr;
+        if (!p) {
+            fault = true;
+            return false;
+        }
+        const u8* h = p + n;
+        const u8* end = p + headerSize;
+        u64 at = headerSize;
+        int count = 0;
+        u64* type = type_.data();
+        u32* offset = offset_.data();
+        unsigned reserved = 0;
+        const int wanted = wanted_;
+        while (h < end && count < wanted) {
+            u64 t = *h;
+            if (t < 0x80) {
+                // One byte, most values of a row: one lookup for the size
+                // and whether the type is reserved.
+                ++h;
+                const unsigned v = kTypes.v[t];
+                reserved |= v;
+                type[count] = t;
+                offset[count] = u32(at);
+                at += v & 0xff;
+            } else {
+                const int k = getVarint(h, end, t);
+                if (k == 0) {
+                    fault = true;
+                    return false;
+                }
+                h += k;
+                type[count] = t;
+                offset[count] = u32(at);
+                at += valueSize(t);
+            }
+            ++count;
+        }
+        if (reserved & 0x100) {
+            fault = true;
+            return false;
+        }
+        u64 reach = headerSize;
+        for (int c : needed_)
+            if (c < count && c != alias_)
+                reach = std::max(reach, u64(offset[c]) + valueSize(type[c]));
+        if (reach > payload.total()) {
+            fault = true;
+            return false;
+        }
+        if (reach > headerSize && !(p = payload.bytes(u32(reach)))) {
+            fault = true;
+            return false;
+        }
+        for (int c : needed_)
+            hash_[size_t(c)] = c == alias_ ? intHash(rowid)
+                               : c < count ? valueHash(type_[size_t(c)], p + offset_[size_t(c)])
+                                           : kNullHash;
+        for (Sum& s : sums_) {
+            u64 v = s.seed;
+            for (int c : s.columns)
+                v = combine(v, hash_[size_t(c)]);
+            s.sum += combine(v, u64(rowid));
+            ++s.rows;
+        }
+        return true;
+    }
+
+    // The sums into the plans of the table's indexes.
+    void finish(TablePlan& t) const
+    {
+        size_t i = 0;
+        for (IndexPlan& ix : t.indexes) {
+            if (!ix.content)
+                continue;
+            ix.tableSum = sums_[i].sum;
+            ix.tableRows = sums_[i].rows;
+            ++i;
+        }
+    }
+
+private:
+    struct Sum {
+        u64 seed = 0;
+        std::vector<int> columns;
+        u64 sum = 0;
+        i64 rows = 0;
+    };
+    const int wanted_;
+    const int alias_;
+    std::vector<int> needed_;
+    std::vector<Sum> sums_;
+    std::vector<u64> type_;
+    std::vector<u32> offset_;
+    std::vector<u64> hash_;
+};
+
 }  // namespace
 
 QString indexMismatchText(const QString& index)
@@ -772,105 +1045,23 @@ QString checkIndexesAgainstTables(sqlite3* db)
         // Each index in its own order: every entry after the one before it,
         // its plain columns and row key summed.
         for (IndexPlan& ix : t.indexes) {
-            // Two slots: the entry read now and the one before it, whose
-            // compared bytes are kept as its page may be gone.
-            // The entry read now and the one before it; the one before is
-            // read where it lies (its page stays whole, see Walker), or from
-            // a copy when it came from overflow pages.
-            IndexFields slot[2];
-            const u8* before = nullptr;
-            std::vector<u8> copy;
-            int now = 0;
-            bool inOrder = true;
-            bool wellFormed = true;
-            const int wantFields = ix.keyCount + 1;
-            const bool ok = walker.walk<false>(ix.root, [&](i64, Payload& payload) {
-                IndexFields& cur = slot[now];
-                const u8* p = payload.bytes(payload.total());
-                if (!p || !parseIndexRecord(p, payload.total(), wantFields, cur)) {
-                    wellFormed = false;
-                    return false;
-                }
-                const u64 keyType = cur.type[ix.keyCount];
-                if (keyType == 0 || keyType > 9 || keyType == 7) {
-                    wellFormed = false;
-                    return false;
-                }
-                if (ix.content) {
-                    u64 h = ix.seed;
-                    for (int k : ix.plain)
-                        h = combine(h, valueHash(cur.type[k], p + cur.offset[k]));
-                    ix.indexSum += combine(h, u64(intValue(keyType, p + cur.offset[ix.keyCount])));
-                    ++ix.indexRows;
-                }
-                if (ix.orderFields > 0) {
-                    if (before) {
-                        const IndexFields& prev = slot[now ^ 1];
-                        int c = 0;
-                        for (int k = 0; k < ix.orderFields && c == 0; ++k)
-                            c = compareValues(prev.type[k], before + prev.offset[k], cur.type[k], p + cur.offset[k]);
-                        if (c > 0 || (c == 0 && ix.strict)) {
-                            inOrder = false;
-                            return false;
-                        }
-                    }
-                    if (payload.localSize() < payload.total()) {
-                        copy.assign(p, p + cur.end);
-                        copy.resize(copy.size() + kPadding);
-                        before = copy.data();
-                    } else {
-                        before = p;
-                    }
-                    now ^= 1;
-                }
-                return true;
-            });
-            if (!wellFormed || !inOrder)
+            IndexEntries entries(ix);
+            const bool ok = walker.walk<false>(ix.root, entries);
+            if (entries.fault)
                 return indexMismatchText(QString::fromStdString(ix.name));
             if (!ok)
                 return broken(ix.name);
+            ix.indexSum = entries.sum;
+            ix.indexRows = entries.rows;
         }
 
         // The table once for all of its summed indexes.
         if (t.needed.empty())
             continue;
-        const int wanted = t.needed.back() + 1;
-        std::vector<u64> columnHash(size_t(wanted), kNullHash);
-        RowFields row;
-        bool wellFormed = true;
-        const bool ok = walker.walk<true>(t.root, [&](i64 rowid, Payload& payload) {
-            // The header first (it may reach past the page), then the values
-            // the indexes read, which may too.
-            u64 headerSize = 0;
-            const u8* p = nullptr;
-            if (getVarint(payload.local(), payload.local() + payload.localSize(), headerSize) != 0 &&
-                headerSize <= payload.total()) {
-                p = payload.bytes(u32(headerSize));
-                if (p && !parseRecord(p, u32(headerSize), payload.total(), wanted, row))
-                    p = nullptr;
-                if (p && row.end > headerSize)
-                    p = payload.bytes(row.end);
-            }
-            if (!p) {
-                wellFormed = false;
-                return false;
-            }
-            for (int c : t.needed)
-                columnHash[size_t(c)] = c == t.rowidAlias ? intHash(rowid)
-                                        : c < row.count   ? valueHash(row.type[c], p + row.offset[c])
-                                                          : kNullHash;
-            const u64 key = u64(rowid);
-            for (IndexPlan& ix : t.indexes) {
-                if (!ix.content)
-                    continue;
-                u64 h = ix.seed;
-                for (int c : ix.plainColumns)
-                    h = combine(h, columnHash[size_t(c)]);
-                ix.tableSum += combine(h, key);
-                ++ix.tableRows;
-            }
-            return true;
-        });
+        TableRows rows(t);
+        const bool ok = walker.walk<true>(t.root, rows);
+        const bool wellFormed = !rows.fault;
+        rows.finish(t);
         if (!wellFormed)
             return QStringLiteral("%1 tablosunun bir satırı okunamadı.").arg(QString::fromStdString(t.name));
         if (!ok)

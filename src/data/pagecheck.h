@@ -15,12 +15,12 @@ namespace zep::db {
 //
 // Here each table and each of its indexes is read once, straight from its
 // pages through the engine's own handle of the file (no second descriptor,
-// whose closing would drop the engine's locks): the entries of an index must
-// come in strictly rising order, and the table's rows and the index's entries
-// must give the same count and the same sum of row hashes over the index's
-// plain columns and the row key. An expression of an index is held only to
-// the order. Tables without a row key, and virtual tables, are left to the
-// quick check.
+// whose closing would drop the engine's locks): an index's entries must rise
+// strictly from each page to the next (two pages swapped break that), and the
+// table's rows and the index's entries must give the same count and the same
+// sum of row hashes over the index's plain columns and the row key (a damaged
+// key breaks that). An expression of an index is held only to the order.
+// Tables without a row key, and virtual tables, are left to the quick check.
 //
 // Runs on the connection's main database inside the read transaction the
 // caller holds, so that it reads the state the caller's other checks read.
