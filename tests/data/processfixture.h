@@ -157,6 +157,9 @@ struct Confirmed {
     QHash<qint64, bool> inBin;  // seed key: last confirmed deleted
     QSet<qint64> unsure;        // seed keys whose last action was not confirmed
     QStringList refusals;       // "refused ..." lines
+    int deletions = 0;          // confirmed, all of them
+    int restores = 0;
+    int cutOff = 0;  // actions announced and not confirmed
 
     void add(const QStringList& lines)
     {
@@ -174,13 +177,16 @@ struct Confirmed {
                 pending = key;
             else if (f[0] == QLatin1String("deleted") || f[0] == QLatin1String("restored")) {
                 inBin.insert(key, f[0] == QLatin1String("deleted"));
+                ++(f[0] == QLatin1String("deleted") ? deletions : restores);
                 unsure.remove(key);
                 pending = 0;
             } else if (f[0] == QLatin1String("refused"))
                 refusals.append(l);
         }
-        if (pending)
+        if (pending) {
             unsure.insert(pending);
+            ++cutOff;
+        }
     }
 };
 

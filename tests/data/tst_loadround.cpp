@@ -76,6 +76,15 @@ private slots:
                 d->next(20);
             if (round.elapsed() >= nextKill && kills < killsPlanned) {
                 const int slot = int(random.bounded(4));
+                // The bin's program is killed while it deletes or brings back
+                // (its action announced, not yet confirmed), the others
+                // wherever they are.
+                if (slot == 2)
+                    for (QString l = programs[slot]->next(10000);
+                         !l.isEmpty() && !l.startsWith(QStringLiteral("deleting")) &&
+                         !l.startsWith(QStringLiteral("restoring"));
+                         l = programs[slot]->next(10000)) {
+                    }
                 programs[slot]->kill();
                 count(programs[slot]->lines());
                 ++kills;
@@ -89,15 +98,15 @@ private slots:
             count(d->lines());
         }
 
-        int deletions = 0;
-        int restores = 0;
+        int inBinAtEnd = 0;
         for (auto it = confirmed.inBin.begin(); it != confirmed.inBin.end(); ++it)
-            (it.value() ? deletions : restores) += 1;
+            inBinAtEnd += it.value() ? 1 : 0;
         std::printf(
-            "load round: %d s, seed %u, %lld persons saved, %lld changes, %d seeds last deleted, %d last "
-            "brought back, %lld actions cut off by kills, %d openings, %d kills, %lld refusals\n",
-            seconds, seed, qint64(confirmed.saved.size()), qint64(confirmed.phone.size()), deletions, restores,
-            qint64(confirmed.unsure.size()), opens, kills, qint64(confirmed.refusals.size()));
+            "load round: %d s, seed %u, %lld persons saved, %lld persons changed, %d deletions into the bin, "
+            "%d brought back (%d seeds in the bin at the end), %d actions cut off by kills, %d openings, "
+            "%d kills, %lld refusals\n",
+            seconds, seed, qint64(confirmed.saved.size()), qint64(confirmed.phone.size()), confirmed.deletions,
+            confirmed.restores, inBinAtEnd, confirmed.cutOff, opens, kills, qint64(confirmed.refusals.size()));
         for (const QString& r : confirmed.refusals)
             std::printf("  %s\n", qPrintable(r));
         std::fflush(stdout);

@@ -161,8 +161,10 @@ int bin(Program& p, quint32 seed)
             c->rows(QStringLiteral("SELECT Musteri_Key, Adi FROM C_MUSTERI WHERE Adi GLOB 'TOHUM*' ORDER BY "
                                    "Musteri_Key"));
         const QList<list::DeletedPerson> inBin = list::RecycleBin(p.ctx, *c).list();
-        // Deletes while more than a third of the seeds are out, else brings back.
-        if (!seeds.isEmpty() && (inBin.isEmpty() || random.bounded(3) != 0)) {
+        // Deletes as often as the seeds are in the registry, else brings
+        // one back: about half of them are in the bin at any time.
+        const quint32 all = quint32(seeds.size() + inBin.size());
+        if (!seeds.isEmpty() && (inBin.isEmpty() || random.bounded(all) < quint32(seeds.size()))) {
             const QSqlRecord& r = seeds.at(int(random.bounded(quint32(seeds.size()))));
             const qint64 key = db::integer(r, QStringLiteral("Musteri_Key"));
             people.open();
