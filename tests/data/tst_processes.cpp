@@ -47,17 +47,28 @@ private slots:
     void cleanup() { db::setBusyTimeout(5000); }
 
     // Another program holds a write transaction (its row written, its
-    // journal beside the file) past the busy wait while the program opens.
-    // The journal is left alone: nothing is copied, renamed or put back, the
-    // opening says which program is writing, and the other program's commit
-    // survives in the same file.
+    // journal beside the file; spilled: some of its pages written into the
+    // file already, the file's exclusive lock held) past the busy wait while
+    // the program opens. The journal is left alone: nothing is copied,
+    // renamed or put back, the opening says which program is writing, and
+    // the other program's commit survives in the same file.
+    void liveJournalOfAnotherProgramIsLeftAlone_data()
+    {
+        QTest::addColumn<bool>("spill");
+        QTest::newRow("row written") << false;
+        QTest::newRow("pages in the file") << true;
+    }
     void liveJournalOfAnotherProgramIsLeftAlone()
     {
+        QFETCH(bool, spill);
         test::ProgramFolder pf;
-        test::prepareRegistry(pf, 3);
+        test::prepareRegistry(pf, 300);
         const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
         const quint64 inode = inodeOf(file);
-        Driver other(pf, {QStringLiteral("hold"), file});
+        QStringList args{QStringLiteral("hold"), file};
+        if (spill)
+            args << QStringLiteral("spill");
+        Driver other(pf, args);
         QVERIFY(other.started());
         QVERIFY(other.waitFor(QStringLiteral("holding")));
         QVERIFY(QFileInfo(file + QStringLiteral("-journal")).size() > 0);
@@ -84,6 +95,10 @@ private slots:
         QCOMPARE(again.open(), login::Login::Opened::Ready);
         QCOMPARE(again.connection()->count(QStringLiteral("SELECT count(*) FROM C_TURNUVA WHERE Turnuva_Key = 777")),
                  1);
+        if (spill)
+            QCOMPARE(again.connection()->count(
+                         QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE Adres LIKE 'BAŞKA PROGRAMIN ADRESİ %'")),
+                     300);
         QCOMPARE(inodeOf(file), inode);
     }
 

@@ -13,7 +13,8 @@
 //   registrydriver ROOT restore-stop ID
 //                                     brings the bin row back and stops dead
 //                                     between the commit and the photo's move
-//   registrydriver ROOT hold FILE     holds a write transaction on the file
+//   registrydriver ROOT hold FILE [spill]
+//                                     holds a write transaction on the file
 //                                     with a row written, until told
 //   registrydriver ROOT read FILE     holds a read transaction on the file,
 //                                     until told
@@ -223,13 +224,20 @@ int restoreAndStop(Program& p, qint64 id)
 }
 
 // A write transaction of another program: a row written (so its journal is
-// there and not empty), held until a line comes on the standard input.
-int hold(const QString& file)
+// there and not empty), and with "spill" more than its page cache holds, so
+// that some of its pages are in the file already and it holds the file's
+// exclusive lock; held until a line comes on the standard input.
+int hold(const QString& file, bool spill)
 {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
         sqlite3_exec(db, "BEGIN IMMEDIATE; INSERT INTO C_TURNUVA (Turnuva_Key, Adi) VALUES (777, 'BAŞKA PROGRAM')",
                      nullptr, nullptr, nullptr) != SQLITE_OK)
+        return 3;
+    if (spill && sqlite3_exec(db,
+                              "PRAGMA cache_size = 5; UPDATE C_MUSTERI SET Adres = 'BAŞKA PROGRAMIN ADRESİ ' || "
+                              "Musteri_Key",
+                              nullptr, nullptr, nullptr) != SQLITE_OK)
         return 3;
     say(QStringLiteral("holding"));
     char c;
@@ -301,7 +309,7 @@ int main(int argc, char** argv)
     if (mode == QLatin1String("restore-stop"))
         return restoreAndStop(p, arg.toLongLong());
     if (mode == QLatin1String("hold"))
-        return hold(arg);
+        return hold(arg, a.size() > 4 && a[4] == QLatin1String("spill"));
     if (mode == QLatin1String("read"))
         return read(arg);
     if (mode == QLatin1String("crash"))
