@@ -714,24 +714,6 @@ void rebuildMissing(Connection& c)
     tx.commit();
 }
 
-QStringList programIndexes(Connection& c)
-{
-    int version = 0;
-    if (!versionOf(c, version).isEmpty())
-        return {};
-    const SchemaObjects& expected = expectedAt(version);
-    const SchemaObjects have = objectsOf(c);
-    QStringList out;
-    for (auto it = have.begin(); it != have.end(); ++it) {
-        const auto e = expected.constFind(it.key());
-        if (it->type == QLatin1String("index") && e != expected.constEnd() && e->type == it->type &&
-            tokens(e->sql) == tokens(it->sql))
-            out.append(it->name);
-    }
-    out.sort();
-    return out;
-}
-
 QString companionForeignObject(Connection& c)
 {
     const SchemaObjects have = objectsOf(c);
