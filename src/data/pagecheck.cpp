@@ -739,7 +739,11 @@ bool plan(sqlite3* db, std::vector<TablePlan>& out, std::string& error)
                     ix.plainColumns.push_back(c);
                 }
             }
-            ix.seed = hashBytes(reinterpret_cast<const u8*>(ix.name.data()), ix.name.size(), 0x243f6a8885a308d3ULL);
+            // Each index sums under a seed of its own (the name has no room
+            // behind it for hashBytes' last load).
+            ix.seed = 0x243f6a8885a308d3ULL;
+            for (unsigned char ch : ix.name)
+                ix.seed = mix(ix.seed ^ ch);
             if (ix.content)
                 for (int c : ix.columns)
                     if (c >= 0) {
