@@ -1,13 +1,16 @@
 #pragma once
 
+#include "backup/restore.h"
 #include "core/context.h"
 #include "data/archive.h"
 #include "data/db.h"
 
 #include <QList>
+#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QThread;
 
@@ -60,8 +63,16 @@ public:
 
     // "Kaydet".
     void save();
-    // "Geri Yükle": the backup on the chosen drive (its Vud.zip, else its
-    // Backup.mdb) is checked, shown for a confirmation and put in place of the
+    // The whole backups of the chosen drive, newest first, with their times
+    // (Restore::backupsOnDrive), as of the last choice of a drive or backup.
+    const QList<Restore::OnDrive>& backups() const { return backups_; }
+    // How the list shows one: "Vud_1.zip (20.12.2026 14:05)".
+    static QString backupText(const Restore::OnDrive& b);
+    int chosenBackup() const { return chosenBackup_; }
+    void chooseBackup(int index);
+
+    // "Geri Yükle": the chosen backup of the drive (the newest unless another
+    // was chosen) is checked, shown for a confirmation and written into the
     // club database; a refusal or a failure leaves the current one in use.
     // True when a backup was restored.
     bool restore();
@@ -132,6 +143,14 @@ private:
     bool written_ = false;
     QString archiveHost_;  // the Vud.zip of this opening's attempt
     QString copyHost_;     // the Backup.mdb packed into it
+
+    QList<Restore::OnDrive> backups_;
+    int chosenBackup_ = -1;
+    void listBackups();
+    // Held from "Kaydet" until the archive is written: one backup of the
+    // folder at a time, and the leftovers of one that was cut off removed.
+    std::unique_ptr<QLockFile> lock_;
+    void removeLeftovers();
 
     QThread* worker_ = nullptr;
     archive::Result result_;  // written by the worker, read after it has ended

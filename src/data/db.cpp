@@ -2,6 +2,7 @@
 
 #include "core/dates.h"
 #include "core/files.h"
+#include "data/vfs.h"
 
 #include <sqlite3.h>
 #include <QAtomicInt>
@@ -10,13 +11,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <cstring>
 #include <unordered_map>
-
-#ifdef Q_OS_LINUX
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
-#endif
 
 namespace zep::db {
 
@@ -33,10 +29,31 @@ bool lockedOut(const QSqlError& e)
     return ok && (code == SQLITE_BUSY || code == SQLITE_LOCKED);
 }
 
+int codeOf(const QSqlError& e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    return ok ? code : 0;
+}
+
 QString engineText(const QSqlError& e)
 {
+    // A write into a file that can only be read is said in the person's
+    // language, once for every kind of write.
+    if ((codeOf(e) & 0xff) == SQLITE_READONLY)
+        return readOnlyText();
     const QString text = e.databaseText();
     return text.isEmpty() ? e.text() : text;
+}
+
+sqlite3* handleOf(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+               ? *static_cast<sqlite3* const*>(handle.constData())
+               : nullptr;
 }
 
 // Defensive mode: no statement, whatever a file's schema holds, can write the
@@ -44,14 +61,16 @@ QString engineText(const QSqlError& e)
 // the engine could only open the file read-only.
 bool secure(const QSqlDatabase& db, bool& readOnly)
 {
-    const QVariant handle = db.driver()->handle();
-    sqlite3* h = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-                     ? *static_cast<sqlite3* const*>(handle.constData())
-                     : nullptr;
+    sqlite3* h = handleOf(db);
     if (!h || sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK ||
         sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK)
         return false;
     if (sqlite3_db_readonly(h, "main") == 1)
+        readOnly = true;
+    // A header that says the file can only be read (its write version above
+    // 2): the engine refuses every write, but only says so at the first.
+    unsigned char header[100];
+    if (vfs::readHeader(h, header) && std::memcmp(header, "SQLite format 3\0", 16) == 0 && header[18] > 2)
         readOnly = true;
     return true;
 }
@@ -138,9 +157,10 @@ public:
         for (int i = 0; i < params_.size(); ++i)
             q_->bindValue(i, params_[i]);
         if (!q_->exec()) {
+            const int code = codeOf(q_->lastError());
             if (lockedOut(q_->lastError()))
-                throw DbError(lockedText(path_), statement_);
-            throw DbError(engineText(q_->lastError()), statement_);
+                throw DbError(lockedText(path_), statement_, code);
+            throw DbError(engineText(q_->lastError()), statement_, code);
         }
         return *q_;
     }
@@ -149,8 +169,13 @@ private:
     void prepare(QSqlQuery& q)
     {
         q.setForwardOnly(true);
-        if (!q.prepare(statement_))
-            throw DbError(engineText(q.lastError()), statement_);
+        if (!q.prepare(statement_)) {
+            // Preparing reads the schema, so it meets the same locks and faults.
+            const int code = codeOf(q.lastError());
+            if (lockedOut(q.lastError()))
+                throw DbError(lockedText(path_), statement_, code);
+            throw DbError(engineText(q.lastError()), statement_, code);
+        }
     }
 
     const QString& statement_;
@@ -209,6 +234,22 @@ QString engineText(const QSqlQuery& q)
     return engineText(q.lastError());
 }
 
+bool DbError::lockedOut() const
+{
+    const int primary = code_ & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+QString readOnlyText()
+{
+    return QStringLiteral("Veritabanı dosyası salt okunur; yapılan değişiklik kaydedilemez.");
+}
+
+sqlite3* Connection::handle() const
+{
+    return handleOf(sql());
+}
+
 void setBusyTimeout(int milliseconds)
 {
     gBusyTimeout.storeRelaxed(milliseconds);
@@ -219,62 +260,10 @@ int busyTimeout()
     return gBusyTimeout.loadRelaxed();
 }
 
-QString lockHolder(const QString& hostPath)
-{
-#ifdef Q_OS_LINUX
-    struct stat st {};
-    if (hostPath.isEmpty() || ::stat(QFile::encodeName(hostPath).constData(), &st) != 0)
-        return {};
-    // The system's table of file locks: "1: POSIX ADVISORY WRITE pid maj:min:inode start end",
-    // the device in hexadecimal. The engine's locks are such locks.
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    const QByteArray file = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':' +
-                            QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':' +
-                            QByteArray::number(qulonglong(st.st_ino));
-    const QByteArray self = QByteArray::number(qint64(::getpid()));
-    for (int n = 0; n < 100000; ++n) {
-        const QByteArray line = locks.readLine(4096);
-        if (line.isEmpty())
-            break;
-        const QList<QByteArray> f = line.simplified().split(' ');
-        // A blocked request ("->") holds nothing.
-        if (f.size() < 8 || f.at(1) == "->" || f.at(5) != file || f.at(4) == self)
-            continue;
-        QFile comm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(f.at(4))));
-        QString name;
-        if (comm.open(QIODevice::ReadOnly))
-            name = QString::fromLocal8Bit(comm.readLine(256)).trimmed();
-        return name.isEmpty() ? QStringLiteral("süreç %1").arg(QString::fromLatin1(f.at(4)))
-                              : QStringLiteral("%1, süreç %2").arg(name, QString::fromLatin1(f.at(4)));
-    }
-#else
-    (void)hostPath;
-#endif
-    return {};
-}
-
-QString lockedText(const QString& hostPath)
-{
-    const int ms = busyTimeout();
-    const QString wait = ms >= 1000 && ms % 1000 == 0 ? QStringLiteral("%1 saniye").arg(ms / 1000)
-                                                      : QStringLiteral("%1 milisaniye").arg(ms);
-    const QString holder = lockHolder(hostPath);
-    const QString who = holder.isEmpty() ? QStringLiteral(
-                                               "başka bir program (programın başka bir penceresi, aynı dosyayı "
-                                               "kullanan başka bir bilgisayardaki program ya da bir veritabanı aracı)")
-                                         : QStringLiteral("başka bir program (%1)").arg(holder);
-    return QStringLiteral(
-               "Veritabanını %1 o sırada yazmak için kilitlemiş. %2 beklendi, kilit açılmadı. O program "
-               "işini bitirince yeniden deneyiniz.")
-        .arg(who, wait);
-}
-
 void throwIfStopped(const QSqlQuery& q, const QString& statement)
 {
     if (q.lastError().isValid())
-        throw DbError(engineText(q.lastError()), statement);
+        throw DbError(engineText(q.lastError()), statement, codeOf(q.lastError()));
 }
 
 Connection::Connection(QString name, QString path, bool readOnly)
@@ -285,6 +274,7 @@ std::unique_ptr<Connection> Connection::open(const QString& hostPath, OpenMode m
 {
     if (mode != OpenMode::Create && !QFileInfo(hostPath).isFile())
         throw DbError(QStringLiteral("Veritabanı dosyası bulunamadı: ") + hostPath);
+    vfs::install();
     const QString name = QStringLiteral("zep_%1").arg(gConnectionCounter.fetchAndAddRelaxed(1));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);

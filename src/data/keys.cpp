@@ -1,6 +1,9 @@
 #include "data/keys.h"
 
+#include "data/binnumbers.h"
 #include "data/db.h"
+
+#include <algorithm>
 
 namespace zep::db {
 
@@ -45,7 +48,16 @@ void setCounter(Connection& c, Counter counter, qint64 value)
 qint64 takeKey(Connection& c, Counter counter)
 {
     Transaction tx(c);
-    const qint64 next = counterValue(c, counter) + 1;
+    qint64 next = counterValue(c, counter) + 1;
+    // A person key held already, in the registry or by a person in the
+    // recycle bin (a counter that fell behind the keys in use), is never
+    // given again: the counter moves above every key there is.
+    if (counter == Counter::Person &&
+        (c.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE Musteri_Key = ?"), {next}) > 0 ||
+         binHoldsKey(c, next)))
+        next = std::max(c.scalar(QStringLiteral("SELECT coalesce(max(Musteri_Key), 0) FROM C_MUSTERI")).toLongLong(),
+                        highestBinKey(c)) +
+               1;
     setCounter(c, counter, next);
     tx.commit();
     return next;

@@ -453,6 +453,27 @@ const std::vector<Step>& steps()
             c.exec(QStringLiteral("DELETE FROM C_MUSTERI_ARAMA"));
             fillNameIndex(c, true);
         },
+        // The numbers of the persons in the recycle bin, trimmed, beside the
+        // bin's rows (data/binnumbers.h): identity, licence and registry
+        // numbers are unique over the registry and the bin. And the photos
+        // whose move into or out of the photo folder an action committed but
+        // may not have finished (list/recyclebin.h), done at the next opening.
+        [](Connection& c) {
+            c.exec(
+                QStringLiteral("CREATE TABLE C_SILINEN_NO (Silinen_Key INTEGER PRIMARY KEY, Musteri_Key INTEGER NOT "
+                               "NULL, Vergi_Numarasi TEXT, E42 TEXT, E26 TEXT)"));
+            c.exec(QStringLiteral("CREATE INDEX IX_SILINEN_NO_MUSTERI ON C_SILINEN_NO(Musteri_Key)"));
+            c.exec(QStringLiteral("CREATE INDEX IX_SILINEN_NO_SICIL ON C_SILINEN_NO(Vergi_Numarasi)"));
+            c.exec(QStringLiteral("CREATE INDEX IX_SILINEN_NO_TC ON C_SILINEN_NO(E42)"));
+            c.exec(QStringLiteral("CREATE INDEX IX_SILINEN_NO_LISANS ON C_SILINEN_NO(E26)"));
+            c.exec(
+                QStringLiteral("INSERT INTO C_SILINEN_NO (Silinen_Key, Musteri_Key, Vergi_Numarasi, E42, E26) "
+                               "SELECT Silinen_Key, Musteri_Key, trim(Vergi_Numarasi), "
+                               "trim(json_extract(Satirlar, '$.C_MUSTERI[0].E42')), "
+                               "trim(json_extract(Satirlar, '$.C_MUSTERI[0].E26')) FROM C_SILINEN "
+                               "WHERE json_valid(Satirlar)"));
+            c.exec(QStringLiteral("CREATE TABLE C_FOTO_BEKLEYEN (Musteri_Key INTEGER PRIMARY KEY, Foto BLOB)"));
+        },
     };
     return s;
 }
@@ -748,24 +769,6 @@ void rebuildMissing(Connection& c)
         fillNameIndex(c, folded);
     }
     tx.commit();
-}
-
-QStringList programIndexes(Connection& c)
-{
-    int version = 0;
-    if (!versionOf(c, version).isEmpty())
-        return {};
-    const SchemaObjects& expected = expectedAt(version);
-    const SchemaObjects have = objectsOf(c);
-    QStringList out;
-    for (auto it = have.begin(); it != have.end(); ++it) {
-        const auto e = expected.constFind(it.key());
-        if (it->type == QLatin1String("index") && e != expected.constEnd() && e->type == it->type &&
-            tokens(e->sql) == tokens(it->sql))
-            out.append(it->name);
-    }
-    out.sort();
-    return out;
 }
 
 QString companionForeignObject(Connection& c)

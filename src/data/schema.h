@@ -65,9 +65,6 @@ QStringList missingObjects(Connection& c);
 // is made anew when one of its triggers was missing. Part of ensureClub.
 void rebuildMissing(Connection& c);
 
-// The indexes of the file that are the program's own, as it made them.
-QStringList programIndexes(Connection& c);
-
 // The companion's schema is the companion program's, with more tables and
 // columns than this program uses, so it is not compared whole. What is
 // refused is what would change the program's writes there: any trigger, view

@@ -1,7 +1,6 @@
 #include "list/removal.h"
 
 #include "core/context.h"
-#include "core/files.h"
 #include "core/paths.h"
 #include "data/db.h"
 #include "list/recyclebin.h"
@@ -21,8 +20,7 @@ void removeIntoBin(Context& ctx, db::Connection& c, const QString& photoFolder, 
             c.exec(QStringLiteral("DELETE FROM %1 WHERE Musteri_Key = ?").arg(table), {key});
         c.exec(QStringLiteral("DELETE FROM C_MUSTERI WHERE Musteri_Key = ?"), {key});
         person::notePendingRemoval(ctx, c, key);
-        if (!photo.isEmpty())
-            photos << photo;
+        photos << photo;
     }
 }
 
@@ -37,8 +35,9 @@ void finishRemoval(Context& ctx, db::Connection& c, const QList<qint64>& keys, c
             break;
         }
     }
-    for (const QString& photo : photos)
-        files::remove(photo);
+    RecycleBin bin(ctx, c);
+    for (int i = 0; i < keys.size() && i < photos.size(); ++i)
+        bin.afterDeletion(keys[i], photos[i]);
 }
 
 }  // namespace zep::list

@@ -42,6 +42,8 @@ public:
     QList<std::function<void(FormView&)>> after;
     ChangeSource source;
     QList<FieldChange> changes;  // what the save changed, as its history records it
+    // Error boxes of the save's steps, shown once its transaction has ended.
+    QStringList notices;
 
 private:
     Context& ctx;
@@ -265,7 +267,7 @@ void Saver::write()
     if (isNew) {
         s.personKey = db::takeKey(c, db::Counter::Person);
         if (!region())
-            automaticRegistryNumber(ctx, c, s);
+            automaticRegistryNumber(ctx, c, s, &notices);
     } else {
         // Read as it stands under the save's write lock: the history compares with it.
         stored = c.first(QStringLiteral("select * from C_MUSTERI where Musteri_Key = ?"), {s.personKey});
@@ -398,6 +400,8 @@ bool savePerson(Context& ctx, db::Connection& c, FormState& s, FormView& view)
         ctx.prompts.error(QStringLiteral("Bilgiler kaydedilemedi ...!\r") + e.text());
         return false;
     }
+    for (const QString& notice : saver.notices)
+        ctx.prompts.error(notice);
     view.fieldsChanged();
     for (const auto& step : saver.after)
         step(view);

@@ -87,11 +87,15 @@ void ScriptedPrompts::clear()
 void ScriptedPrompts::message(MessageKind kind, const QString& text)
 {
     shown_.append(Shown{false, kind, text, {}});
+    if (whileShown)
+        whileShown(text);
 }
 
 bool ScriptedPrompts::confirm(const Question& q)
 {
     shown_.append(Shown{true, MessageKind::Plain, q.text, q});
+    if (whileShown)
+        whileShown(q.text);
     if (confirms_.isEmpty()) {
         unscripted(QStringLiteral("question: ") + q.text);
         return false;

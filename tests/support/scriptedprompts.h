@@ -5,6 +5,7 @@
 #include <QList>
 #include <QQueue>
 #include <QStringList>
+#include <functional>
 
 #include <memory>
 
@@ -59,6 +60,10 @@ public:
     // True when every scripted answer was used.
     bool allAnswersUsed() const;
     void clear();
+
+    // Called as each message or question is shown, for a test to look at
+    // what holds while the person reads it (no transaction open, say).
+    std::function<void(const QString& text)> whileShown;
 
     void message(MessageKind kind, const QString& text) override;
     bool confirm(const Question& question) override;

@@ -89,6 +89,13 @@ void TYedekleme::build(Context& ctx)
     drives_->setObjectName(QStringLiteral("DriveComboBox1"));
     driveLabel->setBuddy(drives_);
 
+    // The backups "Geri Yükle" can take from the chosen drive, newest first.
+    auto* backupLabel = new QLabel(text::kBackupLabel, this);
+    backupLabel->setObjectName(QStringLiteral("lblYedek"));
+    backups_ = new QComboBox(this);
+    backups_->setObjectName(QStringLiteral("cmbYedek"));
+    backupLabel->setBuddy(backups_);
+
     save_ = new QPushButton(text::kSave, this);
     save_->setObjectName(QStringLiteral("BitBtn1"));
     save_->setDefault(true);
@@ -110,6 +117,8 @@ void TYedekleme::build(Context& ctx)
     auto* driveRow = new QHBoxLayout;
     driveRow->addWidget(driveLabel);
     driveRow->addWidget(drives_, 1);
+    driveRow->addWidget(backupLabel);
+    driveRow->addWidget(backups_, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(save_);
@@ -150,6 +159,7 @@ void TYedekleme::build(Context& ctx)
             logic_->chooseDrive(letter);
         refresh();
     });
+    connect(backups_, &QComboBox::activated, this, [this](int index) { logic_->chooseBackup(index); });
     connect(logic_, &Backup::changed, this, &TYedekleme::refresh);
 }
 
@@ -192,6 +202,14 @@ void TYedekleme::refresh()
     {
         QSignalBlocker block(drives_);
         drives_->setCurrentIndex(logic_->drive().isNull() ? -1 : logic_->drives().indexOf(logic_->drive()));
+    }
+    {
+        QSignalBlocker block(backups_);
+        backups_->clear();
+        for (const Restore::OnDrive& b : logic_->backups())
+            backups_->addItem(Backup::backupText(b));
+        backups_->setCurrentIndex(logic_->chosenBackup());
+        backups_->setEnabled(logic_->controlsEnabled() && !logic_->backups().isEmpty());
     }
     if (logic_->animationRunning()) {
         animation_->show();

@@ -47,6 +47,7 @@ private:
     QLabel* instruction_;
     QLabel* result_;  // where the backup was written, its size, that it was checked
     QComboBox* drives_;
+    QComboBox* backups_;
     QPushButton* restore_ = nullptr;
     QPushButton* save_;
     QPushButton* close_;
