@@ -32,19 +32,30 @@ struct Site {
     test::HttpServer server;
 };
 
-// The ways a post can fail to reach the federation.
-enum class Unreached { ClosedPort, Dropped, Silent, Stalled };
+// The ways a post can fail to bring back the federation's answer.
+enum class Unreached { ClosedPort, DroppedMidBody, DroppedAfterRequest, Silent, Stalled };
 
 // A site of that kind on loopback, and its address.
 struct BadSite {
-    explicit BadSite(Unreached kind)
-        : raw(kind == Unreached::Dropped ? test::RawServer::Behaviour::Drop : test::RawServer::Behaviour::Silent)
+    static test::RawServer::Behaviour behaviourOf(Unreached kind)
+    {
+        switch (kind) {
+            case Unreached::DroppedMidBody:
+                return test::RawServer::Behaviour::DropAfterHead;
+            case Unreached::DroppedAfterRequest:
+                return test::RawServer::Behaviour::DropAfterRequest;
+            default:
+                return test::RawServer::Behaviour::Silent;
+        }
+    }
+    explicit BadSite(Unreached kind) : raw(behaviourOf(kind))
     {
         switch (kind) {
             case Unreached::ClosedPort:
                 address = test::RawServer::closedSite();
                 break;
-            case Unreached::Dropped:
+            case Unreached::DroppedMidBody:
+            case Unreached::DroppedAfterRequest:
             case Unreached::Silent:
                 if (raw.start())
                     address = raw.base();
@@ -70,15 +81,23 @@ struct BadSite {
     QString address;
 };
 
-void unreachedRows()
+// Where the post went out whole, the federation may hold the package even
+// though no answer came; where it did not, no site can have it.
+void unreachedRows(bool withLargeBody)
 {
     QTest::addColumn<Unreached>("kind");
     QTest::addColumn<int>("boundMs");
+    QTest::addColumn<qint64>("bodyBytes");
+    QTest::addColumn<bool>("mayHaveArrived");
     // The bound is far off where the network itself says no: the failure must not wait for it.
-    QTest::newRow("closed port") << Unreached::ClosedPort << 60000;
-    QTest::newRow("connection dropped") << Unreached::Dropped << 60000;
-    QTest::newRow("silent site") << Unreached::Silent << 400;
-    QTest::newRow("answer stalls") << Unreached::Stalled << 400;
+    QTest::newRow("closed port") << Unreached::ClosedPort << 60000 << qint64(3000) << false;
+    // Larger than what the system's buffers on both ends take in: it cannot all have gone out.
+    if (withLargeBody)
+        QTest::newRow("dropped in the middle of the body")
+            << Unreached::DroppedMidBody << 60000 << qint64(24 * 1024 * 1024) << false;
+    QTest::newRow("dropped after the whole post") << Unreached::DroppedAfterRequest << 60000 << qint64(3000) << true;
+    QTest::newRow("silent site") << Unreached::Silent << 400 << qint64(3000) << true;
+    QTest::newRow("answer stalls") << Unreached::Stalled << 400 << qint64(3000) << true;
 }
 
 }  // namespace
@@ -198,17 +217,20 @@ private slots:
         QVERIFY(server.requests().isEmpty());
     }
 
-    // A post that reaches no site, or gets no whole answer within the bound, fails.
-    void unreached_data() { unreachedRows(); }
+    // A post that reaches no site, or gets no whole answer within the bound,
+    // fails, and says whether the site may have taken the package.
+    void unreached_data() { unreachedRows(true); }
     void unreached()
     {
         QFETCH(Unreached, kind);
         QFETCH(int, boundMs);
+        QFETCH(qint64, bodyBytes);
+        QFETCH(bool, mayHaveArrived);
         BadSite site(kind);
         QVERIFY(!site.address.isEmpty());
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("F200.zip"));
-        test::ExamFixture::writeFile(file, test::ExamFixture::randomBytes(3000));
+        test::ExamFixture::writeFile(file, test::ExamFixture::randomBytes(bodyBytes));
         web::PageView view;
         exam::UploadOptions o;
         o.pauseMs = 0;
@@ -219,6 +241,7 @@ private slots:
                                                                {exam::kUploadField}, {file}, o);
         QVERIFY(!r.ok);
         QVERIFY(!r.error.isEmpty());
+        QCOMPARE(r.failure, mayHaveArrived ? exam::Upload::Failure::Unanswered : exam::Upload::Failure::NotReached);
         QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
         if (kind == Unreached::Silent || kind == Unreached::Stalled) {
             QVERIFY(clock.elapsed() >= boundMs);
@@ -226,6 +249,37 @@ private slots:
         }
         if (kind != Unreached::ClosedPort)
             QVERIFY(site.reached());
+        if (kind == Unreached::DroppedAfterRequest)
+            QVERIFY(site.raw.wholeRequests() >= 1);
+    }
+
+    // A site that stores the package and answers only later than a page view
+    // waits for a page: the post waits on, to its own bound, and takes the
+    // answer. The view's bounds for pages are as they were afterwards.
+    void lateAnswerIsTaken()
+    {
+        test::RawServer site(test::RawServer::Behaviour::Late, 1500);
+        QVERIFY(site.start());
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("F200.zip"));
+        test::ExamFixture::writeFile(file, test::ExamFixture::randomBytes(3000));
+        web::PageView view;
+        web::PageView::Limits pages;
+        pages.stallMs = 200;
+        pages.totalMs = 300;
+        view.setLimits(pages);
+        exam::UploadOptions o;
+        o.pauseMs = 0;
+        o.timeoutMs = 20000;
+        const exam::UploadResult r = exam::UploadFilesHttpPost(view, site.base() + QStringLiteral("/up"), {}, {},
+                                                               {exam::kUploadField}, {file}, o);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.failure, exam::Upload::Failure::None);
+        QCOMPARE(site.wholeRequests(), 1);
+        QCOMPARE(site.answered(), 1);
+        QCOMPARE(view.title(), QStringLiteral("Geç Gelen Cevap"));
+        QCOMPARE(view.limits().stallMs, 200);
+        QCOMPARE(view.limits().totalMs, 300);
     }
 
     // The wait for the answer grows with the package: a slow line gets the
@@ -417,13 +471,16 @@ private slots:
         QVERIFY(site.server.requests().isEmpty());
     }
 
-    // A post that does not reach the federation is an error box that says so
-    // and names the package kept in the program folder; the club can send again.
-    void unreached_data() { unreachedRows(); }
+    // A post that gets no answer is an error box that names the package kept
+    // in the program folder. Where nothing went out whole the club can send
+    // again at once; where the post went out, the box says the federation may
+    // have the package, and a second press does not send it twice.
+    void unreached_data() { unreachedRows(false); }
     void unreached()
     {
         QFETCH(Unreached, kind);
         QFETCH(int, boundMs);
+        QFETCH(bool, mayHaveArrived);
         test::ExamFixture t;
         BadSite site(kind);
         QVERIFY(!site.address.isEmpty());
@@ -443,31 +500,68 @@ private slots:
         QCOMPARE(box.kind, MessageKind::Error);
         QVERIFY(!box.question);
         const QString archive = QStringLiteral("C:\\CO\\TRN_PROG\\F%1.zip").arg(t.clubKey());
-        QVERIFY2(box.text.startsWith(text::kNotReached + archive + text::kNotReachedTail), qPrintable(box.text));
+        if (mayHaveArrived)
+            QVERIFY2(box.text.startsWith(text::kMayHaveArrived + archive + text::kMayHaveArrivedTail),
+                     qPrintable(box.text));
+        else
+            QVERIFY2(box.text.startsWith(text::kNotReached + archive + text::kNotReachedTail), qPrintable(box.text));
         if (kind == Unreached::Silent || kind == Unreached::Stalled) {
             QVERIFY(clock.elapsed() >= boundMs);
             QVERIFY2(box.text.endsWith(text::kNoAnswer), qPrintable(box.text));
         }
         if (kind != Unreached::ClosedPort)
             QVERIFY(site.reached());
-        // The screen is ready for another try, and the package is where it was written.
-        QVERIFY(!t.screen->sent());
+        // The package is where it was written, the exam marks as they were set.
         QVERIFY(!t.screen->busy());
-        QVERIFY(t.screen->listEnabled());
-        QCOMPARE(t.screen->mode(), exam::Mode::Disk);
         QVERIFY(!t.screen->animationRunning());
         QVERIFY(t.screen->waitText().isEmpty());
         QVERIFY(QFile::exists(t.pf.programFile(QStringLiteral("F%1.zip").arg(t.clubKey()))));
         QCOMPARE(t.c.count(QStringLiteral("select count(*) from C_MUSTERI where Terfi = 1 and Musteri_Key = ?"), {ali}),
                  qint64(1));
-
-        // Sending again asks again; it is not the re-send block.
         t.pf.prompts().clear();
+        if (mayHaveArrived) {
+            QVERIFY(t.screen->sent());
+            QVERIFY(!t.screen->listEnabled());
+            t.screen->webTransfer();
+            QCOMPARE(t.pf.prompts().texts(), QStringList{text::kResend});
+            QVERIFY(!t.screen->busy());
+            return;
+        }
+        // Ready for another try: sending again asks again; it is not the re-send block.
+        QVERIFY(!t.screen->sent());
+        QVERIFY(t.screen->listEnabled());
+        QCOMPARE(t.screen->mode(), exam::Mode::Disk);
         t.pf.prompts().answer(false);  // "İptal"
         t.screen->webTransfer();
         t.screen->waitForPackage();
         QCOMPARE(t.pf.prompts().texts(), QStringList{text::kToWeb});
         QVERIFY(t.pf.prompts().allAnswersUsed());
+    }
+
+    // A site that answers later than a page view waits for a page: the screen
+    // shows its answer, with no error box.
+    void lateAnswer()
+    {
+        test::ExamFixture t;
+        test::RawServer site(test::RawServer::Behaviour::Late, 1500);
+        QVERIFY(site.start());
+        t.pf.installSettings().setValue(QStringLiteral("site/") + t.pf.edition().sportCode, site.base());
+        t.candidate(QStringLiteral("ALİ KAYA"));
+        t.open();
+        web::PageView::Limits pages;
+        pages.stallMs = 200;
+        pages.totalMs = 300;
+        t.screen->pageView().setLimits(pages);
+        t.screen->setUploadBound(20000);
+        t.fillForm();
+        t.pf.prompts().answer(true);  // "Devam"
+        t.screen->webTransfer();
+        t.screen->waitForPackage();
+        QTRY_VERIFY_WITH_TIMEOUT(!t.screen->busy(), 30000);
+        QCOMPARE(t.screen->stage(), exam::Stage::Sent);
+        QCOMPARE(t.pf.prompts().texts(), QStringList{text::kToWeb});
+        QCOMPARE(t.screen->pageView().title(), QStringLiteral("Geç Gelen Cevap"));
+        QCOMPARE(site.answered(), 1);
     }
 
     // Closing the screen during the pause before the post: nothing is sent
@@ -512,27 +606,114 @@ private slots:
         QCOMPARE(site.server.requests().size(), 1);
     }
 
-    // While the post is out the screen stays until the answer or the bound:
-    // what came back is shown on a screen that is still there.
+    // "Kapat" while the post is out: the screen says the post is under way
+    // and stays until the answer or the bound, then closes by itself.
+    void closeWaitsForTheAnswer_data()
+    {
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("the answer comes") << true;
+        QTest::newRow("the bound passes") << false;
+    }
     void closeWaitsForTheAnswer()
     {
+        QFETCH(bool, answers);
         test::ExamFixture t;
-        BadSite site(Unreached::Silent);
-        t.pf.installSettings().setValue(QStringLiteral("site/") + t.pf.edition().sportCode, site.address);
+        test::RawServer site(answers ? test::RawServer::Behaviour::Late : test::RawServer::Behaviour::Silent, 1500);
+        QVERIFY(site.start());
+        t.pf.installSettings().setValue(QStringLiteral("site/") + t.pf.edition().sportCode, site.base());
         t.candidate(QStringLiteral("ALİ KAYA"));
         t.open();
-        t.screen->setUploadBound(3000, qint64(1) << 40);
+        t.screen->setUploadBound(answers ? 20000 : 3000, qint64(1) << 40);
         t.fillForm();
         t.pf.prompts().answer(true);  // "Devam"
+        QSignalSpy due(t.screen.get(), &exam::ExamScreen::closeDue);
         t.screen->webTransfer();
         t.screen->waitForPackage();
-        QTRY_VERIFY_WITH_TIMEOUT(site.raw.received().contains("\r\n\r\n"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(site.wholeRequests() == 1, 20000);
         QVERIFY(!t.screen->requestClose());
+        QVERIFY(t.screen->closePending());
         QVERIFY(t.screen->busy());
         QCOMPARE(t.screen->waitText(), text::kSending);
-        QTRY_VERIFY_WITH_TIMEOUT(t.pf.prompts().lastKind() == MessageKind::Error, 20000);
-        QVERIFY(t.pf.prompts().lastText().startsWith(text::kNotReached));
+        QCOMPARE(t.pf.prompts().shown().size(), 2);
+        const auto& told = t.pf.prompts().shown().last();
+        QCOMPARE(told.kind, MessageKind::Plain);
+        // The seconds left of the bound, never more than the bound itself.
+        const int bound = answers ? 20 : 3;
+        bool named = false;
+        for (int left = bound; left >= 0 && !named; --left)
+            named = told.text == text::closeAfterAnswer(left);
+        QVERIFY2(named, qPrintable(told.text));
+        QCOMPARE(t.screen->instruction(), told.text);
+        QCOMPARE(due.count(), 0);
+
+        QVERIFY(due.wait(30000));
+        QCOMPARE(due.count(), 1);
+        QVERIFY(!t.screen->closePending());
+        if (answers) {
+            QCOMPARE(t.pf.prompts().shown().size(), 2);
+            QCOMPARE(t.screen->pageView().title(), QStringLiteral("Geç Gelen Cevap"));
+        } else {
+            QCOMPARE(t.pf.prompts().shown().size(), 3);
+            QCOMPARE(t.pf.prompts().lastKind(), MessageKind::Error);
+            QVERIFY(t.pf.prompts().lastText().startsWith(text::kMayHaveArrived));
+        }
+        QCOMPARE(t.screen->stage(), exam::Stage::Sent);
         QVERIFY(t.screen->requestClose());
+        // Shown again, nothing of the close is left.
+        t.open();
+        QVERIFY(!t.screen->closePending());
+        QCOMPARE(t.screen->instruction(), text::kChooseDrive);
+    }
+
+    // The answer comes while the message about the post is still open: the
+    // close goes ahead when the message is closed, and once only.
+    void answerWhileTheCloseMessageIsOpen()
+    {
+        test::ExamFixture t;
+        test::RawServer site(test::RawServer::Behaviour::Late, 300);
+        QVERIFY(site.start());
+        t.pf.installSettings().setValue(QStringLiteral("site/") + t.pf.edition().sportCode, site.base());
+        t.candidate(QStringLiteral("ALİ KAYA"));
+        // The screen's messages go through prompts that, on the message about
+        // the post, wait as a person reading it would, until the answer is in.
+        struct ReadingPrompts final : Prompts {
+            test::ScriptedPrompts& inner;
+            exam::ExamScreen* screen = nullptr;
+            explicit ReadingPrompts(test::ScriptedPrompts& p) : inner(p) {}
+            void message(MessageKind kind, const QString& shownText) override
+            {
+                inner.message(kind, shownText);
+                if (screen && shownText.startsWith(text::closeAfterAnswer(0).left(30)))
+                    QTRY_VERIFY_WITH_TIMEOUT(screen->stage() == exam::Stage::Sent, 20000);
+            }
+            bool confirm(const Question& q) override { return inner.confirm(q); }
+            QString openFileName(const FileRequest& r) override { return inner.openFileName(r); }
+            QString saveFileName(const FileRequest& r) override { return inner.saveFileName(r); }
+            bool openWithSystem(const QString& f) override { return inner.openWithSystem(f); }
+            GradeAnswer gradeEntry(const GradeRequest& r) override { return inner.gradeEntry(r); }
+            LicenceAnswer licenceEntry(const LicenceRequest& r) override { return inner.licenceEntry(r); }
+            QString titleEntry(TitleDialog d) override { return inner.titleEntry(d); }
+        } prompts(t.pf.prompts());
+        Context& base = t.pf.context();
+        Context ctx{prompts,      base.clock,        base.edition,        base.session,
+                    base.volumes, base.userSettings, base.installSettings};
+        exam::ExamScreen screen(ctx, [&t] { return &t.c; });
+        prompts.screen = &screen;
+        screen.setUploadPause(0);
+        const db::PersonSet set = test::ExamFixture::setOf(t.keys);
+        screen.setCandidates(set, set);
+        screen.open();
+        test::ExamFixture::fillForm(screen.form());
+        t.pf.prompts().answer(true);  // "Devam"
+        QSignalSpy due(&screen, &exam::ExamScreen::closeDue);
+        screen.webTransfer();
+        screen.waitForPackage();
+        QTRY_VERIFY_WITH_TIMEOUT(site.wholeRequests() == 1, 20000);
+        QVERIFY(screen.requestClose());
+        QCOMPARE(screen.stage(), exam::Stage::Sent);
+        QVERIFY(!screen.closePending());
+        QCOMPARE(due.count(), 0);
+        QCOMPARE(t.pf.prompts().shown().size(), 2);
     }
 
     // An archive that cannot be read when the post is due: the file's error,
