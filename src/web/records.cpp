@@ -6,6 +6,7 @@
 #include "data/db.h"
 #include "data/external.h"
 #include "data/keys.h"
+#include "data/nameorder.h"
 #include "web/download.h"
 #include "web/exchange.h"
 #include "web/site.h"
@@ -227,6 +228,7 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
             Person person;
         };
         struct Name {
+            QByteArray text;     // Adi, a 0 byte and Soyadi, trimmed
             int inFile = 0;      // federation rows of that name
             int inClub = 0;      // persons of the club of that name before the merge
             int persons = 0;     // those and the persons this merge added
@@ -265,6 +267,7 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
             if (it == nameIndex.cend()) {
                 const int name = int(names.size());
                 names.emplace_back();
+                names.back().text = key;
                 sqlite3_bind_text(find.st, 1, adi.constData(), int(adi.size()), SQLITE_TRANSIENT);
                 sqlite3_bind_text(find.st, 2, soyadi.constData(), int(soyadi.size()), SQLITE_TRANSIENT);
                 while ((rc = sqlite3_step(find.st)) == SQLITE_ROW)
@@ -279,6 +282,28 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
         // A damaged page of the file must not pass for the end of its rows.
         if (rc != SQLITE_DONE)
             throw FileFault(QString::fromUtf8(sqlite3_errmsg(fedDb)));
+
+        // Who holds each identity number: two persons never share one, so a
+        // row whose number is another person's is not added. Read once, the
+        // first time a row is to be added with a number.
+        QHash<QByteArray, qint64> holders;
+        bool holdersRead = false;
+        auto readHolders = [&] {
+            holdersRead = true;
+            Statement numbers(clubDb, QStringLiteral("SELECT Musteri_Key, E42 FROM C_MUSTERI WHERE E42 IS NOT NULL"));
+            int step;
+            while ((step = sqlite3_step(numbers.st)) == SQLITE_ROW) {
+                const QByteArray tc = trimBlanks(columnText(numbers.st, 1));
+                if (!tc.isEmpty())
+                    holders.insert(tc, sqlite3_column_int64(numbers.st, 0));
+            }
+            numbers.done(step, clubDb);
+        };
+        struct NotedRow {
+            size_t row;
+            qint64 holder;
+        };
+        std::vector<NotedRow> refused, beside;
 
         enum class Act : char { Skip, UpdateClub, Add, UpdateAdded };
         struct Step {
@@ -322,10 +347,37 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
                 plan.push_back({match->added ? Act::UpdateAdded : Act::UpdateClub, match->key});
                 ++out.updated;
             } else {
+                if (!row.tc.isEmpty()) {
+                    if (!holdersRead)
+                        readHolders();
+                    const auto held = holders.constFind(row.tc);
+                    if (held != holders.cend()) {
+                        refused.push_back({plan.size(), *held});
+                        plan.push_back({Act::Skip, 0});
+                        continue;
+                    }
+                    holders.insert(row.tc, next + 1);
+                }
+                if (n.inClub > 0)
+                    beside.push_back({plan.size(), 0});
                 plan.push_back({Act::Add, ++next});
                 enter(row.name, row.tc, Person{next, true});
                 ++out.added;
             }
+        }
+        auto noted = [&](const NotedRow& r) {
+            const QByteArray& name = names[size_t(fedRows[r.row].name)].text;
+            MergeOutcome::Noted n;
+            n.name = QString::fromUtf8(QByteArray(name).replace('\0', ' '));
+            n.number = QString::fromUtf8(fedRows[r.row].tc);
+            return n;
+        };
+        for (const NotedRow& r : beside)
+            out.addedBeside.append(noted(r));
+        QList<qint64> holderKeys;
+        for (const NotedRow& r : refused) {
+            out.refusedNumbers.append(noted(r));
+            holderKeys.append(r.holder);
         }
         fedRows.clear();
         fedRows.shrink_to_fit();
@@ -374,6 +426,19 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
         rows.close();
         fed.connection.reset();
 
+        // The holders are named as the club knows them, also those this merge added.
+        if (!holderKeys.isEmpty()) {
+            Statement holder(clubDb, QStringLiteral("SELECT trim(Adi) || ' ' || trim(Soyadi) FROM C_MUSTERI WHERE "
+                                                    "Musteri_Key = ?"));
+            for (qsizetype i = 0; i < holderKeys.size(); ++i) {
+                sqlite3_bind_int64(holder.st, 1, holderKeys[i]);
+                const int step = sqlite3_step(holder.st);
+                if (step == SQLITE_ROW)
+                    out.refusedNumbers[i].holder = QString::fromUtf8(columnText(holder.st, 0));
+                holder.done(step, clubDb);
+            }
+        }
+
         // Without the link row the merge could not be remembered and would be made again at every start.
         if (club->exec(QStringLiteral("UPDATE C_UYELIKSURESI SET E4 = ?, E3 = ? WHERE Durum_Key = ?"),
                        {stamp, clubKey, db::kFederationLinkKey}) != 1)
@@ -391,6 +456,25 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
         out.error = e.text();
     }
     return out;
+}
+
+QString mergeClosingText(const MergeOutcome& m)
+{
+    QString text = m.sameName ? texts::kMergeDoneSameName : texts::kMergeDone;
+    auto note = [&text](const QString& head, QList<MergeOutcome::Noted> list, const QString& line, bool holder) {
+        if (list.isEmpty())
+            return;
+        db::sortByName(list, [](const MergeOutcome::Noted& n) -> const QString& { return n.name; });
+        text += u'\r' + head;
+        for (qsizetype i = 0; i < list.size() && i < texts::kMergeNotedShown; ++i)
+            text += u'\r' + (holder ? line.arg(list[i].name, list[i].number, list[i].holder)
+                                    : line.arg(list[i].name, list[i].number));
+        if (list.size() > texts::kMergeNotedShown)
+            text += u'\r' + texts::kMergeMore.arg(list.size() - texts::kMergeNotedShown);
+    };
+    note(texts::kMergeRefusedNumbers, m.refusedNumbers, texts::kMergeRefusedLine, true);
+    note(texts::kMergeAddedBeside, m.addedBeside, texts::kMergeAddedLine, false);
+    return text;
 }
 
 RecordsExchange::RecordsExchange(Context& context, Exchange& exchange, Surface& surface)
@@ -463,7 +547,7 @@ void RecordsExchange::mergeDownloaded(const RecordsTitle& t)
         return;
     }
     ex_.federationClubKey = t.clubKey;
-    ctx_.prompts.plain(m.sameName ? texts::kMergeDoneSameName : texts::kMergeDone);
+    ctx_.prompts.plain(mergeClosingText(m));
     if (requestResults)
         requestResults();
 }

@@ -20,6 +20,21 @@ const QString kStamp = QStringLiteral("20261221103000");
 const QString kKey = QStringLiteral("0815");
 const QString kFilePath = QStringLiteral("/db/Fed0815.ZIP");
 
+// Every column of every person up to that key (all when 0), with its type.
+QString personsDump(db::Connection& c, qint64 upTo)
+{
+    QStringList out;
+    for (const QSqlRecord& r :
+         c.rows(QStringLiteral("select * from C_MUSTERI where ? = 0 or Musteri_Key <= ? order by Musteri_Key"),
+                {upTo, upTo})) {
+        QStringList values;
+        for (int i = 0; i < r.count(); ++i)
+            values.append(r.value(i).isNull() ? QStringLiteral("~") : r.value(i).toString());
+        out.append(values.join(u'|'));
+    }
+    return out.join(u'\n');
+}
+
 QString title(const QString& size)
 {
     return QStringLiteral("KODX") + kStamp + kKey + size;
@@ -288,6 +303,53 @@ private slots:
                  qint64(0));
     }
 
+    // The closing message names the rows refused for a number another person
+    // holds, and those added beside a person of their name: a few of each, in
+    // Turkish order, and how many more.
+    void theNoteNamesThePersons()
+    {
+        Start s;
+        const QStringList surnames = {"ZENGİN", "ÜNAL", "ŞEN",  "ÇELİK", "İNCE", "IŞIK",
+                                      "ÖZER",   "CAN",  "UZUN", "SARI",  "OKUR", "DEMİR"};
+        QList<QVariantMap> rows;
+        for (int i = 0; i < surnames.size(); ++i) {
+            const QString number = QStringLiteral("2%1").arg(i, 10, 10, QChar(u'0'));
+            test::addPerson(s.pf.club(), {{QStringLiteral("Adi"), QStringLiteral("ÜYE")},
+                                          {QStringLiteral("Soyadi"), QString::number(i)},
+                                          {QStringLiteral("E42"), number}});
+            QVariantMap r = test::fedRow(QStringLiteral("ALİ"), surnames[i], 2, QStringLiteral("S%1").arg(i));
+            r.insert(QStringLiteral("E42"), number);
+            rows.append(r);
+        }
+        test::addPerson(s.pf.club(), {{QStringLiteral("Adi"), QStringLiteral("MEHMET")},
+                                      {QStringLiteral("Soyadi"), QStringLiteral("DEMİR")},
+                                      {QStringLiteral("E42"), QStringLiteral("30000000001")}});
+        QVariantMap other = test::fedRow(QStringLiteral("MEHMET"), QStringLiteral("DEMİR"), 2, QStringLiteral("S99"));
+        other.insert(QStringLiteral("E42"), QStringLiteral("30000000002"));
+        rows.append(other);
+        const QByteArray file = test::recordsFileBytes(s.pf.drive(u'D'), rows);
+        s.serve(file);
+        s.records.pageArrived(title(QString::number(file.size())));
+
+        using namespace web::texts;
+        QString expected = kMergeDone + u'\r' + kMergeRefusedNumbers;
+        const QStringList ordered = {"CAN", "ÇELİK", "DEMİR", "IŞIK", "İNCE", "OKUR", "ÖZER", "SARI", "ŞEN", "UZUN"};
+        for (const QString& surname : ordered) {
+            const int i = int(surnames.indexOf(surname));
+            expected += u'\r' + kMergeRefusedLine.arg(QStringLiteral("ALİ ") + surname,
+                                                      QStringLiteral("2%1").arg(i, 10, 10, QChar(u'0')),
+                                                      QStringLiteral("ÜYE %1").arg(i));
+        }
+        expected += u'\r' + kMergeMore.arg(2);
+        expected += u'\r' + kMergeAddedBeside + u'\r' +
+                    kMergeAddedLine.arg(QStringLiteral("MEHMET DEMİR"), QStringLiteral("30000000002"));
+        QCOMPARE(s.pf.prompts().texts(), (QStringList{kRecordsAnnounce, kRecordsReceived, expected}));
+        QCOMPARE(s.pf.prompts().lastKind(), MessageKind::Plain);
+        QCOMPARE(s.persons(), qint64(surnames.size() + 2));
+        QCOMPARE(s.pf.club().count(QStringLiteral("select count(*) from C_MUSTERI where Adi = 'ALİ'")), qint64(0));
+        QCOMPARE(s.resultsRequests, 1);
+    }
+
     void sizeAsAWholeNumber_data()
     {
         QTest::addColumn<QString>("text");
@@ -321,9 +383,13 @@ private slots:
         QTest::addColumn<QString>("sicil");  // the club's person's registry number after the merge
         QTest::addColumn<qint64>("persons");
         QTest::addColumn<QString>("closing");
+        // The row of the other number is a second person of the name, and the note names it.
         QTest::newRow("told apart") << "10000000278"
                                     << "10000000146"
-                                    << "S2" << qint64(2) << web::texts::kMergeDone;
+                                    << "S2" << qint64(2)
+                                    << web::texts::kMergeDone + u'\r' + web::texts::kMergeAddedBeside + u'\r' +
+                                           web::texts::kMergeAddedLine.arg(QStringLiteral("ALİ VELİ"),
+                                                                           QStringLiteral("10000000278"));
         QTest::newRow("not told apart") << ""
                                         << ""
                                         << "ELDEN" << qint64(1) << web::texts::kMergeDoneSameName;
@@ -735,9 +801,10 @@ private slots:
             const qsizetype blank = name.indexOf(u' ');
             // An empty text, not a null one: the driver stores a null string as null.
             const QString tc = parts.value(1);
-            return WrittenPerson{name.left(blank), name.mid(blank + 1),
-                        tc == QLatin1String("~") ? QVariant() : QVariant(tc.isEmpty() ? QStringLiteral("") : tc),
-                        parts.value(2), parts.size() > 3 ? parts.value(3).toInt() : 2};
+            return WrittenPerson{
+                name.left(blank), name.mid(blank + 1),
+                tc == QLatin1String("~") ? QVariant() : QVariant(tc.isEmpty() ? QStringLiteral("") : tc),
+                parts.value(2), parts.size() > 3 ? parts.value(3).toInt() : 2};
         };
         auto belt = [](const QString& sicil) { return QStringLiteral("KUŞAK ") + sicil; };
         auto user = [](const QString& sicil) { return QStringLiteral("KAYDEDEN ") + sicil; };
@@ -809,6 +876,128 @@ private slots:
         QCOMPARE(m.added, int(added.size()));
         QCOMPARE(m.skipped, skipped);
         QCOMPARE(m.sameName, skipped > 0);
+    }
+
+    // Two persons never share an identity number: a row to be added whose
+    // number is another person's (of the club, or added by this merge) is
+    // refused and named with the holder; a row added beside a person of its
+    // name (the numbers say two persons) is named too. Persons are written
+    // "ADI SOYADI/identity number/registry number"; refused rows
+    // "ADI SOYADI/number/holder", rows added beside "ADI SOYADI/number".
+    void identityNumbers_data()
+    {
+        QTest::addColumn<QStringList>("club");
+        QTest::addColumn<QStringList>("file");
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<QStringList>("refused");
+        QTest::addColumn<QStringList>("beside");
+        const QString a = QStringLiteral("10000000146"), b = QStringLiteral("10000000278"),
+                      x = QStringLiteral("10000000392");
+        auto p = [](const QString& name, const QString& tc, const QString& sicil) {
+            return name + u'/' + tc + u'/' + sicil;
+        };
+        const QString ay = QStringLiteral("AHMET YILMAZ"), ak = QStringLiteral("AYŞE KAYA"),
+                      fd = QStringLiteral("FATMA DEMİR"), zc = QStringLiteral("ZEHRA ÇELİK");
+
+        QTest::newRow("another person of the club holds the number")
+            << QStringList{p(ak, a, "C1")} << QStringList{p(fd, a, "F1")} << QStringList{}
+            << QStringList{fd + u'/' + a + u'/' + ak} << QStringList{};
+        QTest::newRow("the club's number with blanks around")
+            << QStringList{p(ak, u' ' + a + u' ', "C1")} << QStringList{p(fd, a, "F1")} << QStringList{}
+            << QStringList{fd + u'/' + a + u'/' + ak} << QStringList{};
+        QTest::newRow("the file's number with blanks around")
+            << QStringList{p(ak, a, "C1")} << QStringList{p(fd, a + QStringLiteral("  "), "F1")} << QStringList{}
+            << QStringList{fd + u'/' + a + u'/' + ak} << QStringList{};
+        QTest::newRow("a number on the file's side only")
+            << QStringList{p(ak, "", "C1")} << QStringList{p(fd, a, "F1")} << QStringList{p(fd, a, "F1")}
+            << QStringList{} << QStringList{};
+        QTest::newRow("a number on the club's side only")
+            << QStringList{p(ak, a, "C1")} << QStringList{p(fd, "", "F1")} << QStringList{p(fd, "", "F1")}
+            << QStringList{} << QStringList{};
+        QTest::newRow("two new rows of one number, the holder added by the merge")
+            << QStringList{} << QStringList{p(fd, a, "F1"), p(zc, a, "F2")} << QStringList{p(fd, a, "F1")}
+            << QStringList{zc + u'/' + a + u'/' + fd} << QStringList{};
+        QTest::newRow("once each with two numbers: added beside")
+            << QStringList{p(ay, a, "C1")} << QStringList{p(ay, b, "F2")} << QStringList{p(ay, b, "F2")}
+            << QStringList{} << QStringList{ay + u'/' + b};
+        QTest::newRow("once each with two numbers, the file's another person's")
+            << QStringList{p(ay, a, "C1"), p(ak, b, "C2")} << QStringList{p(ay, b, "F2")} << QStringList{}
+            << QStringList{ay + u'/' + b + u'/' + ak} << QStringList{};
+        QTest::newRow("twice in the file beside the club's one")
+            << QStringList{p(ay, a, "C1")} << QStringList{p(ay, b, "F2"), p(ay, x, "F3")}
+            << QStringList{p(ay, b, "F2"), p(ay, x, "F3")} << QStringList{}
+            << QStringList{ay + u'/' + b, ay + u'/' + x};
+        QTest::newRow("a new name twice in the file: no one beside")
+            << QStringList{} << QStringList{p(ay, a, "F1"), p(ay, b, "F2")}
+            << QStringList{p(ay, a, "F1"), p(ay, b, "F2")} << QStringList{} << QStringList{};
+        QTest::newRow("the same number and name: found, nothing noted")
+            << QStringList{p(ay, a, "C1")} << QStringList{p(ay, a, "F1")} << QStringList{} << QStringList{}
+            << QStringList{};
+    }
+    void identityNumbers()
+    {
+        QFETCH(QStringList, club);
+        QFETCH(QStringList, file);
+        QFETCH(QStringList, added);
+        QFETCH(QStringList, refused);
+        QFETCH(QStringList, beside);
+        auto split = [](const QString& s) {
+            QStringList parts = s.split(u'/');
+            const qsizetype blank = parts[0].indexOf(u' ');
+            parts.insert(1, parts[0].mid(blank + 1));
+            parts[0] = parts[0].left(blank);
+            return parts;  // adi, soyadi, tc, sicil
+        };
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        QList<qint64> clubKeys;
+        for (const QString& s : club) {
+            const QStringList q = split(s);
+            clubKeys.append(test::addPerson(c, {{QStringLiteral("Adi"), q[0]},
+                                                {QStringLiteral("Soyadi"), q[1]},
+                                                {QStringLiteral("E42"), q[2]},
+                                                {QStringLiteral("Vergi_Numarasi"), q[3]}}));
+        }
+        const QString before = personsDump(c, 0);
+        QList<QVariantMap> rows;
+        for (const QString& s : file) {
+            const QStringList q = split(s);
+            QVariantMap r = test::fedRow(q[0], q[1], 2, q[3], QStringLiteral("KUŞAK ") + q[3]);
+            r.insert(QStringLiteral("E42"), q[2]);
+            rows.append(r);
+        }
+        const QString records = pf.programFile(QStringLiteral("PLTF.MDB"));
+        QVERIFY(test::writeFile(records, test::recordsFileBytes(pf.drive(u'D'), rows)));
+        const qint64 counter =
+            qMax(db::counterValue(c, db::Counter::Person), clubKeys.isEmpty() ? qint64(0) : clubKeys.last());
+
+        const web::MergeOutcome m = web::mergeRecords(pf.programFile(QStringLiteral("PLT.MDB")), records, kStamp, kKey);
+        QCOMPARE(m.status, web::MergeOutcome::Merged);
+
+        QStringList got;
+        for (const QSqlRecord& r :
+             c.rows(QStringLiteral("select * from C_MUSTERI where Musteri_Key > ? order by Musteri_Key"), {counter}))
+            got.append(db::text(r, QStringLiteral("Adi")) + u' ' + db::text(r, QStringLiteral("Soyadi")) + u'/' +
+                       db::text(r, QStringLiteral("E42")) + u'/' + db::text(r, QStringLiteral("Vergi_Numarasi")));
+        QCOMPARE(got, added);
+        QCOMPARE(m.added, int(added.size()));
+        // A refused row takes no key: the counter ends at the last person added.
+        QCOMPARE(db::counterValue(c, db::Counter::Person), counter + added.size());
+        QStringList gotRefused, gotBeside;
+        for (const web::MergeOutcome::Noted& n : m.refusedNumbers)
+            gotRefused.append(n.name + u'/' + n.number + u'/' + n.holder);
+        for (const web::MergeOutcome::Noted& n : m.addedBeside)
+            gotBeside.append(n.name + u'/' + n.number);
+        QCOMPARE(gotRefused, refused);
+        QCOMPARE(gotBeside, beside);
+        QVERIFY(!m.sameName);
+        // Where nothing was found, the club's own persons are as they were.
+        if (m.updated == 0 && counter > 0)
+            QCOMPARE(personsDump(c, counter), before);
+        // No number is held twice.
+        QCOMPARE(c.count(QStringLiteral("select count(*) from (select trim(E42) from C_MUSTERI where trim(E42) <> '' "
+                                        "group by trim(E42) having count(*) > 1)")),
+                 qint64(0));
     }
 
     void aFileWithEmptyIdentityNumbers()
