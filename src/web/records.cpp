@@ -106,6 +106,28 @@ struct Statement {
     }
 };
 
+// Why the records file was refused, in one or two lines without the host's
+// path: the file check's own words where they are the program's, plain
+// words where the engine's would be shown.
+QString refusalReason(const db::ExternalFile& f)
+{
+    switch (f.problem) {
+        case db::FileProblem::Missing:
+        case db::FileProblem::Empty:
+        case db::FileProblem::NotDatabase:
+            return texts::kRefusedNotDatabase;
+        case db::FileProblem::Damaged:
+            return texts::kRefusedDamaged;
+        case db::FileProblem::Foreign:
+        case db::FileProblem::None:
+            break;
+    }
+    // A missing table or column is one line of the program's; a foreign
+    // object is named on the last line after the file's path.
+    const QStringList lines = f.error.split(u'\r', Qt::SkipEmptyParts);
+    return lines.isEmpty() ? f.error : lines.last();
+}
+
 }  // namespace
 
 std::optional<RecordsTitle> readRecordsTitle(const QString& title)
@@ -133,7 +155,7 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
         db::openExternal(recordsHostPath, true, {db::Requirement{QStringLiteral("C_MUSTERI"), kReadColumns}});
     if (!fed) {
         out.status = MergeOutcome::Refused;
-        out.error = fed.error;
+        out.error = refusalReason(fed);
         return out;
     }
     try {
@@ -446,10 +468,11 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
         db::setCounter(*club, db::Counter::Person, next);
         tx.commit();
         out.status = MergeOutcome::Merged;
-    } catch (const FileFault& e) {
+    } catch (const FileFault&) {
+        // The engine's own words are no help to the club: a page that cannot be read is a file cut short or damaged.
         out = MergeOutcome{};
         out.status = MergeOutcome::Refused;
-        out.error = e.text();
+        out.error = texts::kRefusedDamaged;
     } catch (const db::DbError& e) {
         out = MergeOutcome{};
         out.status = MergeOutcome::Failed;
@@ -537,8 +560,9 @@ void RecordsExchange::mergeDownloaded(const RecordsTitle& t)
     const QString file = ctx_.host(fixed::kRecordsFile);
     const MergeOutcome m = mergeRecords(ctx_.host(fixed::kClubDatabase), file, t.stamp, t.clubKey);
     if (m.status == MergeOutcome::Refused) {
-        // Not the database it claims to be: as useless as a file of the wrong size.
-        ctx_.prompts.plain(texts::kRecordsWrongSize);
+        // Not the database it claims to be: as useless as a file of the wrong
+        // size, and the user is told which check it failed.
+        ctx_.prompts.warning(texts::kRecordsRefused.arg(fixed::kRecordsFile, m.error));
         files::remove(file);
         return;
     }

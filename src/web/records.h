@@ -108,6 +108,11 @@ inline const QString kRecordsAnnounce = QStringLiteral(
 inline const QString kRecordsReceived = QStringLiteral("   Bilgiler Alındı...!   ");
 inline const QString kRecordsMissing = QStringLiteral("YÜKLEME BAŞARISIZ...!");
 inline const QString kRecordsWrongSize = QStringLiteral("YÜKLEME HATASI...!");
+// A file of the announced size that is not a records file the program can use: what was refused, and why.
+inline const QString kRefusedNotDatabase = QStringLiteral("Dosya bir veritabanı dosyası değil.");
+inline const QString kRefusedDamaged = QStringLiteral("Dosya bozuk veya eksik; indirme yarıda kesilmiş olabilir.");
+inline const QString kRecordsRefused = QStringLiteral(
+    "YÜKLEME HATASI...!\rFederasyondan gelen kayıt dosyası (%1) kullanılamaz; bilgileriniz değiştirilmedi:\r%2");
 inline const QString kMergeDone = QStringLiteral("Güncelleme tamamlanmıştır.");
 inline const QString kMergeDoneSameName =
     QStringLiteral("Güncelleme tamamlanmıştır.\rNot: Aynı isimde olan sporcularınız güncellenmemiş olabilir.");

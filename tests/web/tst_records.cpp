@@ -153,9 +153,6 @@ private slots:
         QTest::newRow("shorter than announced")
             << "shorter" << QStringList{kRecordsAnnounce, kRecordsReceived, kRecordsWrongSize};
         QTest::newRow("empty answer") << "empty" << QStringList{kRecordsAnnounce, kRecordsReceived, kRecordsWrongSize};
-        QTest::newRow("not a database") << "junk" << QStringList{kRecordsAnnounce, kRecordsReceived, kRecordsWrongSize};
-        QTest::newRow("a database without C_MUSTERI")
-            << "notable" << QStringList{kRecordsAnnounce, kRecordsReceived, kRecordsWrongSize};
     }
     void failures()
     {
@@ -185,17 +182,6 @@ private slots:
             r.stall = true;
         } else if (kind == QLatin1String("empty")) {
             r.body.clear();
-        } else if (kind == QLatin1String("junk")) {
-            r.body = QByteArray(4096, 'j');
-            announced = r.body.size();
-        } else if (kind == QLatin1String("notable")) {
-            const QString other = s.pf.drive(u'D') + QStringLiteral("/other.db");
-            {
-                auto c = db::Connection::open(other, db::OpenMode::Create);
-                c->exec(QStringLiteral("CREATE TABLE BASKA (x INTEGER)"));
-            }
-            r.body = test::readAll(other);
-            announced = r.body.size();
         }
         s.site.setResponse(kFilePath, r);
         if (kind == QLatin1String("closed")) {
@@ -231,6 +217,85 @@ private slots:
         s.pf.prompts().clear();
         s.records.pageArrived(title(QString::number(announced)));
         QVERIFY(s.pf.prompts().shown().isEmpty());
+    }
+
+    // A file of the announced size that is no records file the program can
+    // use: a warning that says which file was refused and why, the file gone,
+    // the club database as it was.
+    void refusedFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");  // what the message says of the file
+        QTest::newRow("not a database") << "junk" << web::texts::kRefusedNotDatabase;
+        QTest::newRow("a database cut short") << "cut" << web::texts::kRefusedDamaged;
+        QTest::newRow("a database without C_MUSTERI") << "notable"
+                                                      << "C_MUSTERI tablosu bulunamadı";
+        QTest::newRow("a database without a column the merge reads") << "nocolumn"
+                                                                     << "E25 alanı bulunamadı";
+        QTest::newRow("a trigger of its own") << "trigger"
+                                              << "FEDTETIK";
+        QTest::newRow("a view of its own") << "view"
+                                           << "FEDGORUNUM";
+    }
+    void refusedFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        Start s;
+        s.pf.club().exec(QStringLiteral("UPDATE C_UYELIKSURESI SET E4 = 'ESKI', E3 = '' WHERE Durum_Key = 1"));
+        test::addPerson(s.pf.club(), {{QStringLiteral("Adi"), QStringLiteral("ALİ")},
+                                      {QStringLiteral("Soyadi"), QStringLiteral("VELİ")}});
+        const QString before = personsDump(s.pf.club(), 0);
+        QList<QVariantMap> rows;
+        for (int i = 0; i < 400; ++i)
+            rows.append(test::fedRow(QStringLiteral("KİŞİ"), QString::number(i), 2, QStringLiteral("S%1").arg(i)));
+        rows.append(test::fedRow(QStringLiteral("ALİ"), QStringLiteral("VELİ"), 2, QStringLiteral("S1")));
+        QByteArray body = test::recordsFileBytes(s.pf.drive(u'D'), rows);
+        const QString made = s.pf.drive(u'D') + QStringLiteral("/made.db");
+        auto remade = [&](const QString& sql) {
+            QVERIFY(test::writeFile(made, body));
+            {
+                auto c = db::Connection::open(made, db::OpenMode::ReadWrite);
+                c->exec(sql);
+            }
+            body = test::readAll(made);
+        };
+        if (kind == QLatin1String("junk")) {
+            body = QByteArray(4096, 'j');
+        } else if (kind == QLatin1String("cut")) {
+            body.truncate(body.size() / 2);
+        } else if (kind == QLatin1String("notable")) {
+            remade(QStringLiteral("DROP TABLE C_MUSTERI"));
+        } else if (kind == QLatin1String("nocolumn")) {
+            remade(QStringLiteral("ALTER TABLE C_MUSTERI DROP COLUMN E25"));
+        } else if (kind == QLatin1String("trigger")) {
+            remade(QStringLiteral("CREATE TRIGGER FEDTETIK AFTER UPDATE ON C_MUSTERI BEGIN SELECT 1; END"));
+        } else if (kind == QLatin1String("view")) {
+            remade(QStringLiteral("CREATE VIEW FEDGORUNUM AS SELECT Adi FROM C_MUSTERI"));
+        }
+        s.serve(body);
+
+        s.records.pageArrived(title(QString::number(body.size())));
+
+        using namespace web::texts;
+        QCOMPARE(s.pf.prompts().shown().size(), 3);
+        QCOMPARE(s.pf.prompts().texts().mid(0, 2), (QStringList{kRecordsAnnounce, kRecordsReceived}));
+        const QString box = s.pf.prompts().lastText();
+        QCOMPARE(s.pf.prompts().lastKind(), MessageKind::Warning);
+        const QString head = kRecordsRefused.arg(QStringLiteral("C:\\CO\\TRN_PROG\\PLTF.MDB"), QString());
+        QVERIFY2(box.startsWith(head), qPrintable(box));
+        QVERIFY2(box.size() > head.size(), qPrintable(box));
+        QVERIFY2(box.contains(reason, Qt::CaseInsensitive), qPrintable(box));
+        // Named as the program's folder knows it, never by the host's path,
+        // and in the program's words, not the engine's.
+        QVERIFY2(!box.contains(s.pf.drive(u'C')), qPrintable(box));
+        QVERIFY2(!box.contains(QLatin1String("database"), Qt::CaseInsensitive), qPrintable(box));
+        QVERIFY(!QFile::exists(s.recordsFile()));
+        QCOMPARE(personsDump(s.pf.club(), 0), before);
+        QCOMPARE(s.linkValue(QStringLiteral("E4")), QStringLiteral("ESKI"));
+        QVERIFY(s.ex.federationClubKey.isEmpty());
+        QCOMPARE(s.resultsRequests, 0);
+        QVERIFY(!s.surface.animating);
     }
 
     void mergedOnceThenUpdatedAfterTheFileIsGone()
