@@ -13,6 +13,8 @@
 // With BENCH_STARTUP_TRACE=1 the program's start-up marks (ZEP_STARTUP_TRACE) and
 // the moment of the map are printed to standard error, counted from the fork.
 
+#include "support/paired.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -38,6 +40,8 @@
 #include <ctime>
 #include <set>
 #include <vector>
+
+using namespace zep;
 
 namespace {
 
@@ -175,37 +179,13 @@ private:
     xcb_atom_t utf8_ = 0;
 };
 
-struct Figures {
-    double min = 0;
-    double median = 0;
-    double max = 0;
-};
-
-Figures figures(std::vector<double> t)
-{
-    std::sort(t.begin(), t.end());
-    const size_t n = t.size();
-    return {t.front(), n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2, t.back()};
-}
-
 // Round by round: a over b.
-Figures ratios(const std::vector<double>& a, const std::vector<double>& b)
+bench::Spread ratios(const std::vector<double>& a, const std::vector<double>& b)
 {
     std::vector<double> r;
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
         r.push_back(b[i] > 0 ? a[i] / b[i] : 0);
-    return figures(r);
-}
-
-void printLoad(const char* when)
-{
-    double l1 = 0, l5 = 0, l15 = 0;
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf %lf %lf", &l1, &l5, &l15) != 3)
-            l1 = l5 = l15 = 0;
-        std::fclose(f);
-    }
-    std::printf("machine %s: load %.2f %.2f %.2f\n", when, l1, l5, l15);
+    return bench::spread(r);
 }
 
 bool runCommand(const QString& program, const QStringList& args)
@@ -277,7 +257,7 @@ int main(int argc, char** argv)
         watcher.run(p.exe, {}, p.env, QStringLiteral("Programa Giriş"));
     watcher.run(QStringLiteral(EMPTY_WINDOW_BINARY), {}, emptyEnv, QStringLiteral("bos pencere"));
     watcher.run(QStringLiteral(LOGIN_FLOOR_BINARY), {}, emptyEnv, QStringLiteral("taban giriş"));
-    printLoad("at the start");
+    bench::printLoad("at the start");
     // Taken in turn, so that the load of the machine falls on all alike; which goes first turns round.
     for (int i = 0; i < runs; ++i) {
         auto runProgram = [&](Program& p) {
@@ -324,7 +304,7 @@ int main(int argc, char** argv)
     std::printf("start-up to the window being mapped, %d runs each (min / median / max)\n", runs);
     std::printf("   %-40s %8s %8s %8s   %8s %8s %8s\n", "", "wall ms", "", "", "CPU ms", "", "");
     auto line = [](const char* name, const std::vector<double>& wall, const std::vector<double>& cpu) {
-        const Figures w = figures(wall), c = figures(cpu);
+        const bench::Spread w = bench::spread(wall), c = bench::spread(cpu);
         std::printf("   %-40s %8.1f %8.1f %8.1f   %8.1f %8.1f %8.1f\n", name, w.min, w.median, w.max, c.min, c.median,
                     c.max);
     };
@@ -338,8 +318,8 @@ int main(int argc, char** argv)
     line("empty Qt Widgets window", empty, emptyCpu);
     std::printf("   ratios, round by round (min / median / max):\n");
     for (const Program& p : programs) {
-        const Figures w = ratios(p.times, empty), c = ratios(p.cpu, emptyCpu);
-        const Figures wf = ratios(p.times, floor), cf = ratios(p.cpu, floorCpu);
+        const bench::Spread w = ratios(p.times, empty), c = ratios(p.cpu, emptyCpu);
+        const bench::Spread wf = ratios(p.times, floor), cf = ratios(p.cpu, floorCpu);
         std::printf("   %-40s wall %5.2f %5.2f %5.2f   CPU %5.2f %5.2f %5.2f\n",
                     qPrintable(QFileInfo(p.binary).fileName() + QStringLiteral(" / empty window")), w.min, w.median,
                     w.max, c.min, c.median, c.max);
@@ -347,7 +327,7 @@ int main(int argc, char** argv)
                     qPrintable(QFileInfo(p.binary).fileName() + QStringLiteral(" / bare login dialog")), wf.min,
                     wf.median, wf.max, cf.min, cf.median, cf.max);
     }
-    printLoad("at the end");
+    bench::printLoad("at the end");
     const double goal = ratios(programs.front().times, empty).median;
     std::printf(
         "GOAL start-up to the login window, median wall ratio to the empty window: %.2f (goal 1.50 or less): %s\n",

@@ -316,25 +316,23 @@ UpdateExchange::Checked UpdateExchange::checkedManifest(const QByteArray& key, c
     // longer than any genuine one, offers a release that cannot be checked:
     // it is refused and the user told why. Only a transfer that fails is a
     // failed download.
-    const Small text = fetchSmall(pageAddress(site, release::kManifest), ctx_.host(kNewManifest), ex_.timing);
-    if (!text.bytes) {
-        if (text.missing)
-            out.refusal = texts::kRefusedNoManifest;
-        else if (text.overCap)
-            out.refusal = texts::kRefusedManifest;
+    auto unfetched = [&out](const Small& got, const QString& missing, const QString& overCap) {
+        if (got.missing)
+            out.refusal = missing;
+        else if (got.overCap)
+            out.refusal = overCap;
         else
             out.transferFailed = true;
+    };
+    const Small text = fetchSmall(pageAddress(site, release::kManifest), ctx_.host(kNewManifest), ex_.timing);
+    if (!text.bytes) {
+        unfetched(text, texts::kRefusedNoManifest, texts::kRefusedManifest);
         return out;
     }
     const Small signature =
         fetchSmall(pageAddress(site, release::kManifestSignature), ctx_.host(kNewManifestSignature), ex_.timing);
     if (!signature.bytes) {
-        if (signature.missing)
-            out.refusal = texts::kRefusedNoSignature;
-        else if (signature.overCap)
-            out.refusal = texts::kRefusedSignature;
-        else
-            out.transferFailed = true;
+        unfetched(signature, texts::kRefusedNoSignature, texts::kRefusedSignature);
         return out;
     }
     if (!signatureValid(*text.bytes, *signature.bytes, key)) {
