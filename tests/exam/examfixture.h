@@ -90,9 +90,9 @@ struct ExamFixture {
     }
 
     // Exam details that pass every check of this edition.
-    void fillForm()
+    void fillForm() { fillForm(screen->form()); }
+    static void fillForm(exam::ExamForm& f)
     {
-        exam::ExamForm& f = screen->form();
         f.examDate = QStringLiteral("20.12.2026");
         f.headName = QStringLiteral("MEHMET KAYA");
         f.headRegistry = QStringLiteral("1234567");
