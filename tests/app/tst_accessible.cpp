@@ -5,7 +5,10 @@
 #include "core/ui/qtprompts.h"
 #include "list/ui/tmusterigiris1.h"
 #include "login/ui/tsifre.h"
+#include "person/ui/tgecmis.h"
 #include "person/ui/tmusterigiris2.h"
+#include "reports/lists.h"
+#include "reports/ui/preview.h"
 #include "support/fixture.h"
 #include "support/testmain.h"
 
@@ -13,6 +16,7 @@
 #include <QApplication>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -116,6 +120,39 @@ private slots:
                      QStringLiteral("Doğum Tarihi"));
         }
         w->hide();
+    }
+
+    // The windows opened from those: the person's change history (a modal
+    // window of its own) and the report preview with its tool bar.
+    void historyAndPreviewAreNamed()
+    {
+        LoggedIn l;
+        const qint64 key = l.club.scalar(QStringLiteral("SELECT MIN(Musteri_Key) FROM C_MUSTERI")).toLongLong();
+        person::TGecmis history(l.pf.context(), l.club);
+        QStringList missing;
+        bool walked = false;
+        QTimer::singleShot(0, &history, [&] {
+            if (QTest::qWaitForWindowExposed(&history)) {
+                QApplication::processEvents();
+                missing = unnamed(&history);
+                walked = history.findChildren<QWidget*>().size() > 3;
+            }
+            history.reject();
+        });
+        history.showFor(key, QStringLiteral("ALİ VELİ"), false);
+        QVERIFY(walked);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral("\n"))));
+
+        reports::GeneralList list;
+        list.setTitle(QStringLiteral("LİSTE"));
+        list.setDate(QStringLiteral("04.01.2027"));
+        reports::ReportPreview preview(l.pf.context(), list.build(l.club));
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QApplication::processEvents();
+        missing = unnamed(&preview);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral("\n"))));
+        QVERIFY(preview.findChildren<QWidget*>().size() > 3);
     }
 };
 

@@ -120,6 +120,14 @@ ReportPreview::ReportPreview(Context& context, Document document, QWidget* paren
     add(QStringLiteral("closeAction"), QStringLiteral("Kapat"), QStringLiteral("Kapat"),
         {QKeySequence(Qt::CTRL | Qt::Key_W)}, [this] { accept(); });
 
+    // On a narrow screen or at a large scale the last commands go behind the
+    // tool bar's "»" button: it is reached by Tab and named as the others.
+    if (auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        more->setFocusPolicy(Qt::TabFocus);
+        more->setAccessibleName(QStringLiteral("Diğer Komutlar"));
+        more->setToolTip(QStringLiteral("Diğer Komutlar"));
+    }
+
     view_->fitToWidth();
     updatePageLabel();
     view_->setFocus();
