@@ -15,7 +15,9 @@
 #include <QShowEvent>
 #include <QToolBar>
 #include <QToolButton>
+
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zep::reports {
 
@@ -142,7 +144,13 @@ void ReportPreview::showEvent(QShowEvent* event)
 {
     if (!sized_) {
         sized_ = true;
-        fitToScreen(this, QSize(900, 1000));
+        // Wide enough for the whole tool bar where the screen allows, so that
+        // "Kapat" and the exports are not hidden behind its "»".
+        int width = 900;
+        if (const auto* bar = findChild<QToolBar*>())
+            width = std::max(width, bar->sizeHint().width() + layout()->contentsMargins().left() +
+                                        layout()->contentsMargins().right());
+        fitToScreen(this, QSize(width, 1000));
         view_->fitToWidth();
     }
     QDialog::showEvent(event);
