@@ -14,9 +14,12 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -118,6 +121,20 @@ private slots:
             auto* date = form->findChild<QWidget*>(QStringLiteral("M3"));
             QCOMPARE(QAccessible::queryAccessibleInterface(date)->text(QAccessible::Name),
                      QStringLiteral("Doğum Tarihi"));
+            // A pick button is named after the caption its field shows, also
+            // where the edition gives the row another caption ("Yeni Kuşağı").
+            int picks = 0;
+            for (auto* label : form->findChildren<QLabel*>()) {
+                auto* field = qobject_cast<QLineEdit*>(label->buddy());
+                auto* button =
+                    field ? form->findChild<QToolButton*>(QStringLiteral("pick_") + field->objectName()) : nullptr;
+                if (!button)
+                    continue;
+                ++picks;
+                QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name),
+                         QString(label->text()).remove(u'&') + QStringLiteral(" listesini aç"));
+            }
+            QVERIFY(picks >= 3);
         }
         w->hide();
     }
