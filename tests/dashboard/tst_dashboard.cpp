@@ -44,6 +44,24 @@ struct Registry {
     int n = 0;
 };
 
+// The text of the page the window prints (as "Yazdır" does, into a PDF).
+QString printedText(dashboard::TGenelDurum& w)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("durum.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setPageOrientation(QPageLayout::Landscape);
+        QPainter p(&writer);
+        w.paintPage(p, QRect(QPoint(), QSize(writer.width(), writer.height())));
+    }
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(30000))
+        return QStringLiteral("(pdftotext did not finish)");
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
 }  // namespace
 
 class DashboardTest : public QObject {
@@ -142,18 +160,7 @@ private slots:
         QCOMPARE(bars("monthChart").size(), 12);
         QCOMPARE(bars("monthChart")[10], QStringLiteral("3"));
 
-        QTemporaryDir dir;
-        const QString pdf = dir.filePath(QStringLiteral("durum.pdf"));
-        {
-            QPdfWriter writer(pdf);
-            writer.setPageOrientation(QPageLayout::Landscape);
-            QPainter p(&writer);
-            w.paintPage(p, QRect(QPoint(), QSize(writer.width(), writer.height())));
-        }
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-        QVERIFY(text.waitForFinished(30000));
-        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        const QString printed = printedText(w);
         QVERIFY2(printed.contains(QStringLiteral("Kayıtlı Kişi")), qPrintable(printed));
         QVERIFY(printed.contains(QStringLiteral("Kuşaklara Göre Faal Kişiler")));
         QVERIFY(printed.contains(QStringLiteral("SARI KUŞAK")));
@@ -174,19 +181,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(w.findChild<QLabel*>(QStringLiteral("persons"))->text().contains(QStringLiteral(">1.234<")));
-        QTemporaryDir dir;
-        const QString pdf = dir.filePath(QStringLiteral("durum.pdf"));
-        {
-            QPdfWriter writer(pdf);
-            writer.setPageOrientation(QPageLayout::Landscape);
-            QPainter p(&writer);
-            w.paintPage(p, QRect(QPoint(), QSize(writer.width(), writer.height())));
-        }
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-        QVERIFY(text.waitForFinished(30000));
-        const QStringList words =
-            QString::fromUtf8(text.readAllStandardOutput()).split(QRegularExpression(QStringLiteral("\\s+")));
+        const QStringList words = printedText(w).split(QRegularExpression(QStringLiteral("\\s+")));
         // Three tiles, and the belt's, the age group's and the month's bar;
         // the axes keep their ticks (a format the grouping does not take
         // would leave them empty).

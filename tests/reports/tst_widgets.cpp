@@ -235,21 +235,32 @@ private slots:
     }
 };
 
+// The general list of `persons` persons "SPORCU 00", "SPORCU 01", ... with
+// registry numbers from 3000000.
+Report generalListOf(db::Connection& c, int persons, const QString& title)
+{
+    const int digits = int(QString::number(std::max(0, persons - 1)).size());
+    {
+        db::Transaction tx(c);
+        for (int i = 0; i < persons; ++i)
+            test::addPerson(c, {{"Ad_Soyad", QStringLiteral("SPORCU %1").arg(i, digits, 10, QChar(u'0'))},
+                                {"Vergi_Numarasi", QString::number(3000000 + i)}});
+        tx.commit();
+    }
+    GeneralList list;
+    list.setTitle(title);
+    list.setDate(QStringLiteral("21.12.2026"));
+    list.restartNumbering();
+    return list.build(c);
+}
+
 class PreviewTest : public QObject {
     Q_OBJECT
 private slots:
     void navigationAndSaving()
     {
         test::ProgramFolder pf;
-        db::Connection& c = pf.createClubDatabase();
-        for (int i = 0; i < 70; ++i)
-            test::addPerson(c, {{"Ad_Soyad", QStringLiteral("SPORCU %1").arg(i, 2, 10, QChar(u'0'))},
-                                {"Vergi_Numarasi", QString::number(3000000 + i)}});
-        GeneralList list;
-        list.setTitle(QStringLiteral("ÖNİZLEME"));
-        list.setDate(QStringLiteral("21.12.2026"));
-        list.restartNumbering();
-        const Report r = list.build(c);
+        const Report r = generalListOf(pf.createClubDatabase(), 70, QStringLiteral("ÖNİZLEME"));
         const int pages = paginate(r).size();
         QVERIFY(pages >= 2);
 
@@ -315,22 +326,14 @@ private slots:
         QTest::newRow("one page, laid out by itself") << 3 << false;
         QTest::newRow("two pages, laid out by itself") << 70 << false;
         QTest::newRow("two pages, count asked") << 70 << true;
-        QTest::newRow("several pages, laid out by itself") << 150 << false;
+        QTest::newRow("many pages, laid out by itself") << 700 << false;
     }
     void pageCounterComesToItsEnd()
     {
         QFETCH(int, persons);
         QFETCH(bool, askCount);
         test::ProgramFolder pf;
-        db::Connection& c = pf.createClubDatabase();
-        for (int i = 0; i < persons; ++i)
-            test::addPerson(c, {{"Ad_Soyad", QStringLiteral("SPORCU %1").arg(i, 3, 10, QChar(u'0'))},
-                                {"Vergi_Numarasi", QString::number(3000000 + i)}});
-        GeneralList list;
-        list.setTitle(QStringLiteral("SAYAÇ"));
-        list.setDate(QStringLiteral("21.12.2026"));
-        list.restartNumbering();
-        const Report r = list.build(c);
+        const Report r = generalListOf(pf.createClubDatabase(), persons, QStringLiteral("SAYAÇ"));
         const int pages = int(paginate(r).size());
         QCOMPARE(pages > 1, persons >= 70);
 
