@@ -31,6 +31,7 @@ public:
     ScriptedProgress(std::shared_ptr<ScriptedPrompts::ProgressSeen> seen, int cancelAt)
         : seen_(std::move(seen)), cancelAt_(cancelAt)
     {}
+    ~ScriptedProgress() override { seen_->open = false; }
     bool step(qint64 done, qint64 total) override
     {
         if (seen_->cancelled)
@@ -87,13 +88,23 @@ void ScriptedPrompts::clear()
 void ScriptedPrompts::message(MessageKind kind, const QString& text)
 {
     shown_.append(Shown{false, kind, text, {}});
+    shown_.last().progressesOpen = progressesOpen();
     if (whileShown)
         whileShown(text);
+}
+
+int ScriptedPrompts::progressesOpen() const
+{
+    int open = 0;
+    for (const auto& p : progresses_)
+        open += p->open ? 1 : 0;
+    return open;
 }
 
 bool ScriptedPrompts::confirm(const Question& q)
 {
     shown_.append(Shown{true, MessageKind::Plain, q.text, q});
+    shown_.last().progressesOpen = progressesOpen();
     if (whileShown)
         whileShown(q.text);
     if (confirms_.isEmpty()) {

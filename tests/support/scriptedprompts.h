@@ -21,6 +21,9 @@ public:
         MessageKind kind = MessageKind::Plain;
         QString text;
         Question asked;  // for questions: buttons and raise
+        // Long works whose progress was still open when the text came: a
+        // progress window left standing would cover the message.
+        int progressesOpen = 0;
     };
 
     // Scripting.
@@ -40,6 +43,7 @@ public:
         qint64 lastDone = 0;
         qint64 lastTotal = 0;
         bool cancelled = false;
+        bool open = true;  // not yet ended by its caller
     };
     QList<ProgressSeen> progresses() const;
 
@@ -85,6 +89,8 @@ public:
     std::unique_ptr<Progress> progress(const QString& text) override;
 
 private:
+    int progressesOpen() const;
+
     QList<Shown> shown_;
     QQueue<bool> confirms_;
     QQueue<QString> files_;
