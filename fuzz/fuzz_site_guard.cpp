@@ -1,7 +1,7 @@
 // The connection guard itself: a stranger's bytes on a real loopback connection to the site, cut into pieces of
 // a size the first byte chooses and sent with the event loop running between them. Whatever comes, the answer
-// is well formed, a head the one reader refuses gets that refusal and nothing the server behind would have
-// read otherwise, and the site goes on answering.
+// is well formed, a head the one reader refuses gets that refusal and nothing a laxer reader would have read
+// in it, and the site goes on answering.
 #include "data/db.h"
 #include "data/reference.h"
 #include "data/schema.h"

@@ -126,7 +126,7 @@ echo "${lintian_out:-(nothing to report)}"
 if grep -qE '^(E|W):' <<<"$lintian_out"; then fail "lintian reports errors or warnings"; fi
 dpkg-deb -f "$deb1" Depends | grep -q 'libqt6widgets6' || fail "the program's dependencies were not found"
 dpkg-deb -f "$deb1" Depends | grep -q 'libqt6sql6-sqlite' || fail "the program does not depend on its database driver"
-dpkg-deb -f "$site1" Depends | grep -q 'libqt6httpserver6' || fail "the site's dependencies were not found"
+dpkg-deb -f "$site1" Depends | grep -q 'libqt6network6' || fail "the site's dependencies were not found"
 dpkg-deb -f "$site1" Depends | grep -q 'libqt6sql6-sqlite' || fail "the site does not depend on its database driver"
 
 dpkg-deb -x "$deb1" "$work/tree"
