@@ -134,6 +134,11 @@ dpkg-deb -x "$deb1" "$work/tree"
 dpkg-deb -x "$site1" "$work/tree"
 dpkg-deb -e "$site1" "$work/control"
 desktop-file-validate "$work/tree/usr/share/applications/zep.desktop" || fail "the desktop entry does not validate"
+# The proxy recipe the site's README.Debian names, once.
+[ "$(find "$work/tree/usr/share/doc/zepsite/examples" -type f | sed 's|.*/||')" = nginx-zepsite.conf ] ||
+  fail "the site's examples are not the one nginx recipe README.Debian names"
+grep -q 'examples/nginx-zepsite.conf' "$work/tree/usr/share/doc/zepsite/README.Debian" ||
+  fail "README.Debian does not name the nginx recipe"
 for s in postinst prerm postrm; do
   shellcheck -s sh "$work/control/$s" || fail "shellcheck finds fault with the site's $s"
 done

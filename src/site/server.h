@@ -45,7 +45,7 @@ struct SiteOptions {
     int lingerMs = 5000;
     // Connections at once; 0: as many as the process may open files, less a reserve.
     int maxConnections = 0;
-    // Connections one address may hold at once (behind a proxy: raise it for the proxy's address).
+    // Connections one address may hold at once (a trusted proxy is not held to it: it keeps its own).
     int maxPerAddress = 16;
     // Proxies whose X-Forwarded-For names the client.
     QList<QHostAddress> trustedProxies;

@@ -229,8 +229,9 @@ private slots:
         test::SiteFixture f;
         const Clubs c(f);
         site::SiteOptions o;
+        // Long enough that three requests fit in it on a loaded machine.
         o.maxFailedSecrets = 2;
-        o.failedSecretWindowMs = 400;
+        o.failedSecretWindowMs = 2000;
         QVERIFY(f.start(o));
         const QString target = resultsTarget(kClub, c.own, kRegion);
         const QByteArray wrong = test::bearer(QString(64, u'c'));
@@ -238,7 +239,7 @@ private slots:
         QCOMPARE(test::rawExchange(f.port(), get(target, wrong)).status, 401);
         QCOMPARE(test::rawExchange(f.port(), get(target, wrong)).status, 429);
         // Once the window has passed, the count starts again.
-        QTest::qWait(600);
+        QTest::qWait(2300);
         QCOMPARE(test::rawExchange(f.port(), get(target, wrong)).status, 401);
         QCOMPARE(test::rawExchange(f.port(), get(target, wrong)).status, 401);
         QCOMPARE(test::rawExchange(f.port(), get(target, wrong)).status, 429);
