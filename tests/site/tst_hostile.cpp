@@ -28,6 +28,20 @@ bool stillAnswering(quint16 port)
     return a.status == 200 && a.body.contains("FIRST");
 }
 
+// A connection to the site that gathers everything it is sent and notes when the site closes it.
+struct Held {
+    QTcpSocket s;
+    QByteArray all;
+    bool closed = false;
+    bool open(quint16 port)
+    {
+        QObject::connect(&s, &QTcpSocket::readyRead, [this] { all += s.readAll(); });
+        QObject::connect(&s, &QTcpSocket::disconnected, [this] { closed = true; });
+        s.connectToHost(QHostAddress::LocalHost, port);
+        return QTest::qWaitFor([&] { return s.state() == QAbstractSocket::ConnectedState; }, 10000);
+    }
+};
+
 }  // namespace
 
 class SiteHostileTest : public QObject {
@@ -188,25 +202,21 @@ private slots:
     {
         test::SiteFixture f;
         QVERIFY(f.start());
-        QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, f.port());
-        QVERIFY(QTest::qWaitFor([&] { return s.state() == QAbstractSocket::ConnectedState; }, 10000));
-        QByteArray all;
-        bool closed = false;
-        connect(&s, &QTcpSocket::readyRead, this, [&] { all += s.readAll(); });
-        connect(&s, &QTcpSocket::disconnected, this, [&] { closed = true; });
+        Held c;
+        QVERIFY(c.open(f.port()));
         // A body whose bytes look like a request, a stray empty line, then two real requests, all in one
         // write: the guard must count the body as body and take each following head as a head.
         const QByteArray body = "GET /destek/zep.exe HTTP/1.1\r\n\r\n";
-        s.write("POST /db/klfile.asp HTTP/1.1\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
-                body + "\r\n" + "GET /destek/update.asp HTTP/1.1\r\n\r\n" + "GET /db/klfile.asp HTTP/1.1\r\n\r\n");
+        c.s.write("POST /db/klfile.asp HTTP/1.1\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
+                  body + "\r\n" + "GET /destek/update.asp HTTP/1.1\r\n\r\n" + "GET /db/klfile.asp HTTP/1.1\r\n\r\n");
         QVERIFY(QTest::qWaitFor(
-            [&] { return closed || (all.count("HTTP/1.1 ") == 3 && all.endsWith("</body></html>\r\n")); }, 15000));
-        QCOMPARE(all.count("HTTP/1.1 "), 3);
-        QVERIFY(all.startsWith("HTTP/1.1 405"));
-        QVERIFY(all.contains("<title>SURUM YOK</title>"));
-        QVERIFY(all.contains("FIRST"));
-        QVERIFY(!all.contains("HTTP/1.1 404"));
+            [&] { return c.closed || (c.all.count("HTTP/1.1 ") == 3 && c.all.endsWith("</body></html>\r\n")); },
+            15000));
+        QCOMPARE(c.all.count("HTTP/1.1 "), 3);
+        QVERIFY(c.all.startsWith("HTTP/1.1 405"));
+        QVERIFY(c.all.contains("<title>SURUM YOK</title>"));
+        QVERIFY(c.all.contains("FIRST"));
+        QVERIFY(!c.all.contains("HTTP/1.1 404"));
     }
 
     // Requests sent one after another without waiting (pipelined), in one write or in pieces that end inside a
@@ -227,42 +237,37 @@ private slots:
         QFETCH(int, piece);
         test::SiteFixture f;
         QVERIFY(f.start());
-        QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, f.port());
-        QVERIFY(QTest::qWaitFor([&] { return s.state() == QAbstractSocket::ConnectedState; }, 10000));
-        QByteArray all;
-        bool closed = false;
-        connect(&s, &QTcpSocket::readyRead, this, [&] { all += s.readAll(); });
-        connect(&s, &QTcpSocket::disconnected, this, [&] { closed = true; });
+        Held c;
+        QVERIFY(c.open(f.port()));
         const QByteArray update = "GET /destek/update.asp HTTP/1.1\r\nHost: x\r\n\r\n";
         const QByteArray list = "GET /db/klfile.asp HTTP/1.1\r\nHost: x\r\n\r\n";
         QByteArray requests;
         for (int i = 0; i < count; ++i)
             requests += i % 3 == 2 ? list : update;
         if (piece == 0) {
-            s.write(requests);
+            c.s.write(requests);
         } else {
-            for (qsizetype i = 0; i < requests.size() && !closed; i += piece) {
-                s.write(requests.mid(i, piece));
-                QVERIFY(s.waitForBytesWritten(5000));
+            for (qsizetype i = 0; i < requests.size() && !c.closed; i += piece) {
+                c.s.write(requests.mid(i, piece));
+                QVERIFY(c.s.waitForBytesWritten(5000));
                 QTest::qWait(1);
             }
         }
         auto answers = [&] {
             QList<QByteArray> out;
-            for (qsizetype at = all.indexOf("HTTP/1.1 "); at >= 0;) {
-                const qsizetype next = all.indexOf("HTTP/1.1 ", at + 1);
-                out.append(all.mid(at, next < 0 ? -1 : next - at));
+            for (qsizetype at = c.all.indexOf("HTTP/1.1 "); at >= 0;) {
+                const qsizetype next = c.all.indexOf("HTTP/1.1 ", at + 1);
+                out.append(c.all.mid(at, next < 0 ? -1 : next - at));
                 at = next;
             }
             return out;
         };
-        QVERIFY2(
-            QTest::qWaitFor(
-                [&] { return closed || (answers().size() == count && test::answerIsWhole(answers().last())); }, 30000),
-            qPrintable(QString::number(answers().size())));
-        s.write("GET /destek/update.asp HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-        QTRY_VERIFY_WITH_TIMEOUT(closed, 15000);
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return c.closed || (answers().size() == count && test::answerIsWhole(answers().last())); },
+                     30000),
+                 qPrintable(QString::number(answers().size())));
+        c.s.write("GET /destek/update.asp HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(c.closed, 15000);
         const QList<QByteArray> got = answers();
         QCOMPARE(got.size(), count + 1);
         for (int i = 0; i <= count; ++i) {

@@ -9,30 +9,50 @@
 #include <QSslCertificate>
 #include <QSslSocket>
 #include <QTest>
+#include <optional>
 
 using namespace zep;
+
+namespace {
+
+QString tlsFolder()
+{
+    return qEnvironmentVariable("ZEP_TEST_SOURCE") + QStringLiteral("/tests/site/tls/");
+}
+
+// The site's certificate and key, as an office gives them with --cert and --key.
+std::optional<QSslConfiguration> siteTls(QString* error)
+{
+    return site::tlsFromFiles(tlsFolder() + QStringLiteral("site-cert.pem"),
+                              tlsFolder() + QStringLiteral("site-key.pem"), error);
+}
+
+// A client that trusts exactly the site's certificate.
+QSslConfiguration trustingTheSite()
+{
+    QSslConfiguration trust = QSslConfiguration::defaultConfiguration();
+    trust.setCaCertificates(QSslCertificate::fromPath(tlsFolder() + QStringLiteral("site-cert.pem")));
+    return trust;
+}
+
+}  // namespace
 
 class SiteTlsTest : public QObject {
     Q_OBJECT
 private slots:
     void pagesOverTls()
     {
-        const QString folder = qEnvironmentVariable("ZEP_TEST_SOURCE") + QStringLiteral("/tests/site/tls/");
         QString error;
         site::SiteOptions o;
-        o.tls = site::tlsFromFiles(folder + QStringLiteral("site-cert.pem"), folder + QStringLiteral("site-key.pem"),
-                                   &error);
+        o.tls = siteTls(&error);
         QVERIFY2(o.tls, qPrintable(error));
         test::SiteFixture f;
         f.addClub(QStringLiteral("ÇAĞ SPOR KULÜBÜ"), QStringLiteral("İZMİR"));
         QVERIFY(f.start(o));
 
-        // A client that trusts exactly this certificate.
         QNetworkAccessManager net;
         QNetworkRequest request(QUrl(QStringLiteral("https://127.0.0.1:%1/db/klfile.asp").arg(f.port())));
-        QSslConfiguration trust = QSslConfiguration::defaultConfiguration();
-        trust.setCaCertificates(QSslCertificate::fromPath(folder + QStringLiteral("site-cert.pem")));
-        request.setSslConfiguration(trust);
+        request.setSslConfiguration(trustingTheSite());
         QNetworkReply* reply = net.get(request);
         QSignalSpy done(reply, &QNetworkReply::finished);
         QVERIFY(done.wait(30000));
@@ -52,18 +72,14 @@ private slots:
     // answers): each is answered, in its order, as the client reads.
     void pipelinedOverTls()
     {
-        const QString folder = qEnvironmentVariable("ZEP_TEST_SOURCE") + QStringLiteral("/tests/site/tls/");
         QString error;
         site::SiteOptions o;
-        o.tls = site::tlsFromFiles(folder + QStringLiteral("site-cert.pem"), folder + QStringLiteral("site-key.pem"),
-                                   &error);
+        o.tls = siteTls(&error);
         QVERIFY2(o.tls, qPrintable(error));
         test::SiteFixture f;
         QVERIFY(f.start(o));
         QSslSocket s;
-        QSslConfiguration trust = QSslConfiguration::defaultConfiguration();
-        trust.setCaCertificates(QSslCertificate::fromPath(folder + QStringLiteral("site-cert.pem")));
-        s.setSslConfiguration(trust);
+        s.setSslConfiguration(trustingTheSite());
         s.setPeerVerifyName(QStringLiteral("127.0.0.1"));
         s.connectToHostEncrypted(QStringLiteral("127.0.0.1"), f.port());
         // The site answers in this thread: the event loop runs while the handshake goes on.
