@@ -283,6 +283,10 @@ private slots:
     void aClientThatReadsNothingHoldsFewRequests()
     {
         test::SiteFixture f;
+        // A club list of some 20 KB: what the network holds of the answers is soon full, however large the
+        // system lets its buffers grow.
+        for (int i = 0; i < 300; ++i)
+            f.addClub(QStringLiteral("DENEME %1 ZORVAN GENÇLİK SPOR KULÜBÜ").arg(i), QStringLiteral("ANKARA"));
         site::SiteOptions o;
         o.idleTimeoutMs = 60000;
         o.answerTimeoutMs = 60000;
@@ -294,7 +298,7 @@ private slots:
         s.connectToHost(QHostAddress::LocalHost, f.port());
         QVERIFY(QTest::qWaitFor([&] { return s.state() == QAbstractSocket::ConnectedState; }, 10000));
         const QByteArray request = "GET /db/klfile.asp HTTP/1.1\r\nHost: x\r\n\r\n";
-        const int count = 20000;
+        const int count = 3000;
         s.write(request.repeated(count));
         int most = 0;
         qint64 before = -1;
@@ -309,10 +313,11 @@ private slots:
         QVERIFY2(most <= site::kMostQueuedRequests, qPrintable(QString::number(most)));
         QCOMPARE(s.state(), QAbstractSocket::ConnectedState);
         // Once it reads, every request is answered.
+        qInfo("taken before the client read: %lld of %d requests, at most %d held", qint64(lines.size()), count, most);
         s.setReadBufferSize(0);
-        qint64 answered = 0;
-        connect(&s, &QTcpSocket::readyRead, this, [&] { answered += s.readAll().count("HTTP/1.1 200"); });
-        QTRY_COMPARE_WITH_TIMEOUT(answered, qint64(count), 60000);
+        QByteArray answers;
+        connect(&s, &QTcpSocket::readyRead, this, [&] { answers += s.readAll(); });
+        QTRY_COMPARE_WITH_TIMEOUT(answers.count("HTTP/1.1 200"), qsizetype(count), 120000);
     }
 
     void registryOutOfReachGivesAnErrorPageNotACrash()
