@@ -8,7 +8,6 @@
 #include <sys/resource.h>
 #include <QTcpSocket>
 #include <QTest>
-#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -171,9 +170,7 @@ private slots:
             QSKIP("the hard limit of open files is too small (or none) to try");
         rlimit lowered = before;
         lowered.rlim_cur = before.rlim_max / 2;
-        if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0 && errno == EPERM)
-            QSKIP("this process may not change its limits (the site's unit forbids it: its limit is set there)");
-        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &lowered) == 0 ? lowered.rlim_cur : 0, before.rlim_max / 2);
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &lowered) == 0);
         QCOMPARE(qulonglong(site::raiseOpenFileLimit()), qulonglong(before.rlim_max));
         rlimit now{};
         QVERIFY(::getrlimit(RLIMIT_NOFILE, &now) == 0);

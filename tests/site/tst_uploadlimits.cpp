@@ -20,7 +20,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cerrno>
 #include <csignal>
 
 using namespace zep;
@@ -181,12 +180,7 @@ private slots:
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit small = before;
         small.rlim_cur = 256 * 1024;
-        if (::setrlimit(RLIMIT_FSIZE, &small) != 0) {
-            std::signal(SIGXFSZ, oldHandler);
-            if (errno == EPERM)
-                QSKIP("this process may not change its limits (the site's unit forbids it), so no disk fills here");
-            QFAIL("the file size limit could not be set");
-        }
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
         QTcpSocket s;
         s.connectToHost(QHostAddress::LocalHost, f.port());
         QVERIFY(s.waitForConnected(10000));
