@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QThreadStorage>
 #include <unordered_map>
 
 namespace zep::site {
@@ -60,9 +61,13 @@ struct KeptConnection {
 
 db::Connection& OfficeRegistry::connection() const
 {
-    // One per thread: a connection of the engine belongs to the thread that opened it.
-    thread_local std::unordered_map<std::string, KeptConnection> kept;
-    KeptConnection& k = kept[path_.toStdString()];
+    // One per thread: a connection of the engine belongs to the thread that opened it. Kept in Qt's thread
+    // storage rather than a C++ thread_local: Qt drops it while the worker thread finishes, before the pool's
+    // wait returns, whereas a thread_local of a detached thread is destroyed at some time during the exit.
+    static QThreadStorage<std::unordered_map<std::string, KeptConnection>*> kept;
+    if (!kept.hasLocalData())
+        kept.setLocalData(new std::unordered_map<std::string, KeptConnection>);
+    KeptConnection& k = (*kept.localData())[path_.toStdString()];
     const QByteArray identity = fileIdentity(path_);
     if (!k.connection || identity.isEmpty() || identity != k.identity) {
         k.connection.reset();
