@@ -3,10 +3,10 @@
 #include "core/dates.h"
 #include "data/db.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 namespace zep::import {
 
@@ -21,10 +21,20 @@ RunFiles::RunFiles(db::Connection& office, const QString& resultHost, const QStr
             office_.exec(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(name));
             office_.exec(QStringLiteral("PRAGMA %1.synchronous=FULL").arg(name));
         }
+        db::Transaction tx(office_);
         office_.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1.C_AKTARILAN (Paket TEXT NOT NULL, Aday_Key "
                                     "INTEGER NOT NULL, Musteri_Key INTEGER NOT NULL, Vergi_Numarasi TEXT, Yeni "
                                     "INTEGER NOT NULL, Tarih TEXT NOT NULL, PRIMARY KEY (Paket, Aday_Key))")
                          .arg(kLog));
+        // A log of an earlier version kept no lines.
+        if (office_.count(QStringLiteral("select count(*) from pragma_table_info('C_AKTARILAN', '%1') where "
+                                         "name = 'Satirlar'")
+                              .arg(kLog)) == 0)
+            office_.exec(QStringLiteral("ALTER TABLE %1.C_AKTARILAN ADD COLUMN Satirlar TEXT").arg(kLog));
+        office_.exec(
+            QStringLiteral("CREATE TABLE IF NOT EXISTS %1.C_AKTARIM (Paket TEXT NOT NULL PRIMARY KEY, Bitti TEXT)")
+                .arg(kLog));
+        tx.commit();
     } catch (const db::DbError&) {
         // The registry's connection is shared: nothing stays attached to it.
         detach();
@@ -54,27 +64,52 @@ void RunFiles::detach()
 QHash<qint64, RunFiles::Done> RunFiles::done(const QString& packageId)
 {
     QHash<qint64, Done> out;
-    for (const QSqlRecord& r : office_.rows(QStringLiteral("select Aday_Key, Musteri_Key, Vergi_Numarasi, Yeni, Tarih "
-                                                           "from %1.C_AKTARILAN where Paket = ?")
-                                                .arg(kLog),
-                                            {packageId}))
+    for (const QSqlRecord& r :
+         office_.rows(QStringLiteral("select Aday_Key, Musteri_Key, Vergi_Numarasi, Yeni, Tarih, Satirlar from "
+                                     "%1.C_AKTARILAN where Paket = ?")
+                          .arg(kLog),
+                      {packageId}))
         out.insert(db::integer(r, QStringLiteral("Aday_Key")),
                    Done{db::integer(r, QStringLiteral("Musteri_Key")), db::text(r, QStringLiteral("Vergi_Numarasi")),
-                        db::integer(r, QStringLiteral("Yeni")) != 0, db::text(r, QStringLiteral("Tarih"))});
+                        db::integer(r, QStringLiteral("Yeni")) != 0, db::text(r, QStringLiteral("Tarih")),
+                        decodeLines(db::text(r, QStringLiteral("Satirlar")))});
     return out;
+}
+
+QString RunFiles::finishedOn(const QString& packageId)
+{
+    return office_.scalar(QStringLiteral("select Bitti from %1.C_AKTARIM where Paket = ?").arg(kLog), {packageId})
+        .toString();
 }
 
 void RunFiles::note(const QString& packageId, qint64 packageKey, const Done& done)
 {
-    office_.exec(QStringLiteral("insert or replace into %1.C_AKTARILAN (Paket, Aday_Key, Musteri_Key, Vergi_Numarasi, "
-                                "Yeni, Tarih) values (?, ?, ?, ?, ?, ?)")
-                     .arg(kLog),
-                 {packageId, packageKey, done.personKey, done.registry, done.isNew ? 1 : 0, done.date});
+    office_.exec(
+        QStringLiteral("insert or replace into %1.C_AKTARILAN (Paket, Aday_Key, Musteri_Key, Vergi_Numarasi, "
+                       "Yeni, Tarih, Satirlar) values (?, ?, ?, ?, ?, ?, ?)")
+            .arg(kLog),
+        {packageId, packageKey, done.personKey, done.registry, done.isNew ? 1 : 0, done.date, encodeLines(done.lines)});
 }
 
-void RunFiles::forget(const QString& packageId)
+void RunFiles::finish(const QString& packageId, const QString& date)
 {
-    office_.exec(QStringLiteral("delete from %1.C_AKTARILAN where Paket = ?").arg(kLog), {packageId});
+    office_.exec(QStringLiteral("insert or replace into %1.C_AKTARIM (Paket, Bitti) values (?, ?)").arg(kLog),
+                 {packageId, date});
+}
+
+void RunFiles::markResult(qint64 packageKey, const QString& registry, const QString& date)
+{
+    office_.exec(QStringLiteral("update %1.C_MUSTERI set Vergi_Numarasi = ?, E75 = E25, M1 = ?, User = ?, Terfi = ? "
+                                "where Musteri_Key = ?")
+                     .arg(kResult),
+                 {registry, db::dateValue(date), QStringLiteral("FEDERASYON, ") + date, 2, packageKey});
+}
+
+bool RunFiles::stillHeld(const Done& done)
+{
+    return office_.count(QStringLiteral("select count(*) from C_MUSTERI where Musteri_Key = ? and "
+                                        "ifnull(Vergi_Numarasi, '') = ?"),
+                         {done.personKey, done.registry}) == 1;
 }
 
 QString RunFiles::logFileFor(const QString& registryHost)
@@ -82,15 +117,26 @@ QString RunFiles::logFileFor(const QString& registryHost)
     return QDir(QFileInfo(registryHost).absolutePath()).filePath(QStringLiteral("Aktarim.mdb"));
 }
 
-QString packageIdentity(const QString& packageHost)
+QString encodeLines(const QList<reports::StatusLine>& lines)
 {
-    QFile f(packageHost);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&f))
-        return {};
-    return QString::fromLatin1(hash.result().toHex());
+    QJsonArray out;
+    for (const reports::StatusLine& l : lines)
+        out.append(QJsonArray{int(l.colour), l.text});
+    return QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact));
+}
+
+QList<reports::StatusLine> decodeLines(const QString& text)
+{
+    QList<reports::StatusLine> out;
+    const QJsonArray lines = QJsonDocument::fromJson(text.toUtf8()).array();
+    for (const QJsonValue& v : lines) {
+        const QJsonArray l = v.toArray();
+        const int colour = l.at(0).toInt(-1);
+        if (l.size() != 2 || colour < int(reports::StatusColour::Navy) || colour > int(reports::StatusColour::Red))
+            continue;
+        out.append({l.at(1).toString(), reports::StatusColour(colour)});
+    }
+    return out;
 }
 
 }  // namespace zep::import

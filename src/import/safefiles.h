@@ -21,4 +21,15 @@ bool write(const QString& hostPath, const QByteArray& bytes, QString* why = null
 // Copies a plain file (not a link) to the name, the same way.
 bool copy(const QString& sourceHostPath, const QString& hostPath, QString* why = nullptr);
 
+// Writes the bytes under a name that may not exist yet, without an fsync:
+// what the name shows is whole or absent, never cut short, also after a kill
+// (a new file is made without a name and linked in whole; an existing one is
+// replaced by a renamed fresh file). Used where a later run puts a lost write
+// right again. False, with the reason, when it could not.
+bool place(const QString& hostPath, const QByteArray& bytes, QString* why = nullptr);
+
+// The system's reason for a failed file operation, in Turkish (the system's
+// own texts are English).
+QString systemText(int error);
+
 }  // namespace zep::import::safefiles

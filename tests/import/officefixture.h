@@ -61,13 +61,27 @@ public:
     void run(const QString& chosen)
     {
         pf.prompts().answerFile(chosen);
+        // No box may show while a transaction holds the registry's write
+        // lock: every other desk would wait for the person to read it.
+        int boxesInTransaction = 0;
+        pf.prompts().onShown = [&](const ScriptedPrompts::Shown&) {
+            if (office->transactionDepth() > 0)
+                ++boxesInTransaction;
+        };
         QSignalSpy spy(status.get(), &reports::StatusReport::progressChanged);
         importRun = std::make_unique<import::ImportRun>(pf.context(), *office, *form, *status);
         importRun->limits = limits;
         importRun->onLoopStart = [this] { loopStarted = true; };
         importRun->onProgress = onProgress;
         importRun->beforeCommit = beforeCommit;
+        importRun->afterCommit = afterCommit;
+        importRun->beforeTransaction = beforeTransaction;
+        struct Unhook {
+            ScriptedPrompts& p;
+            ~Unhook() { p.onShown = nullptr; }
+        } unhook{pf.prompts()};
         importRun->run();
+        QVERIFY2(boxesInTransaction == 0, "a box was shown inside a transaction");
         progress.clear();
         for (const QList<QVariant>& args : spy)
             progress.append(args.at(0).toInt());
@@ -113,6 +127,8 @@ public:
     QList<int> progress;
     std::function<void()> onProgress;
     std::function<void(qint64)> beforeCommit;
+    std::function<void(qint64)> afterCommit;
+    std::function<void(qint64)> beforeTransaction;
 };
 
 // Every file below a folder with its hash, to show what a run left alone.

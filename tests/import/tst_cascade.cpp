@@ -419,8 +419,10 @@ private slots:
         }
     }
 
-    // A white-belt candidate without registry number is taken in once; the
-    // second import of the same package finds it.
+    // A white-belt candidate without registry number is taken in once. The
+    // same package imported again keeps him promoted in its new result copy
+    // (the run's log knows it wrote him); another package bringing him again
+    // finds him in the registry.
     void secondImportOfWhiteBelt()
     {
         Office o;
@@ -429,17 +431,28 @@ private slots:
         const QString mdb = o.packageOnA();
         o.pf.prompts().answer(true);
         o.run(mdb);
-        QCOMPARE(o.candidateLines(),
-                 QStringList{QStringLiteral("EMRE ÇELİK (0001001) --> Yeni Kayıt Olarak Girildi.")});
+        const QString written = QStringLiteral("EMRE ÇELİK (0001001) --> Yeni Kayıt Olarak Girildi.");
+        QCOMPARE(o.candidateLines(), QStringList{written});
         const qint64 persons = o.persons();
 
         o.pf.prompts().answer(true);
         o.run(mdb);
         QCOMPARE(o.candidateLines(),
+                 (QStringList{written, QStringLiteral("EMRE ÇELİK --> Bu Paketin 21.12.2026 Tarihli Aktarımında "
+                                                      "Yazılmıştı; Yeniden Yazılmadı.")}));
+        QCOMPARE(o.persons(), persons);
+        QCOMPARE(packageRow(o.resultCopy(), pkgKey, {"Terfi", "Vergi_Numarasi"}),
+                 (QVariantMap{{"Terfi", 2}, {"Vergi_Numarasi", "0001001"}}));
+
+        // Another package: the club's database changed since.
+        o.package->addMember(QStringLiteral("KEMAL"), QStringLiteral("ER"));
+        const QString other = o.packageOnA();
+        o.pf.prompts().answer(true);
+        o.run(other);
+        QCOMPARE(o.candidateLines(),
                  QStringList{QStringLiteral("EMRE ÇELİK --> Aynı Ad Soyad, Bölge ve Kuşaklı (SARI KUŞAK,15.12.2026,"
                                             "KARTAL SPOR KULÜBÜ) Kayıt Sistemde Bulunmaktadır.")});
         QCOMPARE(o.persons(), persons);
-        // The result copy was made again from the package: the candidate is not promoted this time.
         QCOMPARE(packageRow(o.resultCopy(), pkgKey, {"Terfi"}).value("Terfi").toInt(), 1);
     }
 

@@ -1,4 +1,5 @@
 #include "import/merge.h"
+#include "import/photos.h"
 #include "officefixture.h"
 #include "support/files.h"
 #include "support/testmain.h"
@@ -122,14 +123,21 @@ private slots:
                                                        {"M3", "2013-02-03"}});
         const auto candidate =
             o.package->club().first(QStringLiteral("select * from C_MUSTERI where Musteri_Key = ?"), {pkgKey});
-        const auto found =
-            o.office->first(QStringLiteral("select Musteri_Key, Tip from C_MUSTERI where Musteri_Key = ?"), {key});
-        const QString mdb = o.packageOnA();
-        import::RunFiles files(*o.office, mdb, import::RunFiles::logFileFor(o.office->path()));
-        import::Merger merger(o.pf.context(), *o.office, *o.form, *o.status, o.pf.drive(u'A'), files, {});
-        merger.KayitGuncelle(*candidate, *found);
+        const auto found = o.office->first(
+            QStringLiteral("select Musteri_Key, Tip, E16, Client_Key from C_MUSTERI where Musteri_Key = ?"), {key});
+        o.packageOnA();
+        const auto photos = import::PhotoSource::inFolder(o.pf.drive(u'A'));
+        import::Merger merger(o.pf.context(), *o.office, *o.form, *photos, {o.clubKey, o.package->clubName()});
+        import::Lines lines;
+        {
+            db::Transaction tx(*o.office);
+            merger.KayitGuncelle(*candidate, *found, lines);
+            QVERIFY(merger.take().saved);
+            tx.commit();
+        }
 
-        QCOMPARE(o.candidateLines(), QStringList{QStringLiteral("AYŞE NUR KARA (0001234) --> Güncellendi.")});
+        QCOMPARE(lines.list.size(), 1);
+        QCOMPARE(lines.list.first().text, QStringLiteral("AYŞE NUR KARA (0001234) --> Güncellendi."));
         const auto p = o.office->first(QStringLiteral("select * from C_MUSTERI where Musteri_Key = ?"), {key});
         const QStringList kept = {"Adi", "Soyadi", "Ad_Soyad", "Vergi_Dairesi", "E53", "E50", "Vergi_Numarasi", "E43"};
         const QStringList keptValues = {"AYŞE NUR",         "KARA",         "AYŞE NUR KARA", "ANKARA",
@@ -155,14 +163,6 @@ private slots:
                                  {key, QStringLiteral("KARTAL SPOR KULÜBÜ"), QStringLiteral("YENİ ANTRENÖR")}),
                  1);
 
-        // The result copy: the registry number, the new belt as current, the office's stamp.
-        const auto r = o.office->first(QStringLiteral("select * from sonuc.C_MUSTERI where Musteri_Key = ?"), {pkgKey});
-        QCOMPARE(db::text(*r, "Vergi_Numarasi"), QStringLiteral("0001234"));
-        QCOMPARE(db::integer(*r, "Terfi"), 2);
-        QCOMPARE(db::text(*r, "E75"), db::text(*r, "E25"));
-        QCOMPARE(db::text(*r, "E25"), QStringLiteral("YEŞİL KUŞAK"));
-        QCOMPARE(db::text(*r, "User"), QStringLiteral("FEDERASYON, 21.12.2026"));
-        QCOMPARE(db::date(*r, "M1"), QStringLiteral("21.12.2026"));
         QVERIFY(!o.form->state().importMode);
     }
 
@@ -199,8 +199,11 @@ private slots:
         o.run(mdb);
 
         QVERIFY(o.pf.prompts().texts().contains(QStringLiteral("Sporcunun Cinsiyetinin Girmeniz Gerekmektedir ...!")));
-        QCOMPARE(o.candidateLines(), QStringList{line});
-        QCOMPARE(o.candidateColours(), QList<reports::StatusColour>{reports::StatusColour::Red});
+        // The red line says why: the check's own message follows it.
+        QCOMPARE(
+            o.candidateLines(),
+            (QStringList{line, QStringLiteral("EMRE ÇELİK --> Sporcunun Cinsiyetinin Girmeniz Gerekmektedir ...!")}));
+        QCOMPARE(o.candidateColours(), QList<reports::StatusColour>(2, reports::StatusColour::Red));
         QCOMPARE(o.persons(), persons);
         QCOMPARE(o.office->count(QStringLiteral("select count(*) from F_KUSAK")), belts);
         if (update)

@@ -383,9 +383,11 @@ private slots:
         QVERIFY(!o.form->state().importMode);
         QVERIFY(!o.form->importRunning());
         if (ending == QLatin1String("error")) {
-            QCOMPARE(o.pf.prompts().lastKind(), MessageKind::Error);
-            QVERIFY(o.pf.prompts().lastText().startsWith(
-                QStringLiteral("Aktarma sırasında veritabanı hatası oluştu ...!\r")));
+            // The candidate's red lines say what went wrong; the run goes on
+            // to its end.
+            QCOMPARE(o.candidateColours(), QList<reports::StatusColour>(2, reports::StatusColour::Red));
+            QCOMPARE(o.candidateLines().first(), QStringLiteral("EMRE ÇELİK --> Kayıtta Problem Oluştu."));
+            QVERIFY(o.candidateLines().last().contains(QStringLiteral("E42")));
             QVERIFY(!o.personNamed(QStringLiteral("EMRE ÇELİK")));
         }
     }

@@ -236,11 +236,12 @@ private slots:
             return out;
         };
         QCOMPARE(photos(o), photos(whole));
-        // A run that ended keeps no notes: the package imported again is an
-        // import like the first.
-        QCOMPARE(dump(import::RunFiles::logFileFor(o.office->path())),
-                 dump(import::RunFiles::logFileFor(whole.office->path())));
-        QVERIFY(!dump(import::RunFiles::logFileFor(o.office->path())).join(u'\n').contains(u'|'));
+        // The log holds what one run would have left: a note of every
+        // candidate with its lines, and the run's end.
+        const QStringList log = dump(import::RunFiles::logFileFor(o.office->path()));
+        QCOMPARE(log, dump(import::RunFiles::logFileFor(whole.office->path())));
+        QCOMPARE(log.filter(QStringLiteral("C_AKTARILAN|")).size(), 20);
+        QCOMPARE(log.filter(QStringLiteral("C_AKTARIM|")).size(), 1);
     }
 
     // A failure after the registry was written (the result copy refusing its
@@ -409,7 +410,7 @@ private slots:
             << QVariantMap{{"E26", "L1234"}, {"E62", "0212 000 00 00"}, {"E42", valid}}
             << QStringList{
                    " --> Pakette Boş Gelen Bilgilerin Sistemdeki Değerleri Korundu: Lisans No, TC Kimlik No, "
-                   "E62."};
+                   "Cep Tel."};
         QTest::newRow("filled values replace")
             << QVariantMap{{"E26", "L1234"}, {"E42", ""}} << QVariantMap{{"E26", "L9999"}, {"E42", valid2}}
             << QVariantMap{{"E26", "L9999"}, {"E42", valid2}} << QStringList{};

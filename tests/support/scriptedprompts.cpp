@@ -43,11 +43,15 @@ void ScriptedPrompts::clear()
 void ScriptedPrompts::message(MessageKind kind, const QString& text)
 {
     shown_.append(Shown{false, kind, text, {}});
+    if (onShown)
+        onShown(shown_.last());
 }
 
 bool ScriptedPrompts::confirm(const Question& q)
 {
     shown_.append(Shown{true, MessageKind::Plain, q.text, q});
+    if (onShown)
+        onShown(shown_.last());
     if (confirms_.isEmpty()) {
         unscripted(QStringLiteral("question: ") + q.text);
         return false;

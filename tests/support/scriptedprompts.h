@@ -5,6 +5,7 @@
 #include <QList>
 #include <QQueue>
 #include <QStringList>
+#include <functional>
 
 namespace zep::test {
 
@@ -19,6 +20,10 @@ public:
         QString text;
         Question asked;  // for questions: buttons and raise
     };
+
+    // Called as each message or question is shown (a test looks at what
+    // holds while the person would be reading it).
+    std::function<void(const Shown&)> onShown;
 
     // Scripting.
     void answer(bool yes) { confirms_.enqueue(yes); }
