@@ -63,9 +63,10 @@ void CandidateStep::checkOwnNumbers(qint64 personKey, const QStringList& columns
         if (value.isEmpty())
             continue;
         // The same number in another letter case is the same number.
+        const QStringList spellings = numberSpellings(value);
         const qint64 holders =
             office_.count(QStringLiteral("select count(*) from C_MUSTERI where %1 in (?, ?, ?)").arg(col),
-                          {value, turkishUpper(value), value.toLower()});
+                          {spellings[0], spellings[1], spellings[2]});
         if (holders > 1) {
             const QString what = col == QLatin1String("Vergi_Numarasi") ? QStringLiteral("Sicil numarası")
                                  : col == QLatin1String("E42")          ? QStringLiteral("T.C. Kimlik Numarası")

@@ -347,16 +347,17 @@ void ImportRun::body()
         attach();
         done = files->done(packageId);
         finishedOn = files->finishedOn(packageId);
-        db::Transaction tx(office_);
-        for (auto it = done.begin(); it != done.end();) {
-            if (files->stillHeld(*it)) {
-                files->markResult(it.key(), it->registry, it->date);
-                ++it;
-            } else {
-                it = done.erase(it);
-            }
+        for (auto it = done.begin(); it != done.end();)
+            it = files->stillHeld(*it) ? std::next(it) : done.erase(it);
+        // Written on a connection of the result copy's own: another desk
+        // writing the registry meanwhile is no reason to wait.
+        if (!done.isEmpty()) {
+            auto result = db::Connection::open(resultHost);
+            db::Transaction tx(*result);
+            for (auto it = done.cbegin(); it != done.cend(); ++it)
+                RunFiles::markResult(*result, QStringLiteral("main"), it.key(), it->registry, it->date);
+            tx.commit();
         }
-        tx.commit();
     }
 
     // 5.

@@ -58,6 +58,7 @@ struct Matcher::Cand {
     QString licence;   // E26
     QString examDate;  // M7, dd.mm.yyyy
     QString identity;  // E42 when it passes its checksum, else empty
+    QString own;       // E42 when it is a number of the person's own (also a passport number)
 
     explicit Cand(const QSqlRecord& r)
         : row(r),
@@ -69,10 +70,13 @@ struct Matcher::Cand {
           newBelt(db::text(r, L("E25"))),
           licence(db::text(r, L("E26"))),
           examDate(db::date(r, L("M7"))),
-          identity(db::text(r, L("E42")))
+          identity(db::text(r, L("E42"))),
+          own(identity.trimmed())
     {
         if (!identity.isEmpty() && !person::TCKimlikDogrula(identity))
             identity.clear();
+        if (!fitIdentityNumber(own, db::text(r, L("E24"))))
+            own.clear();
     }
 };
 
@@ -255,14 +259,16 @@ bool Matcher::newPersonAllowed(const Cand& c)
         QString value;
         QString text;
     };
-    for (const Own& own : {Own{L("E42"), c.identity, QStringLiteral("T.C. Kimlik Numaralı")},
-                           Own{L("E26"), c.licence, QStringLiteral("Lisans Numaralı")}}) {
+    for (const Own& own : {Own{L("E42"), c.own, QStringLiteral("T.C. Kimlik Numaralı")},
+                           Own{L("E26"), c.licence.trimmed(), QStringLiteral("Lisans Numaralı")}}) {
         if (own.value.isEmpty())
             continue;
-        const auto holder = office_.first(
-            QStringLiteral("select Ad_Soyad, Vergi_Numarasi from C_MUSTERI where %1 = ? order by Musteri_Key")
-                .arg(own.column),
-            {own.value});
+        // The same number in another letter case is the same number.
+        const QStringList spellings = numberSpellings(own.value);
+        const auto holder = office_.first(QStringLiteral("select Ad_Soyad, Vergi_Numarasi from C_MUSTERI where %1 in "
+                                                         "(?, ?, ?) order by Musteri_Key")
+                                              .arg(own.column),
+                                          {spellings[0], spellings[1], spellings[2]});
         if (holder) {
             lines_->add(c.name + QStringLiteral(" (Sistemde: ") + db::text(*holder, L("Ad_Soyad")) + u',' +
                             db::text(*holder, L("Vergi_Numarasi")) + QStringLiteral(") --> Aynı ") + own.text +

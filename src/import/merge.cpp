@@ -60,8 +60,14 @@ const QList<Copied>& copiedColumns()
     return list;
 }
 
-// A package's identity number that a registry may hold: empty, or one that
-// passes the checksum, or a foreign passport number written in its place.
+void addUnique(QStringList& list, const QString& item)
+{
+    if (!list.contains(item))
+        list.append(item);
+}
+
+}  // namespace
+
 bool fitIdentityNumber(const QString& number, const QString& passport)
 {
     if (number.isEmpty())
@@ -71,13 +77,11 @@ bool fitIdentityNumber(const QString& number, const QString& passport)
     return person::TCKimlikDogrula(number);
 }
 
-void addUnique(QStringList& list, const QString& item)
+QStringList numberSpellings(const QString& number)
 {
-    if (!list.contains(item))
-        list.append(item);
+    const QString n = number.trimmed();
+    return {n, turkishUpper(n), n.toLower()};
 }
-
-}  // namespace
 
 reports::StatusLine resultLine(bool update, bool saved, const QString& name, const QString& registry)
 {
@@ -203,11 +207,12 @@ void Merger::copyColumns(bool update, const QSqlRecord& candidate, qint64 target
             // whatever the letter case it is written in.
             if ((col == QLatin1String("E42") || col == QLatin1String("E26")) && !value.trimmed().isEmpty()) {
                 const QString v = value.trimmed();
+                const QStringList spellings = numberSpellings(v);
                 const auto holder = office_.first(
                     QStringLiteral("select Ad_Soyad, Vergi_Numarasi from C_MUSTERI where %1 in (?, ?, ?) and "
                                    "Musteri_Key <> ? order by Musteri_Key limit 1")
                         .arg(col),
-                    {v, turkishUpper(v), v.toLower(), targetKey});
+                    {spellings[0], spellings[1], spellings[2], targetKey});
                 if (holder) {
                     lines.add(name + QStringLiteral(" --> ") +
                                   (col == QLatin1String("E42") ? QStringLiteral("T.C. Kimlik Numarası (")

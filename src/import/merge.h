@@ -95,6 +95,14 @@ private:
     QString clubChangedFrom_;  // the update moves the person from this club
 };
 
+// A package's identity number that a registry may hold: empty, or one that
+// passes the checksum, or a foreign passport number written in its place.
+bool fitIdentityNumber(const QString& number, const QString& passport);
+
+// The spellings a person's own number is looked for in (as given, in
+// capitals, in small letters): the same number whatever its letter case.
+QStringList numberSpellings(const QString& number);
+
 // The status line of a merge.
 reports::StatusLine resultLine(bool update, bool saved, const QString& name, const QString& registry);
 

@@ -21,20 +21,27 @@ RunFiles::RunFiles(db::Connection& office, const QString& resultHost, const QStr
             office_.exec(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(name));
             office_.exec(QStringLiteral("PRAGMA %1.synchronous=FULL").arg(name));
         }
-        db::Transaction tx(office_);
-        office_.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1.C_AKTARILAN (Paket TEXT NOT NULL, Aday_Key "
-                                    "INTEGER NOT NULL, Musteri_Key INTEGER NOT NULL, Vergi_Numarasi TEXT, Yeni "
-                                    "INTEGER NOT NULL, Tarih TEXT NOT NULL, PRIMARY KEY (Paket, Aday_Key))")
-                         .arg(kLog));
-        // A log of an earlier version kept no lines.
-        if (office_.count(QStringLiteral("select count(*) from pragma_table_info('C_AKTARILAN', '%1') where "
-                                         "name = 'Satirlar'")
-                              .arg(kLog)) == 0)
-            office_.exec(QStringLiteral("ALTER TABLE %1.C_AKTARILAN ADD COLUMN Satirlar TEXT").arg(kLog));
-        office_.exec(
-            QStringLiteral("CREATE TABLE IF NOT EXISTS %1.C_AKTARIM (Paket TEXT NOT NULL PRIMARY KEY, Bitti TEXT)")
-                .arg(kLog));
-        tx.commit();
+        // Written only when something is missing: another desk may hold the
+        // registry's write lock, and a log that is whole needs no lock.
+        auto has = [&](const QString& table, const QString& column) {
+            return office_.count(QStringLiteral("select count(*) from pragma_table_info(?, ?) where name = ?"),
+                                 {table, kLog, column}) > 0;
+        };
+        if (!has(QStringLiteral("C_AKTARILAN"), QStringLiteral("Satirlar")) ||
+            !has(QStringLiteral("C_AKTARIM"), QStringLiteral("Bitti"))) {
+            db::Transaction tx(office_);
+            office_.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1.C_AKTARILAN (Paket TEXT NOT NULL, Aday_Key "
+                                        "INTEGER NOT NULL, Musteri_Key INTEGER NOT NULL, Vergi_Numarasi TEXT, Yeni "
+                                        "INTEGER NOT NULL, Tarih TEXT NOT NULL, PRIMARY KEY (Paket, Aday_Key))")
+                             .arg(kLog));
+            // A log of an earlier version kept no lines.
+            if (!has(QStringLiteral("C_AKTARILAN"), QStringLiteral("Satirlar")))
+                office_.exec(QStringLiteral("ALTER TABLE %1.C_AKTARILAN ADD COLUMN Satirlar TEXT").arg(kLog));
+            office_.exec(
+                QStringLiteral("CREATE TABLE IF NOT EXISTS %1.C_AKTARIM (Paket TEXT NOT NULL PRIMARY KEY, Bitti TEXT)")
+                    .arg(kLog));
+            tx.commit();
+        }
     } catch (const db::DbError&) {
         // The registry's connection is shared: nothing stays attached to it.
         detach();
@@ -99,10 +106,16 @@ void RunFiles::finish(const QString& packageId, const QString& date)
 
 void RunFiles::markResult(qint64 packageKey, const QString& registry, const QString& date)
 {
-    office_.exec(QStringLiteral("update %1.C_MUSTERI set Vergi_Numarasi = ?, E75 = E25, M1 = ?, User = ?, Terfi = ? "
-                                "where Musteri_Key = ?")
-                     .arg(kResult),
-                 {registry, db::dateValue(date), QStringLiteral("FEDERASYON, ") + date, 2, packageKey});
+    markResult(office_, kResult, packageKey, registry, date);
+}
+
+void RunFiles::markResult(db::Connection& result, const QString& schema, qint64 packageKey, const QString& registry,
+                          const QString& date)
+{
+    result.exec(QStringLiteral("update %1.C_MUSTERI set Vergi_Numarasi = ?, E75 = E25, M1 = ?, User = ?, Terfi = ? "
+                               "where Musteri_Key = ?")
+                    .arg(schema),
+                {registry, db::dateValue(date), QStringLiteral("FEDERASYON, ") + date, 2, packageKey});
 }
 
 bool RunFiles::stillHeld(const Done& done)

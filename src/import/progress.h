@@ -55,6 +55,9 @@ public:
     // The candidate's mark in the result copy: the registry number it has,
     // the new belt as the current one, the office's stamp of the day.
     void markResult(qint64 packageKey, const QString& registry, const QString& date);
+    // The same on a connection to the result copy itself (schema "main").
+    static void markResult(db::Connection& result, const QString& schema, qint64 packageKey, const QString& registry,
+                           const QString& date);
     // Whether the registry still holds the person a note names, with the
     // number it was written with (a registry put back from a copy since may
     // not).

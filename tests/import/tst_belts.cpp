@@ -230,6 +230,19 @@ private slots:
             << "038"
             << "10.GIP"
             << "9X.GIP" << QList<bool>{} << QStringList{QStringLiteral(" --> Yeni Kuşağı Uyumsuz.")} << false;
+        // Text after a grade that still ends in "GIP" is no grade.
+        QTest::newRow("038 text after the old grade")
+            << "038"
+            << "7.GIP.GIP"
+            << "6.GIP" << QList<bool>{} << QStringList{QStringLiteral(" --> Eski Kuşağı Uyumsuz.")} << false;
+        QTest::newRow("038 text after the new grade")
+            << "038"
+            << "10.GIP"
+            << "9.GIP 9.GIP" << QList<bool>{} << QStringList{QStringLiteral(" --> Yeni Kuşağı Uyumsuz.")} << false;
+        QTest::newRow("038 grade followed by a letter")
+            << "038"
+            << "10.GIP"
+            << "9.GIPS" << QList<bool>{} << notBelt("Yeni", QStringLiteral("GIP")) << false;
         QTest::newRow("038 leading zero")
             << "038"
             << "10.GIP"

@@ -12,39 +12,6 @@ using namespace zep::test;
 
 namespace {
 
-// Every row of every table of a database file, as text, in a fixed order: two
-// files that give the same dump hold the same data, whatever their pages look
-// like. The full-text index is compared by what it holds, not by its pages.
-QStringList dump(const QString& dbHost)
-{
-    auto c = db::Connection::open(dbHost, db::OpenMode::ReadOnly);
-    QStringList out;
-    const db::Rows tables = c->rows(QStringLiteral(
-        "select name, sql from sqlite_master where type = 'table' and name not like 'sqlite\\_%' escape '\\'"));
-    QStringList shadows;
-    for (const QSqlRecord& t : tables)
-        if (t.value(1).toString().startsWith(QStringLiteral("CREATE VIRTUAL"), Qt::CaseInsensitive))
-            for (const char* s : {"_data", "_idx", "_content", "_docsize", "_config"})
-                shadows << t.value(0).toString() + QLatin1String(s);
-    for (const QSqlRecord& t : tables) {
-        const QString name = t.value(0).toString();
-        if (shadows.contains(name))
-            continue;
-        const bool virt = t.value(1).toString().startsWith(QStringLiteral("CREATE VIRTUAL"), Qt::CaseInsensitive);
-        QStringList rows;
-        for (const QSqlRecord& r : c->rows(
-                 QStringLiteral("select %1* from \"%2\"").arg(virt ? QStringLiteral("rowid, ") : QString(), name))) {
-            QStringList values;
-            for (int i = 0; i < r.count(); ++i)
-                values << (r.value(i).isNull() ? QStringLiteral("<null>") : r.value(i).toString());
-            rows << name + u'|' + values.join(u'|');
-        }
-        rows.sort();
-        out << rows;
-    }
-    return out;
-}
-
 // A package of 20 candidates, every one of them written: half new white
 // belts, half promoted persons the registry knows by their registry numbers.
 QString twentyCandidates(Office& o)
