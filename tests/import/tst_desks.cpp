@@ -18,9 +18,14 @@ namespace {
 // go on, or is killed there.
 class Desk {
 public:
-    Desk(Office& o, const QString& package, const QStringList& extra = {})
+    Desk(Office& o, const QString& package, const QStringList& extra = {}, const QString& tempFolder = {})
     {
         process.setProgram(QStringLiteral(ZEP_DESK_BINARY));
+        if (!tempFolder.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TMPDIR"), tempFolder);
+            process.setProcessEnvironment(env);
+        }
         process.setArguments(QStringList{QStringLiteral("--root"), o.pf.drive(u'C').section(u'/', 0, -2),
                                          QStringLiteral("--package"), package} +
                              extra);
@@ -258,6 +263,36 @@ private slots:
                  dump(import::RunFiles::logFileFor(whole.office->path())));
         QCOMPARE(photos(o), photos(whole));
         QCOMPARE(photos(o).size(), kNames.size());
+    }
+
+    // A desk killed while it imports an archive leaves nothing of the club's
+    // files: no unpacked photos or database beside the archive, no working
+    // copy in the temporary folder; only what the run wrote so far.
+    void killedArchiveRunLeavesNothingOfTheClubs()
+    {
+        Office o;
+        QList<qint64> keys;
+        for (const QString& n : kNames)
+            keys << o.package->addCandidate(n, QStringLiteral("YENİ"), QStringLiteral("BEYAZ KUŞAK"),
+                                            QStringLiteral("SARI KUŞAK"));
+        const QString zip = o.package->writeArchive(o.pf.drive(u'A'));
+        QVERIFY(!zip.isEmpty());
+        const QString temp = o.pf.drive(u'D') + QStringLiteral("/tmp");
+        QVERIFY(QDir().mkpath(temp));
+        {
+            Desk killed(o, zip, {QStringLiteral("--pause-before-commit"), QString::number(keys[3])}, temp);
+            QVERIFY(killed.waitFor(QStringLiteral("paused")));
+            killed.kill();
+        }
+        // (The toolkit keeps a runtime folder of its own there.)
+        QCOMPARE(QDir(temp).entryList(QDir::Files | QDir::Hidden), QStringList{});
+        const QStringList folders = QDir(o.pf.drive(u'A')).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(folders.size(), 1);
+        QStringList left = QDir(o.pf.drive(u'A') + u'/' + folders.first())
+                               .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.removeAll(QStringLiteral("fed.mdb-journal"));
+        left.sort();
+        QCOMPARE(left, (QStringList{QStringLiteral("Rapor%1.rtf").arg(o.clubKey), QStringLiteral("fed.mdb")}));
     }
 };
 
