@@ -448,15 +448,34 @@ private slots:
         }
         QCOMPARE(test::readAll(mdb).mid(18, 2), QByteArray("\x02\x02", 2));
         const QByteArray before = fileHash(mdb);
+        // The private copy of the package is read in the temporary folder:
+        // nothing may stay there either.
+        const QString temp = o.pf.drive(u'D') + QStringLiteral("/tmp");
+        QVERIFY(QDir().mkpath(temp));
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        struct Restore {
+            QByteArray value;
+            ~Restore() { value.isEmpty() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", value); }
+        } restore{oldTemp};
+        // A run that ends at the payment question leaves its result copy
+        // for the site to read: a rollback-journal file too.
+        o.pf.prompts().answer(false);
+        o.run(mdb);
+        QCOMPARE(test::readAll(o.resultCopy()).mid(18, 2), QByteArray("\x01\x01", 2));
         o.pf.prompts().answer(true);
         o.run(mdb);
         QCOMPARE(o.candidateLines(),
                  QStringList{QStringLiteral("EMRE ÇELİK (0001001) --> Yeni Kayıt Olarak Girildi.")});
         QCOMPARE(fileHash(mdb), before);
+        // The result copy is a rollback-journal file: the site's readers
+        // make no files beside it either.
+        QCOMPARE(test::readAll(o.resultCopy()).mid(18, 2), QByteArray("\x01\x01", 2));
         const QStringList left = QDir(o.pf.drive(u'A')).entryList(QDir::Files | QDir::Hidden);
         QCOMPARE(left.filter(QStringLiteral("-wal")), QStringList{});
         QCOMPARE(left.filter(QStringLiteral("-shm")), QStringList{});
         QCOMPARE(left.filter(QStringLiteral("-journal")), QStringList{});
+        QCOMPARE(QDir(temp).entryList(QDir::Files | QDir::Hidden), QStringList{});
     }
 };
 
