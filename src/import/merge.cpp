@@ -259,14 +259,26 @@ void Merger::copyColumns(bool update, const QSqlRecord& candidate, qint64 target
 
 void Merger::raiseRegistryCounter()
 {
-    const auto heldMax = office_
-                             .scalar(QStringLiteral("select max(cast(Vergi_Numarasi as integer)) from C_MUSTERI where "
-                                                    "Vergi_Numarasi <> '' and Vergi_Numarasi not glob '*[^0-9]*'"))
-                             .toLongLong();
+    // Every number held, once a run: the numbers of the counter's form (7
+    // digits) are then watched through their index, so that one another desk
+    // gave since is seen too.
+    if (!heldMax_)
+        heldMax_ = office_
+                       .scalar(QStringLiteral("select max(cast(Vergi_Numarasi as integer)) from C_MUSTERI where "
+                                              "Vergi_Numarasi <> '' and Vergi_Numarasi not glob '*[^0-9]*'"))
+                       .toLongLong();
+    const QString top = office_
+                            .scalar(QStringLiteral(
+                                "select Vergi_Numarasi from C_MUSTERI where Vergi_Numarasi between '0000000' and "
+                                "'9999999' and Vergi_Numarasi glob '[0-9][0-9][0-9][0-9][0-9][0-9][0-9]' order by "
+                                "Vergi_Numarasi desc limit 1"))
+                            .toString();
+    if (!top.isEmpty())
+        heldMax_ = std::max(*heldMax_, top.toLongLong());
     const QString last = office_.scalar(QStringLiteral("select SonSicil from C_SAYI")).toString();
     const auto counter = numbers::parseInteger(last);
-    if (!counter || *counter < heldMax)
-        office_.exec(QStringLiteral("update C_SAYI set SonSicil = ?"), {numbers::zeroPadded(heldMax, 7)});
+    if (!counter || *counter < *heldMax_)
+        office_.exec(QStringLiteral("update C_SAYI set SonSicil = ?"), {numbers::zeroPadded(*heldMax_, 7)});
 }
 
 void Merger::KayitIslemK(bool update, const QSqlRecord& candidate, qint64 targetKey, Lines& lines)

@@ -92,7 +92,8 @@ private:
     PackageClub club_;
     HeldPrompts* held_;
     Merged merged_;
-    QString clubChangedFrom_;  // the update moves the person from this club
+    QString clubChangedFrom_;
+    std::optional<qint64> heldMax_;  // the highest registry number held, once read  // the update moves the person from this club
 };
 
 // A package's identity number that a registry may hold: empty, or one that

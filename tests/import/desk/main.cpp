@@ -19,7 +19,6 @@
 #include "reports/status.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QStringList>
 
 #include <cstdio>
@@ -67,7 +66,7 @@ void pause(qint64 key)
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     auto value = [&](const QString& name) {
         const qsizetype i = args.indexOf(name);
