@@ -156,10 +156,11 @@ QList<Copied> copiedColumns()
     for (int i = 59; i <= 67; ++i)
         eighth.append(QStringLiteral("E%1").arg(i));
     eighth += cols({"E70", "E75", "M3", "M4", "M7"});
-    return {{cols({"Ad_Soyad"}), true},  {cols({"Telefonlar", "Fax"}), false}, {cols({"Vergi_Dairesi"}), true},
-            {fourth, false},              {cols({"E53"}), true},                {cols({"E58"}), false},
-            {cols({"Adi", "Soyadi"}), true}, {eighth, false},                   {cols({"E50"}), true},
-            {cols({"E25"}), false}};
+    return {{cols({"Ad_Soyad"}), true},      {cols({"Telefonlar", "Fax"}), false},
+            {cols({"Vergi_Dairesi"}), true}, {fourth, false},
+            {cols({"E53"}), true},           {cols({"E58"}), false},
+            {cols({"Adi", "Soyadi"}), true}, {eighth, false},
+            {cols({"E50"}), true},           {cols({"E25"}), false}};
 }
 
 bool isDate(const QString& col)
@@ -204,8 +205,8 @@ void placePhoto(const QString& path, const QByteArray& bytes)
     const QByteArray name = QFile::encodeName(path);
     struct stat st {};
     if (::lstat(name.constData(), &st) != 0) {
-        const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_TMPFILE | O_WRONLY,
-                              0644);
+        const int fd =
+            ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_TMPFILE | O_WRONLY, 0644);
         if (fd >= 0) {
             const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
             const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
@@ -276,8 +277,7 @@ int runFloor(const FloorRun& r)
     QString clubName, region;
     {
         Db p;
-        if (sqlite3_open_v2(QFile::encodeName(working).constData(), &p.db, SQLITE_OPEN_READONLY, nullptr) !=
-            SQLITE_OK)
+        if (sqlite3_open_v2(QFile::encodeName(working).constData(), &p.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             return 0;
         sqlite3_stmt* check = p.st("PRAGMA integrity_check");
         if (!stepRow(p, check) || columnText(check, 0) != QLatin1String("ok"))
@@ -291,7 +291,8 @@ int runFloor(const FloorRun& r)
             c.key = c.v.value(QStringLiteral("Musteri_Key")).toLongLong();
             candidates.append(c);
         }
-        sqlite3_stmt* club = p.st("select Durum, E1 from C_UYELIKSURESI where Durum_Key > 1 order by Durum_Key limit 1");
+        sqlite3_stmt* club =
+            p.st("select Durum, E1 from C_UYELIKSURESI where Durum_Key > 1 order by Durum_Key limit 1");
         if (stepRow(p, club)) {
             clubName = columnText(club, 0);
             region = columnText(club, 1);
@@ -311,21 +312,24 @@ int runFloor(const FloorRun& r)
                         nullptr) != SQLITE_OK)
         return 0;
     sqlite3_busy_timeout(d.db, 5000);
-    d.exec("PRAGMA journal_mode=DELETE");
+    // The journals as the import keeps them during its loop.
+    d.exec("PRAGMA journal_mode=TRUNCATE");
     d.exec("PRAGMA synchronous=FULL");
     run(d, bound(d.st("ATTACH DATABASE ? AS sonuc"), result));
     run(d, bound(d.st("ATTACH DATABASE ? AS aktarim"), logFile));
-    d.exec("PRAGMA sonuc.journal_mode=DELETE");
+    d.exec("PRAGMA sonuc.journal_mode=PERSIST");
     d.exec("PRAGMA sonuc.synchronous=FULL");
-    d.exec("PRAGMA aktarim.journal_mode=DELETE");
+    d.exec("PRAGMA aktarim.journal_mode=PERSIST");
     d.exec("PRAGMA aktarim.synchronous=FULL");
     d.exec("BEGIN IMMEDIATE");
-    d.exec("CREATE TABLE IF NOT EXISTS aktarim.C_AKTARILAN (Paket TEXT NOT NULL, Aday_Key INTEGER NOT NULL, "
-           "Musteri_Key INTEGER NOT NULL, Vergi_Numarasi TEXT, Yeni INTEGER NOT NULL, Tarih TEXT NOT NULL, PRIMARY "
-           "KEY (Paket, Aday_Key))");
+    d.exec(
+        "CREATE TABLE IF NOT EXISTS aktarim.C_AKTARILAN (Paket TEXT NOT NULL, Aday_Key INTEGER NOT NULL, "
+        "Musteri_Key INTEGER NOT NULL, Vergi_Numarasi TEXT, Yeni INTEGER NOT NULL, Tarih TEXT NOT NULL, PRIMARY "
+        "KEY (Paket, Aday_Key))");
     {
-        sqlite3_stmt* s = d.st("select count(*) from pragma_table_info('C_AKTARILAN', 'aktarim') where name = "
-                               "'Satirlar'");
+        sqlite3_stmt* s = d.st(
+            "select count(*) from pragma_table_info('C_AKTARILAN', 'aktarim') where name = "
+            "'Satirlar'");
         const bool has = stepRow(d, s) && sqlite3_column_int64(s, 0) > 0;
         sqlite3_reset(s);
         if (!has)
@@ -338,8 +342,8 @@ int runFloor(const FloorRun& r)
     // regions, the highest registry number held.
     qint64 officeClub = 0;
     {
-        sqlite3_stmt* s = bound(d.st("select Durum_Key from C_UYELIKSURESI where Durum = ? and E1 = ?"), clubName,
-                                region);
+        sqlite3_stmt* s =
+            bound(d.st("select Durum_Key from C_UYELIKSURESI where Durum = ? and E1 = ?"), clubName, region);
         if (stepRow(d, s))
             officeClub = sqlite3_column_int64(s, 0);
         sqlite3_reset(s);
@@ -366,10 +370,16 @@ int runFloor(const FloorRun& r)
         sqlite3_reset(s);
     }
 
-    QList<reports::StatusLine> list = {{QStringLiteral("Kulüp : ") + clubName, reports::StatusColour::Navy},
-                                       {QStringLiteral("Bölge : ") + region, reports::StatusColour::Navy},
-                                       {QStringLiteral("Sisteme Aktarma Tarihi : ") + r.today,
-                                        reports::StatusColour::Navy}};
+    // The photo folder's names, read once (the spelling a photo already has wins).
+    QHash<QString, QString> photoNames;
+    for (const QString& n : QDir(r.photoFolder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (!photoNames.contains(n.toCaseFolded()))
+            photoNames.insert(n.toCaseFolded(), n);
+
+    QList<reports::StatusLine> list = {
+        {QStringLiteral("Kulüp : ") + clubName, reports::StatusColour::Navy},
+        {QStringLiteral("Bölge : ") + region, reports::StatusColour::Navy},
+        {QStringLiteral("Sisteme Aktarma Tarihi : ") + r.today, reports::StatusColour::Navy}};
     const QString statusFile = folder + QStringLiteral("/Rapor%1.rtf").arg(officeClub);
     auto writeStatus = [&] {
         reports::RtfDocument doc;
@@ -406,8 +416,9 @@ int runFloor(const FloorRun& r)
     std::string updateSql = "update C_MUSTERI set ";
     for (const QString& c : columns)
         updateSql += c.toStdString() + " = ?, ";
-    updateSql += "M1 = ?, M3 = ?, M4 = ?, M5 = ?, M6 = ?, M7 = ?, M8 = ?, M9 = ?, Kullanici = ?, Tip = ?, Ferdi = ?, "
-              "Client_Key = ? where Musteri_Key = ?";
+    updateSql +=
+        "M1 = ?, M3 = ?, M4 = ?, M5 = ?, M6 = ?, M7 = ?, M8 = ?, M9 = ?, Kullanici = ?, Tip = ?, Ferdi = ?, "
+        "Client_Key = ? where Musteri_Key = ?";
     std::string insertSql = "insert into C_MUSTERI (Musteri_Key, ";
     for (const QString& c : columns)
         insertSql += c.toStdString() + ", ";
@@ -567,13 +578,6 @@ int runFloor(const FloorRun& r)
             sqlite3_stmt* s = d.st("select SonSicil from C_SAYI limit 1");
             qint64 last = stepRow(d, s) ? columnText(s, 0).toLongLong() : 0;
             sqlite3_reset(s);
-            // Above every number held, also one another desk gave meanwhile.
-            sqlite3_stmt* top = d.st("select Vergi_Numarasi from C_MUSTERI where Vergi_Numarasi between '0000000' and "
-                                     "'9999999' and Vergi_Numarasi glob '[0-9][0-9][0-9][0-9][0-9][0-9][0-9]' order "
-                                     "by Vergi_Numarasi desc limit 1");
-            if (stepRow(d, top))
-                heldMax = std::max(heldMax, columnText(top, 0).toLongLong());
-            sqlite3_reset(top);
             if (last < heldMax) {
                 last = heldMax;
                 run(d, bound(d.st("update C_SAYI set SonSicil = ?"), QString::number(last).rightJustified(7, u'0')));
@@ -612,8 +616,9 @@ int runFloor(const FloorRun& r)
 
         // The import's belt and gym rows.
         const qint64 beltRow = takeCounter("Sayiu");
-        sqlite3_stmt* b = d.st("insert into F_KUSAK (Kus_Key, Musteri_Key, Kusak_Key, Tarih, Yer, Stil, KarNo) values "
-                               "(?, ?, ?, ?, ?, ?, '')");
+        sqlite3_stmt* b = d.st(
+            "insert into F_KUSAK (Kus_Key, Musteri_Key, Kusak_Key, Tarih, Yer, Stil, KarNo) values "
+            "(?, ?, ?, ?, ?, ?, '')");
         bound(b, beltRow, key);
         if (const auto k = beltKey(f.value(QStringLiteral("E25"))))
             bind(b, 3, *k);
@@ -622,9 +627,9 @@ int runFloor(const FloorRun& r)
         bind(b, 6, f.value(QStringLiteral("Stil")));
         run(d, b);
         {
-            sqlite3_stmt* s = bound(
-                d.st("select Gor_Key, Antrenor from F_GOR where Musteri_Key = ? and Gorev = ? order by Gor_Key"), key,
-                f.value(QStringLiteral("E49")));
+            sqlite3_stmt* s =
+                bound(d.st("select Gor_Key, Antrenor from F_GOR where Musteri_Key = ? and Gorev = ? order by Gor_Key"),
+                      key, f.value(QStringLiteral("E49")));
             qint64 last = 0;
             QString coach;
             while (stepRow(d, s)) {
@@ -633,11 +638,12 @@ int runFloor(const FloorRun& r)
             }
             if (last != 0) {
                 if (coach != f.value(QStringLiteral("E48")))
-                    run(d, bound(d.st("update F_GOR set Antrenor = ? where Gor_Key = ?"), f.value(QStringLiteral("E48")), last));
+                    run(d, bound(d.st("update F_GOR set Antrenor = ? where Gor_Key = ?"),
+                                 f.value(QStringLiteral("E48")), last));
             } else {
                 const qint64 gym = takeCounter("Sayiu");
-                run(d, bound(d.st("insert into F_GOR (Gor_Key, Musteri_Key, Antrenor, Gorev) values (?, ?, ?, ?)"),
-                             gym, key, f.value(QStringLiteral("E48")), f.value(QStringLiteral("E49"))));
+                run(d, bound(d.st("insert into F_GOR (Gor_Key, Musteri_Key, Antrenor, Gorev) values (?, ?, ?, ?)"), gym,
+                             key, f.value(QStringLiteral("E48")), f.value(QStringLiteral("E49"))));
             }
         }
 
@@ -670,15 +676,20 @@ int runFloor(const FloorRun& r)
                                                       QStringLiteral(") --> Yeni Kayıt Olarak Girildi."),
                                                   reports::StatusColour::DarkGreen});
         if (!kept.isEmpty())
-            lines.append({candName + QStringLiteral(" --> Pakette Boş Gelen Bilgilerin Sistemdeki Değerleri Korundu: ") +
+            lines.append({candName +
+                              QStringLiteral(" --> Pakette Boş Gelen Bilgilerin Sistemdeki Değerleri Korundu: ") +
                               kept.join(QStringLiteral(", ")) + u'.',
                           reports::StatusColour::Black});
         run(d, bound(d.st("insert or replace into aktarim.C_AKTARILAN (Paket, Aday_Key, Musteri_Key, Vergi_Numarasi, "
                           "Yeni, Tarih, Satirlar) values (?, ?, ?, ?, ?, ?, ?)"),
                      packageId, c.key, key, number, qint64(update ? 0 : 1), r.today, json(lines)));
         d.exec("COMMIT");
-        if (!photo.isEmpty())
-            placePhoto(r.photoFolder + QStringLiteral("/R%1.jpg").arg(key), photo);
+        if (!photo.isEmpty()) {
+            const QString photoName = QStringLiteral("R%1.jpg").arg(key);
+            const QString target = photoNames.value(photoName.toCaseFolded(), photoName);
+            placePhoto(r.photoFolder + u'/' + target, photo);
+            photoNames.insert(photoName.toCaseFolded(), target);
+        }
         list += lines;
         ++written;
         if (sinceStatus.elapsed() >= 3000) {
@@ -689,6 +700,9 @@ int runFloor(const FloorRun& r)
     d.exec("BEGIN IMMEDIATE");
     run(d, bound(d.st("insert or replace into aktarim.C_AKTARIM (Paket, Bitti) values (?, ?)"), packageId, r.today));
     d.exec("COMMIT");
+    d.exec("PRAGMA main.journal_mode=DELETE");
+    d.exec("PRAGMA aktarim.journal_mode=DELETE");
+    d.exec("PRAGMA sonuc.journal_mode=DELETE");
     d.exec("DETACH DATABASE aktarim");
     d.exec("DETACH DATABASE sonuc");
     writeStatus();

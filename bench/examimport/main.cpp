@@ -24,9 +24,9 @@
 #include "reports/status.h"
 #include "support/bench.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -146,6 +146,20 @@ Figures measure(const QString& base, const Registry& registry, int candidates, i
             const QString photos = QFileInfo(floor.office).absolutePath();
             q = timed([&] { writtenFloor = runFloor({floor.office, floor.package, photos, kToday, kUser}); });
         };
+        // ZEP_BENCH_ONLY=import or =floor runs one side alone (to profile it).
+        const QByteArray only = qgetenv("ZEP_BENCH_ONLY");
+        if (only == "import") {
+            doProgram();
+            f.programWall.push_back(p.wallMs);
+            f.programCpu.push_back(p.cpuMs);
+            continue;
+        }
+        if (only == "floor") {
+            doFloor();
+            f.floorWall.push_back(q.wallMs);
+            f.floorCpu.push_back(q.cpuMs);
+            continue;
+        }
         if (run % 2 == 0) {
             doProgram();
             doFloor();
@@ -192,15 +206,16 @@ int main(int argc, char** argv)
     // ZEP_BENCH_KEEP keeps the folders, to look at what each side wrote.
     tmp.setAutoRemove(qEnvironmentVariableIsEmpty("ZEP_BENCH_KEEP"));
     const int large = 6 * candidates;
-    std::printf("exam import into a registry of %d persons against its floor (the same guarantee on the bare "
-                "engine), %d interleaved runs a size\n",
-                persons, runs);
+    std::printf(
+        "exam import into a registry of %d persons against its floor (the same guarantee on the bare "
+        "engine), %d interleaved runs a size\n",
+        persons, runs);
     printLoad("start");
     const Registry registry = makeRegistry(tmp.path(), persons, large / 2 + 1);
-    std::printf("   %6s | %19s | %19s | %14s | %14s |\n", "", "wall ms (median)", "CPU ms (median)",
-                "wall ratio", "CPU ratio");
-    std::printf("   %6s | %9s %9s | %9s %9s | %4s %4s %4s | %4s %4s %4s | end\n", "cands", "import", "floor",
-                "import", "floor", "min", "med", "max", "min", "med", "max");
+    std::printf("   %6s | %19s | %19s | %14s | %14s |\n", "", "wall ms (median)", "CPU ms (median)", "wall ratio",
+                "CPU ratio");
+    std::printf("   %6s | %9s %9s | %9s %9s | %4s %4s %4s | %4s %4s %4s | end\n", "cands", "import", "floor", "import",
+                "floor", "min", "med", "max", "min", "med", "max");
     const Figures small = measure(tmp.path() + QStringLiteral("/small"), registry, candidates, runs);
     printRow(candidates, small);
     const Figures big = measure(tmp.path() + QStringLiteral("/large"), registry, large, std::max(1, runs / 2));
@@ -208,15 +223,16 @@ int main(int argc, char** argv)
     printLoad("end");
 
     const double wall = spread(small.wallRatio).median, cpu = spread(small.cpuRatio).median;
-    std::printf("   goal: the import at most 1.5 times its floor, wall and CPU (medians of %d candidates): "
-                "wall %.2f, CPU %.2f: %s\n",
-                candidates, wall, cpu, wall <= 1.5 && cpu <= 1.5 && small.same ? "met" : "NOT met");
+    std::printf(
+        "   goal: the import at most 1.5 times its floor, wall and CPU (medians of %d candidates): "
+        "wall %.2f, CPU %.2f: %s\n",
+        candidates, wall, cpu, wall <= 1.5 && cpu <= 1.5 && small.same ? "met" : "NOT met");
     const double perSmall = spread(small.programWall).median / candidates;
     const double perLarge = spread(big.programWall).median / large;
-    const double floorGrowth =
-        (spread(big.floorWall).median / large) / (spread(small.floorWall).median / candidates);
-    std::printf("   goal: the cost per candidate at %d candidates at most 1.2 times the one at %d (linear growth): "
-                "import %.2f (floor %.2f): %s\n",
-                large, candidates, perLarge / perSmall, floorGrowth, perLarge / perSmall <= 1.2 ? "met" : "NOT met");
+    const double floorGrowth = (spread(big.floorWall).median / large) / (spread(small.floorWall).median / candidates);
+    std::printf(
+        "   goal: the cost per candidate at %d candidates at most 1.2 times the one at %d (linear growth): "
+        "import %.2f (floor %.2f): %s\n",
+        large, candidates, perLarge / perSmall, floorGrowth, perLarge / perSmall <= 1.2 ? "met" : "NOT met");
     return small.same && big.same ? 0 : 1;
 }

@@ -79,9 +79,11 @@ void CandidateStep::checkOwnNumbers(qint64 personKey, const QStringList& columns
 QString CandidateStep::writePhoto(qint64 personKey, const QByteArray& bytes)
 {
     QString why;
-    if (safefiles::place(merger_.personPhoto(personKey), bytes, &why))
-        return {};
-    return why;
+    PhotoFolder& folder = merger_.photoFolder();
+    if (!safefiles::place(folder.file(personKey), bytes, &why))
+        return why;
+    folder.written(personKey);
+    return {};
 }
 
 QList<reports::StatusLine> CandidateStep::run(const QSqlRecord& candidate)
@@ -134,6 +136,7 @@ QList<reports::StatusLine> CandidateStep::run(const QSqlRecord& candidate)
         }
         showMessages(held_);
         if (m.saved) {
+            merger_.committed(m);
             written_ = m.personKey;
             if (afterCommit)
                 afterCommit(packageKey);
@@ -174,7 +177,7 @@ std::optional<QList<reports::StatusLine>> CandidateStep::resume(const QSqlRecord
     // photo.
     const PackagePhoto photo = photos_.photo(db::integer(candidate, L("Musteri_Key")));
     if (photo.usable()) {
-        QFile held(merger_.personPhoto(done.personKey));
+        QFile held(merger_.photoFolder().file(done.personKey));
         const bool same = held.open(QIODevice::ReadOnly) && held.size() == photo.bytes.size() &&
                           held.read(photo.bytes.size() + 1) == photo.bytes;
         if (!same)

@@ -101,9 +101,11 @@ Merger::Merger(Context& ctx, db::Connection& office, person::PersonForm& form, P
     : ctx_(ctx), office_(office), form_(form), photos_(photos), club_(club), held_(held)
 {}
 
-QString Merger::personPhoto(qint64 key) const
+PhotoFolder& Merger::photoFolder()
 {
-    return ctx_.host(joinLogical(ctx_.dataFolder(), QStringLiteral("R%1.jpg").arg(key)));
+    if (!photoFolder_)
+        photoFolder_.emplace(ctx_.host(ctx_.dataFolder()));
+    return *photoFolder_;
 }
 
 Merged Merger::take()
@@ -111,6 +113,14 @@ Merged Merger::take()
     Merged out = std::move(merged_);
     merged_ = Merged{};
     return out;
+}
+
+void Merger::committed(const Merged& merged)
+{
+    // A number given to a person who is stored now: the next one lies above it.
+    if (!merged.update && heldMax_)
+        if (const auto n = numbers::parseInteger(merged.registry))
+            heldMax_ = std::max(*heldMax_, *n);
 }
 
 void Merger::rolledBack(const Merged& merged)
@@ -259,22 +269,14 @@ void Merger::copyColumns(bool update, const QSqlRecord& candidate, qint64 target
 
 void Merger::raiseRegistryCounter()
 {
-    // Every number held, once a run: the numbers of the counter's form (7
-    // digits) are then watched through their index, so that one another desk
-    // gave since is seen too.
+    // Every number held, once a run. A number another desk gives meanwhile
+    // comes from the counter read here, in the candidate's transaction; one
+    // typed by hand above it is caught by the check before the commit.
     if (!heldMax_)
         heldMax_ = office_
                        .scalar(QStringLiteral("select max(cast(Vergi_Numarasi as integer)) from C_MUSTERI where "
                                               "Vergi_Numarasi <> '' and Vergi_Numarasi not glob '*[^0-9]*'"))
                        .toLongLong();
-    const QString top = office_
-                            .scalar(QStringLiteral(
-                                "select Vergi_Numarasi from C_MUSTERI where Vergi_Numarasi between '0000000' and "
-                                "'9999999' and Vergi_Numarasi glob '[0-9][0-9][0-9][0-9][0-9][0-9][0-9]' order by "
-                                "Vergi_Numarasi desc limit 1"))
-                            .toString();
-    if (!top.isEmpty())
-        heldMax_ = std::max(*heldMax_, top.toLongLong());
     const QString last = office_.scalar(QStringLiteral("select SonSicil from C_SAYI")).toString();
     const auto counter = numbers::parseInteger(last);
     if (!counter || *counter < *heldMax_)
@@ -286,7 +288,7 @@ void Merger::KayitIslemK(bool update, const QSqlRecord& candidate, qint64 target
     const QString name = candidateName(candidate);
     const qint64 packageKey = db::integer(candidate, L("Musteri_Key"));
     const PackagePhoto photo = photos_.photo(packageKey);
-    const bool registryPhoto = update && files::exists(personPhoto(targetKey));
+    const bool registryPhoto = update && photoFolder().has(targetKey);
     auto photoRefused = [&] {
         if (!photo.problem.isEmpty())
             lines.add(name + QStringLiteral(" --> Pakette Gelen Fotoğraf (") + photo.name +

@@ -65,12 +65,14 @@ public:
 
     // What the last merge did; cleared by take().
     Merged take();
+    // After the candidate's transaction was committed (what the merge did).
+    void committed(const Merged& merged);
     // After the candidate's transaction was rolled back (what the merge did):
     // the form shows no person that is not stored.
     void rolledBack(const Merged& merged);
 
-    // The host path of a person's photo in the photo folder.
-    QString personPhoto(qint64 key) const;
+    // The registry's photo folder.
+    PhotoFolder& photoFolder();
 
 private:
     void KayitIslemK(bool update, const QSqlRecord& candidate, qint64 targetKey, Lines& lines);
@@ -93,7 +95,8 @@ private:
     HeldPrompts* held_;
     Merged merged_;
     QString clubChangedFrom_;
-    std::optional<qint64> heldMax_;  // the highest registry number held, once read  // the update moves the person from this club
+    std::optional<qint64> heldMax_;           // the highest registry number held, once read
+    std::optional<PhotoFolder> photoFolder_;  // the update moves the person from this club
 };
 
 // A package's identity number that a registry may hold: empty, or one that

@@ -182,4 +182,31 @@ PackagePhoto PhotoSource::photo(qint64 packageKey)
     return p;
 }
 
+PhotoFolder::PhotoFolder(const QString& hostFolder) : folder_(QDir::cleanPath(hostFolder))
+{
+    for (const QString& name : QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString folded = name.toCaseFolded();
+        if (!names_.contains(folded))
+            names_.insert(folded, name);
+    }
+}
+
+QString PhotoFolder::file(qint64 key) const
+{
+    const QString name = QStringLiteral("R%1.jpg").arg(key);
+    return folder_ + u'/' + names_.value(name.toCaseFolded(), name);
+}
+
+bool PhotoFolder::has(qint64 key) const
+{
+    return names_.contains(QStringLiteral("r%1.jpg").arg(key)) && QFileInfo(file(key)).isFile();
+}
+
+void PhotoFolder::written(qint64 key)
+{
+    const QString name = QStringLiteral("R%1.jpg").arg(key);
+    if (!names_.contains(name.toCaseFolded()))
+        names_.insert(name.toCaseFolded(), name);
+}
+
 }  // namespace zep::import

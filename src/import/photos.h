@@ -47,4 +47,24 @@ private:
     std::unique_ptr<archive::Reader> archive_;
 };
 
+// The registry's photo folder for one run: its names read once and then kept
+// as the run writes there, so that finding a person's photo (in whatever
+// letter case the folder spells it) never reads again a folder that changes
+// with every commit: the registry's journals come and go beside the photos.
+class PhotoFolder {
+public:
+    explicit PhotoFolder(const QString& hostFolder);
+
+    // The host path of the person's photo: the name the folder holds it
+    // under, else R<key>.jpg.
+    QString file(qint64 key) const;
+    bool has(qint64 key) const;
+    // The run wrote file(key).
+    void written(qint64 key);
+
+private:
+    QString folder_;
+    QHash<QString, QString> names_;  // case-folded name -> the name as spelled
+};
+
 }  // namespace zep::import

@@ -17,10 +17,19 @@ RunFiles::RunFiles(db::Connection& office, const QString& resultHost, const QStr
         result_ = true;
         office_.exec(QStringLiteral("ATTACH DATABASE ? AS ") + kLog, {logHost});
         log_ = true;
+        // A candidate commits in three files at once; their journals are kept
+        // between the commits instead of being made and removed each time
+        // (the file system's inode allocation was most of the work): the
+        // registry's is cut to nothing, so that nothing is left beside it that
+        // any reader could take for a journal to replay, and the run's own
+        // files keep theirs with a cleared head. Every journal still makes
+        // each commit whole; at the end of the run the usual mode comes back
+        // and the kept journals go.
         for (const QString& name : {kResult, kLog}) {
-            office_.exec(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(name));
+            office_.exec(QStringLiteral("PRAGMA %1.journal_mode=PERSIST").arg(name));
             office_.exec(QStringLiteral("PRAGMA %1.synchronous=FULL").arg(name));
         }
+        office_.exec(QStringLiteral("PRAGMA main.journal_mode=TRUNCATE"));
         // Written only when something is missing: another desk may hold the
         // registry's write lock, and a log that is whole needs no lock.
         auto has = [&](const QString& table, const QString& column) {
@@ -56,6 +65,15 @@ RunFiles::~RunFiles()
 
 void RunFiles::detach()
 {
+    // The registry's connection goes back to what every other user of it
+    // expects.
+    try {
+        office_.exec(QStringLiteral("PRAGMA main.journal_mode=DELETE"));
+        for (const auto& [attached, name] : {std::pair{log_, kLog}, std::pair{result_, kResult}})
+            if (attached)
+                office_.exec(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(name));
+    } catch (const db::DbError&) {
+    }
     for (const auto& [attached, name] : {std::pair{log_, kLog}, std::pair{result_, kResult}}) {
         if (!attached)
             continue;

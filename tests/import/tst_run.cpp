@@ -346,6 +346,15 @@ private slots:
         QVERIFY(body.contains("0001003"));
         QVERIFY(!o.status->smsVisible());
 
+        // The journals the run kept between its commits are gone with it:
+        // beside the registry, its log and the result copy lies nothing.
+        QCOMPARE(QDir(o.pf.drive(u'C') + QStringLiteral("/CO/TRN_PROG"))
+                     .entryList({QStringLiteral("*-journal"), QStringLiteral("*-mj*"), QStringLiteral("*.kilit")},
+                                QDir::Files | QDir::Hidden),
+                 QStringList{});
+        QCOMPARE(QDir(o.pf.drive(u'A')).entryList({QStringLiteral("*-journal")}, QDir::Files | QDir::Hidden),
+                 QStringList{});
+
         // The form shows the last person written, under that person's key.
         QVERIFY(!o.form->importRunning());
         QVERIFY(!o.form->state().importMode);
