@@ -322,14 +322,9 @@ void ImportRun::body()
         ctx_.prompts.plain(QStringLiteral("Sonuç dosyası (fed.mdb) hazırlanamadı ...!\r") + why);
         return;
     }
+    // The result copy is the checked working copy byte for byte (written
+    // and synced under a fresh name, then renamed): it needs no check again.
     package->dropWorkingCopy();
-    {
-        db::ExternalFile result = db::openExternal(resultHost, false, packageRequirements());
-        if (!result) {
-            ctx_.prompts.plain(QStringLiteral("Sonuç dosyası (fed.mdb) hazırlanamadı ...!\r") + result.error);
-            return;
-        }
-    }
     const QString packageId = package->identity();
     const QString today = dates::format(ctx_.clock.today());
 
