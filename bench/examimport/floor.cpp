@@ -1,6 +1,7 @@
 #include "floor.h"
 
 #include "data/nameorder.h"
+#include "import/merge.h"
 #include "import/progress.h"
 #include "person/fields.h"
 #include "person/save.h"
@@ -130,37 +131,6 @@ QString shown(const QString& stored)
 {
     const QDate d = QDate::fromString(stored.left(10), Qt::ISODate);
     return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
-}
-
-// The candidate's columns an update takes, in the import's order (new
-// persons take these and the new-only ones).
-struct Copied {
-    QStringList columns;
-    bool newOnly;
-};
-
-QList<Copied> copiedColumns()
-{
-    auto cols = [](std::initializer_list<const char*> names) {
-        QStringList out;
-        for (const char* n : names)
-            out.append(QLatin1String(n));
-        return out;
-    };
-    QStringList fourth = cols({"Sokak", "Cadde", "No1", "Semt", "Mahalle", "Adres", "E10", "E16", "E19", "E14", "E17",
-                               "E15", "E18", "E21", "E22", "E23", "E24"});
-    for (int i = 26; i <= 42; ++i)
-        fourth.append(QStringLiteral("E%1").arg(i));
-    fourth += cols({"E44", "E47", "E48", "E49"});
-    QStringList eighth;
-    for (int i = 59; i <= 67; ++i)
-        eighth.append(QStringLiteral("E%1").arg(i));
-    eighth += cols({"E70", "E75", "M3", "M4", "M7"});
-    return {{cols({"Ad_Soyad"}), true},      {cols({"Telefonlar", "Fax"}), false},
-            {cols({"Vergi_Dairesi"}), true}, {fourth, false},
-            {cols({"E53"}), true},           {cols({"E58"}), false},
-            {cols({"Adi", "Soyadi"}), true}, {eighth, false},
-            {cols({"E50"}), true},           {cols({"E25"}), false}};
 }
 
 bool isDate(const QString& col)
@@ -426,7 +396,8 @@ int runFloor(const FloorRun& r)
     for (int i = 0; i < columns.size() + 13; ++i)
         insertSql += ", ?";
     insertSql += ")";
-    const QList<Copied> copied = copiedColumns();
+    // The package's columns the form takes (the import's list of them).
+    const QList<import::CopiedColumns>& copied = import::copiedColumns();
 
     auto takeCounter = [&](const char* column) {
         sqlite3_stmt* s = d.st(std::string("select ") + column + " from C_SAYI limit 1");
@@ -508,7 +479,7 @@ int runFloor(const FloorRun& r)
         }
         QList<reports::StatusLine> lines;
         QStringList kept;
-        for (const Copied& group : copied) {
+        for (const import::CopiedColumns& group : copied) {
             if (update && group.newOnly)
                 continue;
             for (const QString& col : group.columns) {

@@ -14,13 +14,6 @@
 #include <unistd.h>
 #include <cerrno>
 
-#ifndef O_NOFOLLOW
-#define O_NOFOLLOW 0
-#endif
-#ifndef O_CLOEXEC
-#define O_CLOEXEC 0
-#endif
-
 namespace zep::import {
 
 namespace {
@@ -85,7 +78,7 @@ Claim Claim::take(const QString& folderHost, const QString& what, const QString&
     // that opened the old file in the meantime finds it is no longer the one
     // of that name and opens again.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const int fd = ::open(encoded.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int fd = safefiles::openNoFollow(path, O_RDWR | O_CREAT);
         if (fd < 0) {
             if (error)
                 *error = safefiles::systemText(errno);

@@ -271,18 +271,22 @@ void ImportRun::body()
     const QString holder =
         holderText(ctx_.session.userName, QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm")));
     const QString claims = QFileInfo(office_.path()).absolutePath();
-    QString heldBy, claimError;
-    Claim packageClaim =
-        Claim::take(claims, QStringLiteral("paket:") + package->identity(), holder, &heldBy, &claimError);
-    if (!packageClaim.held()) {
-        ctx_.prompts.plain(
-            claimError.isEmpty()
-                ? QStringLiteral("Bu paket şu anda başka bir masada aktarılıyor ...!\rAktaran: %1\rAynı paket aynı "
-                                 "anda iki kez aktarılamaz; lütfen o aktarma bittikten sonra tekrar deneyiniz.")
-                      .arg(heldBy.isEmpty() ? QStringLiteral("bilinmiyor") : heldBy)
-                : QStringLiteral("Paketin aktarılmakta olduğu işaretlenemedi ...!\r") + claimError);
+    // The hold, or its refusal shown (heldText: %1 names the holder).
+    auto hold = [&](const QString& what, const QString& heldText, const QString& failedText) {
+        QString heldBy, error;
+        Claim claim = Claim::take(claims, what, holder, &heldBy, &error);
+        if (!claim.held())
+            ctx_.prompts.plain(error.isEmpty() ? heldText.arg(heldBy.isEmpty() ? QStringLiteral("bilinmiyor") : heldBy)
+                                               : failedText + QStringLiteral(" ...!\r") + error);
+        return claim;
+    };
+    Claim packageClaim = hold(QStringLiteral("paket:") + package->identity(),
+                              QStringLiteral("Bu paket şu anda başka bir masada aktarılıyor ...!\rAktaran: %1\rAynı "
+                                             "paket aynı anda iki kez aktarılamaz; lütfen o aktarma bittikten "
+                                             "sonra tekrar deneyiniz."),
+                              QStringLiteral("Paketin aktarılmakta olduğu işaretlenemedi"));
+    if (!packageClaim.held())
         return;
-    }
     if (!package->makeFolder(&message)) {
         ctx_.prompts.plain(message);
         return;
@@ -300,16 +304,13 @@ void ImportRun::body()
     } tidy{*this, *package};
     const QString folder = package->folder();
     const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
-    Claim folderClaim = Claim::take(claims, QStringLiteral("klasör:") + canonicalFolder, holder, &heldBy, &claimError);
-    if (!folderClaim.held()) {
-        ctx_.prompts.plain(
-            claimError.isEmpty()
-                ? QStringLiteral("Seçilen klasördeki sonuç dosyası (fed.mdb) şu anda başka bir masadaki aktarmada "
-                                 "kullanılıyor ...!\rAktaran: %1\rLütfen o aktarma bittikten sonra tekrar deneyiniz.")
-                      .arg(heldBy.isEmpty() ? QStringLiteral("bilinmiyor") : heldBy)
-                : QStringLiteral("Sonuç klasörünün kullanılmakta olduğu işaretlenemedi ...!\r") + claimError);
+    Claim folderClaim = hold(QStringLiteral("klasör:") + canonicalFolder,
+                             QStringLiteral("Seçilen klasördeki sonuç dosyası (fed.mdb) şu anda başka bir masadaki "
+                                            "aktarmada kullanılıyor ...!\rAktaran: %1\rLütfen o aktarma bittikten "
+                                            "sonra tekrar deneyiniz."),
+                             QStringLiteral("Sonuç klasörünün kullanılmakta olduğu işaretlenemedi"));
+    if (!folderClaim.held())
         return;
-    }
 
     // 3. The result copy is made afresh, with its journal: a journal left by
     // a stopped run belongs to the copy that goes now (what that run

@@ -24,16 +24,17 @@ QString L(const char* s)
     return QString::fromLatin1(s);
 }
 
-// The candidate's columns that go into the form, in order; new-only columns
-// are left alone for an update, so the registry person keeps its own.
-struct Copied {
-    QStringList columns;
-    bool newOnly;
-};
-
-const QList<Copied>& copiedColumns()
+void addUnique(QStringList& list, const QString& item)
 {
-    static const QList<Copied> list = [] {
+    if (!list.contains(item))
+        list.append(item);
+}
+
+}  // namespace
+
+const QList<CopiedColumns>& copiedColumns()
+{
+    static const QList<CopiedColumns> list = [] {
         auto cols = [](std::initializer_list<const char*> names) {
             QStringList out;
             for (const char* n : names)
@@ -49,7 +50,7 @@ const QList<Copied>& copiedColumns()
         for (int i = 59; i <= 67; ++i)
             eighth.append(QStringLiteral("E%1").arg(i));
         eighth += cols({"E70", "E75", "M3", "M4", "M7"});
-        return QList<Copied>{
+        return QList<CopiedColumns>{
             {cols({"Ad_Soyad"}), true},      {cols({"Telefonlar", "Fax"}), false},
             {cols({"Vergi_Dairesi"}), true}, {fourth, false},
             {cols({"E53"}), true},           {cols({"E58"}), false},
@@ -59,14 +60,6 @@ const QList<Copied>& copiedColumns()
     }();
     return list;
 }
-
-void addUnique(QStringList& list, const QString& item)
-{
-    if (!list.contains(item))
-        list.append(item);
-}
-
-}  // namespace
 
 bool fitIdentityNumber(const QString& number, const QString& passport)
 {
@@ -205,7 +198,7 @@ void Merger::copyColumns(bool update, const QSqlRecord& candidate, qint64 target
 {
     const QString name = candidateName(candidate);
     QStringList kept, cut;
-    for (const Copied& group : copiedColumns()) {
+    for (const CopiedColumns& group : copiedColumns()) {
         if (update && group.newOnly)
             continue;
         for (const QString& col : group.columns) {

@@ -99,6 +99,15 @@ private:
     std::optional<PhotoFolder> photoFolder_;  // the update moves the person from this club
 };
 
+// The candidate's columns that go into the person record form, in the
+// order they go in; the new-only ones are left alone for an update, so the
+// registry person keeps its own.
+struct CopiedColumns {
+    QStringList columns;
+    bool newOnly = false;
+};
+const QList<CopiedColumns>& copiedColumns();
+
 // A package's identity number that a registry may hold: empty, or one that
 // passes the checksum, or a foreign passport number written in its place.
 bool fitIdentityNumber(const QString& number, const QString& passport);

@@ -15,13 +15,6 @@
 #include <unistd.h>
 #include <cerrno>
 
-#ifndef O_NOFOLLOW
-#define O_NOFOLLOW 0
-#endif
-#ifndef O_CLOEXEC
-#define O_CLOEXEC 0
-#endif
-
 namespace zep::import {
 
 namespace {
@@ -115,7 +108,7 @@ std::unique_ptr<Package> Package::open(const QString& chosenHost, const archive:
 
 bool Package::copyDatabase(const QString& sourceHost, qint64 maxBytes, QString* message)
 {
-    const int in = ::open(QFile::encodeName(sourceHost).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int in = safefiles::openNoFollow(sourceHost, O_RDONLY);
     if (in < 0) {
         *message = QStringLiteral("Seçilen dosya okunamadı ...!\r") + safefiles::systemText(errno);
         return false;

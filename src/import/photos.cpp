@@ -16,13 +16,6 @@
 #include <unistd.h>
 #include <cerrno>
 
-#ifndef O_NOFOLLOW
-#define O_NOFOLLOW 0
-#endif
-#ifndef O_CLOEXEC
-#define O_CLOEXEC 0
-#endif
-
 namespace zep::import {
 
 namespace {
@@ -40,7 +33,7 @@ QString tooLarge()
 // Reads at most one byte past the limit of a plain file (never through a link).
 QString readPlain(const QString& hostPath, QByteArray* bytes)
 {
-    const int fd = ::open(QFile::encodeName(hostPath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = safefiles::openNoFollow(hostPath, O_RDONLY);
     if (fd < 0)
         return safefiles::systemText(errno);
     struct stat st {};

@@ -194,6 +194,11 @@ bool place(const QString& hostPath, const QByteArray& bytes, QString* why)
         hostPath, why, [&](int fd) { return writeAll(fd, bytes.constData(), bytes.size()); }, false);
 }
 
+int openNoFollow(const QString& hostPath, int flags, int mode)
+{
+    return ::open(QFile::encodeName(hostPath).constData(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
 bool isLink(const QString& hostPath)
 {
     struct stat st;
@@ -221,7 +226,7 @@ bool write(const QString& hostPath, const QByteArray& bytes, QString* why)
 
 bool copy(const QString& sourceHostPath, const QString& hostPath, QString* why)
 {
-    const int in = ::open(QFile::encodeName(sourceHostPath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int in = openNoFollow(sourceHostPath, O_RDONLY);
     if (in < 0) {
         if (why)
             *why = errnoText();

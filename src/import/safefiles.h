@@ -10,6 +10,11 @@
 // into place, which replaces the name and never writes where a link points.
 namespace zep::import::safefiles {
 
+// Opens a name that must not be a link (a link is refused, not followed),
+// for this process alone (closed in programs it starts): open(2)'s flags and
+// mode otherwise. -1 and errno on failure.
+int openNoFollow(const QString& hostPath, int flags, int mode = 0644);
+
 // True when the name itself is a link (also a dangling one).
 bool isLink(const QString& hostPath);
 // Removes a plain file (a link is never removed here, nor followed). True when

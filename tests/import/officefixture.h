@@ -164,6 +164,18 @@ inline QStringList dump(const QString& dbHost)
     return out;
 }
 
+// The lines a package imported again gives the candidates an earlier run
+// wrote: that run's line, then the note that it was not written again.
+inline QStringList writtenBefore(const QStringList& written)
+{
+    QStringList out;
+    for (const QString& l : written)
+        out << l
+            << l.section(QStringLiteral(" ("), 0, 0) +
+                   QStringLiteral(" --> Bu Paketin 21.12.2026 Tarihli Aktarımında Yazılmıştı; Yeniden Yazılmadı.");
+    return out;
+}
+
 // Every file below a folder with its hash, to show what a run left alone.
 inline QMap<QString, QByteArray> treeHashes(const QString& folder, const QString& skipFolder = {})
 {

@@ -162,14 +162,7 @@ private slots:
         o.pf.prompts().answer(true);
         o.run(mdb);
         QVERIFY(o.loopStarted);
-        QStringList again;
-        for (const QString& l : written)
-            again << l
-                  << l.section(QStringLiteral(" ("), 0, 0) +
-                         QStringLiteral(
-                             " --> Bu Paketin 21.12.2026 Tarihli Aktarımında Yazılmıştı; Yeniden "
-                             "Yazılmadı.");
-        QCOMPARE(o.candidateLines(), again);
+        QCOMPARE(o.candidateLines(), writtenBefore(written));
         QCOMPARE(o.persons(), persons);
     }
 

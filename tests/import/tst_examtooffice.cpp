@@ -278,14 +278,7 @@ struct Exchange {
         o.pf.prompts().answer(true);
         o.run(zip);
         QVERIFY(o.pf.prompts().allAnswersUsed());
-        QStringList again;
-        for (const QString& l : lines)
-            again << l
-                  << l.section(QStringLiteral(" ("), 0, 0) +
-                         QStringLiteral(
-                             " --> Bu Paketin 21.12.2026 Tarihli Aktarımında Yazılmıştı; Yeniden "
-                             "Yazılmadı.");
-        QCOMPARE(o.candidateLines(), again);
+        QCOMPARE(o.candidateLines(), writtenBefore(lines));
         QCOMPARE(o.persons(), persons + 2);
         const QString second = QDir(o.importRun->stagingFolder()).filePath(QStringLiteral("fed.mdb"));
         QVERIFY(second != result);
