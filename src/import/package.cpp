@@ -149,8 +149,9 @@ bool Package::copyDatabase(const QString& sourceHost, qint64 maxBytes, QString* 
         }
         hash.addData(QByteArrayView(buffer.constData(), n));
         if (out->write(buffer.constData(), n) != n) {
+            const int e = errno;
             ::close(in);
-            *message = QStringLiteral("Geçici klasöre çalışma kopyası yazılamadı ...!\r") + out->errorString();
+            *message = QStringLiteral("Geçici klasöre çalışma kopyası yazılamadı ...!\r") + safefiles::systemText(e);
             return false;
         }
     }
