@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+
+class QFile;
 
 // The built-in archiver (ZIP). Archives are written under a temporary name
 // beside the target and renamed to the target only once they are complete and
@@ -105,6 +108,35 @@ private:
     std::unique_ptr<Handle> handle_;
     QList<EntryInfo> entries_;
     QString error_;
+};
+
+// An archive from outside held open, so that its entries are read one at a
+// time when they are needed (nothing is unpacked beside it). Every entry is
+// checked as by inspect() when it is opened.
+class Reader {
+public:
+    // Null, with the reason, when the archive cannot be opened or an entry
+    // fails its checks.
+    static std::unique_ptr<Reader> open(const QString& archiveHostPath, const Limits& limits, QString* error);
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    const Listing& listing() const { return listing_; }
+    // The entry of that name, compared without regard to case; null when none.
+    const EntryInfo* find(const QString& name) const;
+    // At most maxBytes of an entry, whatever size it declares; `more` is set
+    // when it holds more than that. False, with the reason, when the entry
+    // cannot be read (damaged, or not the size it declares).
+    bool read(const EntryInfo& entry, qint64 maxBytes, QByteArray* bytes, bool* more, QString* error);
+    // The whole entry into a file open for writing.
+    bool writeTo(const EntryInfo& entry, QFile& out, QString* error);
+
+private:
+    struct Zip;
+    Reader(std::unique_ptr<Zip> zip, Listing listing);
+    std::unique_ptr<Zip> zip_;
+    Listing listing_;
 };
 
 }  // namespace zep::archive

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "reports/status.h"
+
 #include <QHash>
+#include <QList>
 #include <QString>
 
 namespace zep::db {
@@ -10,17 +13,20 @@ class Connection;
 namespace zep::import {
 
 // What an import writes beside the registry, attached to the registry's own
-// connection for the candidate loop, so that one transaction commits a
-// candidate's registry change, its mark in the result copy and its note in the
-// run's log together: a run stopped anywhere (a kill, a failure) leaves the
-// three agreeing, and a later run of the same package continues from them.
+// connection for the run, so that one transaction commits a candidate's
+// registry change, its mark in the result copy and its note in the run's
+// log together: a run stopped anywhere (a kill, a failure) leaves the three
+// agreeing, and a later run of the same package continues from them.
 //
-// The log (Aktarim.mdb beside the registry) holds the candidates of an
-// unfinished run, by package; a run that completes clears its package's notes,
-// so that importing a package again later is an import like any other.
+// The log (Aktarim.mdb beside the registry) keeps, by package, every
+// candidate a run wrote with the lines the status list gave it, and whether
+// a run of the package went to its end. A later run of the package (after a
+// stop, or to put right what failed) takes those candidates as done: their
+// marks go into the new result copy at once and their lines into its list,
+// so the result copy always shows everyone the package promoted.
 class RunFiles {
 public:
-    // Schema names of the attached files in the statements of the loop.
+    // Schema names of the attached files in the statements of the run.
     static inline const QString kResult = QStringLiteral("sonuc");
     static inline const QString kLog = QStringLiteral("aktarim");
 
@@ -30,18 +36,32 @@ public:
     RunFiles(const RunFiles&) = delete;
     RunFiles& operator=(const RunFiles&) = delete;
 
-    // A candidate written by an earlier run of the package that did not end.
+    // A candidate an earlier run of the package wrote.
     struct Done {
         qint64 personKey = 0;
         QString registry;  // the registry number it was written with
         bool isNew = false;
-        QString date;  // dd.mm.yyyy, the day it was written
+        QString date;                      // dd.mm.yyyy, the day it was written
+        QList<reports::StatusLine> lines;  // its lines in that run's list
     };
     QHash<qint64, Done> done(const QString& packageId);
+    // The day a run of the package went to its end (dd.mm.yyyy), or empty.
+    QString finishedOn(const QString& packageId);
     // In the candidate's transaction.
     void note(const QString& packageId, qint64 packageKey, const Done& done);
-    // The run completed.
-    void forget(const QString& packageId);
+    // A run went to its end.
+    void finish(const QString& packageId, const QString& date);
+
+    // The candidate's mark in the result copy: the registry number it has,
+    // the new belt as the current one, the office's stamp of the day.
+    void markResult(qint64 packageKey, const QString& registry, const QString& date);
+    // The same on a connection to the result copy itself (schema "main").
+    static void markResult(db::Connection& result, const QString& schema, qint64 packageKey, const QString& registry,
+                           const QString& date);
+    // Whether the registry still holds the person a note names, with the
+    // number it was written with (a registry put back from a copy since may
+    // not).
+    bool stillHeld(const Done& done);
 
     // The log's file beside the registry's.
     static QString logFileFor(const QString& registryHost);
@@ -53,8 +73,8 @@ private:
     bool log_ = false;
 };
 
-// What names one package whatever folder it was unpacked into: the hash of
-// the package file's bytes. Empty when the file cannot be read.
-QString packageIdentity(const QString& packageHost);
+// Lines of the status list as the log keeps them, and back.
+QString encodeLines(const QList<reports::StatusLine>& lines);
+QList<reports::StatusLine> decodeLines(const QString& text);
 
 }  // namespace zep::import

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/pictures.h"
+
 #include "core/files.h"
 #include "data/db.h"
 #include "data/reference.h"
@@ -54,7 +56,8 @@ struct ExamFixture {
         if (f.open(QIODevice::WriteOnly))
             f.write(bytes);
     }
-    void photo(qint64 key, qint64 size = 3000) { writeFile(photoPath(key), randomBytes(size)); }
+    // A photo of exactly that size, one the import at the office takes too.
+    void photo(qint64 key, qint64 size = 3000) { writeFile(photoPath(key), jpegPhoto(quint32(key), size)); }
     QString photoPath(qint64 key) { return pf.programFile(QStringLiteral("R%1.jpg").arg(key)); }
 
     static db::PersonSet setOf(const QList<qint64>& keys)

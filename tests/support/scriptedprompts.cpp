@@ -89,8 +89,8 @@ void ScriptedPrompts::message(MessageKind kind, const QString& text)
 {
     shown_.append(Shown{false, kind, text, {}});
     shown_.last().progressesOpen = progressesOpen();
-    if (whileShown)
-        whileShown(text);
+    if (onShown)
+        onShown(shown_.last());
 }
 
 int ScriptedPrompts::progressesOpen() const
@@ -105,8 +105,8 @@ bool ScriptedPrompts::confirm(const Question& q)
 {
     shown_.append(Shown{true, MessageKind::Plain, q.text, q});
     shown_.last().progressesOpen = progressesOpen();
-    if (whileShown)
-        whileShown(q.text);
+    if (onShown)
+        onShown(shown_.last());
     if (confirms_.isEmpty()) {
         unscripted(QStringLiteral("question: ") + q.text);
         return false;

@@ -26,6 +26,10 @@ public:
         int progressesOpen = 0;
     };
 
+    // Called as each message or question is shown (a test looks at what
+    // holds while the person would be reading it).
+    std::function<void(const Shown&)> onShown;
+
     // Scripting.
     void answer(bool yes) { confirms_.enqueue(yes); }
     void answerFile(const QString& hostPath) { files_.enqueue(hostPath); }
@@ -64,10 +68,6 @@ public:
     // True when every scripted answer was used.
     bool allAnswersUsed() const;
     void clear();
-
-    // Called as each message or question is shown, for a test to look at
-    // what holds while the person reads it (no transaction open, say).
-    std::function<void(const QString& text)> whileShown;
 
     void message(MessageKind kind, const QString& text) override;
     bool confirm(const Question& question) override;
