@@ -163,19 +163,23 @@ private slots:
     }
 
     // A crash's journal whose records do not verify (4 KB of it zeroed, as a
-    // failing disk leaves it) is not replayed: the file and the journal stay
-    // byte for byte, copies of both are kept aside and the opening says so.
-    // The same journal whole is rolled back and the file opens with what was
-    // committed.
+    // failing disk leaves it; cut short within a segment's records, or
+    // within its header, which the engine would drop unread) is not
+    // replayed: the file and the journal stay byte for byte, copies of both
+    // are kept aside and the opening says so. The same journal whole is
+    // rolled back and the file opens with what was committed.
     void hotJournalIsReplayedOnlyWhole_data()
     {
-        QTest::addColumn<bool>("damaged");
-        QTest::newRow("whole") << false;
-        QTest::newRow("4 KB zeroed") << true;
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("whole") << QString();
+        QTest::newRow("4 KB zeroed") << QStringLiteral("zeroed");
+        QTest::newRow("cut within its records") << QStringLiteral("cut");
+        QTest::newRow("cut within its header") << QStringLiteral("header");
     }
     void hotJournalIsReplayedOnlyWhole()
     {
-        QFETCH(bool, damaged);
+        QFETCH(QString, damage);
+        const bool damaged = !damage.isEmpty();
         test::ProgramFolder pf;
         test::prepareRegistry(pf, 300);
         const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
@@ -189,32 +193,34 @@ private slots:
         }
         QByteArray j = readAll(journal);
         QVERIFY(j.size() > 8192);
-        if (damaged) {
-            // In the middle of the records of the segment with the most of
-            // them, as its header counts them (the engine made them whole
-            // before it wrote any page of theirs into the file).
-            const qint64 sector = get32(j, 20);
-            const qint64 record = qint64(get32(j, 24)) + 8;
-            qint64 at = 0;
-            quint32 most = 0;
-            for (qint64 header = 0; header + 28 <= j.size();) {
-                const quint32 records = get32(j, int(header) + 8);
-                if (records > most) {
-                    most = records;
-                    at = header + sector + record * (records / 2);
-                }
-                const qint64 end = header + sector + record * records;
-                header = ((end - 1) / sector + 1) * sector;
-                if (records == 0 || header + 28 > j.size() || get32(j, int(header)) != get32(j, 0))
-                    break;
+        // The middle of the records of the segment with the most of them, as
+        // its header counts them (the engine made them whole before it wrote
+        // any page of theirs into the file).
+        const qint64 sector = get32(j, 20);
+        const qint64 record = qint64(get32(j, 24)) + 8;
+        qint64 middle = 0;
+        quint32 most = 0;
+        for (qint64 header = 0; header + 28 <= j.size();) {
+            const quint32 records = get32(j, int(header) + 8);
+            if (records > most) {
+                most = records;
+                middle = header + sector + record * (records / 2);
             }
-            QVERIFY(most > 2);
-            QVERIFY(at + 4096 <= j.size());
-            j.replace(int(at), 4096, QByteArray(4096, '\0'));
-            QFile f(journal);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(j);
+            const qint64 end = header + sector + record * records;
+            header = ((end - 1) / sector + 1) * sector;
+            if (records == 0 || header + 28 > j.size() || get32(j, int(header)) != get32(j, 0))
+                break;
         }
+        QVERIFY(most > 2);
+        QVERIFY(middle + 4096 <= j.size());
+        if (damage == QLatin1String("zeroed"))
+            j.replace(int(middle), 4096, QByteArray(4096, '\0'));
+        else if (damage == QLatin1String("cut"))
+            j.truncate(int(middle) + 100);
+        else if (damage == QLatin1String("header"))
+            j.truncate(20);
+        if (damaged)
+            QVERIFY(test::writeFile(journal, j));
         const QByteArray fileBefore = readAll(file);
 
         pf.prompts().clear();
