@@ -4,6 +4,7 @@
 // photo.
 #include "data/db.h"
 #include "list/recyclebin.h"
+#include "list/removal.h"
 #include "login/login.h"
 #include "person/personfixture.h"
 #include "person/save.h"
@@ -285,6 +286,55 @@ private slots:
         QVERIFY(readAll(pf.programFile(QStringLiteral("R2.jpg"))) == test::seedPhoto(key));
         QVERIFY(!QFile::exists(pf.programFile(QStringLiteral("R2.jpg.part"))));
         QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_FOTO_BEKLEYEN")), 0);
+    }
+
+    // A bring-back stopped dead after its commit leaves the photo and the
+    // companion's member in its notes until an opening carries them out. A
+    // desk that was open all along may delete the person again before that:
+    // the bin then keeps the photo and the member from the notes, and the
+    // next bring-back puts both back.
+    void aDeletionBeforeACutOffBringBackIsFinishedKeepsItsPhotoAndMember()
+    {
+        test::ProgramFolder pf;
+        test::prepareRegistry(pf, 2);
+        const qint64 key = 2;
+        login::Login desk(pf.context());
+        QCOMPARE(desk.open(), login::Login::Opened::Ready);
+        db::Connection& c = *desk.connection();
+        auto deleteIntoBin = [&] {
+            QStringList photos;
+            db::Transaction tx(c);
+            list::removeIntoBin(pf.context(), c, pf.context().dataFolder(), {key}, photos);
+            tx.commit();
+            list::finishRemoval(pf.context(), c, {key}, photos);
+            return list::RecycleBin(pf.context(), c).list().value(0).id;
+        };
+        auto members = [&] {
+            auto vio = db::Connection::open(pf.programFile(QStringLiteral("Vio.MDB")), db::OpenMode::ReadOnly);
+            return vio->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE Sokak = ?"), {QString::number(key)});
+        };
+        const qint64 first = deleteIntoBin();
+        QVERIFY(first > 0);
+        QCOMPARE(members(), 0);
+        {
+            Driver restore(pf, {QStringLiteral("restore-stop"), QString::number(first)});
+            QVERIFY(restore.started());
+            QVERIFY(restore.waitFor(QStringLiteral("committed")));
+            QVERIFY(restore.finish());
+            QCOMPARE(restore.exitStatus(), QProcess::CrashExit);
+        }
+        QVERIFY(!QFile::exists(pf.programFile(QStringLiteral("R2.jpg"))));
+        QCOMPARE(members(), 0);
+
+        const qint64 second = deleteIntoBin();
+        QVERIFY(second > 0);
+        pf.prompts().answer(true);
+        QVERIFY(list::RecycleBin(pf.context(), c).restore(second));
+        QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE Musteri_Key = ?"), {key}), 1);
+        QVERIFY(readAll(pf.programFile(QStringLiteral("R2.jpg"))) == test::seedPhoto(key));
+        QCOMPARE(members(), 1);
+        QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_FOTO_BEKLEYEN")), 0);
+        QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_VIO_BEKLEYEN")), 0);
     }
 };
 
