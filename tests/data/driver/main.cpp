@@ -4,7 +4,10 @@
 // list's deletion, the recycle bin) and says on its standard output, one
 // line each, what it has done once it is done ("saved 12 ALİ5 YILMAZ").
 // A line is written only after the action's commit, so every line is a
-// confirmation the person at the screen would have seen.
+// confirmation the person at the screen would have seen; the changes,
+// deletions and bring-backs are also announced before they start
+// ("updating", "deleting", "restoring"), so that one cut off by a kill is
+// known.
 //
 //   registrydriver ROOT save TAG      new persons and changes, until stopped
 //   registrydriver ROOT bin           deletes the seed persons ("TOHUM...")
@@ -135,6 +138,8 @@ int save(Program& p, const QString& tag)
             person::FormState& s = mine[n % mine.size()];
             const QString phone = QStringLiteral("0312 %1").arg(n);
             s.set(QStringLiteral("Telefonlar"), phone);
+            // Announced first: a change cut off after its commit may be there.
+            say(QStringLiteral("updating %1 %2").arg(s.personKey).arg(phone));
             if (person::savePerson(p.ctx, *c, s, view))
                 say(QStringLiteral("updated %1 %2").arg(s.personKey).arg(phone));
             continue;
