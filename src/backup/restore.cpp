@@ -85,11 +85,23 @@ QString Restore::backupOnDrive(const QString& driveRootHost)
     return all.isEmpty() ? QString() : all.first().host;
 }
 
+namespace {
+
+// The copy of the database of before while it is being written; it takes
+// its dated name only once it is whole.
+QString keptPartName(const QString& clubHostPath)
+{
+    return clubHostPath + QStringLiteral(".geri-onceki");
+}
+
+}  // namespace
+
 void Restore::removeLeftovers(const QString& clubHostPath)
 {
     files::remove(clubHostPath + QStringLiteral(".geri"));
     // A journal left by a restore that was cut off belongs to no file of ours.
     files::remove(clubHostPath + QStringLiteral(".geri-journal"));
+    files::remove(keptPartName(clubHostPath));
 }
 
 QString Restore::lockName(const QString& clubHostPath)
@@ -213,7 +225,8 @@ QString Restore::apply()
         if (rc != SQLITE_OK && rc != SQLITE_DONE) {
             error = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED ? db::lockedText(clubHost_)
                                                                                : QString::fromUtf8(sqlite3_errstr(rc));
-        } else if (!db::vfs::copyFile(to, kept)) {
+        } else if (!db::vfs::copyFile(to, keptPartName(clubHost_)) || !files::rename(keptPartName(clubHost_), kept)) {
+            files::remove(keptPartName(clubHost_));
             error = QStringLiteral("Şu anki veritabanının kopyası alınamadı.");
         } else if (beforeReplace_ && !beforeReplace_()) {
             error = QStringLiteral("Yedek dosyası yerine konulamadı.");

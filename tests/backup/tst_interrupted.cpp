@@ -50,7 +50,8 @@ private slots:
                                   folder + QStringLiteral("Backup.mdb.part"),
                                   folder + QStringLiteral("Backup.mdb.part-journal"),
                                   folder + QStringLiteral("PLT.MDB.geri"),
-                                  folder + QStringLiteral("PLT.MDB.geri-journal")};
+                                  folder + QStringLiteral("PLT.MDB.geri-journal"),
+                                  folder + QStringLiteral("PLT.MDB.geri-onceki")};
         for (const QString& l : left)
             touch(l);
         // Not leftovers: another drive's archive and a file of the user's.

@@ -70,9 +70,11 @@ inline void prepareRegistry(ProgramFolder& pf, int seeds)
 // confirmed, line by line.
 class Driver {
 public:
-    Driver(ProgramFolder& pf, const QStringList& args) : args_(args)
+    Driver(ProgramFolder& pf, const QStringList& args, const QProcessEnvironment& env = {}) : args_(args)
     {
         p_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (!env.isEmpty())
+            p_.setProcessEnvironment(env);
         p_.start(QStringLiteral(ZEP_REGISTRY_DRIVER), QStringList{rootOf(pf)} + args);
     }
     ~Driver()

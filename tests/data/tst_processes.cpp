@@ -336,6 +336,72 @@ private slots:
         QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_FOTO_BEKLEYEN")), 0);
         QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_VIO_BEKLEYEN")), 0);
     }
+
+    // A restore keeps the database of before under a dated name. Stopped
+    // dead while it writes that copy (here: at a file-size limit just above
+    // the backup, below the database), it leaves the database as it was and
+    // no dated file that is not whole; the next restore goes through and
+    // leaves nothing half-written behind either.
+    void aRestoreStoppedWhileKeepingTheFileOfBeforeLeavesNoPartialCopy()
+    {
+        test::ProgramFolder pf;
+        test::prepareRegistry(pf, 20);
+        const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
+        {
+            Driver backup(pf, {QStringLiteral("backup")});
+            QVERIFY(backup.started());
+            QVERIFY(backup.waitFor(QStringLiteral("backed up 1")));
+            QVERIFY(backup.stop());
+        }
+        const qint64 backupSize = QFileInfo(pf.programFile(QStringLiteral("Backup.mdb"))).size();
+        QVERIFY(backupSize > 0);
+        {
+            login::Login l(pf.context());
+            QCOMPARE(l.open(), login::Login::Opened::Ready);
+            db::Transaction tx(*l.connection());
+            for (int i = 0; i < 2000; ++i)
+                test::addPerson(*l.connection(), {{QStringLiteral("Adi"), QStringLiteral("SONRA%1").arg(i)},
+                                                  {QStringLiteral("Adres"), QString(300, u'A')}});
+            tx.commit();
+        }
+        const qint64 limit = backupSize + 65536;
+        QVERIFY(QFileInfo(file).size() > 2 * limit);
+        auto datedCopies = [&] {
+            QStringList out;
+            for (const QString& n : test::filesIn(pf.programFile(QString())))
+                if (n.startsWith(QStringLiteral("PLT_")))
+                    out << n;
+            return out;
+        };
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZEP_DRIVER_FILE_LIMIT"), QString::number(limit));
+        {
+            Driver stopped(pf, {QStringLiteral("restore-backup")}, env);
+            QVERIFY(stopped.started());
+            QVERIFY(stopped.finish());
+            QCOMPARE(stopped.exitStatus(), QProcess::CrashExit);
+            QVERIFY(!stopped.lines().join(u' ').contains(QStringLiteral("restored")));
+        }
+        for (const QString& n : datedCopies())
+            QCOMPARE(test::personsIn(pf.programFile(n)), 2020);
+        {
+            login::Login l(pf.context());
+            QCOMPARE(l.open(), login::Login::Opened::Ready);
+            QCOMPARE(l.connection()->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")), 2020);
+        }
+
+        Driver restore(pf, {QStringLiteral("restore-backup")});
+        QVERIFY(restore.started());
+        QVERIFY(restore.waitFor(QStringLiteral("restored 20")));
+        QVERIFY(restore.stop());
+        const QStringList copies = datedCopies();
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(test::personsIn(pf.programFile(copies.first())), 2020);
+        QStringList left = test::filesIn(pf.programFile(QString())).filter(QStringLiteral("PLT.MDB."));
+        left.removeAll(QStringLiteral("PLT.MDB.denetim"));
+        QCOMPARE(left, QStringList());
+    }
 };
 
 ZEP_TEST(ProcessesTest)
