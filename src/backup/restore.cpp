@@ -109,11 +109,20 @@ QString Restore::lockName(const QString& clubHostPath)
     return clubHostPath + QStringLiteral(".geri.kilit");
 }
 
+std::unique_ptr<QLockFile> Restore::lockFile(const QString& hostPath)
+{
+    auto lock = std::make_unique<QLockFile>(hostPath);
+    // Past this age the file's holder must also hold the system's lock of
+    // it, which a stopped program no longer does.
+    lock->setStaleLockTime(1000);
+    return lock;
+}
+
 Restore::Found Restore::prepare(const QString& sourceHostPath)
 {
     Found out;
     if (!lock_) {
-        lock_ = std::make_unique<QLockFile>(lockName(clubHost_));
+        lock_ = lockFile(lockName(clubHost_));
         if (!lock_->tryLock(0)) {
             lock_.reset();
             out.error = QStringLiteral("Bu veritabanına başka bir programda şu anda yedek geri yükleniyor.");
