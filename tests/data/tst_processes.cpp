@@ -2,6 +2,7 @@
 // writing while another starts, opens in a loop while another saves, a crash
 // whose journal is damaged, a stop between a bring-back's commit and its
 // photo.
+#include "backup/restore.h"
 #include "data/db.h"
 #include "list/recyclebin.h"
 #include "list/removal.h"
@@ -12,6 +13,7 @@
 #include "support/files.h"
 #include "support/testmain.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -32,6 +34,20 @@ QByteArray readAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A kill that lands between the making of a lock file and the writing of
+// its holder into it leaves the file empty; a program started again takes it
+// over once it is a second old. The programs here start again at once: the
+// file is made that old instead of waited for.
+void ageEmptyLocks(const QString& folder)
+{
+    for (const QFileInfo& f : QDir(folder).entryInfoList({QStringLiteral("*.kilit")}, QDir::Files | QDir::Hidden))
+        if (f.size() == 0) {
+            QFile lock(f.filePath());
+            if (lock.open(QIODevice::ReadWrite))
+                lock.setFileTime(QDateTime::currentDateTime().addSecs(-5), QFileDevice::FileModificationTime);
+        }
 }
 
 quint32 get32(const QByteArray& b, int at)
@@ -335,6 +351,93 @@ private slots:
         QCOMPARE(members(), 1);
         QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_FOTO_BEKLEYEN")), 0);
         QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_VIO_BEKLEYEN")), 0);
+    }
+
+    // Backups and restores of backups killed at random points (the kill
+    // lands where it lands; nothing waits on it). After every killed backup
+    // a whole backup is still offered, holding the registry; the next whole
+    // run leaves nothing of the killed ones. After every killed restore the
+    // next opening finds the registry as it was or as the backup holds it,
+    // never a mix, a confirmed restore there, and every dated copy of before
+    // whole.
+    void backupsAndRestoresKilledMidway()
+    {
+        test::ProgramFolder pf;
+        test::prepareRegistry(pf, 200);
+        const QString drive = pf.drive(u'D');
+        const QString folder = pf.programFile(QString());
+        QRandomGenerator random(31);
+        int kills = 0;
+        for (int k = 0; k < 6; ++k) {
+            Driver backup(pf, {QStringLiteral("backup")});
+            QVERIFY(backup.started());
+            QVERIFY(backup.waitFor(QStringLiteral("backing up %1").arg(1 + random.bounded(2))));
+            QTest::qWait(int(random.bounded(150)));
+            backup.kill();
+            ++kills;
+            ageEmptyLocks(folder);
+            for (const QString& l : backup.lines())
+                QVERIFY2(!l.startsWith(QStringLiteral("refused")), qPrintable(l));
+            const QList<backup::Restore::OnDrive> whole = backup::Restore::backupsOnDrive(drive);
+            QVERIFY(!whole.isEmpty());
+            for (const backup::Restore::OnDrive& w : whole)
+                QCOMPARE(test::personsInArchive(w.host), 200);
+        }
+        {
+            Driver backup(pf, {QStringLiteral("backup")});
+            QVERIFY(backup.started());
+            QVERIFY(backup.waitFor(QStringLiteral("backed up 1")));
+            QVERIFY(backup.stop());
+        }
+        QCOMPARE(test::filesIn(drive).filter(QStringLiteral(".part")), QStringList());
+        QCOMPARE(test::filesIn(folder).filter(QStringLiteral(".part")), QStringList());
+
+        auto persons = [&] {
+            auto c = db::Connection::open(pf.programFile(QStringLiteral("PLT.MDB")), db::OpenMode::ReadOnly);
+            QStringList out;
+            for (const QSqlRecord& r :
+                 c->rows(QStringLiteral("SELECT Musteri_Key, Ad_Soyad FROM C_MUSTERI ORDER BY 1")))
+                out << QString::number(db::integer(r, QStringLiteral("Musteri_Key"))) + u' ' +
+                           db::text(r, QStringLiteral("Ad_Soyad"));
+            return out;
+        };
+        const QStringList backedUp = persons();
+        int restored = 0;
+        for (int k = 0; k < 6; ++k) {
+            // The registry moves on from its backup.
+            {
+                login::Login l(pf.context());
+                QCOMPARE(l.open(), login::Login::Opened::Ready);
+                db::Connection& c = *l.connection();
+                if (c.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")) == 200) {
+                    db::Transaction tx(c);
+                    for (int i = 0; i < 1500; ++i)
+                        test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("SONRA%1").arg(i)},
+                                            {QStringLiteral("Adres"), QString(200, u'A')}});
+                    tx.commit();
+                }
+            }
+            const QStringList before = persons();
+            Driver restore(pf, {QStringLiteral("restore-backup")});
+            QVERIFY(restore.started());
+            QVERIFY(restore.waitFor(QStringLiteral("restoring")));
+            QTest::qWait(int(random.bounded(60)));
+            restore.kill();
+            ++kills;
+            ageEmptyLocks(folder);
+            const bool confirmed = restore.lines().join(u' ').contains(QStringLiteral("restored"));
+            pf.prompts().clear();
+            login::Login l(pf.context());
+            QVERIFY2(l.open() == login::Login::Opened::Ready, qPrintable(pf.prompts().lastText()));
+            const QStringList now = persons();
+            QVERIFY2(now == backedUp || (now == before && !confirmed),
+                     qPrintable(QStringLiteral("%1 persons after a restore killed midway").arg(now.size())));
+            restored += now == backedUp ? 1 : 0;
+            for (const QString& n : test::filesIn(folder))
+                if (n.startsWith(QStringLiteral("PLT_")))
+                    QCOMPARE(test::personsIn(folder + n), qint64(backedUp.size() + 1500));
+        }
+        qInfo("%d kills, %d of the restores killed had gone through", kills, restored);
     }
 
     // A restore keeps the database of before under a dated name. Stopped
