@@ -366,6 +366,13 @@ private slots:
         test::prepareRegistry(pf, 200);
         const QString drive = pf.drive(u'D');
         const QString folder = pf.programFile(QString());
+        auto wholeRun = [&] {
+            Driver backup(pf, {QStringLiteral("backup")});
+            QVERIFY(backup.started());
+            QVERIFY(backup.waitFor(QStringLiteral("backed up 1")));
+            QVERIFY(backup.stop());
+        };
+        wholeRun();
         QRandomGenerator random(31);
         int kills = 0;
         for (int k = 0; k < 6; ++k) {
@@ -383,12 +390,7 @@ private slots:
             for (const backup::Restore::OnDrive& w : whole)
                 QCOMPARE(test::personsInArchive(w.host), 200);
         }
-        {
-            Driver backup(pf, {QStringLiteral("backup")});
-            QVERIFY(backup.started());
-            QVERIFY(backup.waitFor(QStringLiteral("backed up 1")));
-            QVERIFY(backup.stop());
-        }
+        wholeRun();
         QCOMPARE(test::filesIn(drive).filter(QStringLiteral(".part")), QStringList());
         QCOMPARE(test::filesIn(folder).filter(QStringLiteral(".part")), QStringList());
 
