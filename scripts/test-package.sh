@@ -306,6 +306,9 @@ start_systemd() {
       if [ -d "$d" ]; then mount -t tmpfs -o mode=0755 tmpfs "$d"; fi
     done
     chmod 1777 /tmp /var/tmp
+    # A container image may carry a policy-rc.d that forbids every start and
+    # stop (exit 101); here the machine is to behave as an installed Debian.
+    if [ -e /usr/sbin/policy-rc.d ]; then mount --bind /dev/null /usr/sbin/policy-rc.d; fi
     mkdir -p /run/systemd/system
     printf "[Unit]\nDescription=zep package test\nDefaultDependencies=no\n" >/run/systemd/system/zep-package-test.target
     exec env container=zep-package-test /lib/systemd/systemd --unit=zep-package-test.target --log-level=warning \
