@@ -269,31 +269,45 @@ private slots:
     {
         QTest::addColumn<QString>("registryClub");  // E16 of the registry person
         QTest::addColumn<bool>("byKey");            // Client_Key names that club's row
+        QTest::addColumn<QString>("keyedClub");     // the club Client_Key names, if not registryClub
         QTest::addColumn<QList<bool>>("answers");   // after the payment question
         QTest::addColumn<QStringList>("lines");
         const QString izmir = QStringLiteral("İZMİR SPOR KULÜBÜ");
         const QString updated = QStringLiteral("KEREM AKSOY (0007000) --> Güncellendi.");
         QTest::newRow("another club, Hayır")
-            << izmir << true << QList<bool>{false}
+            << izmir << true << QString() << QList<bool>{false}
             << QStringList{QStringLiteral(
                    "KEREM AKSOY (Sistemde: İZMİR SPOR KULÜBÜ) --> Başka Bir Kulübün Kaydı Olduğundan Güncellenmedi.")};
+        // The club row the person is linked to says whose the person is,
+        // whatever the club name beside it says.
+        QTest::newRow("another club by key, no club name")
+            << QString() << true << izmir << QList<bool>{false}
+            << QStringList{QStringLiteral(
+                   "KEREM AKSOY (Sistemde: İZMİR SPOR KULÜBÜ) --> Başka Bir Kulübün Kaydı Olduğundan Güncellenmedi.")};
+        QTest::newRow("another club by key, the package's club name")
+            << QStringLiteral("KARTAL SPOR KULÜBÜ") << true << izmir << QList<bool>{false}
+            << QStringList{QStringLiteral(
+                   "KEREM AKSOY (Sistemde: İZMİR SPOR KULÜBÜ) --> Başka Bir Kulübün Kaydı Olduğundan Güncellenmedi.")};
+        QTest::newRow("the package's club by key, another club name")
+            << izmir << true << QStringLiteral("KARTAL SPOR KULÜBÜ") << QList<bool>{} << QStringList{updated};
         QTest::newRow("another club, Evet")
-            << izmir << true << QList<bool>{true}
+            << izmir << true << QString() << QList<bool>{true}
             << QStringList{updated, QStringLiteral("KEREM AKSOY --> Kulübü İZMİR SPOR KULÜBÜ İken KARTAL SPOR KULÜBÜ "
                                                    "Olarak Değiştirildi.")};
         QTest::newRow("another club by name only, Hayır")
-            << izmir << false << QList<bool>{false}
+            << izmir << false << QString() << QList<bool>{false}
             << QStringList{QStringLiteral(
                    "KEREM AKSOY (Sistemde: İZMİR SPOR KULÜBÜ) --> Başka Bir Kulübün Kaydı Olduğundan Güncellenmedi.")};
-        QTest::newRow("no club") << QString() << false << QList<bool>{} << QStringList{updated};
+        QTest::newRow("no club") << QString() << false << QString() << QList<bool>{} << QStringList{updated};
         QTest::newRow("the package's club")
-            << QStringLiteral("KARTAL SPOR KULÜBÜ") << true << QList<bool>{} << QStringList{updated};
+            << QStringLiteral("KARTAL SPOR KULÜBÜ") << true << QString() << QList<bool>{} << QStringList{updated};
     }
 
     void personOfAnotherClub()
     {
         QFETCH(QString, registryClub);
         QFETCH(bool, byKey);
+        QFETCH(QString, keyedClub);
         QFETCH(QList<bool>, answers);
         QFETCH(QStringList, lines);
         Office o;
@@ -304,7 +318,10 @@ private slots:
                            {"E25", "SARI KUŞAK"},
                            {"E16", registryClub}};
         if (byKey)
-            person.insert("Client_Key", registryClub == QStringLiteral("KARTAL SPOR KULÜBÜ") ? o.clubKey : izmir);
+            person.insert("Client_Key",
+                          (keyedClub.isEmpty() ? registryClub : keyedClub) == QStringLiteral("KARTAL SPOR KULÜBÜ")
+                              ? o.clubKey
+                              : izmir);
         else
             person.insert("Client_Key", 1);
         const qint64 key = o.addRegistryPerson(person);
