@@ -204,6 +204,10 @@ void Merger::copyColumns(bool update, const QSqlRecord& candidate, qint64 target
         for (const QString& col : group.columns) {
             const bool date = person::isDateField(col);
             QString value = date ? db::date(candidate, col) : db::text(candidate, col);
+            // Stored with blanks around, a licence number would not be found
+            // held by the next person to bring it.
+            if (col == QLatin1String("E26"))
+                value = value.trimmed();
             if (col == QLatin1String("E42") && !fitIdentityNumber(value, db::text(candidate, L("E24"))))
                 continue;  // the registry's own (or none) stays; the caller says so
             // A number that is a person's own never goes to a second person,

@@ -377,6 +377,12 @@ private slots:
             << "u1234567"
             << " --> T.C. Kimlik Numarası (u1234567) Sistemde Başka Bir Kişiye (GÜLŞEN AYDIN,0004000) Ait Olduğundan "
                "Aktarılmadı.";
+        QTest::newRow("licence number sent with blanks around")
+            << "E26"
+            << "L7000"
+            << " L7000 "
+            << " --> Lisans Numarası (L7000) Sistemde Başka Bir Kişiye (GÜLŞEN AYDIN,0004000) Ait Olduğundan "
+               "Aktarılmadı.";
         QTest::newRow("licence number") << "E26"
                                         << "L7000"
                                         << "l7000"
@@ -422,6 +428,55 @@ private slots:
         QCOMPARE(o.office->count(QStringLiteral("select count(*) from C_MUSTERI where upper(%1) = ?").arg(column),
                                  {held.toUpper()}),
                  1);
+    }
+
+    // A number is stored without the blanks a package puts around it, so
+    // that the next person to bring it finds it held.
+    void numbersStoredWithoutBlanks_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("sent");  // by the first candidate; the second sends it bare
+        QTest::addColumn<QString>("what");
+        QTest::newRow("licence number, a blank after") << "E26"
+                                                       << "L7000 "
+                                                       << "Lisans Numarası";
+        QTest::newRow("licence number, blanks before") << "E26"
+                                                       << "  L7000"
+                                                       << "Lisans Numarası";
+    }
+
+    void numbersStoredWithoutBlanks()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, sent);
+        QFETCH(QString, what);
+        Office o;
+        const QString bare = sent.trimmed();
+        QList<qint64> keys;
+        int n = 0;
+        for (const QString& number : {sent, bare}) {
+            const QString first = n == 0 ? QStringLiteral("AHU") : QStringLiteral("BORA");
+            const QString registry = QStringLiteral("000500%1").arg(++n);
+            keys << o.addRegistryPerson(
+                {{"Adi", first}, {"Soyadi", "YENİ"}, {"Vergi_Numarasi", registry}, {"E25", "SARI KUŞAK"}});
+            o.package->addCandidate(first, QStringLiteral("YENİ"), QStringLiteral("SARI KUŞAK"),
+                                    QStringLiteral("YEŞİL KUŞAK"), {{"Vergi_Numarasi", registry}, {column, number}});
+        }
+        const QString mdb = o.packageOnA();
+        o.pf.prompts().answer(true);
+        o.run(mdb);
+
+        QCOMPARE(o.candidateLines(),
+                 (QStringList{QStringLiteral("AHU YENİ (0005001) --> Güncellendi."),
+                              QStringLiteral("BORA YENİ (0005002) --> Güncellendi."),
+                              QStringLiteral("BORA YENİ --> ") + what + QStringLiteral(" (") + bare +
+                                  QStringLiteral(") Sistemde Başka Bir Kişiye (AHU YENİ,0005001) Ait Olduğundan "
+                                                 "Aktarılmadı.")}));
+        QCOMPARE(packageRow(o.office->path(), keys[0], {column}).value(column).toString(), bare);
+        QCOMPARE(packageRow(o.office->path(), keys[1], {column}).value(column).toString(), QString());
+        QCOMPARE(
+            o.office->count(QStringLiteral("select count(*) from C_MUSTERI where trim(%1) = ?").arg(column), {bare}),
+            1);
     }
 };
 
