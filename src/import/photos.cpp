@@ -33,7 +33,8 @@ QString tooLarge()
 // Reads at most one byte past the limit of a plain file (never through a link).
 QString readPlain(const QString& hostPath, QByteArray* bytes)
 {
-    const int fd = safefiles::openNoFollow(hostPath, O_RDONLY);
+    // A named pipe would keep the open waiting for a writer.
+    const int fd = safefiles::openNoFollow(hostPath, O_RDONLY | O_NONBLOCK);
     if (fd < 0)
         return safefiles::systemText(errno);
     struct stat st {};

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zep;
@@ -378,6 +379,54 @@ private slots:
     }
 };
 
+// A package folder on a stick may hold a named pipe under a photo's name:
+// opening it to read would wait for a writer that never comes, with the
+// registry's transaction open.
+class HostilePipes : public QObject {
+    Q_OBJECT
+private slots:
+    void pipeIsNoPhoto()
+    {
+        Office o;
+        const QByteArray held = jpegPhoto(5);
+        const qint64 key = o.addRegistryPerson(
+            {{"Adi", "EMRE"}, {"Soyadi", "ÇELİK"}, {"Vergi_Numarasi", "0005000"}, {"E25", "SARI KUŞAK"}});
+        QVERIFY(test::writeFile(o.photoOf(key), held));
+        const qint64 pkgKey =
+            o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"), QStringLiteral("SARI KUŞAK"),
+                                    QStringLiteral("YEŞİL KUŞAK"), {{"Vergi_Numarasi", "0005000"}}, false);
+        const QString mdb = o.packageOnA();
+        const QString photoName = QStringLiteral("R%1.jpg").arg(pkgKey);
+        QCOMPARE(::mkfifo(QFile::encodeName(o.pf.drive(u'A') + u'/' + photoName).constData(), 0644), 0);
+        o.pf.prompts().answer(true);
+        o.run(mdb);
+        QCOMPARE(o.candidateLines(),
+                 (QStringList{QStringLiteral("EMRE ÇELİK (0005000) --> Güncellendi."),
+                              QStringLiteral("EMRE ÇELİK --> Pakette Gelen Fotoğraf (") + photoName +
+                                  QStringLiteral(") Alınmadı: düz bir dosya değil; Sistemdeki Fotoğrafı Korundu.")}));
+        QCOMPARE(test::readAll(o.photoOf(key)), held);
+        QCOMPARE(db::text(*o.personNamed(QStringLiteral("EMRE ÇELİK")), "E25"), QStringLiteral("YEŞİL KUŞAK"));
+    }
+
+    // The same for the chosen package: refused, nothing written.
+    void packageThatIsAPipe()
+    {
+        Office o;
+        o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"), QStringLiteral("BEYAZ KUŞAK"),
+                                QStringLiteral("SARI KUŞAK"));
+        const QString mdb = o.packageOnA();
+        QVERIFY(QFile::remove(mdb));
+        QCOMPARE(::mkfifo(QFile::encodeName(mdb).constData(), 0644), 0);
+        const QStringList before = QDir(o.pf.drive(u'A')).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const qint64 persons = o.persons();
+        o.run(mdb);
+        QCOMPARE(o.pf.prompts().shown().size(), 1);
+        QVERIFY(!o.pf.prompts().shown().first().question);
+        QCOMPARE(o.persons(), persons);
+        QCOMPARE(QDir(o.pf.drive(u'A')).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    }
+};
+
 // The status list after a run, written again by "Hatalı Listesi" into the
 // package folder, where a link or a second name of a file outside may have
 // been put in its place since.
@@ -482,6 +531,7 @@ private slots:
 ZEP_TEST(HostilePackage)
 ZEP_TEST(HostileSchema)
 ZEP_TEST(HostilePhotos)
+ZEP_TEST(HostilePipes)
 ZEP_TEST(HostileStatusList)
 ZEP_TEST(HarmlessPackage)
 #include "tst_hostile.moc"
