@@ -478,6 +478,45 @@ private slots:
             QCOMPARE(o.pf.prompts().opened().last(), rtf);
         }
     }
+
+    // The SMS list beside it, under the name the window offers.
+    void smsListAfterTheRun_data() { errorListAfterTheRun_data(); }
+
+    void smsListAfterTheRun()
+    {
+        QFETCH(bool, symbolic);
+        Office o;
+        o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"), QStringLiteral("BEYAZ KUŞAK"),
+                                QStringLiteral("SARI KUŞAK"));
+        const QString mdb = o.packageOnA();
+        o.pf.prompts().answer(true);
+        o.run(mdb);
+        const QString sms = o.pf.drive(u'A') + QStringLiteral("/Rapor%1_SMS.txt").arg(o.clubKey);
+        const QString outside = o.pf.drive(u'D') + QStringLiteral("/outside.txt");
+        QVERIFY(test::writeFile(outside, "kept"));
+        QVERIFY(QFile::setPermissions(outside, QFileDevice::ReadOwner));
+        if (symbolic)
+            QVERIFY(QFile::link(outside, sms));
+        else
+            QCOMPARE(::link(QFile::encodeName(outside).constData(), QFile::encodeName(sms).constData()), 0);
+        const int opened = int(o.pf.prompts().opened().size());
+        o.pf.prompts().answerFile(sms);
+        o.status->smsList();
+
+        QCOMPARE(test::readAll(outside), QByteArray("kept"));
+        QCOMPARE(QFileInfo(outside).permissions() & QFileDevice::WriteOwner, QFileDevice::Permissions{});
+        if (symbolic) {
+            QCOMPARE(o.pf.prompts().lastText(),
+                     QStringLiteral("Rapor%1_SMS.txt bir bağlantı (kısayol) olduğundan SMS Listesi yazılamaz ...!\r"
+                                    "Lütfen bağlantıyı kaldırınız.")
+                         .arg(o.clubKey));
+            QVERIFY(QFileInfo(sms).isSymLink());
+            QCOMPARE(int(o.pf.prompts().opened().size()), opened);
+        } else {
+            QVERIFY(test::readAll(sms).contains("EMRE"));
+            QCOMPARE(o.pf.prompts().opened().last(), sms);
+        }
+    }
 };
 
 // A package whose database was last written in write-ahead-log mode: read
