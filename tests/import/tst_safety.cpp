@@ -195,6 +195,8 @@ private slots:
                 const QByteArray rtf = test::readAll(o.pf.drive(u'A') + QStringLiteral("/Rapor%1.rtf").arg(o.clubKey));
                 QVERIFY(rtf.contains("KARTAL SPOR K"));
                 QVERIFY(rtf.contains("Girildi."));
+                // Every line so far, up to the candidate before the stop.
+                QCOMPARE(rtf, o.status->document().toRtf());
             }
         }
         QCOMPARE(stops, 2);
