@@ -422,8 +422,8 @@ private slots:
     void noteOfAPersonTheRegistryLost()
     {
         Office o;
-        o.package->addCandidate(QStringLiteral("AHU"), QStringLiteral("YENİ"), QStringLiteral("BEYAZ KUŞAK"),
-                                QStringLiteral("SARI KUŞAK"));
+        const qint64 ahu = o.package->addCandidate(QStringLiteral("AHU"), QStringLiteral("YENİ"),
+                                                   QStringLiteral("BEYAZ KUŞAK"), QStringLiteral("SARI KUŞAK"));
         o.package->addCandidate(QStringLiteral("BORA"), QStringLiteral("YENİ"), QStringLiteral("BEYAZ KUŞAK"),
                                 QStringLiteral("SARI KUŞAK"));
         const QString mdb = o.packageOnA();
@@ -434,6 +434,12 @@ private slots:
         QVERIFY(written);
         o.office->exec(QStringLiteral("delete from C_MUSTERI where Musteri_Key = ?"),
                        {db::integer(*written, "Musteri_Key")});
+
+        // A run that ends at the payment question promotes in its result
+        // copy only whom the registry still holds.
+        o.pf.prompts().answer(false);
+        o.run(mdb);
+        QCOMPARE(packageRow(o.resultCopy(), ahu, {"Terfi"}).value("Terfi").toInt(), 1);
 
         o.onProgress = nullptr;
         o.pf.prompts().answer(true);
