@@ -265,6 +265,21 @@ QByteArray hugeDimensions(QByteArray jpeg)
     return jpeg;
 }
 
+// A passport-sized photo whose image data are long enough to be cut in
+// their middle (a plain colour would be over in a few bytes).
+QByteArray detailedJpeg()
+{
+    QImage image(100, 120, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) % 256));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 95);
+    return bytes;
+}
+
 QByteArray pngBytes()
 {
     QImage image(20, 24, QImage::Format_RGB32);
@@ -301,6 +316,13 @@ private slots:
         QTest::newRow("a PNG picture") << pngBytes() << false << notJpeg;
         QTest::newRow("a JPEG of 100000 bytes") << jpegPhoto(77, 100000) << false << tooLarge;
         QTest::newRow("a JPEG of 99999 bytes") << jpegPhoto(77, 99999) << false << QString();
+        const QByteArray whole = detailedJpeg();
+        QTest::newRow("a JPEG cut short") << whole.left(whole.size() * 6 / 10) << false
+                                          << QStringLiteral("dosya bir JPEG fotoğrafı olarak okunamadı (eksik)");
+        QTest::newRow("a JPEG cut just before its end")
+            << whole.left(whole.size() - 2) << false
+            << QStringLiteral("dosya bir JPEG fotoğrafı olarak okunamadı (eksik)");
+        QTest::newRow("a whole JPEG with bytes after its end") << whole + QByteArray(3, '\0') << false << QString();
         QTest::newRow("a JPEG claiming 30000x30000 pixels")
             << hugeDimensions(jpegPhoto(77)) << false
             << QStringLiteral("fotoğrafın boyutu çok büyük (30000x30000 nokta)");
