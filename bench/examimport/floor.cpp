@@ -153,10 +153,11 @@ bool isDate(const QString& col)
 }
 
 // A photo a person may be given: smaller than the limit, a JPEG that
-// decodes (at an eighth of its size) within a passport photo's bounds.
+// decodes (at an eighth of its size) within a passport photo's bounds and
+// is whole.
 QByteArray checkedPhoto(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return {};
     struct stat st {};
@@ -179,6 +180,10 @@ QByteArray checkedPhoto(const QString& path)
     if (reader.read().isNull())
         return {};
     buffer.close();
+    // Not cut short: the image data run to the end-of-image marker.
+    const qsizetype scan = bytes.indexOf(QByteArrayView("\xFF\xDA", 2));
+    if (scan < 0 || bytes.indexOf(QByteArrayView("\xFF\xD9", 2), scan + 2) < 0)
+        return {};
     return bytes;
 }
 
