@@ -450,20 +450,24 @@ private slots:
 };
 
 // The status list after a run, written again by "Hatalı Listesi" into the
-// package folder, where a link or a second name of a file outside may have
-// been put in its place since.
+// package folder, and the SMS list the window offers beside it, where a link
+// or a second name of a file outside may have been put in its place since.
 class HostileStatusList : public QObject {
     Q_OBJECT
 private slots:
-    void errorListAfterTheRun_data()
+    void listsAfterTheRun_data()
     {
-        QTest::addColumn<bool>("symbolic");
-        QTest::newRow("a link to a read-only file outside") << true;
-        QTest::newRow("a second name of a read-only file outside") << false;
+        QTest::addColumn<bool>("sms");       // the SMS list, under the name the window offers
+        QTest::addColumn<bool>("symbolic");  // else a second name of the file outside
+        QTest::newRow("Hatalı Listesi, a link to a read-only file outside") << false << true;
+        QTest::newRow("Hatalı Listesi, a second name of a read-only file outside") << false << false;
+        QTest::newRow("SMS Listesi, a link to a read-only file outside") << true << true;
+        QTest::newRow("SMS Listesi, a second name of a read-only file outside") << true << false;
     }
 
-    void errorListAfterTheRun()
+    void listsAfterTheRun()
     {
+        QFETCH(bool, sms);
         QFETCH(bool, symbolic);
         Office o;
         o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"), QStringLiteral("BEYAZ KUŞAK"),
@@ -473,70 +477,38 @@ private slots:
         o.run(mdb);
         const QString rtf = o.status->fileName();
         QVERIFY(QFile::exists(rtf));
+        const QString name = sms ? QStringLiteral("Rapor%1_SMS.txt").arg(o.clubKey) : QFileInfo(rtf).fileName();
+        const QString target = QFileInfo(rtf).absolutePath() + u'/' + name;
 
         const QString outside = o.pf.drive(u'D') + QStringLiteral("/outside.txt");
         QVERIFY(test::writeFile(outside, "kept"));
         QVERIFY(QFile::setPermissions(outside, QFileDevice::ReadOwner));
-        QVERIFY(QFile::remove(rtf));
+        QFile::remove(target);
         if (symbolic)
-            QVERIFY(QFile::link(outside, rtf));
+            QVERIFY(QFile::link(outside, target));
         else
-            QCOMPARE(::link(QFile::encodeName(outside).constData(), QFile::encodeName(rtf).constData()), 0);
+            QCOMPARE(::link(QFile::encodeName(outside).constData(), QFile::encodeName(target).constData()), 0);
         const int opened = int(o.pf.prompts().opened().size());
-        o.status->errorList();
+        if (sms) {
+            o.pf.prompts().answerFile(target);
+            o.status->smsList();
+        } else {
+            o.status->errorList();
+        }
 
         QCOMPARE(test::readAll(outside), QByteArray("kept"));
         QCOMPARE(QFileInfo(outside).permissions() & QFileDevice::WriteOwner, QFileDevice::Permissions{});
         if (symbolic) {
             QCOMPARE(o.pf.prompts().lastText(),
-                     QStringLiteral("Rapor%1.rtf bir bağlantı (kısayol) olduğundan Hatalı Listesi yazılamaz ...!\r"
-                                    "Lütfen bağlantıyı kaldırınız.")
-                         .arg(o.clubKey));
-            QVERIFY(QFileInfo(rtf).isSymLink());
+                     name + QStringLiteral(" bir bağlantı (kısayol) olduğundan ") +
+                         (sms ? QStringLiteral("SMS Listesi") : QStringLiteral("Hatalı Listesi")) +
+                         QStringLiteral(" yazılamaz ...!\rLütfen bağlantıyı kaldırınız."));
+            QVERIFY(QFileInfo(target).isSymLink());
             QCOMPARE(int(o.pf.prompts().opened().size()), opened);
         } else {
             // The name gets a file of its own: the list, opened for the office.
-            QVERIFY(test::readAll(rtf).startsWith("{\\rtf1"));
-            QCOMPARE(o.pf.prompts().opened().last(), rtf);
-        }
-    }
-
-    // The SMS list beside it, under the name the window offers.
-    void smsListAfterTheRun_data() { errorListAfterTheRun_data(); }
-
-    void smsListAfterTheRun()
-    {
-        QFETCH(bool, symbolic);
-        Office o;
-        o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"), QStringLiteral("BEYAZ KUŞAK"),
-                                QStringLiteral("SARI KUŞAK"));
-        const QString mdb = o.packageOnA();
-        o.pf.prompts().answer(true);
-        o.run(mdb);
-        const QString sms = o.pf.drive(u'A') + QStringLiteral("/Rapor%1_SMS.txt").arg(o.clubKey);
-        const QString outside = o.pf.drive(u'D') + QStringLiteral("/outside.txt");
-        QVERIFY(test::writeFile(outside, "kept"));
-        QVERIFY(QFile::setPermissions(outside, QFileDevice::ReadOwner));
-        if (symbolic)
-            QVERIFY(QFile::link(outside, sms));
-        else
-            QCOMPARE(::link(QFile::encodeName(outside).constData(), QFile::encodeName(sms).constData()), 0);
-        const int opened = int(o.pf.prompts().opened().size());
-        o.pf.prompts().answerFile(sms);
-        o.status->smsList();
-
-        QCOMPARE(test::readAll(outside), QByteArray("kept"));
-        QCOMPARE(QFileInfo(outside).permissions() & QFileDevice::WriteOwner, QFileDevice::Permissions{});
-        if (symbolic) {
-            QCOMPARE(o.pf.prompts().lastText(),
-                     QStringLiteral("Rapor%1_SMS.txt bir bağlantı (kısayol) olduğundan SMS Listesi yazılamaz ...!\r"
-                                    "Lütfen bağlantıyı kaldırınız.")
-                         .arg(o.clubKey));
-            QVERIFY(QFileInfo(sms).isSymLink());
-            QCOMPARE(int(o.pf.prompts().opened().size()), opened);
-        } else {
-            QVERIFY(test::readAll(sms).contains("EMRE"));
-            QCOMPARE(o.pf.prompts().opened().last(), sms);
+            QVERIFY(test::readAll(target).startsWith(sms ? QByteArray("Kulüp : ") : QByteArray("{\\rtf1")));
+            QCOMPARE(o.pf.prompts().opened().last(), target);
         }
     }
 };
