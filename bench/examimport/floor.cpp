@@ -1,6 +1,7 @@
 #include "floor.h"
 
 #include "core/edition.h"
+#include "core/text.h"
 #include "data/nameorder.h"
 #include "import/merge.h"
 #include "import/progress.h"
@@ -429,8 +430,8 @@ int runFloor(const FloorRun& r)
     auto heldElsewhere = [&](const QString& column, const QString& value, qint64 key) -> std::optional<QString> {
         const QString v = value.trimmed();
         sqlite3_stmt* s = bound(d.st("select Ad_Soyad, Vergi_Numarasi from C_MUSTERI where " + column.toStdString() +
-                                     " in (?, ?, ?) and Musteri_Key <> ? order by Musteri_Key limit 1"),
-                                v, v.toUpper(), v.toLower(), key);
+                                     " in (?, ?, ?, ?) and Musteri_Key <> ? order by Musteri_Key limit 1"),
+                                v, turkishUpper(v), v.toUpper(), v.toLower(), key);
         std::optional<QString> out;
         if (stepRow(d, s))
             out = columnText(s, 0) + u',' + columnText(s, 1);
@@ -698,8 +699,9 @@ int runFloor(const FloorRun& r)
             const QString v = f.value(col).trimmed();
             if (v.isEmpty())
                 continue;
-            sqlite3_stmt* s = bound(d.st("select count(*) from C_MUSTERI where " + col.toStdString() + " in (?, ?, ?)"),
-                                    v, v.toUpper(), v.toLower());
+            sqlite3_stmt* s =
+                bound(d.st("select count(*) from C_MUSTERI where " + col.toStdString() + " in (?, ?, ?, ?)"), v,
+                      turkishUpper(v), v.toUpper(), v.toLower());
             unique = unique && stepRow(d, s) && sqlite3_column_int64(s, 0) == 1;
             sqlite3_reset(s);
         }

@@ -377,6 +377,14 @@ private slots:
             << "u1234567"
             << " --> T.C. Kimlik Numarası (u1234567) Sistemde Başka Bir Kişiye (GÜLŞEN AYDIN,0004000) Ait Olduğundan "
                "Aktarılmadı.";
+        // A passport's letters are Latin ones: a small "i" is the capital "I"
+        // of the number held, not the Turkish "İ".
+        QTest::newRow("passport number with a small i")
+            << "E42"
+            << "I1234567"
+            << "i1234567"
+            << " --> T.C. Kimlik Numarası (i1234567) Sistemde Başka Bir Kişiye (GÜLŞEN AYDIN,0004000) Ait Olduğundan "
+               "Aktarılmadı.";
         QTest::newRow("licence number sent with blanks around")
             << "E26"
             << "L7000"
