@@ -19,6 +19,7 @@
 #include "data/schema.h"
 #include "list/visawatch.h"
 #include "support/bench.h"
+#include "support/paired.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -60,14 +61,21 @@ struct Sample {
     }
 };
 
+// The times of each side, and the ratios taken round by round (the two
+// runs of a round follow each other): their minimum, median and maximum.
 void report(const char* what, const Sample& a, const Sample& b)
 {
     for (int k = 0; k < 2; ++k) {
         const auto& x = k == 0 ? a.cpu : a.wall;
         const auto& y = k == 0 ? b.cpu : b.wall;
-        std::printf("  %-28s %-4s min %8.1f / %8.1f  median %8.1f / %8.1f  max %8.1f / %8.1f  ratio (median) %5.2f\n",
-                    what, k == 0 ? "CPU" : "wall", Sample::at(x, 0), Sample::at(y, 0), Sample::at(x, 0.5),
-                    Sample::at(y, 0.5), Sample::at(x, 1), Sample::at(y, 1), Sample::at(x, 0.5) / Sample::at(y, 0.5));
+        std::vector<double> ratios;
+        for (size_t i = 0; i < x.size() && i < y.size(); ++i)
+            ratios.push_back(y[i] > 0 ? x[i] / y[i] : 0);
+        std::printf(
+            "  %-28s %-4s min %8.1f / %8.1f  median %8.1f / %8.1f  max %8.1f / %8.1f  ratio min %5.2f "
+            "median %5.2f max %5.2f\n",
+            what, k == 0 ? "CPU" : "wall", Sample::at(x, 0), Sample::at(y, 0), Sample::at(x, 0.5), Sample::at(y, 0.5),
+            Sample::at(x, 1), Sample::at(y, 1), Sample::at(ratios, 0), Sample::at(ratios, 0.5), Sample::at(ratios, 1));
     }
 }
 
@@ -196,6 +204,7 @@ int main(int argc, char** argv)
     }
     std::printf("dashboard on %d persons, %d runs each, alternating; ms, program / baseline\n", persons, runs);
     std::printf("  figures: %s\n", qPrintable(ours.left(160)));
+    bench::printLoad("start");
 
     Sample figures, plain;
     for (int i = 0; i < runs; ++i) {
@@ -238,6 +247,9 @@ int main(int argc, char** argv)
         }
     }
     report("window open / empty window", window, empty);
-    std::printf("  target: the window open within 1000 ms wall (median %.1f ms)\n", Sample::at(window.wall, 0.5));
+    bench::printLoad("end");
+    const double opened = Sample::at(window.wall, 0.5);
+    std::printf("GOAL the window open within 1000 ms wall, median: %.1f ms: %s\n", opened,
+                opened <= 1000 ? "met" : "NOT met");
     return 0;
 }

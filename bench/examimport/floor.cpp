@@ -1,9 +1,10 @@
 #include "floor.h"
 
+#include "core/edition.h"
+#include "core/text.h"
 #include "data/nameorder.h"
 #include "import/merge.h"
 #include "import/progress.h"
-#include "core/edition.h"
 #include "person/fieldinfo.h"
 #include "person/save.h"
 #include "person/tckimlik.h"
@@ -21,6 +22,7 @@
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -47,7 +49,6 @@ const Edition& officeEdition()
     }();
     return e;
 }
-
 
 // --- the bare engine ---------------------------------------------------
 
@@ -153,10 +154,11 @@ bool isDate(const QString& col)
 }
 
 // A photo a person may be given: smaller than the limit, a JPEG that
-// decodes (at an eighth of its size) within a passport photo's bounds.
+// decodes (at an eighth of its size) within a passport photo's bounds and
+// is whole.
 QByteArray checkedPhoto(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return {};
     struct stat st {};
@@ -179,6 +181,10 @@ QByteArray checkedPhoto(const QString& path)
     if (reader.read().isNull())
         return {};
     buffer.close();
+    // Not cut short: the image data run to the end-of-image marker.
+    const qsizetype scan = bytes.indexOf(QByteArrayView("\xFF\xDA", 2));
+    if (scan < 0 || bytes.indexOf(QByteArrayView("\xFF\xD9", 2), scan + 2) < 0)
+        return {};
     return bytes;
 }
 
@@ -396,7 +402,7 @@ int runFloor(const FloorRun& r)
         selectPerson += c.toStdString() + ", ";
     for (const QString& c : dated)
         selectPerson += c.toStdString() + ", ";
-    selectPerson += "Kullanici, Tip, Client_Key from C_MUSTERI where Musteri_Key = ?";
+    selectPerson += "Kullanici, Tip, Client_Key, Ferdi from C_MUSTERI where Musteri_Key = ?";
     std::string updateSql = "update C_MUSTERI set ";
     for (const QString& c : columns)
         updateSql += c.toStdString() + " = ?, ";
@@ -424,8 +430,8 @@ int runFloor(const FloorRun& r)
     auto heldElsewhere = [&](const QString& column, const QString& value, qint64 key) -> std::optional<QString> {
         const QString v = value.trimmed();
         sqlite3_stmt* s = bound(d.st("select Ad_Soyad, Vergi_Numarasi from C_MUSTERI where " + column.toStdString() +
-                                     " in (?, ?, ?) and Musteri_Key <> ? order by Musteri_Key limit 1"),
-                                v, v.toUpper(), v.toLower(), key);
+                                     " in (?, ?, ?, ?) and Musteri_Key <> ? order by Musteri_Key limit 1"),
+                                v, turkishUpper(v), v.toUpper(), v.toLower(), key);
         std::optional<QString> out;
         if (stepRow(d, s))
             out = columnText(s, 0) + u',' + columnText(s, 1);
@@ -469,10 +475,17 @@ int runFloor(const FloorRun& r)
         // The person's fields: the registry's, then the package's.
         QHash<QString, QString> f;
         qint64 competeCount = 0, tip = 1, clientKey = 1;
+        QHash<QString, QVariant> stored;  // as the row holds them, for the change history
         if (update) {
             sqlite3_stmt* s = bound(d.st(selectPerson), found);
             if (!stepRow(d, s))
                 d.fail("person");
+            int at = 0;
+            for (const QString& col : columns + dated + QStringList{"Kullanici", "Tip", "Client_Key", "Ferdi"}) {
+                if (sqlite3_column_type(s, at) != SQLITE_NULL)
+                    stored.insert(col, columnText(s, at));
+                ++at;
+            }
             int i = 0;
             for (const QString& col : columns)
                 f.insert(col, columnText(s, i++));
@@ -573,31 +586,78 @@ int runFloor(const FloorRun& r)
             heldMax = std::max(heldMax, last + 1);
         }
         sqlite3_stmt* w = d.st(update ? updateSql : insertSql);
+        // What the row is given, by column (null: no value), for the history.
+        QMap<QString, QVariant> given;
         int i = 0;
         if (!update)
             bind(w, ++i, key);
-        for (const QString& col : columns)
+        for (const QString& col : columns) {
             bind(w, ++i, f.value(col));
+            given.insert(col, f.value(col));
+        }
         bind(w, ++i, todayIso);
-        if (!update)
+        if (!update) {
             bind(w, ++i, todayIso);
+            given.insert(QStringLiteral("M2"), todayIso);
+        }
         for (int m = 3; m <= 9; ++m) {
             const QString v = iso(f.value(QStringLiteral("M%1").arg(m)));
             if (v.isEmpty())
                 sqlite3_bind_null(w, ++i);
             else
                 bind(w, ++i, v);
+            given.insert(QStringLiteral("M%1").arg(m), v.isEmpty() ? QVariant() : QVariant(v));
         }
         bind(w, ++i, competeCount);
         bind(w, ++i, tip);
-        if (cv(QStringLiteral("Ferdi")).isEmpty())
+        given.insert(QStringLiteral("Kullanici"), QString::number(competeCount));
+        given.insert(QStringLiteral("Tip"), QString::number(tip));
+        if (cv(QStringLiteral("Ferdi")).isEmpty()) {
             sqlite3_bind_null(w, ++i);
-        else
+            given.insert(QStringLiteral("Ferdi"), QVariant());
+        } else {
             bind(w, ++i, qint64(1));
+            given.insert(QStringLiteral("Ferdi"), QStringLiteral("1"));
+        }
         bind(w, ++i, clientKey);
+        given.insert(QStringLiteral("Client_Key"), QString::number(clientKey));
         if (update)
             bind(w, ++i, key);
         run(d, w);
+
+        // The change history: one change of the person, a row for each
+        // field whose value is not the one stored before (the save's own
+        // stamps left out), in the order of the columns' names.
+        {
+            auto empty = [](const QVariant& v) { return v.isNull() || v.toString().isEmpty(); };
+            sqlite3_stmt* next = d.st("select coalesce(max(Islem_Key), 0) + 1 from C_DEGISIKLIK");
+            const qint64 change = stepRow(d, next) ? sqlite3_column_int64(next, 0) : 1;
+            sqlite3_reset(next);
+            for (auto it = given.cbegin(); it != given.cend(); ++it) {
+                if (it.key() == QLatin1String("User"))
+                    continue;
+                const QVariant before = stored.value(it.key());
+                const QVariant& after = it.value();
+                if (empty(before) && empty(after))
+                    continue;
+                if (!empty(before) && !empty(after) && before.toString() == after.toString())
+                    continue;
+                sqlite3_stmt* h =
+                    bound(d.st("insert into C_DEGISIKLIK (Islem_Key, Musteri_Key, Zaman, Kullanici, Islem, Alan, Eski, "
+                               "Yeni) values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                          change, key, r.now, r.user,
+                          update ? QStringLiteral("Değişiklik") : QStringLiteral("Yeni Kayıt"), it.key());
+                if (before.isNull())
+                    sqlite3_bind_null(h, 7);
+                else
+                    bind(h, 7, before.toString());
+                if (after.isNull())
+                    sqlite3_bind_null(h, 8);
+                else
+                    bind(h, 8, after.toString());
+                run(d, h);
+            }
+        }
 
         // The import's belt and gym rows.
         const qint64 beltRow = takeCounter("Sayiu");
@@ -639,8 +699,9 @@ int runFloor(const FloorRun& r)
             const QString v = f.value(col).trimmed();
             if (v.isEmpty())
                 continue;
-            sqlite3_stmt* s = bound(d.st("select count(*) from C_MUSTERI where " + col.toStdString() + " in (?, ?, ?)"),
-                                    v, v.toUpper(), v.toLower());
+            sqlite3_stmt* s =
+                bound(d.st("select count(*) from C_MUSTERI where " + col.toStdString() + " in (?, ?, ?, ?)"), v,
+                      turkishUpper(v), v.toUpper(), v.toLower());
             unique = unique && stepRow(d, s) && sqlite3_column_int64(s, 0) == 1;
             sqlite3_reset(s);
         }

@@ -15,13 +15,16 @@ namespace zep::bench::examimport {
 // the photo limit, goes into the photo folder without ever showing a part
 // (a file made without a name and linked in whole). Before the loop the
 // package is read from a private copy, checked whole, and copied to the
-// result copy; after it the status list is written.
+// result copy; after it the status list is written. Each person's row
+// written records its changed fields in the change history, as every save
+// of the program does.
 struct FloorRun {
     QString office;       // the registry (PLT.MDB)
     QString package;      // BG<key>.mdb, its photos beside it
     QString photoFolder;  // the registry's photo folder
     QString today;        // dd.mm.yyyy
     QString user;         // the office's user name
+    QString now;          // yyyy-MM-dd HH:mm:ss, the time the change history records
 };
 
 // Runs the floor; returns the number of candidates written.

@@ -66,7 +66,7 @@ int runImport(const QString& root, const QString& office, const QString& package
     auto c = db::Connection::open(office);
     ImportPrompts prompts;
     prompts.package = package;
-    FixedClock day(QDateTime(QDate(2026, 12, 21), QTime(10, 30)));
+    FixedClock day(QDateTime::fromString(kNow, QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     Edition edition;
     edition.regionMode = false;
     Session session;
@@ -144,7 +144,7 @@ Figures measure(const QString& base, const Registry& registry, int candidates, i
             floor.office = freshOffice(floor.root, registry);
             QFile::remove(QFileInfo(floor.package).absolutePath() + QStringLiteral("/fed.mdb"));
             const QString photos = QFileInfo(floor.office).absolutePath();
-            q = timed([&] { writtenFloor = runFloor({floor.office, floor.package, photos, kToday, kUser}); });
+            q = timed([&] { writtenFloor = runFloor({floor.office, floor.package, photos, kToday, kUser, kNow}); });
         };
         // ZEP_BENCH_ONLY=import or =floor runs one side alone (to profile it).
         const QByteArray only = qgetenv("ZEP_BENCH_ONLY");

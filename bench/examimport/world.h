@@ -13,6 +13,7 @@ inline const QString kClub = QStringLiteral("KARTAL SPOR KULÜBÜ");
 inline const QString kRegion = QStringLiteral("İSTANBUL");
 inline const QString kToday = QStringLiteral("21.12.2026");
 inline const QString kUser = QStringLiteral("FEDERASYON");
+inline const QString kNow = QStringLiteral("2026-12-21 10:30:00");  // the clock of both sides
 
 struct Registry {
     QString file;                // the generated registry, copied for every run

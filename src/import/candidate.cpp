@@ -65,8 +65,8 @@ void CandidateStep::checkOwnNumbers(qint64 personKey, const QStringList& columns
         // The same number in another letter case is the same number.
         const QStringList spellings = numberSpellings(value);
         const qint64 holders =
-            office_.count(QStringLiteral("select count(*) from C_MUSTERI where %1 in (?, ?, ?)").arg(col),
-                          {spellings[0], spellings[1], spellings[2]});
+            office_.count(QStringLiteral("select count(*) from C_MUSTERI where %1 in (?, ?, ?, ?)").arg(col),
+                          {spellings[0], spellings[1], spellings[2], spellings[3]});
         if (holders > 1) {
             const QString what = col == QLatin1String("Vergi_Numarasi") ? QStringLiteral("Sicil numarası")
                                  : col == QLatin1String("E42")          ? QStringLiteral("T.C. Kimlik Numarası")

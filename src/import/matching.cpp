@@ -266,9 +266,9 @@ bool Matcher::newPersonAllowed(const Cand& c)
         // The same number in another letter case is the same number.
         const QStringList spellings = numberSpellings(own.value);
         const auto holder = office_.first(QStringLiteral("select Ad_Soyad, Vergi_Numarasi from C_MUSTERI where %1 in "
-                                                         "(?, ?, ?) order by Musteri_Key")
+                                                         "(?, ?, ?, ?) order by Musteri_Key")
                                               .arg(own.column),
-                                          {spellings[0], spellings[1], spellings[2]});
+                                          {spellings[0], spellings[1], spellings[2], spellings[3]});
         if (holder) {
             lines_->add(c.name + QStringLiteral(" (Sistemde: ") + db::text(*holder, L("Ad_Soyad")) + u',' +
                             db::text(*holder, L("Vergi_Numarasi")) + QStringLiteral(") --> Aynı ") + own.text +

@@ -73,7 +73,7 @@ bool fitIdentityNumber(const QString& number, const QString& passport)
 QStringList numberSpellings(const QString& number)
 {
     const QString n = number.trimmed();
-    return {n, turkishUpper(n), n.toLower()};
+    return {n, turkishUpper(n), n.toUpper(), n.toLower()};
 }
 
 reports::StatusLine resultLine(bool update, bool saved, const QString& name, const QString& registry)
@@ -204,6 +204,10 @@ void Merger::copyColumns(bool update, const QSqlRecord& candidate, qint64 target
         for (const QString& col : group.columns) {
             const bool date = person::isDateField(col);
             QString value = date ? db::date(candidate, col) : db::text(candidate, col);
+            // Stored with blanks around, a licence number would not be found
+            // held by the next person to bring it.
+            if (col == QLatin1String("E26"))
+                value = value.trimmed();
             if (col == QLatin1String("E42") && !fitIdentityNumber(value, db::text(candidate, L("E24"))))
                 continue;  // the registry's own (or none) stays; the caller says so
             // A number that is a person's own never goes to a second person,
@@ -212,10 +216,10 @@ void Merger::copyColumns(bool update, const QSqlRecord& candidate, qint64 target
                 const QString v = value.trimmed();
                 const QStringList spellings = numberSpellings(v);
                 const auto holder = office_.first(
-                    QStringLiteral("select Ad_Soyad, Vergi_Numarasi from C_MUSTERI where %1 in (?, ?, ?) and "
+                    QStringLiteral("select Ad_Soyad, Vergi_Numarasi from C_MUSTERI where %1 in (?, ?, ?, ?) and "
                                    "Musteri_Key <> ? order by Musteri_Key limit 1")
                         .arg(col),
-                    {spellings[0], spellings[1], spellings[2], targetKey});
+                    {spellings[0], spellings[1], spellings[2], spellings[3], targetKey});
                 if (holder) {
                     lines.add(name + QStringLiteral(" --> ") +
                                   (col == QLatin1String("E42") ? QStringLiteral("T.C. Kimlik Numarası (")

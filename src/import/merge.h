@@ -113,7 +113,9 @@ const QList<CopiedColumns>& copiedColumns();
 bool fitIdentityNumber(const QString& number, const QString& passport);
 
 // The spellings a person's own number is looked for in (as given, in
-// capitals, in small letters): the same number whatever its letter case.
+// Turkish capitals, in Latin capitals, in small letters): the same number
+// whatever its letter case. A passport's "i" is the Latin "I", a Turkish
+// text's the "İ".
 QStringList numberSpellings(const QString& number);
 
 // The status line of a merge.

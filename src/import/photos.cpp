@@ -25,6 +25,38 @@ namespace {
 // decode.
 constexpr int kMaxPhotoSide = 4000;
 
+// Whether the image data run to the end-of-image marker. A file cut short
+// still decodes (what is missing painted grey), so the decoder alone would
+// let a half photo replace a whole one. The marker is looked for after the
+// first scan's header only: inside the entropy-coded data a 0xFF byte is
+// always followed by 0x00 or a restart marker, while the segments before it
+// (a thumbnail in its own header) may hold a marker of their own.
+bool reachesItsEnd(const QByteArray& b)
+{
+    qsizetype i = 2;  // after the start-of-image marker
+    while (i + 1 < b.size()) {
+        if (uchar(b[i]) != 0xFF)
+            return false;
+        const uchar marker = uchar(b[i + 1]);
+        if (marker == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        if (marker == 0xDA)
+            return b.indexOf(QByteArrayView("\xFF\xD9", 2), i + 2) >= 0;
+        if (marker == 0xD9)
+            return false;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            i += 2;
+            continue;
+        }
+        if (i + 3 >= b.size())
+            return false;
+        i += 2 + ((uchar(b[i + 2]) << 8) | uchar(b[i + 3]));
+    }
+    return false;
+}
+
 QString tooLarge()
 {
     return QStringLiteral("fotoğraf dosyası 100 KB'dan büyük");
@@ -33,7 +65,8 @@ QString tooLarge()
 // Reads at most one byte past the limit of a plain file (never through a link).
 QString readPlain(const QString& hostPath, QByteArray* bytes)
 {
-    const int fd = safefiles::openNoFollow(hostPath, O_RDONLY);
+    // A named pipe would keep the open waiting for a writer.
+    const int fd = safefiles::openNoFollow(hostPath, O_RDONLY | O_NONBLOCK);
     if (fd < 0)
         return safefiles::systemText(errno);
     struct stat st {};
@@ -95,6 +128,8 @@ QString photoProblem(const QByteArray& bytes)
     reader.setScaledSize(QSize(qMax(1, size.width() / 8), qMax(1, size.height() / 8)));
     if (reader.read().isNull())
         return QStringLiteral("dosya bir JPEG fotoğrafı olarak okunamadı (bozuk)");
+    if (!reachesItsEnd(bytes))
+        return QStringLiteral("dosya bir JPEG fotoğrafı olarak okunamadı (eksik)");
     return {};
 }
 

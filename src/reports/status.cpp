@@ -117,14 +117,31 @@ void StatusReport::smsList()
     const QString target = prompts_.saveFileName(req);
     if (target.isEmpty())
         return;
+    // The offered name lies in the package folder, as the status list's
+    // does: a link there is refused, and a writer the import set never
+    // writes through a second name of a file outside.
+    if (QFileInfo(target).isSymLink()) {
+        prompts_.plain(QStringLiteral("%1 bir bağlantı (kısayol) olduğundan SMS Listesi yazılamaz ...!\r"
+                                      "Lütfen bağlantıyı kaldırınız.")
+                           .arg(QFileInfo(target).fileName()));
+        return;
+    }
     QString text;
     for (const StatusLine& l : lines_)
         text += l.text + QStringLiteral("\r\n");
-    files::clearReadOnly(target);
-    QSaveFile f(target);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit()) {
-        prompts_.error(QStringLiteral("SMS Listesi dosyaya yazılamadı:\r%1\r%2").arg(target, f.errorString()));
-        return;
+    if (writeFile) {
+        QString why;
+        if (!writeFile(target, text.toUtf8(), &why)) {
+            prompts_.error(QStringLiteral("SMS Listesi dosyaya yazılamadı:\r%1\r%2").arg(target, why));
+            return;
+        }
+    } else {
+        files::clearReadOnly(target);
+        QSaveFile f(target);
+        if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit()) {
+            prompts_.error(QStringLiteral("SMS Listesi dosyaya yazılamadı:\r%1\r%2").arg(target, f.errorString()));
+            return;
+        }
     }
     if (!prompts_.openWithSystem(target))
         prompts_.plain(noProgram(target));

@@ -278,7 +278,13 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
         // Keyed by the name's index and the trimmed identity number: a name
         // that many persons share is not walked for each of its rows.
         QHash<QByteArray, Numbered> byNumber;
-        auto numberKey = [](int name, const QByteArray& tc) { return QByteArray::number(name) + '\0' + tc; };
+        // The same number in another letter case (a passport number stands
+        // where an identity number would) or with blanks around is the same
+        // number.
+        auto sameNumber = [](const QByteArray& tc) { return trimBlanks(tc).toUpper(); };
+        auto numberKey = [&](int name, const QByteArray& tc) {
+            return QByteArray::number(name) + '\0' + sameNumber(tc);
+        };
         auto enter = [&](int name, const QByteArray& tc, const Person& p) {
             Name& n = names[size_t(name)];
             if (n.persons++ == 0)
@@ -332,7 +338,7 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
             Statement numbers(clubDb, QStringLiteral("SELECT Musteri_Key, E42 FROM C_MUSTERI WHERE E42 IS NOT NULL"));
             int step;
             while ((step = sqlite3_step(numbers.st)) == SQLITE_ROW) {
-                const QByteArray tc = trimBlanks(columnText(numbers.st, 1));
+                const QByteArray tc = sameNumber(columnText(numbers.st, 1));
                 if (!tc.isEmpty())
                     holders.insert(tc, sqlite3_column_int64(numbers.st, 0));
             }
@@ -390,13 +396,13 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
                 if (!row.tc.isEmpty()) {
                     if (!holdersRead)
                         readHolders();
-                    const auto held = holders.constFind(row.tc);
+                    const auto held = holders.constFind(sameNumber(row.tc));
                     if (held != holders.cend()) {
                         refused.push_back({plan.size(), *held});
                         plan.push_back({Act::Skip, 0, row.fedRow});
                         continue;
                     }
-                    holders.insert(row.tc, next + 1);
+                    holders.insert(sameNumber(row.tc), next + 1);
                 }
                 if (n.inClub > 0)
                     beside.push_back({plan.size(), 0});

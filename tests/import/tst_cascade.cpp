@@ -254,6 +254,24 @@ private slots:
             << "049" << with(j, {{"E42", tc}})
             << QVariantList{reg({{"Vergi_Numarasi", "0007777"}, {"E25", "SARI KUŞAK"}, {"E42", tc}}), otherHolder}
             << QList<bool>{} << QString() << name + " (0007777) --> Güncellendi." << Updated;
+        // An identity number on one side only settles nothing: the question
+        // is asked as without one.
+        QTest::newRow("6 one, registry number of another person, identity only in the package")
+            << "049" << with(j, {{"E42", tc}})
+            << QVariantList{reg({{"Vergi_Numarasi", "0007777"}, {"E25", "SARI KUŞAK"}}), otherHolder}
+            << QList<bool>{false} << qHeld
+            << name +
+                   " (Sistemde: 0007777) --> Adı Soyadı ve Bölgesi Uyuşmaktadır, Ancak Pakette Gelen Sicil "
+                   "Numarası Başka Bir Kişiye Aittir."
+            << Nothing;
+        QTest::newRow("6 one, registry number of another person, identity only in the registry")
+            << "049" << j
+            << QVariantList{reg({{"Vergi_Numarasi", "0007777"}, {"E25", "SARI KUŞAK"}, {"E42", tc}}), otherHolder}
+            << QList<bool>{false} << qHeld
+            << name +
+                   " (Sistemde: 0007777) --> Adı Soyadı ve Bölgesi Uyuşmaktadır, Ancak Pakette Gelen Sicil "
+                   "Numarası Başka Bir Kişiye Aittir."
+            << Nothing;
         const QVariantMap misspelt = {
             {"Adi", "EMRE"}, {"Soyadi", "CELIK"}, {"Vergi_Numarasi", "0005000"}, {"E25", "SARI KUŞAK"}};
         QTest::newRow("misspelt name, identity number held")

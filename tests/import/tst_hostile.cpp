@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zep;
@@ -264,6 +265,21 @@ QByteArray hugeDimensions(QByteArray jpeg)
     return jpeg;
 }
 
+// A passport-sized photo whose image data are long enough to be cut in
+// their middle (a plain colour would be over in a few bytes).
+QByteArray detailedJpeg()
+{
+    QImage image(100, 120, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) % 256));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 95);
+    return bytes;
+}
+
 QByteArray pngBytes()
 {
     QImage image(20, 24, QImage::Format_RGB32);
@@ -300,6 +316,13 @@ private slots:
         QTest::newRow("a PNG picture") << pngBytes() << false << notJpeg;
         QTest::newRow("a JPEG of 100000 bytes") << jpegPhoto(77, 100000) << false << tooLarge;
         QTest::newRow("a JPEG of 99999 bytes") << jpegPhoto(77, 99999) << false << QString();
+        const QByteArray whole = detailedJpeg();
+        QTest::newRow("a JPEG cut short") << whole.left(whole.size() * 6 / 10) << false
+                                          << QStringLiteral("dosya bir JPEG fotoğrafı olarak okunamadı (eksik)");
+        QTest::newRow("a JPEG cut just before its end")
+            << whole.left(whole.size() - 2) << false
+            << QStringLiteral("dosya bir JPEG fotoğrafı olarak okunamadı (eksik)");
+        QTest::newRow("a whole JPEG with bytes after its end") << whole + QByteArray(3, '\0') << false << QString();
         QTest::newRow("a JPEG claiming 30000x30000 pixels")
             << hugeDimensions(jpegPhoto(77)) << false
             << QStringLiteral("fotoğrafın boyutu çok büyük (30000x30000 nokta)");
@@ -378,21 +401,73 @@ private slots:
     }
 };
 
+// A package folder on a stick may hold a named pipe under a photo's name:
+// opening it to read would wait for a writer that never comes, with the
+// registry's transaction open.
+class HostilePipes : public QObject {
+    Q_OBJECT
+private slots:
+    void pipeIsNoPhoto()
+    {
+        Office o;
+        const QByteArray held = jpegPhoto(5);
+        const qint64 key = o.addRegistryPerson(
+            {{"Adi", "EMRE"}, {"Soyadi", "ÇELİK"}, {"Vergi_Numarasi", "0005000"}, {"E25", "SARI KUŞAK"}});
+        QVERIFY(test::writeFile(o.photoOf(key), held));
+        const qint64 pkgKey =
+            o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"), QStringLiteral("SARI KUŞAK"),
+                                    QStringLiteral("YEŞİL KUŞAK"), {{"Vergi_Numarasi", "0005000"}}, false);
+        const QString mdb = o.packageOnA();
+        const QString photoName = QStringLiteral("R%1.jpg").arg(pkgKey);
+        QCOMPARE(::mkfifo(QFile::encodeName(o.pf.drive(u'A') + u'/' + photoName).constData(), 0644), 0);
+        o.pf.prompts().answer(true);
+        o.run(mdb);
+        QCOMPARE(o.candidateLines(),
+                 (QStringList{QStringLiteral("EMRE ÇELİK (0005000) --> Güncellendi."),
+                              QStringLiteral("EMRE ÇELİK --> Pakette Gelen Fotoğraf (") + photoName +
+                                  QStringLiteral(") Alınmadı: düz bir dosya değil; Sistemdeki Fotoğrafı Korundu.")}));
+        QCOMPARE(test::readAll(o.photoOf(key)), held);
+        QCOMPARE(db::text(*o.personNamed(QStringLiteral("EMRE ÇELİK")), "E25"), QStringLiteral("YEŞİL KUŞAK"));
+    }
+
+    // The same for the chosen package: refused, nothing written.
+    void packageThatIsAPipe()
+    {
+        Office o;
+        o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"), QStringLiteral("BEYAZ KUŞAK"),
+                                QStringLiteral("SARI KUŞAK"));
+        const QString mdb = o.packageOnA();
+        QVERIFY(QFile::remove(mdb));
+        QCOMPARE(::mkfifo(QFile::encodeName(mdb).constData(), 0644), 0);
+        const QStringList before = QDir(o.pf.drive(u'A')).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const qint64 persons = o.persons();
+        o.run(mdb);
+        QCOMPARE(o.pf.prompts().shown().size(), 1);
+        QVERIFY(!o.pf.prompts().shown().first().question);
+        QCOMPARE(o.persons(), persons);
+        QCOMPARE(QDir(o.pf.drive(u'A')).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    }
+};
+
 // The status list after a run, written again by "Hatalı Listesi" into the
-// package folder, where a link or a second name of a file outside may have
-// been put in its place since.
+// package folder, and the SMS list the window offers beside it, where a link
+// or a second name of a file outside may have been put in its place since.
 class HostileStatusList : public QObject {
     Q_OBJECT
 private slots:
-    void errorListAfterTheRun_data()
+    void listsAfterTheRun_data()
     {
-        QTest::addColumn<bool>("symbolic");
-        QTest::newRow("a link to a read-only file outside") << true;
-        QTest::newRow("a second name of a read-only file outside") << false;
+        QTest::addColumn<bool>("sms");       // the SMS list, under the name the window offers
+        QTest::addColumn<bool>("symbolic");  // else a second name of the file outside
+        QTest::newRow("Hatalı Listesi, a link to a read-only file outside") << false << true;
+        QTest::newRow("Hatalı Listesi, a second name of a read-only file outside") << false << false;
+        QTest::newRow("SMS Listesi, a link to a read-only file outside") << true << true;
+        QTest::newRow("SMS Listesi, a second name of a read-only file outside") << true << false;
     }
 
-    void errorListAfterTheRun()
+    void listsAfterTheRun()
     {
+        QFETCH(bool, sms);
         QFETCH(bool, symbolic);
         Office o;
         o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"), QStringLiteral("BEYAZ KUŞAK"),
@@ -402,31 +477,38 @@ private slots:
         o.run(mdb);
         const QString rtf = o.status->fileName();
         QVERIFY(QFile::exists(rtf));
+        const QString name = sms ? QStringLiteral("Rapor%1_SMS.txt").arg(o.clubKey) : QFileInfo(rtf).fileName();
+        const QString target = QFileInfo(rtf).absolutePath() + u'/' + name;
 
         const QString outside = o.pf.drive(u'D') + QStringLiteral("/outside.txt");
         QVERIFY(test::writeFile(outside, "kept"));
         QVERIFY(QFile::setPermissions(outside, QFileDevice::ReadOwner));
-        QVERIFY(QFile::remove(rtf));
+        QFile::remove(target);
         if (symbolic)
-            QVERIFY(QFile::link(outside, rtf));
+            QVERIFY(QFile::link(outside, target));
         else
-            QCOMPARE(::link(QFile::encodeName(outside).constData(), QFile::encodeName(rtf).constData()), 0);
+            QCOMPARE(::link(QFile::encodeName(outside).constData(), QFile::encodeName(target).constData()), 0);
         const int opened = int(o.pf.prompts().opened().size());
-        o.status->errorList();
+        if (sms) {
+            o.pf.prompts().answerFile(target);
+            o.status->smsList();
+        } else {
+            o.status->errorList();
+        }
 
         QCOMPARE(test::readAll(outside), QByteArray("kept"));
         QCOMPARE(QFileInfo(outside).permissions() & QFileDevice::WriteOwner, QFileDevice::Permissions{});
         if (symbolic) {
             QCOMPARE(o.pf.prompts().lastText(),
-                     QStringLiteral("Rapor%1.rtf bir bağlantı (kısayol) olduğundan Hatalı Listesi yazılamaz ...!\r"
-                                    "Lütfen bağlantıyı kaldırınız.")
-                         .arg(o.clubKey));
-            QVERIFY(QFileInfo(rtf).isSymLink());
+                     name + QStringLiteral(" bir bağlantı (kısayol) olduğundan ") +
+                         (sms ? QStringLiteral("SMS Listesi") : QStringLiteral("Hatalı Listesi")) +
+                         QStringLiteral(" yazılamaz ...!\rLütfen bağlantıyı kaldırınız."));
+            QVERIFY(QFileInfo(target).isSymLink());
             QCOMPARE(int(o.pf.prompts().opened().size()), opened);
         } else {
             // The name gets a file of its own: the list, opened for the office.
-            QVERIFY(test::readAll(rtf).startsWith("{\\rtf1"));
-            QCOMPARE(o.pf.prompts().opened().last(), rtf);
+            QVERIFY(test::readAll(target).startsWith(sms ? QByteArray("Kulüp : ") : QByteArray("{\\rtf1")));
+            QCOMPARE(o.pf.prompts().opened().last(), target);
         }
     }
 };
@@ -482,6 +564,7 @@ private slots:
 ZEP_TEST(HostilePackage)
 ZEP_TEST(HostileSchema)
 ZEP_TEST(HostilePhotos)
+ZEP_TEST(HostilePipes)
 ZEP_TEST(HostileStatusList)
 ZEP_TEST(HarmlessPackage)
 #include "tst_hostile.moc"

@@ -269,31 +269,45 @@ private slots:
     {
         QTest::addColumn<QString>("registryClub");  // E16 of the registry person
         QTest::addColumn<bool>("byKey");            // Client_Key names that club's row
+        QTest::addColumn<QString>("keyedClub");     // the club Client_Key names, if not registryClub
         QTest::addColumn<QList<bool>>("answers");   // after the payment question
         QTest::addColumn<QStringList>("lines");
         const QString izmir = QStringLiteral("İZMİR SPOR KULÜBÜ");
         const QString updated = QStringLiteral("KEREM AKSOY (0007000) --> Güncellendi.");
         QTest::newRow("another club, Hayır")
-            << izmir << true << QList<bool>{false}
+            << izmir << true << QString() << QList<bool>{false}
             << QStringList{QStringLiteral(
                    "KEREM AKSOY (Sistemde: İZMİR SPOR KULÜBÜ) --> Başka Bir Kulübün Kaydı Olduğundan Güncellenmedi.")};
+        // The club row the person is linked to says whose the person is,
+        // whatever the club name beside it says.
+        QTest::newRow("another club by key, no club name")
+            << QString() << true << izmir << QList<bool>{false}
+            << QStringList{QStringLiteral(
+                   "KEREM AKSOY (Sistemde: İZMİR SPOR KULÜBÜ) --> Başka Bir Kulübün Kaydı Olduğundan Güncellenmedi.")};
+        QTest::newRow("another club by key, the package's club name")
+            << QStringLiteral("KARTAL SPOR KULÜBÜ") << true << izmir << QList<bool>{false}
+            << QStringList{QStringLiteral(
+                   "KEREM AKSOY (Sistemde: İZMİR SPOR KULÜBÜ) --> Başka Bir Kulübün Kaydı Olduğundan Güncellenmedi.")};
+        QTest::newRow("the package's club by key, another club name")
+            << izmir << true << QStringLiteral("KARTAL SPOR KULÜBÜ") << QList<bool>{} << QStringList{updated};
         QTest::newRow("another club, Evet")
-            << izmir << true << QList<bool>{true}
+            << izmir << true << QString() << QList<bool>{true}
             << QStringList{updated, QStringLiteral("KEREM AKSOY --> Kulübü İZMİR SPOR KULÜBÜ İken KARTAL SPOR KULÜBÜ "
                                                    "Olarak Değiştirildi.")};
         QTest::newRow("another club by name only, Hayır")
-            << izmir << false << QList<bool>{false}
+            << izmir << false << QString() << QList<bool>{false}
             << QStringList{QStringLiteral(
                    "KEREM AKSOY (Sistemde: İZMİR SPOR KULÜBÜ) --> Başka Bir Kulübün Kaydı Olduğundan Güncellenmedi.")};
-        QTest::newRow("no club") << QString() << false << QList<bool>{} << QStringList{updated};
+        QTest::newRow("no club") << QString() << false << QString() << QList<bool>{} << QStringList{updated};
         QTest::newRow("the package's club")
-            << QStringLiteral("KARTAL SPOR KULÜBÜ") << true << QList<bool>{} << QStringList{updated};
+            << QStringLiteral("KARTAL SPOR KULÜBÜ") << true << QString() << QList<bool>{} << QStringList{updated};
     }
 
     void personOfAnotherClub()
     {
         QFETCH(QString, registryClub);
         QFETCH(bool, byKey);
+        QFETCH(QString, keyedClub);
         QFETCH(QList<bool>, answers);
         QFETCH(QStringList, lines);
         Office o;
@@ -304,7 +318,10 @@ private slots:
                            {"E25", "SARI KUŞAK"},
                            {"E16", registryClub}};
         if (byKey)
-            person.insert("Client_Key", registryClub == QStringLiteral("KARTAL SPOR KULÜBÜ") ? o.clubKey : izmir);
+            person.insert("Client_Key",
+                          (keyedClub.isEmpty() ? registryClub : keyedClub) == QStringLiteral("KARTAL SPOR KULÜBÜ")
+                              ? o.clubKey
+                              : izmir);
         else
             person.insert("Client_Key", 1);
         const qint64 key = o.addRegistryPerson(person);
@@ -360,6 +377,20 @@ private slots:
             << "u1234567"
             << " --> T.C. Kimlik Numarası (u1234567) Sistemde Başka Bir Kişiye (GÜLŞEN AYDIN,0004000) Ait Olduğundan "
                "Aktarılmadı.";
+        // A passport's letters are Latin ones: a small "i" is the capital "I"
+        // of the number held, not the Turkish "İ".
+        QTest::newRow("passport number with a small i")
+            << "E42"
+            << "I1234567"
+            << "i1234567"
+            << " --> T.C. Kimlik Numarası (i1234567) Sistemde Başka Bir Kişiye (GÜLŞEN AYDIN,0004000) Ait Olduğundan "
+               "Aktarılmadı.";
+        QTest::newRow("licence number sent with blanks around")
+            << "E26"
+            << "L7000"
+            << " L7000 "
+            << " --> Lisans Numarası (L7000) Sistemde Başka Bir Kişiye (GÜLŞEN AYDIN,0004000) Ait Olduğundan "
+               "Aktarılmadı.";
         QTest::newRow("licence number") << "E26"
                                         << "L7000"
                                         << "l7000"
@@ -405,6 +436,55 @@ private slots:
         QCOMPARE(o.office->count(QStringLiteral("select count(*) from C_MUSTERI where upper(%1) = ?").arg(column),
                                  {held.toUpper()}),
                  1);
+    }
+
+    // A number is stored without the blanks a package puts around it, so
+    // that the next person to bring it finds it held.
+    void numbersStoredWithoutBlanks_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("sent");  // by the first candidate; the second sends it bare
+        QTest::addColumn<QString>("what");
+        QTest::newRow("licence number, a blank after") << "E26"
+                                                       << "L7000 "
+                                                       << "Lisans Numarası";
+        QTest::newRow("licence number, blanks before") << "E26"
+                                                       << "  L7000"
+                                                       << "Lisans Numarası";
+    }
+
+    void numbersStoredWithoutBlanks()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, sent);
+        QFETCH(QString, what);
+        Office o;
+        const QString bare = sent.trimmed();
+        QList<qint64> keys;
+        int n = 0;
+        for (const QString& number : {sent, bare}) {
+            const QString first = n == 0 ? QStringLiteral("AHU") : QStringLiteral("BORA");
+            const QString registry = QStringLiteral("000500%1").arg(++n);
+            keys << o.addRegistryPerson(
+                {{"Adi", first}, {"Soyadi", "YENİ"}, {"Vergi_Numarasi", registry}, {"E25", "SARI KUŞAK"}});
+            o.package->addCandidate(first, QStringLiteral("YENİ"), QStringLiteral("SARI KUŞAK"),
+                                    QStringLiteral("YEŞİL KUŞAK"), {{"Vergi_Numarasi", registry}, {column, number}});
+        }
+        const QString mdb = o.packageOnA();
+        o.pf.prompts().answer(true);
+        o.run(mdb);
+
+        QCOMPARE(o.candidateLines(),
+                 (QStringList{QStringLiteral("AHU YENİ (0005001) --> Güncellendi."),
+                              QStringLiteral("BORA YENİ (0005002) --> Güncellendi."),
+                              QStringLiteral("BORA YENİ --> ") + what + QStringLiteral(" (") + bare +
+                                  QStringLiteral(") Sistemde Başka Bir Kişiye (AHU YENİ,0005001) Ait Olduğundan "
+                                                 "Aktarılmadı.")}));
+        QCOMPARE(packageRow(o.office->path(), keys[0], {column}).value(column).toString(), bare);
+        QCOMPARE(packageRow(o.office->path(), keys[1], {column}).value(column).toString(), QString());
+        QCOMPARE(
+            o.office->count(QStringLiteral("select count(*) from C_MUSTERI where trim(%1) = ?").arg(column), {bare}),
+            1);
     }
 };
 

@@ -195,6 +195,8 @@ private slots:
                 const QByteArray rtf = test::readAll(o.pf.drive(u'A') + QStringLiteral("/Rapor%1.rtf").arg(o.clubKey));
                 QVERIFY(rtf.contains("KARTAL SPOR K"));
                 QVERIFY(rtf.contains("Girildi."));
+                // Every line so far, up to the candidate before the stop.
+                QCOMPARE(rtf, o.status->document().toRtf());
             }
         }
         QCOMPARE(stops, 2);
@@ -349,26 +351,43 @@ private slots:
 
     // A value longer than the form's field takes is cut to it, and the list
     // says which.
+    // Values longer than the form's field takes are cut to it, and the list
+    // says so; a value of the field's own length is taken whole.
+    void longValuesCutToTheFormsLengths_data()
+    {
+        QTest::addColumn<int>("addressLength");     // the form takes 100
+        QTest::addColumn<int>("birthPlaceLength");  // the form takes 20
+        QTest::addColumn<QString>("cut");           // what the line names; empty: no line
+        QTest::newRow("both at their lengths") << 100 << 20 << QString();
+        QTest::newRow("both below") << 99 << 19 << QString();
+        QTest::newRow("the address one past") << 101 << 20 << QStringLiteral("Posta Adresi (101 karakterden 100)");
+        QTest::newRow("the birth place one past") << 100 << 21 << QStringLiteral("Doğum Yeri (21 karakterden 20)");
+        QTest::newRow("an address of 5005 characters")
+            << 5005 << 29 << QStringLiteral("Posta Adresi (5005 karakterden 100), Doğum Yeri (29 karakterden 20)");
+    }
+
     void longValuesCutToTheFormsLengths()
     {
+        QFETCH(int, addressLength);
+        QFETCH(int, birthPlaceLength);
+        QFETCH(QString, cut);
         Office o;
-        const QString address = QStringLiteral("UZUN CADDE ").repeated(455);
+        const QString address = QStringLiteral("CADDE.").repeated(1000).left(addressLength);
+        const QString birthPlace = QStringLiteral("İSTANBUL-KADIKÖY-MODA-ÇAMLICA").left(birthPlaceLength);
         o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"), QStringLiteral("BEYAZ KUŞAK"),
                                 QStringLiteral("SARI KUŞAK"),
-                                {{"Adres", address},
-                                 {"E62", QStringLiteral("0532 123 45 67")},
-                                 {"E17", QStringLiteral("İSTANBUL-KADIKÖY-MODA-ÇAMLICA")}});
+                                {{"Adres", address}, {"E62", QStringLiteral("0532 123 45 67")}, {"E17", birthPlace}});
         const QString mdb = o.packageOnA();
         o.pf.prompts().answer(true);
         o.run(mdb);
-        QCOMPARE(o.candidateLines(),
-                 (QStringList{QStringLiteral("EMRE ÇELİK (0001001) --> Yeni Kayıt Olarak Girildi."),
-                              QStringLiteral("EMRE ÇELİK --> Form Alanına Sığmayan Bilgiler Kısaltıldı: Posta Adresi "
-                                             "(5005 karakterden 100), Doğum Yeri (29 karakterden 20).")}));
+        QStringList lines{QStringLiteral("EMRE ÇELİK (0001001) --> Yeni Kayıt Olarak Girildi.")};
+        if (!cut.isEmpty())
+            lines << QStringLiteral("EMRE ÇELİK --> Form Alanına Sığmayan Bilgiler Kısaltıldı: ") + cut + u'.';
+        QCOMPARE(o.candidateLines(), lines);
         const auto p = o.personNamed(QStringLiteral("EMRE ÇELİK"));
         QVERIFY(p);
         QCOMPARE(db::text(*p, "Adres"), address.left(100));
-        QCOMPARE(db::text(*p, "E17"), QStringLiteral("İSTANBUL-KADIKÖY-MOD"));
+        QCOMPARE(db::text(*p, "E17"), birthPlace.left(20));
         QCOMPARE(db::text(*p, "E62"), QStringLiteral("0532 123 45 67"));
     }
 
@@ -403,8 +422,8 @@ private slots:
     void noteOfAPersonTheRegistryLost()
     {
         Office o;
-        o.package->addCandidate(QStringLiteral("AHU"), QStringLiteral("YENİ"), QStringLiteral("BEYAZ KUŞAK"),
-                                QStringLiteral("SARI KUŞAK"));
+        const qint64 ahu = o.package->addCandidate(QStringLiteral("AHU"), QStringLiteral("YENİ"),
+                                                   QStringLiteral("BEYAZ KUŞAK"), QStringLiteral("SARI KUŞAK"));
         o.package->addCandidate(QStringLiteral("BORA"), QStringLiteral("YENİ"), QStringLiteral("BEYAZ KUŞAK"),
                                 QStringLiteral("SARI KUŞAK"));
         const QString mdb = o.packageOnA();
@@ -415,6 +434,12 @@ private slots:
         QVERIFY(written);
         o.office->exec(QStringLiteral("delete from C_MUSTERI where Musteri_Key = ?"),
                        {db::integer(*written, "Musteri_Key")});
+
+        // A run that ends at the payment question promotes in its result
+        // copy only whom the registry still holds.
+        o.pf.prompts().answer(false);
+        o.run(mdb);
+        QCOMPARE(packageRow(o.resultCopy(), ahu, {"Terfi"}).value("Terfi").toInt(), 1);
 
         o.onProgress = nullptr;
         o.pf.prompts().answer(true);

@@ -271,6 +271,17 @@ private slots:
         QTest::newRow("the file's number with blanks around")
             << QStringList{p(ak, a, "C1")} << QStringList{p(fd, a + QStringLiteral("  "), "F1")} << QStringList{}
             << QStringList{fd + u'/' + a + u'/' + ak} << QStringList{};
+        // A passport number stands where an identity number would: its
+        // letters in another case are the same number.
+        QTest::newRow("a passport number in small letters, held in capitals")
+            << QStringList{p(ak, "U1234567", "C1")} << QStringList{p(fd, "u1234567", "F1")} << QStringList{}
+            << QStringList{fd + QStringLiteral("/u1234567/") + ak} << QStringList{};
+        QTest::newRow("the same person, the passport number in small letters")
+            << QStringList{p(ay, "U1234567", "C1")} << QStringList{p(ay, "u1234567", "F1")} << QStringList{}
+            << QStringList{} << QStringList{};
+        QTest::newRow("the same person, the club's number with blanks around")
+            << QStringList{p(ay, u' ' + a + u' ', "C1")} << QStringList{p(ay, a, "F1")} << QStringList{}
+            << QStringList{} << QStringList{};
         QTest::newRow("a number on the file's side only")
             << QStringList{p(ak, "", "C1")} << QStringList{p(fd, a, "F1")} << QStringList{p(fd, a, "F1")}
             << QStringList{} << QStringList{};
