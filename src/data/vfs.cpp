@@ -38,15 +38,18 @@ constexpr int kLayeredSize = int((sizeof(Layered) + 15) / 16 * 16);
 
 std::mutex gLock;
 // The main database files open in this process, by the engine's full name.
+// Never destroyed: a connection still open when the process exits (QtSql
+// keeps its own until its registry goes, among the exit's destructors) closes
+// its file through this layer, after any static of ours might have gone.
 std::vector<std::pair<Layered*, std::string>>& openFiles()
 {
-    static std::vector<std::pair<Layered*, std::string>> files;
-    return files;
+    static auto* files = new std::vector<std::pair<Layered*, std::string>>;
+    return *files;
 }
 QHash<QString, Refusal>& refusals()
 {
-    static QHash<QString, Refusal> r;
-    return r;
+    static auto* r = new QHash<QString, Refusal>;
+    return *r;
 }
 
 QString canonical(const QString& path)
