@@ -7,10 +7,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QThread>
 #include <QThreadStorage>
 #include <unordered_map>
 
@@ -61,13 +63,24 @@ struct KeptConnection {
 
 db::Connection& OfficeRegistry::connection() const
 {
-    // One per thread: a connection of the engine belongs to the thread that opened it. Kept in Qt's thread
-    // storage rather than a C++ thread_local: Qt drops it while the worker thread finishes, before the pool's
-    // wait returns, whereas a thread_local of a detached thread is destroyed at some time during the exit.
-    static QThreadStorage<std::unordered_map<std::string, KeptConnection>*> kept;
-    if (!kept.hasLocalData())
-        kept.setLocalData(new std::unordered_map<std::string, KeptConnection>);
-    KeptConnection& k = (*kept.localData())[path_.toStdString()];
+    // One per thread: a connection of the engine belongs to the thread that opened it. A worker's are kept in
+    // Qt's thread storage: Qt drops them while the worker finishes, before the pool's wait returns, whereas a
+    // thread_local of a detached thread is destroyed at some time during the exit. The main thread's are a
+    // thread_local, destroyed first thing in the exit, while the database driver's own registry still stands;
+    // Qt would drop them only after its thread storage itself had gone, that is never.
+    using Kept = std::unordered_map<std::string, KeptConnection>;
+    Kept* all = nullptr;
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        thread_local Kept mainThread;
+        all = &mainThread;
+    } else {
+        static QThreadStorage<Kept*> workers;
+        if (!workers.hasLocalData())
+            workers.setLocalData(new Kept);
+        all = workers.localData();
+    }
+    KeptConnection& k = (*all)[path_.toStdString()];
     const QByteArray identity = fileIdentity(path_);
     if (!k.connection || identity.isEmpty() || identity != k.identity) {
         k.connection.reset();
