@@ -4,6 +4,7 @@
 #include "core/text.h"
 #include "data/nameorder.h"
 #include "floorengine.h"
+#include "floorpackage.h"
 #include "floorrules.h"
 #include "import/merge.h"
 #include "import/progress.h"
@@ -44,49 +45,13 @@ int runFloor(const FloorRun& r)
     const QString stamp = QStringLiteral("FEDERASYON, ") + r.today;
     const QString todayIso = iso(r.today);
 
-    // The package: a private copy, its hash, checked whole, and the result copy.
-    const QString working = QDir::tempPath() + QStringLiteral("/zep-floor-%1.mdb").arg(::getpid());
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!copyFile(r.package, working, &hash) || !copyFile(working, result, nullptr))
+    const std::optional<FloorPackage> package = readPackage(r.package, result);
+    if (!package)
         return 0;
-    const QString packageId = QString::fromLatin1(hash.result().toHex());
-
-    struct Candidate {
-        QHash<QString, QString> v;
-        qint64 key = 0;
-    };
-    QList<Candidate> candidates;
-    QString clubName, region;
-    {
-        Db p;
-        if (sqlite3_open_v2(QFile::encodeName(working).constData(), &p.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            return 0;
-        sqlite3_stmt* check = p.st("PRAGMA integrity_check");
-        if (!stepRow(p, check) || columnText(check, 0) != QLatin1String("ok"))
-            return 0;
-        sqlite3_reset(check);
-        sqlite3_stmt* s = p.st("select * from C_MUSTERI where Terfi = 1");
-        while (stepRow(p, s)) {
-            Candidate c;
-            for (int i = 0; i < sqlite3_column_count(s); ++i)
-                c.v.insert(QString::fromUtf8(sqlite3_column_name(s, i)), columnText(s, i));
-            c.key = c.v.value(QStringLiteral("Musteri_Key")).toLongLong();
-            candidates.append(c);
-        }
-        sqlite3_stmt* club =
-            p.st("select Durum, E1 from C_UYELIKSURESI where Durum_Key > 1 order by Durum_Key limit 1");
-        if (stepRow(p, club)) {
-            clubName = columnText(club, 0);
-            region = columnText(club, 1);
-        }
-    }
-    QFile::remove(working);
-    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        const QString na = a.v.value(QStringLiteral("Ad_Soyad")), nb = b.v.value(QStringLiteral("Ad_Soyad"));
-        if (db::nameLess(na, nb) || db::nameLess(nb, na))
-            return db::nameLess(na, nb);
-        return a.key < b.key;
-    });
+    const QString& packageId = package->id;
+    const QList<Candidate>& candidates = package->candidates;
+    const QString& clubName = package->clubName;
+    const QString& region = package->region;
 
     // The registry with the result copy and the log attached.
     Db d;
