@@ -3,6 +3,9 @@
 #include "core/edition.h"
 #include "core/text.h"
 #include "data/nameorder.h"
+#include "floorengine.h"
+#include "floorpackage.h"
+#include "floorrules.h"
 #include "import/merge.h"
 #include "import/progress.h"
 #include "person/fieldinfo.h"
@@ -11,7 +14,6 @@
 #include "reports/rtf.h"
 #include "reports/status.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
@@ -19,14 +21,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMap>
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -36,265 +35,23 @@
 
 namespace zep::bench::examimport {
 
-namespace {
-
-// The edition the program's import runs with in this bench (an office
-// installation sets club mode): the status list's captions follow it.
-const Edition& officeEdition()
-{
-    static const Edition e = [] {
-        Edition x;
-        x.regionMode = false;
-        return x;
-    }();
-    return e;
-}
-
-// --- the bare engine ---------------------------------------------------
-
-struct Db {
-    sqlite3* db = nullptr;
-    std::map<std::string, sqlite3_stmt*> prepared;
-    ~Db()
-    {
-        for (auto& [text, s] : prepared)
-            sqlite3_finalize(s);
-        sqlite3_close(db);
-    }
-    void fail(const char* what) const
-    {
-        std::fprintf(stderr, "floor: %s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(3);
-    }
-    void exec(const char* sql) const
-    {
-        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail(sql);
-    }
-    // A statement, prepared once, reset for a new use.
-    sqlite3_stmt* st(const std::string& sql)
-    {
-        auto it = prepared.find(sql);
-        if (it == prepared.end()) {
-            sqlite3_stmt* s = nullptr;
-            if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
-                fail(sql.c_str());
-            it = prepared.emplace(sql, s).first;
-        }
-        sqlite3_reset(it->second);
-        sqlite3_clear_bindings(it->second);
-        return it->second;
-    }
-};
-
-void bind(sqlite3_stmt* s, int i, const QString& v)
-{
-    const QByteArray u = v.toUtf8();
-    sqlite3_bind_text(s, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-}
-void bind(sqlite3_stmt* s, int i, qint64 v)
-{
-    sqlite3_bind_int64(s, i, v);
-}
-template <typename... A>
-sqlite3_stmt* bound(sqlite3_stmt* s, const A&... a)
-{
-    int i = 0;
-    (bind(s, ++i, a), ...);
-    return s;
-}
-
-QString columnText(sqlite3_stmt* s, int i)
-{
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-    return t ? QString::fromUtf8(t, sqlite3_column_bytes(s, i)) : QString();
-}
-
-bool stepRow(Db& d, sqlite3_stmt* s)
-{
-    const int rc = sqlite3_step(s);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc != SQLITE_DONE)
-        d.fail("step");
-    return false;
-}
-
-void run(Db& d, sqlite3_stmt* s)
-{
-    while (stepRow(d, s)) {
-    }
-}
-
-int countOf(Db& d, sqlite3_stmt* s)
-{
-    int n = 0;
-    while (stepRow(d, s))
-        ++n;
-    return n;
-}
-
-// --- what the import's rules give ----------------------------------------
-
-QString iso(const QString& ddmmyyyy)
-{
-    const QDate d = QDate::fromString(ddmmyyyy, QStringLiteral("dd.MM.yyyy"));
-    return d.isValid() ? d.toString(Qt::ISODate) : QString();
-}
-
-QString shown(const QString& stored)
-{
-    const QDate d = QDate::fromString(stored.left(10), Qt::ISODate);
-    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
-}
-
-bool isDate(const QString& col)
-{
-    return person::isDateColumn(col);
-}
-
-// A photo a person may be given: smaller than the limit, a JPEG that
-// decodes (at an eighth of its size) within a passport photo's bounds and
-// is whole.
-QByteArray checkedPhoto(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    struct stat st {};
-    QByteArray bytes;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size < 100000) {
-        bytes.resize(int(st.st_size));
-        if (::read(fd, bytes.data(), size_t(bytes.size())) != bytes.size())
-            bytes.clear();
-    }
-    ::close(fd);
-    if (!bytes.startsWith("\xFF\xD8\xFF"))
-        return {};
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "jpeg");
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > 4000 || size.height() > 4000)
-        return {};
-    reader.setScaledSize(QSize(qMax(1, size.width() / 8), qMax(1, size.height() / 8)));
-    if (reader.read().isNull())
-        return {};
-    buffer.close();
-    // Not cut short: the image data run to the end-of-image marker.
-    const qsizetype scan = bytes.indexOf(QByteArrayView("\xFF\xDA", 2));
-    if (scan < 0 || bytes.indexOf(QByteArrayView("\xFF\xD9", 2), scan + 2) < 0)
-        return {};
-    return bytes;
-}
-
-// A new photo appears whole or not at all: a file without a name, linked in
-// once written; a photo already there is replaced by a renamed fresh file.
-void placePhoto(const QString& path, const QByteArray& bytes)
-{
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    if (::lstat(name.constData(), &st) != 0) {
-        const int fd =
-            ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_TMPFILE | O_WRONLY, 0644);
-        if (fd >= 0) {
-            const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-            const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-            const bool linked =
-                written && ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0;
-            ::close(fd);
-            if (linked)
-                return;
-        }
-    }
-    const QByteArray tmp = name + ".yeni";
-    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0)
-        return;
-    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    ::close(fd);
-    if (!written || ::rename(tmp.constData(), name.constData()) != 0)
-        ::unlink(tmp.constData());
-}
-
-bool copyFile(const QString& from, const QString& to, QCryptographicHash* hash)
-{
-    QFile in(from), out(to);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QByteArray buffer(1 << 16, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(buffer.data(), buffer.size());
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        if (hash)
-            hash->addData(QByteArrayView(buffer.constData(), n));
-        if (out.write(buffer.constData(), n) != n)
-            return false;
-    }
-    return out.flush() && ::fsync(out.handle()) == 0;
-}
-
-QString json(const QList<reports::StatusLine>& lines)
-{
-    return import::encodeLines(lines);
-}
-
-}  // namespace
-
 int runFloor(const FloorRun& r)
 {
+    using namespace engine;
+    using namespace rules;
     const QString folder = QFileInfo(r.package).absolutePath();
     const QString result = folder + QStringLiteral("/fed.mdb");
     const QString logFile = QFileInfo(r.office).absolutePath() + QStringLiteral("/Aktarim.mdb");
     const QString stamp = QStringLiteral("FEDERASYON, ") + r.today;
     const QString todayIso = iso(r.today);
 
-    // The package: a private copy, its hash, checked whole, and the result copy.
-    const QString working = QDir::tempPath() + QStringLiteral("/zep-floor-%1.mdb").arg(::getpid());
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!copyFile(r.package, working, &hash) || !copyFile(working, result, nullptr))
+    const std::optional<FloorPackage> package = readPackage(r.package, result);
+    if (!package)
         return 0;
-    const QString packageId = QString::fromLatin1(hash.result().toHex());
-
-    struct Candidate {
-        QHash<QString, QString> v;
-        qint64 key = 0;
-    };
-    QList<Candidate> candidates;
-    QString clubName, region;
-    {
-        Db p;
-        if (sqlite3_open_v2(QFile::encodeName(working).constData(), &p.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            return 0;
-        sqlite3_stmt* check = p.st("PRAGMA integrity_check");
-        if (!stepRow(p, check) || columnText(check, 0) != QLatin1String("ok"))
-            return 0;
-        sqlite3_reset(check);
-        sqlite3_stmt* s = p.st("select * from C_MUSTERI where Terfi = 1");
-        while (stepRow(p, s)) {
-            Candidate c;
-            for (int i = 0; i < sqlite3_column_count(s); ++i)
-                c.v.insert(QString::fromUtf8(sqlite3_column_name(s, i)), columnText(s, i));
-            c.key = c.v.value(QStringLiteral("Musteri_Key")).toLongLong();
-            candidates.append(c);
-        }
-        sqlite3_stmt* club =
-            p.st("select Durum, E1 from C_UYELIKSURESI where Durum_Key > 1 order by Durum_Key limit 1");
-        if (stepRow(p, club)) {
-            clubName = columnText(club, 0);
-            region = columnText(club, 1);
-        }
-    }
-    QFile::remove(working);
-    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        const QString na = a.v.value(QStringLiteral("Ad_Soyad")), nb = b.v.value(QStringLiteral("Ad_Soyad"));
-        if (db::nameLess(na, nb) || db::nameLess(nb, na))
-            return db::nameLess(na, nb);
-        return a.key < b.key;
-    });
+    const QString& packageId = package->id;
+    const QList<Candidate>& candidates = package->candidates;
+    const QString& clubName = package->clubName;
+    const QString& region = package->region;
 
     // The registry with the result copy and the log attached.
     Db d;

@@ -21,9 +21,12 @@
 //                  clubs' secrets are then kept in the former digest form, which
 //                  this build takes too.
 
+#include "clients.h"
+#include "crowd.h"
 #include "data/db.h"
 #include "data/reference.h"
 #include "data/schema.h"
+#include "measure.h"
 #include "site/office.h"
 #include "site/secrets.h"
 #include "support/bench.h"
@@ -42,313 +45,19 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <vector>
 
 using namespace zep;
+using namespace zep::bench::sitebench;
 
 namespace {
-
-qint64 rssKiB(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-// One GET on a connection of its own, from an address of the loopback network.
-class Fetch : public QObject {
-public:
-    Fetch(quint16 port, const QByteArray& request, std::function<void(bool, qint64)> done,
-          const QHostAddress& from = {})
-        : done_(std::move(done))
-    {
-        clock_.start();
-        connect(&s_, &QTcpSocket::connected, this, [this, request] { s_.write(request); });
-        connect(&s_, &QTcpSocket::readyRead, this, [this] {
-            buf_ += s_.readAll();
-            if (whole())
-                finish(true);
-        });
-        connect(&s_, &QTcpSocket::disconnected, this, [this] { finish(whole()); });
-        connect(&s_, &QTcpSocket::errorOccurred, this, [this] { finish(whole()); });
-        if (!from.isNull())
-            s_.bind(from);
-        s_.connectToHost(QHostAddress::LocalHost, port);
-    }
-
-private:
-    bool whole() const
-    {
-        const qsizetype end = buf_.indexOf("\r\n\r\n");
-        if (end < 0 || !buf_.startsWith("HTTP/1.") || buf_.mid(9, 3) != "200")
-            return false;
-        const QByteArray head = buf_.left(end).toLower();
-        const qsizetype at = head.indexOf("content-length:");
-        if (at < 0)
-            return false;
-        const qint64 n = head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
-        return buf_.size() >= end + 4 + n;
-    }
-    void finish(bool ok)
-    {
-        if (finished_)
-            return;
-        finished_ = true;
-        const qint64 ms = clock_.elapsed();
-        s_.abort();
-        done_(ok, ms);
-    }
-
-    QTcpSocket s_;
-    QByteArray buf_;
-    QElapsedTimer clock_;
-    bool finished_ = false;
-    std::function<void(bool, qint64)> done_;
-};
-
-struct Server {
-    QProcess process;
-    quint16 port = 0;
-    bool start(const QString& program, const QStringList& args, const QRegularExpression& portLine,
-               const QStringList& pin = {})
-    {
-        // Pinned by taskset, which becomes the program: the pid is the server's.
-        process.setProgram(pin.isEmpty() ? program : QStringLiteral("taskset"));
-        process.setArguments(pin.isEmpty() ? args : pin + QStringList{program} + args);
-        // Only the first line of standard output is read: what else a server writes (a line a request) goes
-        // nowhere, so that no pipe fills and stops it.
-        process.setStandardErrorFile(QProcess::nullDevice());
-        process.start();
-        if (!process.waitForStarted(10000))
-            return false;
-        QByteArray out;
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 20000 && process.state() == QProcess::Running) {
-            process.waitForReadyRead(200);
-            out += process.readAll();
-            const auto m = portLine.match(QString::fromUtf8(out));
-            if (m.hasMatch()) {
-                port = quint16(m.captured(1).toUInt());
-                return true;
-            }
-        }
-        std::fprintf(stderr, "%s\n", out.constData());
-        return false;
-    }
-    ~Server()
-    {
-        process.terminate();
-        if (!process.waitForFinished(10000))
-            process.kill();
-        process.waitForFinished(5000);
-    }
-};
-
-QByteArray get(const QString& target, const QByteArray& headers = {})
-{
-    return "GET " + target.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers + "\r\n";
-}
-
-struct Stat {
-    double min = 0, median = 0, max = 0;
-};
-
-Stat statOf(std::vector<double> v)
-{
-    Stat s;
-    if (v.empty())
-        return s;
-    std::sort(v.begin(), v.end());
-    s.min = v.front();
-    s.max = v.back();
-    s.median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-    return s;
-}
-
-// The CPU time (user and system, all threads) a process has used, in seconds.
-double cpuSeconds(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray all = f.readAll();
-    const QList<QByteArray> fields = all.mid(all.lastIndexOf(')') + 2).split(' ');
-    // After the name: state is field 3, utime 14 and stime 15.
-    if (fields.size() < 13)
-        return -1;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
-
-struct AbRun {
-    double perSecond = 0;
-    double cpuPerRequestUs = 0;
-    bool ok = false;
-    QByteArray out;
-};
-
-// ab against one server: requests per second and the server's CPU per request. A run that failed or got an
-// answer other than 200 is no figure.
-AbRun runAb(const QStringList& pin, qint64 serverPid, quint16 port, const QString& path, const QByteArray& auth, int n)
-{
-    QStringList args{QStringLiteral("ab"), QStringLiteral("-q"), QStringLiteral("-n"),
-                     QString::number(n),   QStringLiteral("-c"), QStringLiteral("8")};
-    if (!auth.isEmpty())
-        args << QStringLiteral("-H") << QString::fromLatin1(auth);
-    args << QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
-    QProcess ab;
-    ab.setProcessChannelMode(QProcess::MergedChannels);
-    const double before = cpuSeconds(serverPid);
-    if (pin.isEmpty())
-        ab.start(args.takeFirst(), args);
-    else
-        ab.start(QStringLiteral("taskset"), pin + args);
-    AbRun r;
-    if (!ab.waitForFinished(300000))
-        return r;
-    const double after = cpuSeconds(serverPid);
-    r.out = ab.readAll();
-    const QRegularExpression rps(QStringLiteral("Requests per second:\\s+([0-9.]+)"));
-    const QRegularExpression failed(QStringLiteral("Failed requests:\\s+([0-9]+)"));
-    const QString text = QString::fromLatin1(r.out);
-    const auto m = rps.match(text), f = failed.match(text);
-    r.ok = ab.exitCode() == 0 && m.hasMatch() && f.hasMatch() && f.captured(1) == QLatin1String("0") &&
-           !text.contains(QLatin1String("Non-2xx"));
-    r.perSecond = m.captured(1).toDouble();
-    r.cpuPerRequestUs = (after - before) * 1e6 / n;
-    return r;
-}
-
-QString loadLine()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().trimmed()) : QString();
-}
-
-// Slow clients: each sends a request line, then a header line every 4 s, and connects again as soon as it is cut
-// off, from its own address of the loopback network.
-class Crowd : public QObject {
-public:
-    Crowd(quint16 port, int total, int addresses) : port_(port), addresses_(addresses)
-    {
-        socks_.resize(total);
-        for (int i = 0; i < total; ++i)
-            open(i);
-        connect(&drip_, &QTimer::timeout, this, [this] {
-            ++line_;
-            for (auto& s : socks_)
-                if (s && s->state() == QAbstractSocket::ConnectedState)
-                    s->write("X-Slow-" + QByteArray::number(line_) + ": 1\r\n");
-        });
-        drip_.start(4000);
-    }
-    ~Crowd() override
-    {
-        stopping_ = true;
-        drip_.stop();
-        for (auto& s : socks_)
-            if (s)
-                s->abort();
-    }
-    int connected() const
-    {
-        return int(std::count_if(socks_.begin(), socks_.end(),
-                                 [](const auto& s) { return s && s->state() == QAbstractSocket::ConnectedState; }));
-    }
-    qint64 reconnects() const { return reconnects_; }
-
-private:
-    void open(int i)
-    {
-        auto* s = new QTcpSocket(this);
-        s->bind(QHostAddress(
-            QStringLiteral("127.1.%1.%2").arg(1 + (i % addresses_) / 250).arg(1 + (i % addresses_) % 250)));
-        connect(s, &QTcpSocket::connected, s, [s] { s->write("GET /db/klfile.asp HTTP/1.1\r\nHost: x\r\n"); });
-        connect(s, &QTcpSocket::readyRead, s, [s] { s->readAll(); });
-        connect(s, &QAbstractSocket::disconnected, this, [this, i, s] { again(i, s); });
-        connect(s, &QAbstractSocket::errorOccurred, this, [this, i, s] { again(i, s); });
-        socks_[i].reset(s);
-        s->connectToHost(QHostAddress::LocalHost, port_);
-    }
-    void again(int i, QTcpSocket* s)
-    {
-        if (stopping_ || socks_[i].get() != s)
-            return;
-        socks_[i].release()->deleteLater();
-        ++reconnects_;
-        QTimer::singleShot(0, this, [this, i] {
-            if (!stopping_)
-                open(i);
-        });
-    }
-
-    quint16 port_;
-    int addresses_;
-    std::vector<std::unique_ptr<QTcpSocket>> socks_;
-    QTimer drip_;
-    int line_ = 0;
-    qint64 reconnects_ = 0;
-    bool stopping_ = false;
-};
-
-struct Fetches {
-    int n = 0, fast = 0;
-    qint64 median = -1;
-    qint64 peakRssKiB = 0;
-};
-
-// 100 club list fetches from an address of their own, one every 100 ms, each timed from its connect to its whole
-// answer; the server's memory sampled meanwhile.
-Fetches fetchAlongside(quint16 port, qint64 pid)
-{
-    Fetches out;
-    std::vector<qint64> times;
-    int failed = 0;
-    std::vector<std::unique_ptr<Fetch>> live;
-    const QHostAddress from(QStringLiteral("127.2.0.1"));
-    for (int i = 0; i < 100; ++i) {
-        live.push_back(std::make_unique<Fetch>(
-            port, get(QStringLiteral("/db/klfile.asp")),
-            [&](bool ok, qint64 took) {
-                if (ok)
-                    times.push_back(took);
-                else
-                    ++failed;
-            },
-            from));
-        out.peakRssKiB = std::max(out.peakRssKiB, rssKiB(pid));
-        QTest::qWait(100);
-    }
-    // A fetch still unanswered after the wait counts as one not answered within 1 s.
-    if (!QTest::qWaitFor([&] { return int(times.size()) + failed == int(live.size()); }, 15000))
-        std::fprintf(stderr, "some page fetches got no answer within 15 s\n");
-    out.peakRssKiB = std::max(out.peakRssKiB, rssKiB(pid));
-    out.n = int(live.size());
-    out.fast = int(std::count_if(times.begin(), times.end(), [](qint64 x) { return x <= 1000; }));
-    std::sort(times.begin(), times.end());
-    out.median = times.empty() ? -1 : times[times.size() / 2];
-    return out;
-}
-
-qint64 linesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : 0;
-}
 
 // Rewrites every kept digest into the form made before each office had its own key (an older site reads only
 // that form; this one reads both).
@@ -367,33 +76,6 @@ void toFormerDigests(db::Connection& c, const QHash<qint64, QString>& secrets)
 }
 
 }  // namespace
-
-// The crowd in a process of its own (so that the process that times the fetches is not slowed by it): it
-// connects, says "ready N" on its standard output once 95% are connected, and ends when its input closes or after
-// two minutes, saying "reconnects N".
-int crowdMain(quint16 port, int total, int addresses)
-{
-    rlimit fileLimit{};
-    if (::getrlimit(RLIMIT_NOFILE, &fileLimit) == 0 && fileLimit.rlim_cur < fileLimit.rlim_max) {
-        fileLimit.rlim_cur = fileLimit.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &fileLimit);
-    }
-    Crowd crowd(port, total, addresses);
-    (void)QTest::qWaitFor([&] { return crowd.connected() >= total * 95 / 100; }, 30000);
-    std::printf("ready %d\n", crowd.connected());
-    std::fflush(stdout);
-    QSocketNotifier input(0, QSocketNotifier::Read);
-    bool closed = false;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char c;
-        if (::read(0, &c, 1) <= 0)
-            closed = true;
-    });
-    (void)QTest::qWaitFor([&] { return closed; }, 120000);
-    std::printf("reconnects %lld\n", crowd.reconnects());
-    std::fflush(stdout);
-    return 0;
-}
 
 int main(int argc, char** argv)
 {
