@@ -23,8 +23,23 @@ QString counterColumn(Counter c)
     return {};
 }
 
+const QList<Counter>& allCounters()
+{
+    static const QList<Counter> all = {
+        Counter::Person,          Counter::Detail,           Counter::Club,
+        Counter::BeltCertificate, Counter::CoachCertificate, Counter::RefereeCertificate};
+    return all;
+}
+
+QString counterSequence(Counter c)
+{
+    return QStringLiteral("C_SAYI_") + counterColumn(c);
+}
+
 qint64 counterValue(Connection& c, Counter counter)
 {
+    if (c.onServer())
+        return c.scalar(QStringLiteral("SELECT last_value FROM %1").arg(counterSequence(counter))).toLongLong();
     const QVariant v = c.scalar(QStringLiteral("SELECT \"%1\" FROM C_SAYI LIMIT 1").arg(counterColumn(counter)));
     bool ok = false;
     const qint64 n = v.toLongLong(&ok);
@@ -33,6 +48,10 @@ qint64 counterValue(Connection& c, Counter counter)
 
 void setCounter(Connection& c, Counter counter, qint64 value)
 {
+    if (c.onServer()) {
+        c.scalar(QStringLiteral("SELECT setval('%1', ?)").arg(counterSequence(counter).toLower()), {value});
+        return;
+    }
     Transaction tx(c);
     if (c.count(QStringLiteral("SELECT count(*) FROM C_SAYI")) == 0)
         c.exec(
@@ -44,6 +63,8 @@ void setCounter(Connection& c, Counter counter, qint64 value)
 
 qint64 takeKey(Connection& c, Counter counter)
 {
+    if (c.onServer())
+        return c.scalar(QStringLiteral("SELECT nextval('%1')").arg(counterSequence(counter).toLower())).toLongLong();
     Transaction tx(c);
     const qint64 next = counterValue(c, counter) + 1;
     setCounter(c, counter, next);

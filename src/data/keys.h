@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace zep::db {
@@ -17,11 +18,21 @@ enum class Counter {
 };
 
 QString counterColumn(Counter c);
+// Every counter, in the column order of C_SAYI.
+const QList<Counter>& allCounters();
+
+// On the server each counter is a sequence of its own (C_SAYI_<column>), so
+// that desks saving at the same moment take different numbers without waiting
+// for each other; C_SAYI's counter columns are filled from the sequences
+// whenever the registry is copied into a file.
+QString counterSequence(Counter c);
 
 // Takes a key: the counter plus one, written back before the caller stores the
-// new row. Runs in the caller's transaction when one is open, so an abandoned
-// save gives the number back; otherwise the number is spent at once. An empty
-// counter reads as 0.
+// new row. On a file it runs in the caller's transaction when one is open, so
+// an abandoned save gives the number back; otherwise the number is spent at
+// once. On the server the number is spent at once either way (a sequence: no
+// two desks ever get the same one, and none waits for another's commit). An
+// empty counter reads as 0.
 qint64 takeKey(Connection& c, Counter counter);
 
 // The counter's value as stored (0 when empty).

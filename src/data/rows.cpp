@@ -32,12 +32,12 @@ void insertRow(Connection& c, const QString& table, const QVariantMap& values)
     QStringList cols, marks;
     Params params;
     for (auto it = values.begin(); it != values.end(); ++it) {
-        cols.append(u'"' + checkedColumn(have, t, it.key()) + u'"');
+        cols.append(c.quoted(checkedColumn(have, t, it.key())));
         marks.append(QStringLiteral("?"));
         params.append(it.value());
     }
-    c.exec(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-               .arg(t, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+    c.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+               .arg(c.quoted(t), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
            params);
 }
 
@@ -51,12 +51,12 @@ int updateRow(Connection& c, const QString& table, const QString& keyColumn, con
     QStringList sets;
     Params params;
     for (auto it = values.begin(); it != values.end(); ++it) {
-        sets.append(u'"' + checkedColumn(have, t, it.key()) + QStringLiteral("\" = ?"));
+        sets.append(c.quoted(checkedColumn(have, t, it.key())) + QStringLiteral(" = ?"));
         params.append(it.value());
     }
     params.append(key);
-    return c.exec(QStringLiteral("UPDATE \"%1\" SET %2 WHERE \"%3\" = ?")
-                      .arg(t, sets.join(QStringLiteral(", ")), checkedColumn(have, t, keyColumn)),
+    return c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                      .arg(c.quoted(t), sets.join(QStringLiteral(", ")), c.quoted(checkedColumn(have, t, keyColumn))),
                   params);
 }
 

@@ -1,0 +1,205 @@
+// The registry in a database file: SQLite, whatever the file's name.
+#include "data/enginelink.h"
+
+#include <sqlite3.h>
+#include <QAtomicInt>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlRecord>
+
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
+
+namespace zep::db {
+
+namespace {
+QAtomicInt gBusyTimeout = 5000;
+
+// Another connection holds the lock the statement needs, and the wait for it
+// ran out: the engine's code for it, in its primary form.
+bool lockedOut(const QSqlError& e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == SQLITE_BUSY || code == SQLITE_LOCKED);
+}
+
+// Defensive mode: no statement, whatever a file's schema holds, can write the
+// file's pages directly or switch the schema checks off. Also tells whether
+// the engine could only open the file read-only.
+bool secure(const QSqlDatabase& db, bool& readOnly)
+{
+    const QVariant handle = db.driver()->handle();
+    sqlite3* h = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                     ? *static_cast<sqlite3* const*>(handle.constData())
+                     : nullptr;
+    if (!h || sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK ||
+        sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK)
+        return false;
+    if (sqlite3_db_readonly(h, "main") == 1)
+        readOnly = true;
+    return true;
+}
+
+class FileLink final : public EngineLink {
+public:
+    FileLink(QString hostPath, OpenMode mode) : path_(std::move(hostPath)), mode_(mode) {}
+
+    Engine engine() const override { return Engine::File; }
+    QString driver() const override { return QStringLiteral("QSQLITE"); }
+
+    void configure(QSqlDatabase& db) override
+    {
+        if (mode_ != OpenMode::Create && !QFileInfo(path_).isFile())
+            throw DbError(QStringLiteral("Veritabanı dosyası bulunamadı: ") + path_);
+        db.setDatabaseName(path_);
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(gBusyTimeout.loadRelaxed());
+        if (mode_ == OpenMode::ReadOnly)
+            options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        db.setConnectOptions(options);
+    }
+
+    void open(QSqlDatabase& db) override
+    {
+        if (!db.open())
+            throw DbError(QStringLiteral("Veritabanı açılamadı: ") + db.lastError().text());
+        bool readOnly = mode_ == OpenMode::ReadOnly;
+        if (!secure(db, readOnly)) {
+            db.close();
+            throw DbError(QStringLiteral("Veritabanı güvenli kipte açılamadı: ") + path_);
+        }
+        readOnly_ = readOnly;
+    }
+
+    void opened(Connection& c, bool& readOnly) override
+    {
+        readOnly = readOnly_;
+        if (!readOnly_) {
+            c.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            c.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        }
+        c.exec(QStringLiteral("PRAGMA trusted_schema=OFF"));
+    }
+
+    DbError statementError(const QSqlDatabase&, const QSqlError& e, const QString& statement) override
+    {
+        if (lockedOut(e))
+            return DbError(lockedText(path_), statement);
+        return DbError(engineTextOf(e), statement);
+    }
+
+    QString begin() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    // A deferred transaction's first read takes the shared lock, and holds it
+    // (so one state of the file) until it ends.
+    QString beginSnapshot() const override { return QStringLiteral("BEGIN"); }
+
+    bool hasTable(Connection& c, const QString& table) override
+    {
+        return c.count(QStringLiteral("select count(*) from sqlite_master where type in ('table','view') "
+                                      "and lower(name) = lower(?)"),
+                       {table}) > 0;
+    }
+
+    QStringList columns(Connection& c, const QString& table) override
+    {
+        QStringList out;
+        for (const QSqlRecord& r : c.rows(QStringLiteral("select name from pragma_table_info(?)"), {table}))
+            out.append(r.value(0).toString());
+        return out;
+    }
+
+    qint64 schemaStamp(Connection& c) override
+    {
+        return c.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong();
+    }
+
+    bool lost(const QSqlDatabase&) const override { return false; }
+    QString quoted(const QString& name) const override
+    {
+        return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+    }
+    bool foldsNames() const override { return false; }
+
+private:
+    QString path_;
+    OpenMode mode_;
+    bool readOnly_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<EngineLink> fileLink(const QString& hostPath, OpenMode mode)
+{
+    return std::make_unique<FileLink>(hostPath, mode);
+}
+
+void setBusyTimeout(int milliseconds)
+{
+    gBusyTimeout.storeRelaxed(milliseconds);
+}
+
+int busyTimeout()
+{
+    return gBusyTimeout.loadRelaxed();
+}
+
+QString lockHolder(const QString& hostPath)
+{
+#ifdef Q_OS_LINUX
+    struct stat st {};
+    if (hostPath.isEmpty() || ::stat(QFile::encodeName(hostPath).constData(), &st) != 0)
+        return {};
+    // The system's table of file locks: "1: POSIX ADVISORY WRITE pid maj:min:inode start end",
+    // the device in hexadecimal. The engine's locks are such locks.
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    const QByteArray file = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(qulonglong(st.st_ino));
+    const QByteArray self = QByteArray::number(qint64(::getpid()));
+    for (int n = 0; n < 100000; ++n) {
+        const QByteArray line = locks.readLine(4096);
+        if (line.isEmpty())
+            break;
+        const QList<QByteArray> f = line.simplified().split(' ');
+        // A blocked request ("->") holds nothing.
+        if (f.size() < 8 || f.at(1) == "->" || f.at(5) != file || f.at(4) == self)
+            continue;
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(f.at(4))));
+        QString name;
+        if (comm.open(QIODevice::ReadOnly))
+            name = QString::fromLocal8Bit(comm.readLine(256)).trimmed();
+        return name.isEmpty() ? QStringLiteral("süreç %1").arg(QString::fromLatin1(f.at(4)))
+                              : QStringLiteral("%1, süreç %2").arg(name, QString::fromLatin1(f.at(4)));
+    }
+#else
+    (void)hostPath;
+#endif
+    return {};
+}
+
+QString waitText(int ms)
+{
+    return ms >= 1000 && ms % 1000 == 0 ? QStringLiteral("%1 saniye").arg(ms / 1000)
+                                        : QStringLiteral("%1 milisaniye").arg(ms);
+}
+
+QString lockedText(const QString& hostPath)
+{
+    const QString holder = lockHolder(hostPath);
+    const QString who = holder.isEmpty() ? QStringLiteral(
+                                               "başka bir program (programın başka bir penceresi, aynı dosyayı "
+                                               "kullanan başka bir bilgisayardaki program ya da bir veritabanı aracı)")
+                                         : QStringLiteral("başka bir program (%1)").arg(holder);
+    return QStringLiteral(
+               "Veritabanını %1 o sırada yazmak için kilitlemiş. %2 beklendi, kilit açılmadı. O program "
+               "işini bitirince yeniden deneyiniz.")
+        .arg(who, waitText(busyTimeout()));
+}
+
+}  // namespace zep::db
