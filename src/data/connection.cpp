@@ -98,6 +98,15 @@ public:
         : c_(c), statement_(statement), params_(params)
     {
         c.reconnectIfLost();
+        if (!c.link_->prepares(statement, params.size())) {
+            // Run as it stands, once (the server prepares no transaction
+            // control, setting or schema statement).
+            own_.emplace(c.sql());
+            own_->setForwardOnly(true);
+            q_ = &*own_;
+            direct_ = true;
+            return;
+        }
         Statements& st = *c.statements_;
         const auto it = st.byText.find(statement);
         if (it != st.byText.end()) {
@@ -136,10 +145,15 @@ public:
     // Binds the values and executes; throws DbError.
     QSqlQuery& run()
     {
-        for (int i = 0; i < params_.size(); ++i)
-            q_->bindValue(i, params_[i]);
         if (changesSchema(statement_))
             c_.link_->schemaMayHaveChanged();
+        if (direct_) {
+            if (!q_->exec(statement_))
+                fail(q_->lastError());
+            return *q_;
+        }
+        for (int i = 0; i < params_.size(); ++i)
+            q_->bindValue(i, params_[i]);
         if (!q_->exec())
             fail(q_->lastError());
         return *q_;
@@ -192,6 +206,7 @@ private:
     QSqlQuery* q_ = nullptr;
     QSqlRecord shape_;
     bool named_ = false;
+    bool direct_ = false;
 };
 
 bool isServerString(const QString& where)
@@ -385,7 +400,11 @@ bool Connection::hasTable(const QString& table)
 
 QStringList Connection::columns(const QString& table)
 {
-    return link_->columns(*this, table);
+    QStringList out = link_->columns(*this, table);
+    if (link_->foldsNames())
+        for (QString& name : out)
+            name = schema::storedName(name);
+    return out;
 }
 
 Connection::ColumnNames Connection::knownColumns(const QString& table)
@@ -442,6 +461,10 @@ Transaction::~Transaction()
     c_.statements_->columns.clear();
     c_.statements_->schemaVersion = -1;
     c_.link_->schemaMayHaveChanged();
+    // A lost session took its transaction with it: nothing is rolled back on
+    // a new one.
+    if (c_.lost())
+        return;
     try {
         if (outer_) {
             c_.exec(QStringLiteral("ROLLBACK"));
@@ -478,6 +501,8 @@ Snapshot::~Snapshot()
     if (!open_)
         return;
     --c_.depth_;
+    if (c_.lost())
+        return;
     try {
         c_.exec(QStringLiteral("ROLLBACK"));
     } catch (const DbError&) {

@@ -48,6 +48,9 @@ public:
     // Field names of a row as the schema writes them (the server gives them
     // folded to lower case).
     virtual bool foldsNames() const = 0;
+    // Whether the statement is prepared (and kept prepared); the server
+    // prepares only statements that read or change rows.
+    virtual bool prepares(const QString& statement, qsizetype params) const = 0;
 };
 
 std::unique_ptr<EngineLink> fileLink(const QString& hostPath, OpenMode mode);

@@ -123,6 +123,7 @@ public:
         return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
     }
     bool foldsNames() const override { return false; }
+    bool prepares(const QString&, qsizetype) const override { return true; }
 
 private:
     QString path_;

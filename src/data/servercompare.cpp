@@ -52,7 +52,7 @@ ServerObjects objectsOf(Connection& c)
          c.rows(QStringLiteral(
                     "SELECT c.relname, (SELECT string_agg(a.attname || ' ' || format_type(a.atttypid, a.atttypmod) || "
                     "CASE WHEN a.attnotnull THEN ' not null' ELSE '' END || "
-                    "CASE WHEN a.attidentity <> '' THEN ' identity ' || a.attidentity ELSE '' END || "
+                    "CASE WHEN a.attidentity <> '' THEN ' identity ' || a.attidentity::text ELSE '' END || "
                     "COALESCE(' collate ' || (SELECT co.collname FROM pg_collation co WHERE co.oid = a.attcollation "
                     "AND a.attcollation <> 0 AND co.collname <> 'default'), '') || "
                     "COALESCE(' default ' || pg_get_expr(d.adbin, d.adrelid), ''), ', ' ORDER BY a.attnum) "

@@ -82,8 +82,10 @@ public:
 
     void open(QSqlDatabase& db) override
     {
-        if (db.open())
+        if (db.open()) {
+            broken_ = false;
             return;
+        }
         const QString driverText = db.lastError().databaseText().trimmed();
         db.close();
         throw DbError(diagnose(driverText));
@@ -97,6 +99,8 @@ public:
         if (!old.isEmpty())
             throw DbError(old);
         c.exec(QStringLiteral("SET lock_timeout = %1").arg(busyTimeout()));
+        // The server's notices ("already exists, skipping") are no news here.
+        c.exec(QStringLiteral("SET client_min_messages = warning"));
         if (mode_ == OpenMode::ReadOnly)
             c.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
         // A role that may not change the persons (the site's) reads only.
@@ -111,6 +115,12 @@ public:
     {
         const QString state = sqlState(e);
         const QString text = engineTextOf(e).trimmed();
+        // An error without the server's code came from this side of the
+        // wire: the session is taken for lost (libpq does not always say so
+        // when the server went away mid-statement) and made anew before the
+        // next statement.
+        if (state.isEmpty())
+            broken_ = true;
         if (lost(db) || state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))
             return DbError(withDetail(QStringLiteral("Veritabanı sunucusuyla bağlantı koptu; bu işlem kaydedilmedi, "
                                                      "hiçbir kayıt yarım kalmadı. Sunucu yeniden çalışınca işlemi "
@@ -167,7 +177,7 @@ public:
 
     bool lost(const QSqlDatabase& db) const override
     {
-        if (!db.isOpen())
+        if (broken_ || !db.isOpen())
             return true;
         PGconn* conn = handleOf(db);
         return !conn || PQstatus(conn) == CONNECTION_BAD;
@@ -178,6 +188,16 @@ public:
         return u'"' + dialect::serverName(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
     }
     bool foldsNames() const override { return true; }
+    bool prepares(const QString& statement, qsizetype params) const override
+    {
+        if (params > 0)
+            return true;
+        const QStringView s = QStringView(statement).trimmed();
+        for (const char* word : {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES"})
+            if (s.startsWith(QLatin1String(word), Qt::CaseInsensitive))
+                return true;
+        return false;
+    }
 
 private:
     QString diagnose(const QString& driverText) const
@@ -247,6 +267,7 @@ private:
     OpenMode mode_;
     ServerString parsed_;
     qint64 stamp_ = 0;
+    bool broken_ = false;
 };
 
 }  // namespace

@@ -484,5 +484,5 @@ private slots:
     }
 };
 
-ZEP_TEST(DetailGridRules)
+ZEP_TEST_BOTH(DetailGridRules)
 #include "tst_grids.moc"

@@ -231,5 +231,5 @@ private slots:
     }
 };
 
-ZEP_TEST(DetailGridWidgets)
+ZEP_TEST_BOTH(DetailGridWidgets)
 #include "tst_gridwidgets.moc"

@@ -506,7 +506,7 @@ private slots:
     }
 };
 
-ZEP_TEST(GradeReactions)
-ZEP_TEST(BeltReactions)
-ZEP_TEST(ClubAndBirthReactions)
+ZEP_TEST_BOTH(GradeReactions)
+ZEP_TEST_BOTH(BeltReactions)
+ZEP_TEST_BOTH(ClubAndBirthReactions)
 #include "tst_reactions.moc"

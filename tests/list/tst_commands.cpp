@@ -383,8 +383,8 @@ private slots:
     }
 };
 
-ZEP_TEST(DeleteTest)
-ZEP_TEST(LaunchTest)
-ZEP_TEST(OpenPersonTest)
+ZEP_TEST_BOTH(DeleteTest)
+ZEP_TEST_BOTH(LaunchTest)
+ZEP_TEST_BOTH(OpenPersonTest)
 
 #include "tst_commands.moc"

@@ -212,6 +212,6 @@ private slots:
     }
 };
 
-ZEP_TEST(IndexOrderTest)
+ZEP_TEST_BOTH(IndexOrderTest)
 
 #include "tst_indexorder.moc"

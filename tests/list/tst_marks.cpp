@@ -269,7 +269,7 @@ private slots:
     }
 };
 
-ZEP_TEST(MarksTest)
-ZEP_TEST(PersonSetTest)
+ZEP_TEST_BOTH(MarksTest)
+ZEP_TEST_BOTH(PersonSetTest)
 
 #include "tst_marks.moc"

@@ -158,6 +158,6 @@ private slots:
     }
 };
 
-ZEP_TEST(NameOrderTest)
+ZEP_TEST_BOTH(NameOrderTest)
 
 #include "tst_order.moc"

@@ -510,7 +510,7 @@ private slots:
     }
 };
 
-ZEP_TEST(RecycleBinTest)
-ZEP_TEST(RecycleBinWindowTest)
+ZEP_TEST_BOTH(RecycleBinTest)
+ZEP_TEST_BOTH(RecycleBinWindowTest)
 
 #include "tst_recyclebin.moc"

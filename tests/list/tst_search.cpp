@@ -304,6 +304,6 @@ private slots:
     }
 };
 
-ZEP_TEST(SearchTest)
+ZEP_TEST_BOTH(SearchTest)
 
 #include "tst_search.moc"

@@ -280,7 +280,7 @@ private slots:
     }
 };
 
-ZEP_TEST(SortTest)
+ZEP_TEST_BOTH(SortTest)
 
 class MarkedCountTest : public QObject {
     Q_OBJECT
@@ -339,7 +339,7 @@ private slots:
     }
 };
 
-ZEP_TEST(MarkedCountTest)
+ZEP_TEST_BOTH(MarkedCountTest)
 
 class TypingTest : public QObject {
     Q_OBJECT
@@ -412,6 +412,6 @@ private slots:
     }
 };
 
-ZEP_TEST(TypingTest)
+ZEP_TEST_BOTH(TypingTest)
 
 #include "tst_sorting.moc"

@@ -206,5 +206,5 @@ private slots:
     }
 };
 
-ZEP_TEST(VisaWatchTest)
+ZEP_TEST_BOTH(VisaWatchTest)
 #include "tst_visawatch.moc"

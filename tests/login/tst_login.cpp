@@ -358,6 +358,6 @@ private slots:
     }
 };
 
-ZEP_TEST(LoginTest)
-ZEP_TEST(ProvinceMigrationTest)
+ZEP_TEST_BOTH(LoginTest)
+ZEP_TEST_BOTH(ProvinceMigrationTest)
 #include "tst_login.moc"

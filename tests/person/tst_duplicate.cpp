@@ -263,5 +263,5 @@ private slots:
     }
 };
 
-ZEP_TEST(DuplicateTest)
+ZEP_TEST_BOTH(DuplicateTest)
 #include "tst_duplicate.moc"

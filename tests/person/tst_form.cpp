@@ -652,6 +652,6 @@ private slots:
         QCOMPARE(form.captionOf("Mesleği"), QStringLiteral("Mesleği"));
     }
 };
-ZEP_TEST(FormTest)
+ZEP_TEST_BOTH(FormTest)
 
 #include "tst_form.moc"

@@ -768,6 +768,6 @@ private slots:
         QCOMPARE(s.field("E67"), QString());
     }
 };
-ZEP_TEST(SaveTest)
+ZEP_TEST_BOTH(SaveTest)
 
 #include "tst_save.moc"

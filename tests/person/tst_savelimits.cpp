@@ -59,5 +59,5 @@ private slots:
     }
 };
 
-ZEP_TEST(SaveLimitTest)
+ZEP_TEST_BOTH(SaveLimitTest)
 #include "tst_savelimits.moc"

@@ -150,5 +150,5 @@ private slots:
     }
 };
 
-ZEP_TEST(SpreadsheetTest)
+ZEP_TEST_BOTH(SpreadsheetTest)
 #include "tst_spreadsheet.moc"

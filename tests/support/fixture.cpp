@@ -33,6 +33,18 @@ ProgramFolder::ProgramFolder() : clock_(QDateTime(QDate(2026, 12, 21), QTime(10,
 ProgramFolder::~ProgramFolder()
 {
     club_.reset();
+    if (!database_.isEmpty())
+        TestServer::shared().dropDatabase(database_);
+}
+
+QString ProgramFolder::registry() const
+{
+    return context_->registry();
+}
+
+std::unique_ptr<db::Connection> ProgramFolder::openRegistry(db::OpenMode mode) const
+{
+    return db::Connection::open(registry(), mode);
 }
 
 QString ProgramFolder::drive(QChar letter) const
@@ -48,7 +60,16 @@ QString ProgramFolder::programFile(const QString& name) const
 db::Connection& ProgramFolder::createClubDatabase(bool reference, bool clubIdentity)
 {
     club_.reset();
-    club_ = db::Connection::open(programFile(QStringLiteral("PLT.MDB")), db::OpenMode::Create);
+    if (serverRun()) {
+        TestServer& server = TestServer::shared();
+        if (!database_.isEmpty())
+            server.dropDatabase(database_);
+        database_ = server.createDatabase();
+        install_->setValue(QStringLiteral("registry/url"), server.connectionString(database_));
+        club_ = db::Connection::open(registry(), db::OpenMode::Create);
+    } else {
+        club_ = db::Connection::open(programFile(QStringLiteral("PLT.MDB")), db::OpenMode::Create);
+    }
     db::schema::ensureClub(*club_);
     if (reference) {
         db::fillReference(*club_);

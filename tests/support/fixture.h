@@ -2,6 +2,7 @@
 
 #include "core/context.h"
 #include "data/db.h"
+#include "support/pgserver.h"
 #include "support/scriptedprompts.h"
 
 #include <QTemporaryDir>
@@ -34,10 +35,20 @@ public:
     // Host path of C:\CO\TRN_PROG\ + name.
     QString programFile(const QString& name) const;
 
-    // Creates C:\CO\TRN_PROG\PLT.MDB with the schema and, unless told not to,
-    // the reference rows and a club identity record; returns a connection.
+    // Creates the registry with the schema and, unless told not to, the
+    // reference rows and a club identity record; returns a connection. On a
+    // server run (serverRun()) a database of its own on the test server, which
+    // ZEP.INI names as the office's registry; else C:\CO\TRN_PROG\PLT.MDB.
     db::Connection& createClubDatabase(bool reference = true, bool clubIdentity = true);
     db::Connection& club() { return *club_; }
+    // Where the registry is: the file's host path or the server's connection
+    // string (what the program opens, Context::registry()).
+    QString registry() const;
+    bool onServer() const { return !database_.isEmpty(); }
+    // The server's name of the registry's database; empty on a file.
+    const QString& databaseName() const { return database_; }
+    // Another connection to the registry, as another desk opens it.
+    std::unique_ptr<db::Connection> openRegistry(db::OpenMode mode = db::OpenMode::ReadWrite) const;
 
 private:
     QTemporaryDir dir_;
@@ -50,6 +61,7 @@ private:
     std::unique_ptr<Settings> install_;
     std::unique_ptr<Context> context_;
     std::unique_ptr<db::Connection> club_;
+    QString database_;
 };
 
 // Inserts a person with the given columns (Musteri_Key taken from the counter
