@@ -139,14 +139,15 @@ public:
                 qint64 read = 0;
                 for (size_t at = 0; at < ordered.size() && (wanted < 0 || read < wanted); at += size_t(page)) {
                     const size_t n = std::min(ordered.size() - at, size_t(page));
-                    read += readRows(list::PersonResultModel::keyPageStatement(), {keyArray(ordered, at, n)}, nullptr);
+                    read += readRows(list::PersonResultModel::keyPageStatement(db::Engine::File),
+                                     {keyArray(ordered, at, n)}, nullptr);
                 }
                 *rowsRead = read;
                 return total;
             }
-            cond = list::searchCondition({name, {}}, list::NamePath::Scan);
+            cond = list::searchCondition({name, {}}, list::NamePath::Scan, db::Engine::File);
         } else {
-            cond = list::searchCondition({name, {}}, list::NamePath::Scan);
+            cond = list::searchCondition({name, {}}, list::NamePath::Scan, db::Engine::File);
             total = count(list::PersonResultModel::countStatement(cond.sql), cond.params);
         }
         using Start = list::PersonResultModel::PageStart;
@@ -162,7 +163,8 @@ public:
                 params << last.key;
             }
             params << page;
-            const qint64 got = readRows(list::PersonResultModel::pageStatement(cond.sql, start), params, &last);
+            const qint64 got =
+                readRows(list::PersonResultModel::pageStatement(cond.sql, start, db::Engine::File), params, &last);
             read += got;
             if (got < page || read >= total || (wanted >= 0 && read >= wanted))
                 break;
@@ -413,7 +415,7 @@ int main(int argc, char** argv)
                 if (raw.count(list::PersonResultModel::countStatement({}), {}) < 0)
                     std::exit(1);
                 read = raw.firstPage(list::PersonResultModel::orderedPageStatement(
-                                         {}, order, list::PersonResultModel::OrderedStart::First),
+                                         {}, order, list::PersonResultModel::OrderedStart::First, db::Engine::File),
                                      {list::PersonResultModel::kPageSize});
             };
             window.search();
@@ -433,17 +435,19 @@ int main(int argc, char** argv)
         std::printf("\nquery plans\n");
         for (const QString& name : {QStringLiteral("AY"), QStringLiteral("KAYA"), QStringLiteral("YILDIZ")}) {
             for (auto path : {list::NamePath::Scan, list::NamePath::Index}) {
-                const list::Condition cond = list::searchCondition({name, {}}, path);
+                const list::Condition cond = list::searchCondition({name, {}}, path, db::Engine::File);
                 db::Params p = cond.params;
                 p << 100;
                 std::printf("   \"%s\" path %d, first page\n", qPrintable(name), int(path));
-                raw.plan(list::PersonResultModel::pageStatement(cond.sql, list::PersonResultModel::PageStart::First),
+                raw.plan(list::PersonResultModel::pageStatement(cond.sql, list::PersonResultModel::PageStart::First,
+                                                                db::Engine::File),
                          p);
                 p = cond.params;
                 p << QStringLiteral("M") << QStringLiteral("M") << 1 << 100;
                 std::printf("   \"%s\" path %d, next page\n", qPrintable(name), int(path));
-                raw.plan(
-                    list::PersonResultModel::pageStatement(cond.sql, list::PersonResultModel::PageStart::AfterName), p);
+                raw.plan(list::PersonResultModel::pageStatement(cond.sql, list::PersonResultModel::PageStart::AfterName,
+                                                                db::Engine::File),
+                         p);
             }
         }
     }

@@ -3,7 +3,7 @@
 #include "core/files.h"
 #include "data/enginelink.h"
 #include "data/schema.h"
-#include "data/server.h"
+#include "data/servercopy.h"
 
 #include <QAtomicInt>
 #include <QSqlDriver>
@@ -76,6 +76,7 @@ struct Connection::Statements {
     // knownColumns(), valid while the schema stamp stays the same.
     qint64 schemaVersion = -1;
     QHash<QString, ColumnNames> columns;
+    QHash<QString, QSet<QString>> numeric;
 
     void evictOne()
     {
@@ -282,6 +283,7 @@ void Connection::dropStatements()
     // Qt's rule: no query may outlive the open database it was made on.
     statements_->byText.clear();
     statements_->columns.clear();
+    statements_->numeric.clear();
     statements_->schemaVersion = -1;
 }
 
@@ -415,6 +417,7 @@ Connection::ColumnNames Connection::knownColumns(const QString& table)
     Statements& st = *statements_;
     if (version != st.schemaVersion) {
         st.columns.clear();
+        st.numeric.clear();
         st.schemaVersion = version;
     }
     const auto it = st.columns.constFind(table);
@@ -428,10 +431,28 @@ Connection::ColumnNames Connection::knownColumns(const QString& table)
     return out;
 }
 
+QSet<QString> Connection::numericColumns(const QString& table)
+{
+    if (!onServer())
+        return {};
+    knownColumns(table);  // drops what a schema change made stale
+    Statements& st = *statements_;
+    const auto it = st.numeric.constFind(table);
+    if (it != st.numeric.constEnd())
+        return *it;
+    QSet<QString> out;
+    for (const QString& name : link_->numericColumns(*this, table))
+        out.insert(schema::storedName(name));
+    st.numeric.insert(table, out);
+    return out;
+}
+
 void Connection::copyTo(const QString& targetHostPath)
 {
-    if (onServer())
-        throw DbError(QStringLiteral("Sunucudaki veritabanı bu yolla dosyaya kopyalanamaz."));
+    if (onServer()) {
+        copyServerToFile(*this, targetHostPath);
+        return;
+    }
     files::remove(targetHostPath);
     exec(QStringLiteral("VACUUM INTO ?"), {targetHostPath});
 }

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
@@ -124,10 +125,15 @@ public:
     // given against it.
     using ColumnNames = QHash<QString, QString>;
     ColumnNames knownColumns(const QString& table);
+    // The columns of a table that hold numbers, by their stored names, where
+    // the engine keeps to the column's type: on the server (a file stores what
+    // it is given, as its affinity allows). Empty on a file.
+    QSet<QString> numericColumns(const QString& table);
 
     // A consistent copy of the live database into a new file (VACUUM INTO),
     // taken while this connection stays open. An existing target is replaced.
-    // On a file only: a server's registry is copied out by servercopy.h.
+    // From a server: the same file, made from one state of the server's
+    // registry (servercopy.h); no transaction of this connection may be open.
     void copyTo(const QString& targetHostPath);
 
     int transactionDepth() const { return depth_; }

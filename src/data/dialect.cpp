@@ -19,6 +19,13 @@ QString columnType(Engine e, const QString& schemaType)
     return QStringLiteral("text COLLATE \"C\"");
 }
 
+QString columnType(Engine e, const QString& table, const QString& column, const QString& schemaType)
+{
+    if (e == Engine::Server && table == QLatin1String("C_MUSTERI") && column == QLatin1String("E67"))
+        return columnType(e, QStringLiteral("TEXT"));
+    return columnType(e, schemaType);
+}
+
 QString serverName(const QString& name)
 {
     // The server's reserved words among the schema's names.
@@ -33,7 +40,24 @@ QString integerKey(Engine e, const QString& column)
         return QStringLiteral("CAST(%1 AS INTEGER)").arg(column);
     // Leading blanks, a sign and digits, as the file's cast reads them; numeric
     // holds any number of digits where the file's integer would saturate.
-    return QStringLiteral("COALESCE(CAST(substring(%1 FROM '^\\s*([-+]?[0-9]+)') AS numeric), 0)").arg(column);
+    return QStringLiteral(
+               "(CASE WHEN %1 IS NULL THEN NULL ELSE COALESCE(CAST(substring(%1 FROM "
+               "'^\\s*([-+]?[0-9]+)') AS numeric), 0) END)")
+        .arg(column);
+}
+
+QString orderTerm(Engine e, const QString& term, bool descending)
+{
+    if (e == Engine::File)
+        return descending ? term + QStringLiteral(" DESC") : term;
+    return term + (descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" NULLS FIRST"));
+}
+
+QString allDigits(Engine e, const QString& column)
+{
+    if (e == Engine::File)
+        return QStringLiteral("(%1 <> '' AND %1 NOT GLOB '*[^0-9]*')").arg(column);
+    return QStringLiteral("(%1 ~ '^[0-9]+$')").arg(column);
 }
 
 QString keyListQuery(Engine e)

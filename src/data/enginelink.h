@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <memory>
 
+struct pg_conn;
+struct sqlite3;
+
 // What the two engines do differently beneath a Connection: how a session is
 // opened and set up, what a failure means, how the catalog is read and how a
 // transaction begins. The queries themselves run the same way on both
@@ -36,6 +39,7 @@ public:
     virtual QString beginSnapshot() const = 0;
     virtual bool hasTable(Connection& c, const QString& table) = 0;
     virtual QStringList columns(Connection& c, const QString& table) = 0;
+    virtual QStringList numericColumns(Connection& c, const QString& table) = 0;
     // Moves whenever the schema may have changed; knownColumns() is kept
     // while it stays the same.
     virtual qint64 schemaStamp(Connection& c) = 0;
@@ -55,6 +59,11 @@ public:
 
 std::unique_ptr<EngineLink> fileLink(const QString& hostPath, OpenMode mode);
 std::unique_ptr<EngineLink> serverLink(const QString& where, OpenMode mode);
+
+// The engines' own handles beneath a connection (null for the other engine,
+// or when not open), for the bulk copies that go past the driver.
+pg_conn* serverHandle(const QSqlDatabase& db);
+sqlite3* fileHandle(const QSqlDatabase& db);
 
 // "5 saniye", "250 milisaniye".
 QString waitText(int ms);

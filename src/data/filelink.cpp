@@ -112,6 +112,8 @@ public:
         return out;
     }
 
+    QStringList numericColumns(Connection&, const QString&) override { return {}; }
+
     qint64 schemaStamp(Connection& c) override
     {
         return c.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong();
@@ -132,6 +134,16 @@ private:
 };
 
 }  // namespace
+
+sqlite3* fileHandle(const QSqlDatabase& db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+               ? *static_cast<sqlite3* const*>(handle.constData())
+               : nullptr;
+}
 
 std::unique_ptr<EngineLink> fileLink(const QString& hostPath, OpenMode mode)
 {

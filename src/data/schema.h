@@ -28,6 +28,10 @@ namespace schema {
 const std::vector<TableDef>& clubTables();
 const TableDef* clubTable(const QString& name);
 
+// The office registry's table of the site's club secrets (site/secrets.h),
+// made when the first secret is issued; nothing when it is there.
+void ensureSiteSecrets(Connection& c);
+
 // The companion membership database (Vio.MDB): the tables and columns the
 // program uses.
 const std::vector<TableDef>& companionTables();

@@ -17,15 +17,7 @@ namespace {
 
 PGconn* handleOf(const QSqlDatabase& db)
 {
-    if (!db.isValid() || !db.driver())
-        return nullptr;
-    const QVariant h = db.driver()->handle();
-    if (!h.isValid())
-        return nullptr;
-    const char* type = h.typeName();
-    if (qstrcmp(type, "PGconn*") != 0 && qstrcmp(type, "pg_conn*") != 0)
-        return nullptr;
-    return *static_cast<PGconn* const*>(h.constData());
+    return serverHandle(db);
 }
 
 // The server's code of an error (SQLSTATE), of five characters.
@@ -169,6 +161,21 @@ public:
         return out;
     }
 
+    QStringList numericColumns(Connection& c, const QString& table) override
+    {
+        QStringList out;
+        for (const QSqlRecord& r :
+             c.rows(QStringLiteral("SELECT a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                                   "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                   "WHERE n.nspname = current_schema() AND c.relname = lower(?) "
+                                   "AND a.attnum > 0 AND NOT a.attisdropped AND a.atttypid IN "
+                                   "('int2'::regtype, 'int4'::regtype, 'int8'::regtype, 'float4'::regtype, "
+                                   "'float8'::regtype, 'numeric'::regtype)"),
+                    {table}))
+            out.append(r.value(0).toString());
+        return out;
+    }
+
     // The catalog is not read before each write: the schema changes only by
     // the program's own upgrade steps, which run through a connection that
     // notes them here.
@@ -271,6 +278,19 @@ private:
 };
 
 }  // namespace
+
+pg_conn* serverHandle(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid())
+        return nullptr;
+    const char* type = h.typeName();
+    if (qstrcmp(type, "PGconn*") != 0 && qstrcmp(type, "pg_conn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn* const*>(h.constData());
+}
 
 std::unique_ptr<EngineLink> serverLink(const QString& where, OpenMode mode)
 {

@@ -41,13 +41,14 @@ const char* kIndexes[] = {
 };
 
 // The same statement with each indexed expression in parentheses, as the
-// server wants them (the file's statements stay as released: a file's schema
-// is compared with them word for word).
+// server wants them, and its nulls first, where the file's indexes have them
+// (the file's statements stay as released: a file's schema is compared with
+// them word for word).
 QString serverIndex(const QString& name, const QString& table, const QStringList& terms)
 {
     QStringList t;
     for (const QString& term : terms)
-        t << (term.contains(u'(') ? u'(' + term + u')' : term);
+        t << (term.contains(u'(') ? u'(' + term + u')' : term) + QStringLiteral(" NULLS FIRST");
     return QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(name, table, t.join(QStringLiteral(", ")));
 }
 
@@ -204,6 +205,16 @@ const std::vector<Step>& steps()
 }
 
 }  // namespace
+
+void ensureSiteSecrets(Connection& c)
+{
+    if (c.hasTable(QStringLiteral("C_SITE_ANAHTAR")))
+        return;
+    c.exec(c.onServer()
+               ? QStringLiteral(
+                     "CREATE TABLE C_SITE_ANAHTAR (Durum_Key bigint PRIMARY KEY, Ozet text COLLATE \"C\" NOT NULL)")
+               : QStringLiteral("CREATE TABLE C_SITE_ANAHTAR (Durum_Key INTEGER PRIMARY KEY, Ozet TEXT NOT NULL)"));
+}
 
 int currentVersion()
 {

@@ -274,7 +274,9 @@ QString createStatement(Engine e, const TableDef& t)
     };
     QStringList cols;
     for (const ColumnDef& c : t.columns) {
-        QString col = QStringLiteral("\"%1\" %2").arg(name(c.name), dialect::columnType(e, QLatin1String(c.type)));
+        QString col = QStringLiteral("\"%1\" %2")
+                          .arg(name(c.name), dialect::columnType(e, QLatin1String(t.name), QLatin1String(c.name),
+                                                                 QLatin1String(c.type)));
         if (t.primaryKey && qstrcmp(t.primaryKey, c.name) == 0)
             col += QStringLiteral(" PRIMARY KEY");
         cols.append(col);

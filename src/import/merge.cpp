@@ -6,6 +6,7 @@
 #include "core/numbers.h"
 #include "core/paths.h"
 #include "data/db.h"
+#include "data/dialect.h"
 #include "person/personform.h"
 #include "person/tckimlik.h"
 #include "reports/status.h"
@@ -192,8 +193,9 @@ void Merger::raiseRegistryCounter()
 {
     if (!heldMax_)
         heldMax_ = office_
-                       .scalar(QStringLiteral("select max(cast(Vergi_Numarasi as integer)) from C_MUSTERI where "
-                                              "Vergi_Numarasi <> '' and Vergi_Numarasi not glob '*[^0-9]*'"))
+                       .scalar(QStringLiteral("select max(%1) from C_MUSTERI where %2")
+                                   .arg(db::dialect::integerKey(office_.engine(), QStringLiteral("Vergi_Numarasi")),
+                                        db::dialect::allDigits(office_.engine(), QStringLiteral("Vergi_Numarasi"))))
                        .toLongLong();
     const QString last = office_.scalar(QStringLiteral("select SonSicil from C_SAYI")).toString();
     const auto counter = numbers::parseInteger(last);
@@ -231,7 +233,7 @@ bool Merger::resume(const QSqlRecord& candidate, const RunFiles::Done& done)
     // A registry put back from a copy since no longer holds what the note
     // says: the candidate is then imported as if no run had been before.
     if (office_.count(QStringLiteral("select count(*) from C_MUSTERI where Musteri_Key = ? and "
-                                     "ifnull(Vergi_Numarasi, '') = ?"),
+                                     "coalesce(Vergi_Numarasi, '') = ?"),
                       {done.personKey, done.registry}) != 1)
         return false;
     const qint64 packageKey = db::integer(candidate, L("Musteri_Key"));

@@ -10,6 +10,17 @@ namespace zep::list {
 
 std::vector<qint64> indexMatches(db::Connection& c, const QString& name)
 {
+    if (c.onServer()) {
+        // The server's trigram index serves the search's own condition.
+        const Condition cond = searchCondition({name, {}}, NamePath::Scan, db::Engine::Server);
+        EngineStatement st(c, QStringLiteral("SELECT Musteri_Key FROM C_MUSTERI WHERE ") + cond.sql +
+                                  QStringLiteral(" ORDER BY Musteri_Key"));
+        st.bind(cond.params);
+        std::vector<qint64> keys;
+        while (st.next())
+            keys.push_back(st.integer(0));
+        return keys;
+    }
     EngineStatement st(c, QStringLiteral("SELECT rowid FROM C_MUSTERI_ARAMA WHERE C_MUSTERI_ARAMA MATCH ?"));
     st.bind({indexMatchValue(name)});
     std::vector<qint64> keys;
@@ -18,17 +29,18 @@ std::vector<qint64> indexMatches(db::Connection& c, const QString& name)
     return keys;
 }
 
-QByteArray keyArray(const qint64* keys, qsizetype count)
+QByteArray keyArray(db::Engine engine, const qint64* keys, qsizetype count)
 {
+    const bool server = engine == db::Engine::Server;
     QByteArray json;
     json.reserve(count * 8 + 2);
-    json.append('[');
+    json.append(server ? '{' : '[');
     for (qsizetype i = 0; i < count; ++i) {
         if (i)
             json.append(',');
         json.append(QByteArray::number(keys[i]));
     }
-    json.append(']');
+    json.append(server ? '}' : ']');
     return json;
 }
 
@@ -39,7 +51,7 @@ std::vector<qint64> withNumber(db::Connection& c, const std::vector<qint64>& key
     EngineStatement st(c, QStringLiteral("SELECT m.Musteri_Key FROM json_each(?) AS j CROSS JOIN C_MUSTERI AS m "
                                          "ON m.Musteri_Key = j.value "
                                          "WHERE m.Vergi_Numarasi LIKE CAST(? AS TEXT) ESCAPE '\\'"));
-    st.bind({keyArray(keys.data(), qsizetype(keys.size())), containsPattern(number)});
+    st.bind({keyArray(c.engine(), keys.data(), qsizetype(keys.size())), containsPattern(number)});
     std::vector<qint64> out;
     while (st.next())
         out.push_back(st.integer(0));
@@ -54,8 +66,8 @@ void sortByOrder(db::Connection& c, std::vector<qint64>& keys, const SortOrder& 
     // a column of json_each.
     EngineStatement st(c, QStringLiteral("SELECT m.Musteri_Key FROM json_each(?) AS j CROSS JOIN C_MUSTERI AS m "
                                          "ON m.Musteri_Key = j.value ORDER BY ") +
-                              orderByClause(order));
-    st.bind({keyArray(keys.data(), qsizetype(keys.size()))});
+                              orderByClause(order, c.engine()));
+    st.bind({keyArray(c.engine(), keys.data(), qsizetype(keys.size()))});
     std::vector<qint64> out;
     out.reserve(keys.size());
     while (st.next())

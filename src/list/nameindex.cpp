@@ -13,6 +13,9 @@ constexpr qint64 kMergeAfterNotes = 1000;
 
 bool hasNameIndex(db::Connection& c)
 {
+    // The server's trigram index is kept by the server with every write.
+    if (c.onServer())
+        return true;
     return c.hasTable(QStringLiteral("C_MUSTERI_ARAMA")) && c.hasTable(QStringLiteral("C_MUSTERI_ARAMA_BEKLEYEN"));
 }
 
@@ -23,6 +26,8 @@ bool refreshNameIndex(db::Connection& c)
 
 bool applyNameIndexNotes(db::Connection& c)
 {
+    if (c.onServer())
+        return true;
     try {
         if (c.count(QStringLiteral("select count(*) from (select 1 from C_MUSTERI_ARAMA_BEKLEYEN limit 1)")) == 0)
             return true;

@@ -3,6 +3,7 @@
 #include "core/context.h"
 #include "core/dates.h"
 #include "core/files.h"
+#include "data/dialect.h"
 #include "data/nameorder.h"
 #include "list/engine.h"
 #include "list/matches.h"
@@ -28,6 +29,8 @@ const char* const kDetailTables[] = {"F_SEM", "F_DER", "F_GOR", "F_KUSAK", "F_AN
 
 void ensureCache(db::Connection& c)
 {
+    if (c.onServer())
+        return;  // the server's cache is the server's
     try {
         const qint64 v = c.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
         const qint64 bytes = v < 0 ? -v * 1024 : v * c.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
@@ -99,7 +102,7 @@ void PersonList::open()
     // told the user that nothing is saved, and the list reads it as it is.
     if (ctx_.edition.regionMode && !c_.readOnly()) {
         try {
-            c_.exec(QStringLiteral("UPDATE C_MUSTERI SET Klup_Yetkilisi = ? WHERE Klup_Yetkilisi IS NOT ?"),
+            c_.exec(QStringLiteral("UPDATE C_MUSTERI SET Klup_Yetkilisi = ? WHERE Klup_Yetkilisi IS DISTINCT FROM ?"),
                     {kUnmarked, kUnmarked});
         } catch (const db::DbError& e) {
             ctx_.prompts.error(texts::kMarkFailed + e.text());
@@ -132,7 +135,9 @@ PersonList::Plan PersonList::plan(bool forGrid)
     Plan p;
     if (hasIndex_ < 0)
         hasIndex_ = hasNameIndex(c_) ? 1 : 0;  // the schema does not change while the program runs
-    if (useNameIndex_ && hasIndex_ == 1 && nameCanUseIndex(criteria_.name) && notesInStep()) {
+    // The file's trigram path; on a server the search's condition is served by
+    // the server's own trigram index, whose planner chooses it.
+    if (!c_.onServer() && useNameIndex_ && hasIndex_ == 1 && nameCanUseIndex(criteria_.name) && notesInStep()) {
         try {
             // One pass over the index gives the persons, and so the count.
             std::vector<qint64> matches = indexMatches(c_, criteria_.name);
@@ -143,7 +148,7 @@ PersonList::Plan PersonList::plan(bool forGrid)
                     throw db::DbError(QString());
                 matches = indexMatches(c_, criteria_.name);
             }
-            p.whole = searchCondition(criteria_, NamePath::Index);
+            p.whole = searchCondition(criteria_, NamePath::Index, c_.engine());
             if (forGrid && pagePathFor(qint64(matches.size())) == NamePath::Index) {
                 if (!criteria_.number.isEmpty())
                     matches = withNumber(c_, matches, criteria_.number);
@@ -156,7 +161,7 @@ PersonList::Plan PersonList::plan(bool forGrid)
                 p.knownCount = p.keys.size();
                 return p;
             }
-            p.page = searchCondition(criteria_, NamePath::Scan);
+            p.page = searchCondition(criteria_, NamePath::Scan, c_.engine());
             if (criteria_.number.isEmpty())
                 p.knownCount = qint64(matches.size());  // the index is in step: its matches are the persons
             return p;
@@ -164,7 +169,7 @@ PersonList::Plan PersonList::plan(bool forGrid)
             // an index that cannot be read: scan
         }
     }
-    p.page = searchCondition(criteria_, NamePath::Scan);
+    p.page = searchCondition(criteria_, NamePath::Scan, c_.engine());
     p.whole = p.page;
     return p;
 }
@@ -335,7 +340,7 @@ bool PersonList::setAllMarks(bool checked)
     runPendingSearch();
     if (!isOpen() || count() == 0 || !marksWritable())
         return false;
-    const Condition cond = searchCondition(criteria_, NamePath::Scan);
+    const Condition cond = searchCondition(criteria_, NamePath::Scan, c_.engine());
     db::Params params{checked ? kMarked : kUnmarked};
     params << cond.params;
     try {
@@ -377,7 +382,8 @@ QString PersonList::UretKey_Hesapla()
     QString sql = QStringLiteral("SELECT Musteri_Key FROM C_MUSTERI WHERE ");
     if (!cond.sql.isEmpty())
         sql += u'(' + cond.sql + QStringLiteral(") AND ");
-    sql += QStringLiteral("Klup_Yetkilisi = ? ORDER BY ") + db::nameOrderKey(QStringLiteral("Ad_Soyad")) +
+    sql += QStringLiteral("Klup_Yetkilisi = ? ORDER BY ") +
+           db::dialect::orderTerm(c_.engine(), db::nameOrderKey(QStringLiteral("Ad_Soyad"))) +
            QStringLiteral(", Musteri_Key");
     db::Params params = cond.params;
     params << kMarked;
@@ -510,7 +516,7 @@ void PersonList::exportSheet(SheetKind kind)
     if (!checkLaunch(texts::kSearchFirst))
         return;
     const bool marked = !UretKey_Hesapla().isEmpty();
-    db::PersonSet set = list::personSet(criteria_, QString());
+    db::PersonSet set = list::personSet(criteria_, QString(), c_.engine());
     if (marked) {
         Question q{texts::kExportWhich.arg(markedKeys_.count(u',') + 1).arg(count())};
         q.yesText = texts::kExportMarked;
@@ -520,7 +526,7 @@ void PersonList::exportSheet(SheetKind kind)
             set = personSet();
     }
     // In the order the grid shows.
-    set.orderBy = orderByClause(sort_);
+    set.orderBy = orderByClause(sort_, c_.engine());
     FileRequest request;
     request.title = texts::kExportTitle;
     request.filter = texts::kExportFilter;

@@ -59,8 +59,10 @@ NamePath pagePathFor(qint64 matches);
 // The bound value of a MATCH on the trigram index for the name criterion.
 QVariant indexMatchValue(const QString& name);
 
-// The search conditions; the index path needs a name that can use the index.
-Condition searchCondition(const Criteria& criteria, NamePath path = NamePath::Scan);
+// The search conditions; the index path needs a name that can use the index
+// (the file's trigram index: a server's search is always the scan's
+// condition, which the server's own trigram index serves).
+Condition searchCondition(const Criteria& criteria, NamePath path, db::Engine engine);
 
 // Up to this many marked keys become one bound value each; beyond it the
 // list goes in as one bound JSON array (SQLite caps the bound values of a
@@ -69,6 +71,6 @@ constexpr int kMaxKeyParams = 999;
 
 // The persons of the search (all of them when the marked-key list is empty,
 // else only the marked ones), ordered by Ad_Soyad.
-db::PersonSet personSet(const Criteria& criteria, const QString& markedKeys);
+db::PersonSet personSet(const Criteria& criteria, const QString& markedKeys, db::Engine engine);
 
 }  // namespace zep::list

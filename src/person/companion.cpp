@@ -235,8 +235,9 @@ bool notePendingRestore(const Context& ctx, db::Connection& club, qint64 personK
         return false;
     const QJsonObject o{{QStringLiteral("row"), QJsonDocument::fromJson(member.row.toUtf8()).object()},
                         {QStringLiteral("photo"), QString::fromLatin1(member.photo.toBase64())}};
-    club.exec(QStringLiteral("INSERT OR REPLACE INTO C_VIO_BEKLEYEN (Musteri_Key, Islem, Alanlar, Kullanici) "
-                             "VALUES (?, ?, ?, NULL)"),
+    club.exec(QStringLiteral("INSERT INTO C_VIO_BEKLEYEN (Musteri_Key, Islem, Alanlar, Kullanici) "
+                             "VALUES (?, ?, ?, NULL) ON CONFLICT (Musteri_Key) DO UPDATE SET Islem = excluded.Islem, "
+                             "Alanlar = excluded.Alanlar, Kullanici = excluded.Kullanici"),
               {personKey, kRestore, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))});
     return true;
 }
@@ -259,8 +260,9 @@ bool notePendingMember(Context& ctx, db::Connection& club, qint64 personKey, con
     QJsonObject o;
     for (auto it = fields.begin(); it != fields.end(); ++it)
         o.insert(it.key(), it.value());
-    club.exec(QStringLiteral("INSERT OR REPLACE INTO C_VIO_BEKLEYEN (Musteri_Key, Islem, Alanlar, Kullanici) "
-                             "VALUES (?, ?, ?, ?)"),
+    club.exec(QStringLiteral("INSERT INTO C_VIO_BEKLEYEN (Musteri_Key, Islem, Alanlar, Kullanici) "
+                             "VALUES (?, ?, ?, ?) ON CONFLICT (Musteri_Key) DO UPDATE SET Islem = excluded.Islem, "
+                             "Alanlar = excluded.Alanlar, Kullanici = excluded.Kullanici"),
               {personKey, kWrite, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)), userStamp(ctx)});
     return true;
 }
@@ -269,17 +271,21 @@ bool notePendingRemoval(const Context& ctx, db::Connection& club, qint64 personK
 {
     if (companionFile(ctx).isEmpty())
         return false;
-    club.exec(QStringLiteral("INSERT OR REPLACE INTO C_VIO_BEKLEYEN (Musteri_Key, Islem, Alanlar, Kullanici) "
-                             "VALUES (?, ?, NULL, NULL)"),
-              {personKey, kRemove});
+    club.exec(
+        QStringLiteral("INSERT INTO C_VIO_BEKLEYEN (Musteri_Key, Islem, Alanlar, Kullanici) "
+                       "VALUES (?, ?, NULL, NULL) ON CONFLICT (Musteri_Key) DO UPDATE SET Islem = excluded.Islem, "
+                       "Alanlar = excluded.Alanlar, Kullanici = excluded.Kullanici"),
+        {personKey, kRemove});
     return true;
 }
 
 void noteResync(db::Connection& club)
 {
-    club.exec(QStringLiteral("INSERT OR REPLACE INTO C_VIO_BEKLEYEN (Musteri_Key, Islem, Alanlar, Kullanici) "
-                             "VALUES (0, ?, NULL, NULL)"),
-              {kResync});
+    club.exec(
+        QStringLiteral("INSERT INTO C_VIO_BEKLEYEN (Musteri_Key, Islem, Alanlar, Kullanici) "
+                       "VALUES (0, ?, NULL, NULL) ON CONFLICT (Musteri_Key) DO UPDATE SET Islem = excluded.Islem, "
+                       "Alanlar = excluded.Alanlar, Kullanici = excluded.Kullanici"),
+        {kResync});
 }
 
 void clearPending(db::Connection& club, qint64 personKey)

@@ -1,6 +1,7 @@
 #include "site/secrets.h"
 
 #include "data/db.h"
+#include "data/schema.h"
 
 #include <sodium.h>
 
@@ -32,8 +33,7 @@ bool isSecretText(const QByteArray& s)
 
 void ensureTable(db::Connection& office)
 {
-    office.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + kSecretsTable +
-                QStringLiteral(" (Durum_Key INTEGER PRIMARY KEY, Ozet TEXT NOT NULL)"));
+    db::schema::ensureSiteSecrets(office);
 }
 
 }  // namespace
@@ -51,9 +51,10 @@ QString issueClubSecret(db::Connection& office, qint64 clubKey)
     sodium_memzero(raw, sizeof raw);
     db::Transaction tx(office);
     ensureTable(office);
-    office.exec(
-        QStringLiteral("INSERT OR REPLACE INTO ") + kSecretsTable + QStringLiteral(" (Durum_Key, Ozet) VALUES (?, ?)"),
-        {clubKey, QString::fromLatin1(digestOf(secret))});
+    office.exec(QStringLiteral("INSERT INTO ") + kSecretsTable +
+                    QStringLiteral(
+                        " (Durum_Key, Ozet) VALUES (?, ?) ON CONFLICT (Durum_Key) DO UPDATE SET Ozet = excluded.Ozet"),
+                {clubKey, QString::fromLatin1(digestOf(secret))});
     tx.commit();
     return QString::fromLatin1(secret);
 }

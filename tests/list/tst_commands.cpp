@@ -110,9 +110,8 @@ private slots:
         addDetails(f.c, key, 100);
         const QString photo = f.pf.programFile(QStringLiteral("R%1.jpg").arg(key));
         writePhoto(photo);
-        f.c.exec(
-            QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON C_MUSTERI BEGIN "
-                           "SELECT RAISE(ABORT, 'refused'); END"));
+        test::refuse(f.c, QStringLiteral("refuse"), QStringLiteral("BEFORE DELETE ON C_MUSTERI"),
+                     QStringLiteral("refused"));
         f.list->open();
         f.pf.prompts().answer(true);
         f.list->KayitSil();
@@ -342,7 +341,7 @@ private slots:
         QCOMPARE(calls.exam, 1);
         QCOMPARE(namesOf(f.c, calls.candidates), (QStringList{"ALİ VELİ", "MEHMET ALKAN"}));
         QCOMPARE(namesOf(f.c, calls.set), (QStringList{"ALİ VELİ", "MEHMET ALKAN"}));
-        QCOMPARE(calls.candidates.orderBy, db::PersonSet{}.orderBy);
+        QCOMPARE(calls.candidates.orderBy, list::personSet({}, QString(), f.c.engine()).orderBy);
         QVERIFY(f.pf.prompts().shown().isEmpty());
     }
 };

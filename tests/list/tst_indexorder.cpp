@@ -212,6 +212,6 @@ private slots:
     }
 };
 
-ZEP_TEST_BOTH(IndexOrderTest)
+ZEP_TEST(IndexOrderTest)
 
 #include "tst_indexorder.moc"

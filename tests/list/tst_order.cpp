@@ -131,13 +131,16 @@ private slots:
         QCOMPARE(fromSet, expected);
 
         // The file stays sound for any SQLite tool.
-        QCOMPARE(f.c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        if (!f.c.onServer())
+            QCOMPARE(f.c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
 
     // The grid is read through the index of the key, not sorted for each page.
     void gridUsesTheIndex()
     {
         ListFixture f;
+        if (f.c.onServer())
+            QSKIP("the file's query plan; the server plans its statements itself");
         using M = list::PersonResultModel;
         for (M::PageStart start : {M::PageStart::First, M::PageStart::AfterName}) {
             db::Params params;
@@ -145,8 +148,8 @@ private slots:
                 params << QStringLiteral("ALİ") << QStringLiteral("ALİ") << 1;
             params << 100;
             QStringList plan;
-            for (const QSqlRecord& r :
-                 f.c.rows(QStringLiteral("EXPLAIN QUERY PLAN ") + M::pageStatement(QString(), start), params))
+            for (const QSqlRecord& r : f.c.rows(
+                     QStringLiteral("EXPLAIN QUERY PLAN ") + M::pageStatement(QString(), start, f.c.engine()), params))
                 plan << r.value(QStringLiteral("detail")).toString();
             const QString text = plan.join(u'\n');
             QVERIFY2(text.contains(QStringLiteral("IX_MUSTERI_SIRA")), qPrintable(text));

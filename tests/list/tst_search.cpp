@@ -58,11 +58,11 @@ private slots:
         if (list::nameCanUseIndex(criterion))
             QCOMPARE(qsizetype(list::indexMatches(f.c, criterion).size()), expected.size());
         for (auto path : {list::NamePath::Scan, list::NamePath::Index}) {
-            const list::Condition cond = list::searchCondition({criterion, {}}, path);
+            const list::Condition cond = list::searchCondition({criterion, {}}, path, f.c.engine());
             QStringList names;
-            for (const QSqlRecord& r :
-                 f.c.rows(list::PersonResultModel::pageStatement(cond.sql, list::PersonResultModel::PageStart::First),
-                          cond.params + db::Params{100}))
+            for (const QSqlRecord& r : f.c.rows(list::PersonResultModel::pageStatement(
+                                                    cond.sql, list::PersonResultModel::PageStart::First, f.c.engine()),
+                                                cond.params + db::Params{100}))
                 names << db::text(r, QStringLiteral("Ad_Soyad"));
             QCOMPARE(names, expected);
         }
@@ -142,6 +142,8 @@ private slots:
     void indexKeptInStep()
     {
         ListFixture f;
+        if (f.c.onServer())
+            QSKIP("the file's notes of the trigram index; the server keeps its index itself");
         const qint64 ali = f.person(QStringLiteral("ALİ VELİ"));
         const qint64 can = f.person(QStringLiteral("CAN DEMİR"));
         QCOMPARE(f.search(QStringLiteral("DEMİR")), QStringList{"CAN DEMİR"});
@@ -155,9 +157,10 @@ private slots:
         QCOMPARE(f.c.count(QStringLiteral("select count(*) from C_MUSTERI_ARAMA")), 2);
         // The indexed form really goes through the index.
         QVERIFY(list::refreshNameIndex(f.c));
-        const list::Condition cond = list::searchCondition({QStringLiteral("DEMİR"), {}}, list::NamePath::Index);
+        const list::Condition cond =
+            list::searchCondition({QStringLiteral("DEMİR"), {}}, list::NamePath::Index, f.c.engine());
         QVERIFY(cond.sql.contains(QStringLiteral("MATCH")));
-        QVERIFY(!list::searchCondition({QStringLiteral("DE"), {}}, list::NamePath::Index)
+        QVERIFY(!list::searchCondition({QStringLiteral("DE"), {}}, list::NamePath::Index, f.c.engine())
                      .sql.contains(QStringLiteral("MATCH")));
     }
 
@@ -167,6 +170,8 @@ private slots:
     void notesOfAnotherConnectionApplied()
     {
         ListFixture f;
+        if (f.c.onServer())
+            QSKIP("the file's notes of the trigram index; the server keeps its index itself");
         const qint64 can = f.person(QStringLiteral("CAN DEMİR"));
         QCOMPARE(f.search(QStringLiteral("DEMİR")), QStringList{"CAN DEMİR"});
         QCOMPARE(f.search(QStringLiteral("DEMİR")), QStringList{"CAN DEMİR"});

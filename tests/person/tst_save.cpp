@@ -432,8 +432,8 @@ private slots:
         test::ProgramFolder pf;
         pf.edition().regionMode = false;
         db::Connection& c = pf.createClubDatabase();
-        c.exec(QStringLiteral(
-            "create trigger refuse before insert on F_HAKEM begin select raise(abort, 'disk dolu'); end"));
+        test::refuse(c, QStringLiteral("refuse"), QStringLiteral("BEFORE INSERT ON F_HAKEM"),
+                     QStringLiteral("disk dolu"));
         const QStringList tables = {"C_MUSTERI", "C_SAYI", "F_KUSAK", "F_ANT", "F_HAKEM", "F_LNC"};
         QStringList before;
         for (const QString& t : tables)
@@ -457,7 +457,7 @@ private slots:
         QVERIFY(s.changed && !s.saved && !s.saveSucceeded);
 
         // Once the fault is gone the same form saves.
-        c.exec(QStringLiteral("drop trigger refuse"));
+        test::unrefuse(c, QStringLiteral("refuse"), QStringLiteral("F_HAKEM"));
         QVERIFY(person::checkAndSave(pf.context(), c, s, view));
         QCOMPARE(c.count(QStringLiteral("select count(*) from F_HAKEM")), 1);
         QCOMPARE(db::text(personRow(c, s.personKey), "Vergi_Numarasi"), QStringLiteral("0000001"));
@@ -471,7 +471,10 @@ private slots:
         test::ProgramFolder pf;
         db::Connection& c = pf.createClubDatabase();
         c.exec(QStringLiteral("insert into C_MUSTERI (Musteri_Key, Adi, Ad_Soyad) values (1, 'ESKİ', 'ESKİ KAYIT')"));
-        const QStringList tables = {"C_MUSTERI", "C_SAYI", "C_VIO_BEKLEYEN", "C_MUSTERI_ARAMA_BEKLEYEN"};
+        QStringList tables = {"C_MUSTERI", "C_SAYI", "C_VIO_BEKLEYEN"};
+        // The name index's notes are the file's; the server keeps its index itself.
+        if (!pf.onServer())
+            tables << "C_MUSTERI_ARAMA_BEKLEYEN";
         QStringList before;
         for (const QString& t : tables)
             before.append(dump(c, t));
@@ -491,7 +494,8 @@ private slots:
         QCOMPARE(db::text(personRow(c, 1), "Ad_Soyad"), QStringLiteral("ESKİ KAYIT"));
         QCOMPARE(db::text(personRow(c, 2), "Ad_Soyad"), QStringLiteral("ALİ YILMAZ"));
         // The insert is what tells the name search to index the new row.
-        QCOMPARE(c.count(QStringLiteral("select count(*) from C_MUSTERI_ARAMA_BEKLEYEN where Musteri_Key = 2")), 1);
+        if (!pf.onServer())
+            QCOMPARE(c.count(QStringLiteral("select count(*) from C_MUSTERI_ARAMA_BEKLEYEN where Musteri_Key = 2")), 1);
     }
 
     // A style edited on a saved person goes to the first matching belt row in date order.
@@ -512,7 +516,7 @@ private slots:
         test::RecordingView view;
         QVERIFY(person::checkAndSave(pf.context(), c, s, view));
         QCOMPARE(
-            c.scalar(QStringLiteral("select group_concat(Kus_Key) from F_KUSAK where Stil = 'SHOTOKAN'")).toString(),
+            test::joined(c, QStringLiteral("select Kus_Key from F_KUSAK where Stil = 'SHOTOKAN' order by Kus_Key")),
             QStringLiteral("3"));
         QVERIFY(!s.styleChanged);
         QVERIFY(view.reloaded.contains("F_KUSAK"));

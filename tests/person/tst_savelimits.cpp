@@ -59,5 +59,5 @@ private slots:
     }
 };
 
-ZEP_TEST_BOTH(SaveLimitTest)
+ZEP_TEST(SaveLimitTest)
 #include "tst_savelimits.moc"

@@ -80,6 +80,36 @@ db::Connection& ProgramFolder::createClubDatabase(bool reference, bool clubIdent
     return *club_;
 }
 
+QString joined(db::Connection& c, const QString& query, const db::Params& params)
+{
+    QStringList out;
+    for (const QSqlRecord& r : c.rows(query, params))
+        out.append(r.value(0).toString());
+    return out.join(u',');
+}
+
+void refuse(db::Connection& c, const QString& name, const QString& when, const QString& text)
+{
+    if (!c.onServer()) {
+        c.exec(QStringLiteral("CREATE TRIGGER %1 %2 BEGIN SELECT RAISE(ABORT, '%3'); END").arg(name, when, text));
+        return;
+    }
+    c.exec(QStringLiteral("CREATE OR REPLACE FUNCTION %1_f() RETURNS trigger LANGUAGE plpgsql AS "
+                          "$$BEGIN RAISE EXCEPTION '%2'; END$$")
+               .arg(name, text));
+    c.exec(QStringLiteral("CREATE TRIGGER %1 %2 FOR EACH ROW EXECUTE FUNCTION %1_f()").arg(name, when));
+}
+
+void unrefuse(db::Connection& c, const QString& name, const QString& table)
+{
+    if (!c.onServer()) {
+        c.exec(QStringLiteral("DROP TRIGGER %1").arg(name));
+        return;
+    }
+    c.exec(QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, table));
+    c.exec(QStringLiteral("DROP FUNCTION %1_f()").arg(name));
+}
+
 qint64 addPerson(db::Connection& c, QVariantMap columns)
 {
     db::Transaction tx(c);

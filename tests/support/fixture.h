@@ -64,6 +64,17 @@ private:
     QString database_;
 };
 
+// A write the engine refuses with the given text, as a full disk or a broken
+// server refuses it: a trigger `name` that raises it, `when` as "BEFORE
+// INSERT ON F_HAKEM" or "BEFORE UPDATE OF E16 ON C_MUSTERI" (a file's or the
+// server's trigger, as the connection's engine wants it). unrefuse drops it.
+void refuse(db::Connection& c, const QString& name, const QString& when, const QString& text);
+void unrefuse(db::Connection& c, const QString& name, const QString& table);
+
+// The first column of every row of the query, joined by commas (what a
+// group_concat gives on the file, written once for both engines).
+QString joined(db::Connection& c, const QString& query, const db::Params& params = {});
+
 // Inserts a person with the given columns (Musteri_Key taken from the counter
 // when not given) and returns its key.
 qint64 addPerson(db::Connection& c, QVariantMap columns);
