@@ -86,6 +86,26 @@ int main(int argc, char** argv)
     ok &=
         put(head, QStringLiteral("chunked"), "POST /destek/fupload.asp HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n");
 
+    // The guard's seeds: the size of the pieces, then the bytes of one connection.
+    const QString guard = out.filePath(QStringLiteral("fuzz_site_guard"));
+    ok &= put(guard, QStringLiteral("club-list-whole"),
+              "\x3f"
+              "GET /db/klfile.asp HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    ok &= put(guard, QStringLiteral("two-requests-trickled"),
+              "\x02"
+              "GET /destek/update.asp HTTP/1.1\r\n\r\nHEAD /db/klfile.asp HTTP/1.1\r\nConnection: close\r\n\r\n");
+    ok &= put(guard, QStringLiteral("hidden-request"),
+              "\x05"
+              "POST /db/klfile.asp HTTP/1.1\r\nContent-Length : 36\r\n\r\nGET /destek/zep.exe HTTP/1.1\r\n\r\n");
+    ok &= put(guard, QStringLiteral("bare-lf"),
+              "\x3f"
+              "GET /db/klfile.asp HTTP/1.1\nHost: x\n\n");
+    ok &= put(guard, QStringLiteral("upload-head"),
+              "\x10"
+              "POST /destek/fupload.asp?kod=1&klp=FUZZ%20SPOR%20KUL%C3%9CB%C3%9C&blg=ANKARA&donem=122026 "
+              "HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=x\r\nContent-Length: 10\r\n" +
+                  secret + "\r\n--x\r\n");
+
     const QByteArray archive = package();
     ok &= !archive.isEmpty();
     const QByteArray body = uploadBody(archive);

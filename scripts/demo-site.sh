@@ -20,8 +20,7 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 if [ "${ZEP_SITE_NO_BUILD:-0}" != 1 ]; then
-  "$top/scripts/setup.sh" >&2
-  "$top/scripts/build.sh" >&2
+  "$top/scripts/build.sh" zep zepadmin zepsite >&2
 fi
 build="${ZEP_BUILD_DIR:-$top/build}"
 root="${ZEP_SITE_DEMO_ROOT:-$top/demo/site}"
@@ -32,9 +31,10 @@ office="$root/office.mdb"
 # The demo club's site secret is kept beside the office registry (readable by its owner only), for the demo
 # club's installation; a demo office without it (made before secrets) is made again.
 secret="$root/club.secret"
-[ -s "$secret" ] || rm -f "$office"
+# A demo office whose secret was digested without the data folder's key is made again too.
+[ -s "$secret" ] && [ -s "$root/data/club-secret.key" ] || rm -f "$office"
 if [ ! -f "$office" ]; then
-  (umask 077 && "$build/tools/zepadmin" demo-office "$office" "YÖNETİCİ" "1234" > "$secret")
+  (umask 077 && "$build/tools/zepadmin" demo-office "$office" "YÖNETİCİ" "1234" --data "$root/data" > "$secret")
   echo "Demo büro kayıtları oluşturuldu: $office" >&2
 fi
 # The release is the program as installed (or built), signed with the demo's own key.

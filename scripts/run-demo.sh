@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, installs the program into a demo program
+# Installs what is missing, builds the program, the admin command and the
+# site (no tests or benchmarks), installs the program into a demo program
 # folder (./demo/C is drive C), creates the demo club database there unless one
 # exists, starts the federation site for the demo club on a free local port
 # (scripts/demo-site.sh: a small office registry and the installed program as
@@ -19,8 +20,8 @@ args=()
 for a in "$@"; do
   if [ "$a" = "--offline" ]; then offline=1; else args+=("$a"); fi
 done
-"$top/scripts/setup.sh"
-"$top/scripts/build.sh"
+# Only what the demo runs: the program, the admin command and the site.
+"$top/scripts/build.sh" zep zepadmin zepsite
 build="${ZEP_BUILD_DIR:-$top/build}"
 root="${ZEP_DEMO_ROOT:-$top/demo/C}"
 cmake --install "$build" --prefix "$root" --component demo >/dev/null

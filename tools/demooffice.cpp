@@ -121,13 +121,13 @@ void addDemoOffice(db::Connection& c, const QDate& today)
 
 namespace zep::tools {
 
-QString issueDemoClubSecret(db::Connection& c)
+QString issueDemoClubSecret(db::Connection& c, const QString& dataFolder)
 {
     const auto club =
         c.first(QStringLiteral("select Durum_Key from C_UYELIKSURESI where Durum_Key > 1 order by Durum_Key"));
     if (!club)
         throw db::DbError(QStringLiteral("Demo kulübü bulunamadı."));
-    return site::issueClubSecret(c, db::integer(*club, QStringLiteral("Durum_Key")));
+    return site::issueClubSecret(c, db::integer(*club, QStringLiteral("Durum_Key")), dataFolder);
 }
 
 }  // namespace zep::tools

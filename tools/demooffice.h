@@ -17,8 +17,9 @@ namespace zep::tools {
 void addDemoOffice(db::Connection& c, const QDate& today);
 
 // Gives the demo club (the first club of the demo office) a new site secret
-// and returns it, for the demo club's installation.
-QString issueDemoClubSecret(db::Connection& c);
+// and returns it, for the demo club's installation; its digest is made with the
+// key of the site's data folder.
+QString issueDemoClubSecret(db::Connection& c, const QString& dataFolder);
 
 // How many persons of the demo club the office has beyond the club's own, and how many it promoted.
 inline constexpr int kDemoOfficeNewPersons = 3;

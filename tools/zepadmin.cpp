@@ -3,6 +3,7 @@
 #include "demooffice.h"
 #include "releasekey.h"
 
+#include "backup/kept.h"
 #include "backup/restore.h"
 #include "core/clock.h"
 #include "core/paths.h"
@@ -14,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QTextStream>
 #include <csignal>
@@ -24,23 +26,30 @@ namespace {
 
 int usage()
 {
-    QTextStream(stderr) << "Kullanım:\n"
-                           "  zepadmin create FILE                      boş kulüp veritabanı (başvuru tablolarıyla)\n"
-                           "  zepadmin demo FILE USER PASSWORD          örnek kulüp veritabanı\n"
-                           "  zepadmin demo-office FILE USER PASSWORD   örnek federasyon bürosu kayıtları\n"
-                           "                                            (demo kulübünün site anahtarını yazar)\n"
-                           "  zepadmin club-secret OFFICE_DB KEY        kulübe yeni site anahtarı verir (bir kez\n"
-                           "                                            yazılır; eskisi geçersiz olur)\n"
-                           "  zepadmin add-user FILE USER PASSWORD      program kullanıcısı ekler\n"
-                           "  zepadmin set-password FILE USER PASSWORD  kullanıcının şifresini değiştirir\n"
-                           "  zepadmin keygen [SECRET_KEY]              sürüm imza anahtarı üretir\n"
-                           "  zepadmin sign FILE [SECRET_KEY]           dosyayı imzalar (FILE.sig)\n"
-                           "  zepadmin release FILE [SECRET_KEY] [--version V]\n"
-                           "                                            zep.exe'yi sürüm olarak yayıma hazırlar\n"
-                           "                                            (FILE.sig, FILE.manifest, FILE.manifest.sig)\n"
-                           "  zepadmin restore ARCHIVE [FILE]           yedeği (Vud.zip veya Backup.mdb) kulüp\n"
-                           "                                            veritabanının yerine koyar (FILE yoksa\n"
-                           "                                            programın kendi PLT.MDB dosyası)\n";
+    QTextStream(stderr)
+        << "Kullanım:\n"
+           "  zepadmin create FILE                      boş kulüp veritabanı (başvuru tablolarıyla)\n"
+           "  zepadmin demo FILE USER PASSWORD          örnek kulüp veritabanı\n"
+           "  zepadmin demo-office FILE USER PASSWORD --data FOLDER\n"
+           "                                            örnek federasyon bürosu kayıtları\n"
+           "                                            (demo kulübünün site anahtarını yazar)\n"
+           "  zepadmin club-secret OFFICE_DB KEY --data FOLDER\n"
+           "                                            kulübe yeni site anahtarı verir (bir kez\n"
+           "                                            yazılır; eskisi geçersiz olur); FOLDER\n"
+           "                                            sitenin veri klasörü\n"
+           "  zepadmin add-user FILE USER PASSWORD      program kullanıcısı ekler\n"
+           "  zepadmin set-password FILE USER PASSWORD  kullanıcının şifresini değiştirir\n"
+           "  zepadmin keygen [SECRET_KEY]              sürüm imza anahtarı üretir\n"
+           "  zepadmin sign FILE [SECRET_KEY]           dosyayı imzalar (FILE.sig)\n"
+           "  zepadmin release FILE [SECRET_KEY] [--version V]\n"
+           "                                            zep.exe'yi sürüm olarak yayıma hazırlar\n"
+           "                                            (FILE.sig, FILE.manifest, FILE.manifest.sig)\n"
+           "  zepadmin restore ARCHIVE [FILE]           yedeği (Vud.zip veya Backup.mdb) kulüp\n"
+           "                                            veritabanının yerine koyar (FILE yoksa\n"
+           "                                            programın kendi PLT.MDB dosyası)\n"
+           "  zepadmin backup FILE FOLDER [--data DATA] [--keep N]\n"
+           "                                            FILE'ın tutarlı kopyasını (ve DATA klasörünü)\n"
+           "                                            FOLDER'a arşivler; en yeni N yedeği (7) tutar\n";
     return 2;
 }
 
@@ -113,6 +122,40 @@ int restore(const QString& archive, QString target)
     return 0;
 }
 
+// backup FILE FOLDER [--data DATA] [--keep N]: a timer's backup of a registry.
+int keptBackup(const QStringList& a)
+{
+    QString data;
+    int keep = 7;
+    for (int i = 3; i < a.size(); i += 2) {
+        if (i + 1 >= a.size())
+            return usage();
+        if (a[i] == QLatin1String("--data")) {
+            data = a[i + 1];
+        } else if (a[i] == QLatin1String("--keep")) {
+            bool ok = false;
+            keep = a[i + 1].toInt(&ok);
+            if (!ok || keep < 1 || keep > 1000) {
+                QTextStream(stderr) << "--keep 1 ile 1000 arasında bir sayı olmalı: " << a[i + 1] << '\n';
+                return 1;
+            }
+        } else {
+            return usage();
+        }
+    }
+    const backup::KeptBackup r = backup::keepBackup(a[1], data, a[2], keep, QDateTime::currentDateTimeUtc());
+    if (!r) {
+        QTextStream(stderr) << "Yedek alınamadı: " << r.error << '\n';
+        return 1;
+    }
+    QTextStream out(stdout);
+    for (const QString& f : r.written)
+        out << "Yedek: " << f << '\n';
+    for (const QString& f : r.removed)
+        out << "Silinen eski yedek: " << f << '\n';
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -121,7 +164,14 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     QCoreApplication app(argc, argv);
-    const QStringList a = app.arguments().mid(1);
+    QStringList a = app.arguments().mid(1);
+    // The site's data folder, where the office's key for the digests of club secrets is kept.
+    QString dataFolder;
+    if (const qsizetype at = a.indexOf(QStringLiteral("--data"));
+        at >= 1 && at + 1 < a.size() && a[0] != QLatin1String("release")) {
+        dataFolder = a[at + 1];
+        a.remove(at, 2);
+    }
     if (!a.isEmpty() &&
         (a[0] == QLatin1String("keygen") || a[0] == QLatin1String("sign") || a[0] == QLatin1String("release")))
         return tools::releaseKeyCommand(a);
@@ -142,8 +192,13 @@ int main(int argc, char** argv)
             auto c = createNew(file);
             tools::addDemoOffice(*c, QDate::currentDate());
             db::addUser(*c, a[2], a[3], 1);
+            if (dataFolder.isEmpty()) {
+                QTextStream(stderr) << "Demo kulübünün site anahtarı için sitenin veri klasörü gerekli: --data "
+                                       "FOLDER\n";
+                return 2;
+            }
             // The demo club's installation takes this line as its site secret.
-            QTextStream(stdout) << tools::issueDemoClubSecret(*c) << '\n';
+            QTextStream(stdout) << tools::issueDemoClubSecret(*c, dataFolder) << '\n';
         } else if (cmd == QLatin1String("club-secret") && a.size() == 3) {
             bool ok = false;
             const qint64 key = a[2].toLongLong(&ok);
@@ -151,9 +206,14 @@ int main(int argc, char** argv)
                 QTextStream(stderr) << "Kulüp anahtarı bir sayı olmalı: " << a[2] << '\n';
                 return 1;
             }
+            if (dataFolder.isEmpty()) {
+                QTextStream(stderr) << "Sitenin veri klasörü gerekli (anahtarın özeti onun anahtarıyla yapılır): "
+                                       "--data FOLDER\n";
+                return 2;
+            }
             auto c = openChecked(file);
             // Shown this once: the office keeps only its digest.
-            QTextStream(stdout) << site::issueClubSecret(*c, key) << '\n';
+            QTextStream(stdout) << site::issueClubSecret(*c, key, dataFolder) << '\n';
         } else if (cmd == QLatin1String("add-user") && a.size() == 4) {
             warnIfUntypable(a[3]);
             auto c = openChecked(file);
@@ -165,6 +225,8 @@ int main(int argc, char** argv)
                 QTextStream(stderr) << "Kullanıcı bulunamadı: " << a[2] << '\n';
                 return 1;
             }
+        } else if (cmd == QLatin1String("backup") && a.size() >= 3) {
+            return keptBackup(a);
         } else if (cmd == QLatin1String("restore") && a.size() <= 3) {
             return restore(file, a.size() == 3 ? a[2] : QString());
         } else {

@@ -107,8 +107,8 @@ public:
                 argv.push_back(b.data());
             argv.push_back(nullptr);
             // Quiet children: their warnings are not the benchmark's (unless their marks are wanted).
-            if (!traced)
-                freopen("/dev/null", "w", stderr);
+            if (!traced && !freopen("/dev/null", "w", stderr))
+                _exit(127);
             execv(argv[0], argv.data());
             _exit(127);
         }

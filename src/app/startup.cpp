@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/commandline.h"
 #include "app/formats.h"
 #include "app/translations.h"
 #include "app/ui/splash.h"
@@ -59,6 +60,8 @@ private:
 
 int run(int argc, char** argv)
 {
+    if (const std::optional<int> answered = answerWithoutDisplay(argc, argv))
+        return *answered;
     startupMark("main");
     const WarmUp fonts(loadFontConfiguration);
     // The removable volumes are read meanwhile (every mounted file system is asked).
@@ -89,6 +92,9 @@ int run(int argc, char** argv)
     QCommandLineOption rootOption(QStringLiteral("root"), QStringLiteral("Host folder of drive C."),
                                   QStringLiteral("folder"));
     args.addOption(rootOption);
+    // Answered before the application existed; known here so that they are not unknown options.
+    args.addHelpOption();
+    args.addVersionOption();
     args.process(app);
 
     Settings user(Settings::defaultUserFile());

@@ -5,19 +5,23 @@
 #include "backup/ui/tyedekleme.h"
 #include "core/context.h"
 #include "core/ui/qtprompts.h"
+#include "dashboard/ui/tgeneldurum.h"
 #include "exam/ui/tbilgiaktar.h"
 #include "import/ui/install.h"
 #include "list/ui/tbilgi_giris.h"
 #include "list/ui/tmusterigiris1.h"
 #include "list/ui/tsilinenler.h"
 #include "list/ui/tvizetakip.h"
+#include "login/ui/tilkkurulum.h"
 #include "login/ui/tklupgiris2.h"
 #include "login/ui/tsifre.h"
 #include "person/ui/details/install.h"
 #include "person/ui/tmusterigiris2.h"
 #include "reports/ui/imtrapor.h"
 #include "reports/ui/reports.h"
+#include "sheets/ui/texcelaktar.h"
 #include "web/exchange.h"
+#include "web/update.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -37,6 +41,15 @@ Windows createWindows(Context& context, QtPrompts& prompts, const QString& runni
 
     w.login = new login::TSifre(context, w.main);
     w.main->setLogin(w.login);
+    // An installed program that finds no club database offers to make one or
+    // to restore a backup; a program folder laid out by hand keeps the message.
+    if (web::packagedProgram()) {
+        TMain* owner = w.main;
+        w.login->firstStart = [&context, owner] {
+            login::TIlkKurulum window(context, owner->logic().exchange(), owner);
+            return window.run();
+        };
+    }
 
     // TForm5 "Uyarı": QtPrompts makes and shows it (prompts.confirm).
 
@@ -152,6 +165,16 @@ Windows createWindows(Context& context, QtPrompts& prompts, const QString& runni
         auto* bin = new list::TSilinenler(context, c, main);
         windows->recycleBin = bin;
         main->setOpenRecycleBin([bin] { bin->exec(); });
+        auto* sheet = new sheets::TExcelAktar(context, c, main);
+        windows->spreadsheetImport = sheet;
+        main->setOpenImport([sheet, showLapses] {
+            sheet->exec();
+            showLapses();  // persons came in or went
+        });
+        auto* dashboard = new dashboard::TGenelDurum(context, c, main);
+        windows->dashboard = dashboard;
+        main->setOpenDashboard([dashboard] { dashboard->exec(); });
+
         // A bin whose window is never opened is emptied of last year's
         // deletions all the same.
         try {

@@ -56,6 +56,8 @@ struct Windows {
     QWidget* licenceDialog = nullptr;                // TBilgi_Giris_1 "Sporcu Lisans Bilgileri"
     QWidget* visaWatch = nullptr;                    // TVizeTakip "Vize ve Lisans Takibi" (after the login)
     QWidget* recycleBin = nullptr;                   // TSilinenler "Silinen Kayıtlar" (after the login)
+    QWidget* spreadsheetImport = nullptr;            // TExcelAktar "Excel'den Aktar" (after the login)
+    QWidget* dashboard = nullptr;                    // TGenelDurum "Genel Durum" (after the login)
 };
 
 // Creates the windows in order and connects them with the main window's

@@ -424,4 +424,59 @@ Result extractEntry(const QString& archiveHostPath, const QString& entryName, co
     return Result{true, {}};
 }
 
+struct EntryReader::Handle {
+    ZipHandle za;
+};
+
+EntryReader::EntryReader(const QString& archiveHostPath, const Limits& limits) : handle_(new Handle)
+{
+    Listing listing;
+    handle_->za = openChecked(archiveHostPath, limits, &listing);
+    error_ = listing.error;
+    if (handle_->za)
+        entries_ = listing.entries;
+}
+
+EntryReader::~EntryReader() = default;
+
+const EntryInfo* EntryReader::find(const QString& name) const
+{
+    for (const EntryInfo& e : entries_)
+        if (e.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &e;
+    return nullptr;
+}
+
+Result EntryReader::read(const QString& name, qint64 maxBytes,
+                         const std::function<bool(const char* data, qint64 size)>& sink)
+{
+    if (!handle_->za)
+        return Result{false, error_};
+    const EntryInfo* entry = find(name);
+    if (!entry)
+        return Result{false, QStringLiteral("Arşivde %1 dosyası yok.").arg(name)};
+    if (entry->size > maxBytes)
+        return Result{false, QStringLiteral("Arşivdeki dosya çok büyük: %1").arg(entry->name)};
+    std::unique_ptr<zip_file_t, ZipFileCloser> f(zip_fopen_index(handle_->za.get(), zip_uint64_t(entry->index), 0));
+    if (!f)
+        return Result{false, zipErrorText(zip_get_error(handle_->za.get()))};
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const zip_int64_t got = zip_fread(f.get(), buffer.data(), zip_uint64_t(buffer.size()));
+        if (got < 0)
+            return Result{false, QStringLiteral("Arşivdeki dosya bozuk: %1").arg(entry->name)};
+        if (got == 0)
+            break;
+        total += got;
+        if (total > entry->size)
+            return Result{false, QStringLiteral("Arşivdeki dosya bildirdiğinden büyük: %1").arg(entry->name)};
+        if (!sink(buffer.constData(), got))
+            return Result{true, {}};
+    }
+    if (total != entry->size)
+        return Result{false, QStringLiteral("Arşivdeki dosya eksik: %1").arg(entry->name)};
+    return Result{true, {}};
+}
+
 }  // namespace zep::archive

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 
 // The built-in archiver (ZIP). Archives are written under a temporary name
 // beside the target and renamed to the target only once they are complete and
@@ -73,5 +75,36 @@ Result unpack(const QString& archiveHostPath, const QString& folderHostPath, con
 // temporary name beside it; the archive is checked as by inspect() first.
 Result extractEntry(const QString& archiveHostPath, const QString& entryName, const QString& targetHostPath,
                     const Limits& limits = {});
+
+// Reads entries of an archive from outside in place, without writing them
+// anywhere: the archive is opened and checked as by inspect() once, and each
+// entry read is handed to the caller piece by piece, so that a reader bounds
+// what it keeps by itself.
+class EntryReader {
+public:
+    explicit EntryReader(const QString& archiveHostPath, const Limits& limits = {});
+    ~EntryReader();
+    EntryReader(const EntryReader&) = delete;
+    EntryReader& operator=(const EntryReader&) = delete;
+
+    // Why the archive cannot be read; empty when it is open.
+    const QString& error() const { return error_; }
+    // The entries (files only), as inspect() lists them.
+    const QList<EntryInfo>& entries() const { return entries_; }
+    // The entry of that name, compared without regard to case; null when none.
+    const EntryInfo* find(const QString& name) const;
+
+    // Hands the entry's bytes to the sink in pieces of at most 64 KiB; the
+    // sink returns false to stop early (the result is then ok). Fails when
+    // the entry is missing, declares or holds more than maxBytes, holds more
+    // or fewer bytes than it declares, or is damaged.
+    Result read(const QString& name, qint64 maxBytes, const std::function<bool(const char* data, qint64 size)>& sink);
+
+private:
+    struct Handle;
+    std::unique_ptr<Handle> handle_;
+    QList<EntryInfo> entries_;
+    QString error_;
+};
 
 }  // namespace zep::archive

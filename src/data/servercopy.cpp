@@ -23,7 +23,8 @@ QStringList programTables()
     QStringList out;
     for (const TableDef& t : schema::clubTables())
         out << QString::fromLatin1(t.name);
-    out << QStringLiteral("C_VIO_BEKLEYEN") << QStringLiteral("C_SILINEN") << QStringLiteral("C_SITE_ANAHTAR");
+    out << QStringLiteral("C_VIO_BEKLEYEN") << QStringLiteral("C_SILINEN") << QStringLiteral("C_DEGISIKLIK")
+        << QStringLiteral("C_SITE_ANAHTAR");
     return out;
 }
 
@@ -482,10 +483,17 @@ CopyReport copyFileToServer(Connection& file, Connection& server)
             v = std::max(v, maxKey(server, QStringLiteral("C_UYELIKSURESI"), QStringLiteral("Durum_Key")));
         setCounter(server, k, v);
     }
-    if (server.hasTable(QStringLiteral("C_SILINEN")))
+    // The keys the server gives itself go on after the copied ones.
+    for (const auto& [table, key] :
+         {std::pair{"c_silinen", "silinen_key"}, std::pair{"c_degisiklik", "degisiklik_key"}})
+        if (server.hasTable(QLatin1String(table)))
+            server.scalar(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), COALESCE(max(%2), 0) + 1, "
+                                         "false) FROM %1")
+                              .arg(QLatin1String(table), QLatin1String(key)));
+    if (server.hasTable(QStringLiteral("C_DEGISIKLIK")))
         server.scalar(
-            QStringLiteral("SELECT setval(pg_get_serial_sequence('c_silinen', 'silinen_key'), "
-                           "COALESCE(max(Silinen_Key), 0) + 1, false) FROM C_SILINEN"));
+            QStringLiteral("SELECT setval('c_degisiklik_islem', COALESCE(max(Islem_Key), 0)) FROM "
+                           "C_DEGISIKLIK"));
     tx.commit();
     return report;
 }

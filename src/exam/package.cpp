@@ -36,9 +36,10 @@ QString takeDatabaseCopy(const QString& clubHost, const QString& copyHost)
             auto copy = db::Connection::open(partial, db::OpenMode::ReadWrite);
             copy->exec(QStringLiteral("PRAGMA secure_delete=ON"));
             copy->exec(QStringLiteral("DELETE FROM C_SIFRE"));
-            // Deleted persons stay with the club.
-            if (copy->hasTable(QStringLiteral("C_SILINEN")))
-                copy->exec(QStringLiteral("DELETE FROM C_SILINEN"));
+            // Deleted persons and the persons' change history stay with the club.
+            for (const QString& table : {QStringLiteral("C_SILINEN"), QStringLiteral("C_DEGISIKLIK")})
+                if (copy->hasTable(table))
+                    copy->exec(QStringLiteral("DELETE FROM ") + table);
         }
     } catch (const db::DbError& e) {
         files::remove(partial);

@@ -82,6 +82,21 @@ ClubField ClubIdentity::lookupNumber(ClubValues& values)
 
 ClubIdentity::SaveResult ClubIdentity::save(const ClubValues& values)
 {
+    const SaveResult checked = check(values);
+    if (!checked.saved)
+        return checked;
+    try {
+        store(values);
+    } catch (const db::DbError& e) {
+        ctx_.prompts.error(texts::kSaveFailed + u'\r' + e.text());
+        return SaveResult{false, ClubField::Name};
+    }
+    ctx_.prompts.plain(texts::kSaved);
+    return SaveResult{true, ClubField::SaveButton};
+}
+
+ClubIdentity::SaveResult ClubIdentity::check(const ClubValues& values)
+{
     const QString& name = values[ClubField::Name];
     const QString& region = values[ClubField::Region];
     auto refuse = [this](const QString& text, ClubField focus) {
@@ -108,17 +123,20 @@ ClubIdentity::SaveResult ClubIdentity::save(const ClubValues& values)
     try {
         if (!checkDuplicates(values))
             return SaveResult{false, ClubField::Name};
-        write(values);
     } catch (const db::DbError& e) {
         return refuse(texts::kSaveFailed + u'\r' + e.text(), ClubField::Name);
     }
+    return SaveResult{true, ClubField::SaveButton};
+}
+
+void ClubIdentity::store(const ClubValues& values)
+{
+    write(values);
     // The main window's own values follow the record, so that a club list
     // arriving later is checked against the name just saved.
-    exchange_.clubName = name;
-    exchange_.region = region;
+    exchange_.clubName = values[ClubField::Name];
+    exchange_.region = values[ClubField::Region];
     saved_ = true;
-    ctx_.prompts.plain(texts::kSaved);
-    return SaveResult{true, ClubField::SaveButton};
 }
 
 bool ClubIdentity::checkDuplicates(const ClubValues& values)

@@ -88,6 +88,13 @@ public:
     };
     // "Kaydet": every check in order; the first that fails shows its message.
     SaveResult save(const ClubValues& values);
+    // The checks of "Kaydet" alone, in the same order, writing nothing
+    // (saved: every check passed). For a window that asks the club's identity
+    // with more of its own and writes them together.
+    SaveResult check(const ClubValues& values);
+    // Writes the record after check() passed, without the saved message, and
+    // sets the saved mark. Throws DbError; the database is then as it was.
+    void store(const ClubValues& values);
 
     // Set by the first successful save of the run and never cleared.
     bool savedMark() const { return saved_; }

@@ -57,4 +57,32 @@ inline const QString kClubNotice = QStringLiteral(
     " SONRA KAYDET DÜĞMESİNE BASIP PROGRAMA GİRMELİSİNİZ. HATALI\n"
     " YAZDIĞINIZ TAKTİRDE DEĞİŞTİRMEZSİNİZ.");
 
+// The first-start window of an installed program that finds no club database.
+inline const QString kFirstTitle = QStringLiteral("Kulüp Veritabanı Kurulumu");
+inline const QString kFirstNotice = QStringLiteral(
+    "Bu bilgisayarda kulüp veritabanı bulunamadı. Kulübünüzün bilgilerini ve programa girecek ilk kullanıcıyı "
+    "yazıp OLUŞTUR düğmesine basınız; ya da daha önce aldığınız bir yedeği (Vud.zip veya Backup.mdb) YEDEKTEN GERİ "
+    "YÜKLE düğmesiyle yükleyiniz.");
+inline const QString kNoUserName = QStringLiteral("Kullanıcı Adını Girmediniz ...!");
+inline const QString kUserNameBlank =
+    QStringLiteral("Kullanıcı Adını Hatalı Girdiniz. Adın Başında ve Sonunda Boşluk Olmamalıdır. ...");
+inline const QString kNoPassword = QStringLiteral("Şifreyi Girmediniz ...!");
+inline const QString kShortPassword = QStringLiteral("Şifre En Az %1 Karakter Olmalıdır ...!");
+inline const QString kPasswordIsName = QStringLiteral("Şifre Kullanıcı Adıyla Aynı Olmamalıdır ...!");
+inline const QString kPasswordsDiffer = QStringLiteral("Şifre Tekrarı Şifreyle Aynı Değil ...!");
+inline const QString kCreated = QStringLiteral(
+    "KULÜP VERİTABANI OLUŞTURULDU.\rŞimdi seçtiğiniz kullanıcı adı ve şifreyle programa girebilirsiniz.");
+inline const QString kCreateFailed =
+    QStringLiteral("KULÜP VERİTABANI OLUŞTURULAMADI. HİÇBİR DOSYA DEĞİŞTİRİLMEDİ ...!\r");
+inline const QString kMadeMeanwhile = QStringLiteral(
+    "Bu arada programın başka bir açılışı kulüp veritabanını oluşturdu; o kullanılacak. Girdiğiniz bilgiler "
+    "kaydedilmedi.");
+inline const QString kRestoreTitle = QStringLiteral("Geri Yüklenecek Yedeği Seçiniz");
+inline const QString kRestoreFilter = QStringLiteral("Yedek (Vud.zip, Backup.mdb)|*.zip;*.mdb");
+inline const QString kRestoreQuestion = QStringLiteral(
+    "%1\rkulübünün %2 kişilik yedeği kulüp veritabanı olarak yüklenecek.\rDevam Etmek İstiyormusunuz ...?");
+inline const QString kRestoreNotDone = QStringLiteral("YEDEK GERİ YÜKLENEMEDİ. HİÇBİR DOSYA DEĞİŞTİRİLMEDİ ...!\r");
+inline const QString kRestored =
+    QStringLiteral("YEDEK GERİ YÜKLENDİ.\rYedekteki kullanıcı adı ve şifreyle programa girebilirsiniz.");
+
 }  // namespace zep::login::texts

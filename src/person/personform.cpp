@@ -531,6 +531,17 @@ void PersonForm::report()
         onRegistryReport(s_.personKey, title, date);
 }
 
+void PersonForm::history()
+{
+    if (s_.personKey == 0) {
+        ctx_.prompts.plain(
+            QStringLiteral("Değişiklik Geçmişini Görebilmek için Bilgileri Kaydetmeniz Gerekmektedir ...!"));
+        return;
+    }
+    if (onHistory && onHistory(s_.personKey, s_.field(QStringLiteral("Ad_Soyad")), s_.changed))
+        load();
+}
+
 QString PersonForm::captionOf(const QString& defaultCaption) const
 {
     if (ctx_.edition.is("038") && ctx_.edition.clubMode() && isClubTitle(s_.field(QStringLiteral("E43")))) {

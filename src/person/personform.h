@@ -93,6 +93,12 @@ public:
     void report();
     std::function<void(qint64 key, const QString& title, const QString& date)> onRegistryReport;
 
+    // "Geçmiş": the person's change history, shown through the hook (which
+    // returns whether a change was taken back there; the person is then
+    // loaded anew). A new person has none yet.
+    void history();
+    std::function<bool(qint64 key, const QString& name, bool formChanged)> onHistory;
+
     // Screen rules the window applies.
     QString captionOf(const QString& defaultCaption) const;  // 038 club-title captions
     bool captionMarked(const QString& caption) const;        // shown in colour while filled or ticked

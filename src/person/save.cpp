@@ -11,6 +11,7 @@
 #include "data/rows.h"
 #include "person/checks.h"
 #include "person/companion.h"
+#include "person/history.h"
 #include "person/licence_season.h"
 
 #include <functional>
@@ -39,6 +40,8 @@ public:
 
     void write();
     QList<std::function<void(FormView&)>> after;
+    ChangeSource source;
+    QList<FieldChange> changes;  // what the save changed, as its history records it
 
 private:
     Context& ctx;
@@ -258,12 +261,16 @@ void Saver::write()
     // here; its row is written whole by one insert in step 15, since nothing
     // in between reads it.
     isNew = s.personKey == 0;
+    std::optional<QSqlRecord> stored;
     if (isNew) {
         s.personKey = db::takeKey(c, db::Counter::Person);
         if (!region())
             automaticRegistryNumber(ctx, c, s);
-    } else if (c.count(QStringLiteral("select count(*) from C_MUSTERI where Musteri_Key = ?"), {s.personKey}) == 0) {
-        throw db::DbError(QStringLiteral("Kişi kaydı bulunamadı (Musteri_Key = %1)").arg(s.personKey));
+    } else {
+        // Read as it stands under the save's write lock: the history compares with it.
+        stored = c.first(QStringLiteral("select * from C_MUSTERI where Musteri_Key = ?"), {s.personKey});
+        if (!stored)
+            throw db::DbError(QStringLiteral("Kişi kaydı bulunamadı (Musteri_Key = %1)").arg(s.personKey));
     }
 
     // 2. Dates in their normal form.
@@ -362,6 +369,8 @@ void Saver::write()
     } else {
         db::updateRow(c, QStringLiteral("C_MUSTERI"), QStringLiteral("Musteri_Key"), s.personKey, row);
     }
+    changes = history::differences(stored, row, ctx.edition);
+    history::record(ctx, c, s.personKey, isNew ? history::kNewPerson : history::kEdited, changes, source);
 
     // 16. and 17.
     if (isNew && !s.importMode)
@@ -393,14 +402,8 @@ bool savePerson(Context& ctx, db::Connection& c, FormState& s, FormView& view)
     for (const auto& step : saver.after)
         step(view);
 
-    // 18. The companion is a file of its own; it follows once the club's rows
-    // are in. A note that cannot be cleared now is replayed at the next opening.
-    if (AktarmaVio(ctx, s.personKey, s.fields) && noted) {
-        try {
-            clearPending(c, s.personKey);
-        } catch (const db::DbError&) {
-        }
-    }
+    // 18.
+    companionFollows(ctx, c, s.personKey, s.fields, noted);
 
     // 20. and 21.
     if (!s.importMode) {
@@ -411,6 +414,27 @@ bool savePerson(Context& ctx, db::Connection& c, FormState& s, FormView& view)
     s.saved = true;
     s.saveSucceeded = true;
     return true;
+}
+
+QList<FieldChange> writePerson(Context& ctx, db::Connection& c, FormState& s, const ChangeSource& source)
+{
+    Saver saver(ctx, c, s);
+    saver.source = source;
+    saver.write();
+    return saver.changes;
+}
+
+void companionFollows(Context& ctx, db::Connection& c, qint64 personKey, const QMap<QString, QString>& fields,
+                      bool noted)
+{
+    // The companion is a file of its own; it follows once the club's rows
+    // are in. A note that cannot be cleared now is replayed at the next opening.
+    if (AktarmaVio(ctx, personKey, fields) && noted) {
+        try {
+            clearPending(c, personKey);
+        } catch (const db::DbError&) {
+        }
+    }
 }
 
 bool checkAndSave(Context& ctx, db::Connection& c, FormState& s, FormView& view)

@@ -2,161 +2,45 @@
 
 #include "site/pages.h"
 
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <algorithm>
+#include <cerrno>
 
 namespace zep::site {
 
 namespace {
 
-// What a connection reads of a taken-over body at a time, and what it keeps buffered: memory does not grow
-// with the uploads in flight.
-constexpr qint64 kBodyBlock = 64 * 1024;
 constexpr qint64 kSendBlock = 64 * 1024;
-constexpr int kRateTickMs = 250;
-
-const char* reasonOf(int status)
-{
-    switch (status) {
-        case 200:
-            return "OK";
-        case 400:
-            return "Bad Request";
-        case 401:
-            return "Unauthorized";
-        case 404:
-            return "Not Found";
-        case 405:
-            return "Method Not Allowed";
-        case 408:
-            return "Request Timeout";
-        case 409:
-            return "Conflict";
-        case 411:
-            return "Length Required";
-        case 413:
-            return "Payload Too Large";
-        case 422:
-            return "Unprocessable Entity";
-        case 429:
-            return "Too Many Requests";
-        case 431:
-            return "Request Header Fields Too Large";
-        case 500:
-            return "Internal Server Error";
-        case 503:
-            return "Service Unavailable";
-        default:
-            return "Error";
-    }
-}
-
-QString messageOf(int status)
-{
-    switch (status) {
-        case 408:
-            return QStringLiteral("İstek zamanında tamamlanmadı.");
-        case 411:
-            return QStringLiteral("Gönderimin uzunluğu bildirilmedi.");
-        case 413:
-            return QStringLiteral("Gönderilen dosya izin verilen boyutu aşıyor.");
-        case 431:
-            return QStringLiteral("İstek başlığı çok uzun.");
-        case 503:
-            return QStringLiteral("Sunucu şu anda çok meşgul. Lütfen daha sonra tekrar deneyiniz.");
-        default:
-            return QStringLiteral("İstek anlaşılamadı.");
-    }
-}
-
-QByteArray answerHead(int status, const QByteArray& contentType, qint64 length, bool close,
-                      const QByteArray& extra = {})
-{
-    return QByteArrayLiteral("HTTP/1.1 ") + QByteArray::number(status) + ' ' + reasonOf(status) +
-           QByteArrayLiteral("\r\nContent-Type: ") + contentType + QByteArrayLiteral("\r\nContent-Length: ") +
-           QByteArray::number(length) +
-           QByteArrayLiteral("\r\nCache-Control: no-store, no-cache\r\nPragma: no-cache\r\n") +
-           (close ? QByteArrayLiteral("Connection: close\r\n") : QByteArray()) + extra + QByteArrayLiteral("\r\n");
-}
 
 }  // namespace
 
-QByteArray errorHtml(int status)
+ConnectionGuard::ConnectionGuard(QTcpSocket* socket, const GuardLimits& limits, std::shared_ptr<const GuardHooks> hooks)
+    : QObject(socket), socket_(socket), peer_(socket->peerAddress()), limits_(limits), hooks_(std::move(hooks))
 {
-    return errorPage(status, messageOf(status)).html();
-}
-
-QByteArray RequestHead::field(const QByteArray& lowerName) const
-{
-    for (const auto& f : fields)
-        if (f.first == lowerName)
-            return f.second;
-    return {};
-}
-
-QByteArray RequestHead::route() const
-{
-    QByteArray r = target;
-    const qsizetype q = r.indexOf('?');
-    if (q >= 0)
-        r.truncate(q);
-    // The log shows a route, never what a stranger chose to write into it beyond a sane length.
-    r.truncate(120);
-    for (char& c : r)
-        if (uchar(c) < 0x21 || uchar(c) >= 0x7f)
-            c = '?';
-    return r;
-}
-
-QHostAddress clientOf(const QHostAddress& peer, const RequestHead& head, const QList<QHostAddress>& trustedProxies)
-{
-    bool trusted = false;
-    for (const QHostAddress& p : trustedProxies)
-        if (p.isEqual(peer, QHostAddress::TolerantConversion))
-            trusted = true;
-    if (!trusted)
-        return peer;
-    const QByteArray forwarded = head.field("x-forwarded-for");
-    const QHostAddress client(QString::fromLatin1(forwarded.mid(forwarded.lastIndexOf(',') + 1).trimmed()));
-    return client.isNull() ? peer : client;
-}
-
-ConnectionGuard::ConnectionGuard(QTcpSocket* socket, const GuardLimits& limits, const GuardHooks* hooks)
-    : QObject(socket), socket_(socket), peer_(socket->peerAddress()), limits_(limits), hooks_(hooks)
-{
-    idle_.setSingleShot(true);
-    idle_.setInterval(limits_.idleTimeoutMs);
-    connect(&idle_, &QTimer::timeout, socket_, &QTcpSocket::abort);
-    head_timer_.setSingleShot(true);
-    head_timer_.setInterval(limits_.headTimeoutMs);
-    connect(&head_timer_, &QTimer::timeout, this, [this] { refuse(408); });
-    request_.setSingleShot(true);
-    request_.setInterval(limits_.requestTimeoutMs);
-    connect(&request_, &QTimer::timeout, this, [this] { refuse(408); });
-    rate_.setInterval(kRateTickMs);
-    connect(&rate_, &QTimer::timeout, this, &ConnectionGuard::bodyTick);
+    deadline_.setSingleShot(true);
+    connect(&deadline_, &QTimer::timeout, this, &ConnectionGuard::deadlinePassed);
     // Connected before the HTTP server connects its own reader, so this runs first on every arrival.
     connect(socket_, &QIODevice::readyRead, this, &ConnectionGuard::bytesArrived);
     connect(socket_, &QIODevice::bytesWritten, this, [this] {
+        // A long download to a slow client is no idle connection: each block it takes moves its deadline on.
+        sendClock_.start();
         if (sending_)
             sendFileChunk();
-        // A long download to a slow client is no idle connection.
-        if (!refused_ && !closing_)
-            idle_.start();
     });
     connect(socket_, &QAbstractSocket::disconnected, this, [this] {
         if (taken_ && bodyLeft_ > 0)
             bodyBrokeOff();
     });
-    idle_.start();
+    connect(socket_, &QAbstractSocket::disconnected, socket_, &QObject::deleteLater);
+    lastArrival_.start();
     since_.start();
-}
-
-bool ConnectionGuard::waitingForHead() const
-{
-    return !refused_ && !closing_ && !taken_ && !inBody_ && pending_.empty() && !sending_;
+    sendClock_.start();
+    arm();
 }
 
 ConnectionGuard::~ConnectionGuard()
@@ -167,13 +51,43 @@ ConnectionGuard::~ConnectionGuard()
         sink_.reset();
         done(false);
     }
+    // A request that got no whole answer is still one line of the log: the client broke it off (or it was cut).
+    if (!refused_) {
+        if (!pending_.empty())
+            logRequest(&pending_.front().head, 499, sentOfAnswer_, pending_.front().started.elapsed());
+        else if (!head_.isEmpty())
+            logRequest(nullptr, 499, 0, headClock_.isValid() ? headClock_.elapsed() : 0);
+    }
+    release(false);
+}
+
+bool ConnectionGuard::release(bool wantsToLinger)
+{
+    if (released_)
+        return false;
+    released_ = true;
+    return released ? released(wantsToLinger) : wantsToLinger;
+}
+
+void ConnectionGuard::cutOff()
+{
+    refused_ = true;
+    pending_.clear();
+    head_.clear();
+    release(false);
+    socket_->abort();
+}
+
+bool ConnectionGuard::waitingForHead() const
+{
+    return !refused_ && !closing_ && !taken_ && !inBody_ && pending_.empty() && !sending_;
 }
 
 void ConnectionGuard::bytesArrived()
 {
     if (refused_ || closing_)
         return;
-    idle_.start();
+    lastArrival_.start();
     const QByteArray chunk = socket_->peek(socket_->bytesAvailable());
     qsizetype pos = 0;
     while (pos < chunk.size() && !refused_ && !taken_) {
@@ -191,110 +105,44 @@ void ConnectionGuard::bytesArrived()
                 break;
             // The whole head within its time, however the bytes trickle in.
             headClock_.start();
-            head_timer_.start();
         }
-        const qsizetype before = head_.size();
-        head_.append(chunk.constData() + pos, chunk.size() - pos);
-        const qsizetype end = head_.indexOf("\r\n\r\n", std::max<qsizetype>(0, before - 3));
-        if (end < 0) {
-            if (head_.size() > limits_.maxHeadBytes)
-                refuse(431);
-            pos = chunk.size();
-            continue;
-        }
-        if (end > limits_.maxHeadBytes) {
-            refuse(431);
+        const qsizetype room = limits_.maxHeadBytes + 4 - head_.size();
+        const qsizetype used = head_.feed(chunk.constData() + pos, std::min(chunk.size() - pos, room));
+        pos += used;
+        if (head_.refusal()) {
+            // Read for the log as far as it goes.
+            const HeadRead read = readRequestHead(head_.head());
+            current_ = read.head;
+            haveCurrent_ = !current_.method.isEmpty();
+            refuse(head_.refusal());
             break;
         }
-        pos += end + 4 - before;
-        head_.truncate(end);
-        head_timer_.stop();
-        if (!takeHead(pos))
+        if (!head_.ended()) {
+            if (head_.size() > limits_.maxHeadBytes)
+                refuse(431);
+            continue;
+        }
+        if (!takeHead())
             break;
         head_.clear();
     }
-    // While the server works on an answer the client rightly waits in silence.
-    if (!pending_.empty())
-        idle_.stop();
+    arm();
 }
 
-void ConnectionGuard::bodyBytes(qint64 n)
+bool ConnectionGuard::takeHead()
 {
-    bodyLeft_ -= n;
-    if (bodyLeft_ == 0) {
-        inBody_ = false;
-        request_.stop();
-        rate_.stop();
-    }
-}
-
-HeadRead readRequestHead(const QByteArray& bytes)
-{
-    HeadRead out;
-    RequestHead& h = out.head;
-    const QList<QByteArray> lines = bytes.split('\n');
-    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-    if (requestLine.size() != 3 || !requestLine[2].toUpper().startsWith("HTTP/1.")) {
-        out.refuse = 400;
-        return out;
-    }
-    h.method = requestLine[0].toUpper();
-    h.target = requestLine[1];
-    h.version = requestLine[2].toUpper();
-    h.close = h.version == "HTTP/1.0";
-    std::optional<qint64> length;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        h.fields.append({name, value});
-        if (name == "transfer-encoding") {
-            // A body without a declared length could be endless: the program always declares it.
-            out.refuse = 411;
-            return out;
-        }
-        if (name == "connection") {
-            for (const QByteArray& token : value.split(','))
-                if (token.trimmed().toLower() == "close")
-                    h.close = true;
-        }
-        if (name == "content-length") {
-            bool ok = false;
-            const qint64 n = value.toLongLong(&ok);
-            if (!ok || n < 0 || value.isEmpty() || value.front() == '+' || (length && *length != n)) {
-                out.refuse = 400;
-                return out;
-            }
-            length = n;
-        }
-    }
-    if (!length && (h.method == "POST" || h.method == "PUT")) {
-        out.refuse = 411;
-        return out;
-    }
-    h.length = length.value_or(0);
-    return out;
-}
-
-bool ConnectionGuard::takeHead(qsizetype)
-{
-    HeadRead read = readRequestHead(head_);
+    HeadRead read = readRequestHead(head_.head());
+    current_ = read.head;
+    haveCurrent_ = true;
     if (read.refuse) {
         refuse(read.refuse);
         return false;
     }
     RequestHead h = std::move(read.head);
     if (h.length > limits_.maxBodyBytes) {
-        current_ = h;
-        haveCurrent_ = true;
         refuse(413);
         return false;
     }
-    current_ = h;
-    haveCurrent_ = true;
 
     Pending p;
     p.id = nextId_++;
@@ -317,20 +165,17 @@ bool ConnectionGuard::takeHead(qsizetype)
             ++start;
         const qsizetype end = buffered.indexOf("\r\n\r\n", start);
         socket_->skip(end < 0 ? buffered.size() : end + 4);
-        socket_->setReadBufferSize(kBodyBlock);
+        socket_->setReadBufferSize(kSendBlock);
         connect(socket_, &QIODevice::readyRead, this, [this] {
-            idle_.start();
+            lastArrival_.start();
             streamBody();
+            arm();
         });
         bodyLeft_ = h.length;
         bodyTotal_ = h.length;
         inBody_ = bodyLeft_ > 0;
-        idle_.stop();
-        if (inBody_) {
+        if (inBody_)
             bodyClock_.start();
-            request_.start();
-            rate_.start();
-        }
         return false;
     }
     if (h.length > limits_.maxOtherBodyBytes) {
@@ -341,72 +186,92 @@ bool ConnectionGuard::takeHead(qsizetype)
     bodyLeft_ = h.length;
     bodyTotal_ = h.length;
     inBody_ = bodyLeft_ > 0;
-    if (inBody_) {
+    if (inBody_)
         bodyClock_.start();
-        request_.start();
-        rate_.start();
-    }
     return true;
 }
 
-void ConnectionGuard::bodyTick()
+void ConnectionGuard::bodyBytes(qint64 n)
 {
-    if (!inBody_ || refused_) {
-        rate_.stop();
-        return;
-    }
-    const qint64 elapsed = bodyClock_.elapsed() - limits_.bodyGraceMs;
-    if (elapsed <= 0)
-        return;
-    const qint64 received = bodyTotal_ - bodyLeft_;
-    if (received * 1000 < limits_.minBodyBytesPerSecond * elapsed)
-        refuse(408);
+    bodyLeft_ -= n;
+    if (bodyLeft_ == 0)
+        inBody_ = false;
 }
 
-void ConnectionGuard::receiveBody(std::unique_ptr<QFile> file, std::function<void(bool)> done)
+qint64 ConnectionGuard::bodyDeadlineMs() const
 {
-    sink_ = std::move(file);
-    sinkDone_ = std::move(done);
-    streamBody();
-    if (sinkDone_ && bodyLeft_ > 0 && socket_->state() != QAbstractSocket::ConnectedState)
-        bodyBrokeOff();
+    const qint64 elapsed = bodyClock_.elapsed();
+    qint64 left = limits_.idleTimeoutMs - lastArrival_.elapsed();
+    qint64 whole = limits_.requestTimeoutMs;
+    if (limits_.minBodyBytesPerSecond > 0) {
+        // As many bytes by now as the least rate asks, counted from the grace time on; and the whole body
+        // within the time its size asks at that rate (a large upload on a slow line is no attack).
+        const qint64 received = bodyTotal_ - bodyLeft_;
+        left = std::min(left, limits_.bodyGraceMs + received * 1000 / limits_.minBodyBytesPerSecond + 1 - elapsed);
+        whole = std::max(whole, limits_.bodyGraceMs + bodyTotal_ * 1000 / limits_.minBodyBytesPerSecond);
+    }
+    return std::min(left, whole - elapsed);
 }
 
-void ConnectionGuard::streamBody()
+void ConnectionGuard::arm()
 {
-    if (!sink_ || refused_)
+    if (refused_ || closing_)
         return;
-    while (bodyLeft_ > 0 && socket_->bytesAvailable() > 0) {
-        const QByteArray block = socket_->read(std::min(kBodyBlock, bodyLeft_));
-        if (block.isEmpty())
-            break;
-        if (sink_->write(block) != block.size()) {
-            bodyBrokeOff();
-            return;
-        }
-        bodyBytes(block.size());
-    }
-    if (bodyLeft_ == 0 && sinkDone_) {
-        const bool flushed = sink_->flush();
-        sink_->close();
-        sink_.reset();
-        auto done = std::move(sinkDone_);
-        sinkDone_ = nullptr;
-        done(flushed);
-    }
+    qint64 ms;
+    if (inBody_)
+        ms = bodyDeadlineMs();
+    else if (sending_)
+        ms = limits_.idleTimeoutMs - sendClock_.elapsed();
+    else if (!pending_.empty())
+        ms = limits_.answerTimeoutMs - pending_.front().started.elapsed();
+    else if (!head_.isEmpty())
+        ms = std::min(limits_.headTimeoutMs - headClock_.elapsed(), limits_.idleTimeoutMs - lastArrival_.elapsed());
+    else
+        ms = limits_.idleTimeoutMs - lastArrival_.elapsed();
+    deadline_.start(int(std::clamp<qint64>(ms, 0, 24 * 3600 * 1000)));
 }
 
-void ConnectionGuard::bodyBrokeOff()
+void ConnectionGuard::deadlinePassed()
 {
-    inBody_ = false;
-    rate_.stop();
-    request_.stop();
-    if (sinkDone_) {
-        sink_.reset();
-        auto done = std::move(sinkDone_);
-        sinkDone_ = nullptr;
-        done(false);
+    if (refused_ || closing_) {
+        // The answer had its time to go.
+        socket_->abort();
+        return;
     }
+    if (inBody_) {
+        if (bodyDeadlineMs() > 0)
+            return arm();
+        return refuse(408);
+    }
+    if (sending_) {
+        if (limits_.idleTimeoutMs - sendClock_.elapsed() > 0)
+            return arm();
+        // The client takes nothing of its answer: the line tells how far it got.
+        logRequest(&pending_.front().head, 408, sentOfAnswer_, pending_.front().started.elapsed());
+        pending_.clear();
+        refused_ = true;
+        release(false);
+        socket_->abort();
+        return;
+    }
+    if (!pending_.empty()) {
+        if (limits_.answerTimeoutMs - pending_.front().started.elapsed() > 0)
+            return arm();
+        current_ = pending_.front().head;
+        haveCurrent_ = true;
+        return refuse(503);
+    }
+    if (!head_.isEmpty()) {
+        if (std::min(limits_.headTimeoutMs - headClock_.elapsed(), limits_.idleTimeoutMs - lastArrival_.elapsed()) > 0)
+            return arm();
+        return refuse(408);
+    }
+    if (limits_.idleTimeoutMs - lastArrival_.elapsed() > 0)
+        return arm();
+    // Idle between requests: no request, no line.
+    refused_ = true;
+    release(false);
+    socket_->abort();
 }
 
 quint64 ConnectionGuard::takeNextRequest()
@@ -419,6 +284,14 @@ quint64 ConnectionGuard::takeNextRequest()
     return 0;
 }
 
+RequestHead ConnectionGuard::headOf(quint64 request) const
+{
+    for (const Pending& p : pending_)
+        if (p.id == request)
+            return p.head;
+    return {};
+}
+
 void ConnectionGuard::answer(quint64 request, Answer a)
 {
     if (refused_ || closing_)
@@ -429,97 +302,57 @@ void ConnectionGuard::answer(quint64 request, Answer a)
             break;
         }
     writeReady();
+    arm();
 }
 
-void ConnectionGuard::writeReady()
+void ConnectionGuard::answerDone(Pending& p, qint64 bytes, int status)
 {
-    while (!pending_.empty() && pending_.front().answer && !sending_ && !closing_ && !refused_) {
-        Pending& p = pending_.front();
-        Answer& a = *p.answer;
-        const bool close = p.head.close || p.id == taken_;
-        if (!a.file.isEmpty()) {
-            auto file = std::make_unique<QFile>(a.file);
-            if (file->open(QIODevice::ReadOnly)) {
-                const QByteArray head =
-                    answerHead(a.status, QByteArrayLiteral("application/octet-stream"), file->size(), close);
-                socket_->write(head);
-                sentOfAnswer_ = head.size();
-                sending_ = std::move(file);
-                sendFileChunk();
-                return;
-            }
-            a.status = 404;
-            a.contentType = QByteArrayLiteral("text/html; charset=utf-8");
-            a.body = notFoundPage().html();
-            a.file.clear();
-        }
-        const QByteArray bytes = answerHead(a.status, a.contentType, a.body.size(), close, a.extraHeaders) + a.body;
-        socket_->write(bytes);
-        answerDone(p, bytes.size());
-    }
-}
-
-void ConnectionGuard::sendFileChunk()
-{
-    if (!sending_)
-        return;
-    while (socket_->bytesToWrite() < 4 * kSendBlock && !sending_->atEnd()) {
-        const QByteArray block = sending_->read(kSendBlock);
-        if (block.isEmpty())
-            break;
-        socket_->write(block);
-        sentOfAnswer_ += block.size();
-    }
-    if (sending_->atEnd()) {
-        sending_.reset();
-        answerDone(pending_.front(), sentOfAnswer_);
-        writeReady();
-    }
-}
-
-void ConnectionGuard::answerDone(Pending& p, qint64 bytes)
-{
-    if (hooks_ && hooks_->log)
-        hooks_->log({clientOf(peer_, p.head, limits_.trustedProxies), p.head.method, p.head.route(),
-                     p.answer ? p.answer->status : 0, bytes, p.started.isValid() ? p.started.elapsed() : 0});
+    logRequest(&p.head, status, bytes, p.started.isValid() ? p.started.elapsed() : 0);
     const bool close = p.head.close || p.id == taken_;
     pending_.pop_front();
+    sentOfAnswer_ = 0;
     since_.start();
+    lastArrival_.start();
     if (close) {
         closing_ = true;
-        closeGently(5000);
-    } else if (pending_.empty()) {
-        idle_.start();
+        pending_.clear();
+        closeGently();
     }
 }
 
-void ConnectionGuard::logRefusal(int status, qint64 bytes)
+void ConnectionGuard::logRequest(const RequestHead* head, int status, qint64 bytes, qint64 ms)
 {
-    if (!hooks_ || !hooks_->log)
+    if (!hooks_)
+        return;
+    if (!head || head->method.isEmpty()) {
+        if (hooks_->headless)
+            hooks_->headless(status);
+        return;
+    }
+    if (!hooks_->log)
         return;
     AccessEntry e;
-    e.peer = haveCurrent_ ? clientOf(peer_, current_, limits_.trustedProxies) : peer_;
+    e.peer = head ? clientOf(peer_, *head, limits_.trustedProxies) : peer_;
     e.status = status;
     e.bytes = bytes;
-    if (haveCurrent_) {
-        e.method = current_.method;
-        e.route = current_.route();
+    e.ms = ms;
+    if (head && !head->method.isEmpty()) {
+        e.method = head->method;
+        e.route = head->route();
     } else {
         e.route = QByteArrayLiteral("-");
     }
-    e.ms = headClock_.isValid() ? headClock_.elapsed() : 0;
     hooks_->log(e);
 }
 
-void ConnectionGuard::refuse(int status, const QByteArray& html)
+void ConnectionGuard::refuse(int status, const QByteArray& html, bool logged)
 {
     if (refused_)
         return;
     refused_ = true;
-    request_.stop();
-    head_timer_.stop();
-    rate_.stop();
     sending_.reset();
+    delete writable_;
+    writable_ = nullptr;
     if (sinkDone_)
         bodyBrokeOff();
     // Nobody else reads this connection from here on; what the server holds of it is dropped.
@@ -539,15 +372,20 @@ void ConnectionGuard::refuse(int status, const QByteArray& html)
     const QByteArray bytes =
         answerHead(status, QByteArrayLiteral("text/html; charset=utf-8"), body.size(), true) + body;
     socket_->write(bytes);
-    logRefusal(status, bytes.size());
-    closeGently(5000);
+    if (logged)
+        logRequest(haveCurrent_ ? &current_ : nullptr, status, bytes.size(),
+                   headClock_.isValid() ? headClock_.elapsed() : 0);
+    pending_.clear();
+    closeGently();
 }
 
-void ConnectionGuard::closeGently(int abortAfterMs)
+void ConnectionGuard::closeGently()
 {
+    // A refused or last answer frees its place at once; where too many of an address linger already, it
+    // is cut off instead of given time.
+    const bool linger = release(true);
     // The answer goes first, then our side is shut while the rest of the client's bytes are
     // read and dropped, so the client sees the answer instead of a reset.
-    idle_.stop();
     if (!refused_) {
         QObject::disconnect(socket_, &QIODevice::readyRead, nullptr, nullptr);
         connect(socket_, &QIODevice::readyRead, this, [this] { socket_->skip(socket_->bytesAvailable()); });
@@ -561,71 +399,14 @@ void ConnectionGuard::closeGently(int abortAfterMs)
                 ::shutdown(int(s->socketDescriptor()), SHUT_WR);
         };
         connect(s, &QIODevice::bytesWritten, this, halfClose);
-        connect(s, &QAbstractSocket::disconnected, s, &QObject::deleteLater, Qt::UniqueConnection);
         s->flush();
         halfClose();
     }
-    QTimer::singleShot(abortAfterMs, s, &QTcpSocket::abort);
-}
-
-GuardedTcpServer::GuardedTcpServer(const GuardLimits& limits, std::optional<QSslConfiguration> tls,
-                                   const GuardHooks* hooks, QObject* parent)
-    : QTcpServer(parent), limits_(limits), tls_(std::move(tls)), hooks_(hooks)
-{}
-
-void GuardedTcpServer::incomingConnection(qintptr descriptor)
-{
-    QTcpSocket* socket;
-    if (tls_) {
-        auto* ssl = new QSslSocket(this);
-        if (!ssl->setSocketDescriptor(descriptor)) {
-            delete ssl;
-            return;
-        }
-        ssl->setSslConfiguration(*tls_);
-        ssl->startServerEncryption();
-        socket = ssl;
-    } else {
-        socket = new QTcpSocket(this);
-        if (!socket->setSocketDescriptor(descriptor)) {
-            delete socket;
-            return;
-        }
-    }
-    ++open_;
-    const QHostAddress peer = socket->peerAddress();
-    const int fromPeer = ++perAddress_[peer];
-    connect(socket, &QObject::destroyed, this, [this, peer] {
-        --open_;
-        auto it = perAddress_.find(peer);
-        if (it != perAddress_.end() && --it.value() <= 0)
-            perAddress_.erase(it);
-    });
-    auto* guard = new ConnectionGuard(socket, limits_, hooks_);
-    if (open_ > limits_.maxConnections && fromPeer <= limits_.maxPerAddress) {
-        // Every place is taken: the connection that has waited longest for a head of its own (idle, or
-        // trickling one in) makes room, so that slow clients cannot keep everyone else out.
-        ConnectionGuard* longest = nullptr;
-        for (QTcpSocket* other : findChildren<QTcpSocket*>(QString(), Qt::FindDirectChildrenOnly)) {
-            auto* g = other->findChild<ConnectionGuard*>(QString(), Qt::FindDirectChildrenOnly);
-            if (g && g != guard && g->waitingForHead() && (!longest || g->waitingMs() > longest->waitingMs()))
-                longest = g;
-        }
-        if (longest) {
-            QTcpSocket* victim = longest->socket();
-            victim->abort();
-            victim->deleteLater();
-            addPendingConnection(socket);
-            return;
-        }
-    }
-    if (open_ > limits_.maxConnections || fromPeer > limits_.maxPerAddress) {
-        // Too many at once (or from one address): this one is answered and closed before the server takes it.
-        guard->refuse(503);
-        connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    if (!linger) {
+        s->abort();
         return;
     }
-    addPendingConnection(socket);
+    deadline_.start(limits_.lingerMs);
 }
 
 }  // namespace zep::site

@@ -1,16 +1,14 @@
 #pragma once
 
+#include "site/answers.h"
+#include "site/head.h"
+
 #include <QByteArray>
-#include <QDateTime>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
-#include <QPointer>
-#include <QSslConfiguration>
 #include <QString>
-#include <QTcpServer>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -18,6 +16,7 @@
 #include <optional>
 
 class QFile;
+class QSocketNotifier;
 class QTcpSocket;
 
 namespace zep::site {
@@ -30,56 +29,27 @@ struct GuardLimits {
     qint64 maxOtherBodyBytes = 64 * 1024;
     // The whole head must arrive within this time of its first byte.
     int headTimeoutMs = 5000;
-    // A connection that sends nothing for this long (between requests, or in the middle of one) is closed.
+    // A connection that sends nothing for this long (between requests, or in the middle of one) is closed;
+    // so is one that reads nothing of its answer for this long.
     int idleTimeoutMs = 5000;
-    // A body must arrive at least this fast, counted from a grace time after its head.
+    // A body must arrive at least this fast, counted from a grace time after its head; so a body may take as
+    // long as its size asks at that rate, and never less than requestTimeoutMs.
     qint64 minBodyBytesPerSecond = 4096;
     int bodyGraceMs = 5000;
-    // One whole body, however fast, within this time.
     int requestTimeoutMs = 600000;
-    int maxConnections = 1024;
+    // The server's answer to a request (a worker reading the registry, an upload being checked) within this.
+    int answerTimeoutMs = 120000;
+    // A connection refused or answered for the last time is given this long to take its answer.
+    int lingerMs = 5000;
+    // Connections at once; 0: as many as the process may open files, less a reserve.
+    int maxConnections = 0;
     int maxPerAddress = 16;
     // Proxies in front of the site: for their connections the client is the last address they name in
-    // X-Forwarded-For (the per-address limits of secrets and the log count the client, not the proxy).
+    // X-Forwarded-For (the per-address limits of secrets and the log count the client, not the proxy), and
+    // the per-address limit of connections does not apply to them (the proxy keeps its own).
     QList<QHostAddress> trustedProxies;
-};
-
-// A request head as the guard read it.
-struct RequestHead {
-    QByteArray method;
-    QByteArray target;
-    QByteArray version;
-    QList<std::pair<QByteArray, QByteArray>> fields;  // names in lower case
-    qint64 length = 0;
-    bool close = false;  // Connection: close, or HTTP/1.0
-    QByteArray field(const QByteArray& lowerName) const;
-    // The path of the target without its query, as the access log shows it.
-    QByteArray route() const;
-};
-
-// A head read: the head, or the status it is refused with (0: none).
-struct HeadRead {
-    RequestHead head;
-    int refuse = 0;
-};
-// Reads the request line and header fields of a head (its bytes up to the
-// empty line, without it). Refused: no request line of three parts with an
-// HTTP/1.x version (400), a Transfer-Encoding (411), a Content-Length that is
-// no plain number or given twice differently (400), a POST or PUT without
-// one (411).
-HeadRead readRequestHead(const QByteArray& bytes);
-
-// The client a request comes from: the peer, or, when the peer is a trusted proxy, the last address of the
-// request's X-Forwarded-For (the one the proxy itself added).
-QHostAddress clientOf(const QHostAddress& peer, const RequestHead& head, const QList<QHostAddress>& trustedProxies);
-
-// One answer of the site.
-struct Answer {
-    int status = 200;
-    QByteArray contentType = QByteArrayLiteral("text/html; charset=utf-8");
-    QByteArray body;
-    QString file;             // when set, this file is sent instead of the body
-    QByteArray extraHeaders;  // whole header lines, each ended by CRLF
+    // Connections refused without a word are counted and told in one log line at most this often.
+    int refusalLogIntervalMs = 10000;
 };
 
 // One line of the access log.
@@ -87,7 +57,7 @@ struct AccessEntry {
     QHostAddress peer;
     QByteArray method;
     QByteArray route;
-    int status = 0;
+    int status = 0;  // 499: the client broke the request off
     qint64 bytes = 0;
     qint64 ms = 0;
 };
@@ -98,21 +68,27 @@ struct GuardHooks {
     // answers it through the guard. True when it took it.
     std::function<bool(class ConnectionGuard*, const RequestHead&)> takeOver;
     std::function<void(const AccessEntry&)> log;
+    // Lines of the log that are no request's (the count of refused connections).
+    std::function<void(const QByteArray&)> note;
+    // A connection that ended before a whole head came (too slow, malformed, too long, broken off): no request,
+    // so counted with the refusals rather than given a line of its own.
+    std::function<void(int status)> headless;
 };
 
 // Watches one connection's bytes before the HTTP server reads them: it sees
 // each request's head and body go by (the server reads inside a transaction,
 // so what the guard peeks at is exactly what arrived since), and refuses a
-// request whose head is too long or too slow, whose body is chunked, larger
-// than the cap or too slow, by answering with an error page and closing the
-// connection, so the server never buffers it. The server's answers go out
-// through the guard in the order of their requests, however late each is
-// ready; after an answer to a request that asked for the connection to close
-// (or spoke HTTP/1.0) the connection is closed.
+// request whose head is not strictly well formed, too long or too slow, whose
+// body is chunked, larger than the cap or too slow, by answering with an error
+// page and closing the connection, so the server never buffers it. The server's
+// answers go out through the guard in the order of their requests, however late
+// each is ready; after an answer to a request that asked for the connection to
+// close (or spoke HTTP/1.0) the connection is closed. Every state of the
+// connection has a deadline: one timer, set again at every change.
 class ConnectionGuard : public QObject {
     Q_OBJECT
 public:
-    ConnectionGuard(QTcpSocket* socket, const GuardLimits& limits, const GuardHooks* hooks);
+    ConnectionGuard(QTcpSocket* socket, const GuardLimits& limits, std::shared_ptr<const GuardHooks> hooks);
     ~ConnectionGuard() override;
 
     QTcpSocket* socket() const { return socket_; }
@@ -124,19 +100,32 @@ public:
     qint64 waitingMs() const { return since_.elapsed(); }
 
     // Answers with this status (and page, else one for the status) and closes; the server reads nothing more.
-    void refuse(int status, const QByteArray& html = {});
+    // logged: false for a refusal the listener counts instead of logging.
+    void refuse(int status, const QByteArray& html = {}, bool logged = true);
 
     // The place of the oldest request the HTTP server has not yet taken, to
     // be answered through answer(); 0 when there is none.
     quint64 takeNextRequest();
+    // The head of that request as the guard read it: what the site answers by (the HTTP server's own reading
+    // of it only tells that a request came).
+    RequestHead headOf(quint64 request) const;
     void answer(quint64 request, Answer a);
 
     // After a takeover: the body streams into the file (opened for writing),
     // through a small buffer; done(true) once whole, done(false) when the
-    // client broke off or was too slow (the file then holds a part).
+    // client broke off or was too slow (the file then holds a part). A file
+    // that cannot be written is answered 507 at once.
     void receiveBody(std::unique_ptr<QFile> file, std::function<void(bool)> done);
     // The place of the request taken over.
     quint64 takenRequest() const { return taken_; }
+
+    // Closes at once, without an answer or a log line (a connection that made room for another).
+    void cutOff();
+
+    // Called once, when the connection stops counting against the limits: when it is refused or answered for
+    // the last time (it then asks to linger a moment, to take its answer), or gone. It answers whether the
+    // connection may linger.
+    std::function<bool(bool wantsToLinger)> released;
 
 private:
     struct Pending {
@@ -148,22 +137,27 @@ private:
     };
 
     void bytesArrived();
-    bool takeHead(qsizetype headEndInChunk);
+    bool takeHead();
     void bodyBytes(qint64 n);
-    void bodyTick();
     void streamBody();
     void bodyBrokeOff();
     void writeReady();
     void sendFileChunk();
-    void answerDone(Pending& p, qint64 bytes);
-    void closeGently(int abortAfterMs);
-    void logRefusal(int status, qint64 bytes);
+    void answerDone(Pending& p, qint64 bytes, int status);
+    void closeGently();
+    bool release(bool wantsToLinger);
+    void logRequest(const RequestHead* head, int status, qint64 bytes, qint64 ms);
+    // The deadline of the state the connection is in.
+    void arm();
+    void deadlinePassed();
+    qint64 bodyDeadlineMs() const;
 
     QTcpSocket* socket_;
     QHostAddress peer_;
     GuardLimits limits_;
-    const GuardHooks* hooks_;
-    QByteArray head_;
+    // Shared with the listener, which empties them when it goes: a connection outliving it calls nothing.
+    std::shared_ptr<const GuardHooks> hooks_;
+    HeadScanner head_;
     RequestHead current_;
     bool haveCurrent_ = false;
     qint64 bodyLeft_ = 0;
@@ -171,13 +165,13 @@ private:
     bool inBody_ = false;
     bool refused_ = false;
     bool closing_ = false;
-    QTimer idle_;
-    QTimer head_timer_;
-    QTimer request_;
-    QTimer rate_;
+    bool released_ = false;
+    QTimer deadline_;
+    QElapsedTimer lastArrival_;
     QElapsedTimer bodyClock_;
     QElapsedTimer headClock_;
     QElapsedTimer since_;  // since the connection came or its last answer went
+    QElapsedTimer sendClock_;
 
     quint64 nextId_ = 1;
     std::deque<Pending> pending_;
@@ -187,33 +181,12 @@ private:
     std::unique_ptr<QFile> sink_;
     std::function<void(bool)> sinkDone_;
 
-    // The file being sent.
+    // The file being sent: what is left of it.
     std::unique_ptr<QFile> sending_;
+    qint64 sendOffset_ = 0;
+    qint64 sendLeft_ = 0;
+    QSocketNotifier* writable_ = nullptr;
     qint64 sentOfAnswer_ = 0;
 };
-
-// A TCP server whose connections each get a guard before the HTTP server
-// sees them, and speak TLS when configured. One address holds at most a few
-// connections; the rest of the world is still served meanwhile.
-class GuardedTcpServer : public QTcpServer {
-    Q_OBJECT
-public:
-    GuardedTcpServer(const GuardLimits& limits, std::optional<QSslConfiguration> tls, const GuardHooks* hooks,
-                     QObject* parent = nullptr);
-    int openConnections() const { return open_; }
-
-protected:
-    void incomingConnection(qintptr descriptor) override;
-
-private:
-    GuardLimits limits_;
-    std::optional<QSslConfiguration> tls_;
-    const GuardHooks* hooks_;
-    int open_ = 0;
-    QHash<QHostAddress, int> perAddress_;
-};
-
-// The page of an error status, as the guard and the server answer it.
-QByteArray errorHtml(int status);
 
 }  // namespace zep::site

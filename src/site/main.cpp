@@ -1,5 +1,6 @@
 // zepsite: the federation site the program talks to, served from a federation
 // office's registry and a data folder.
+#include "site/listener.h"
 #include "site/server.h"
 
 #include <unistd.h>
@@ -53,7 +54,22 @@ int main(int argc, char** argv)
     const QCommandLineOption proxy(QStringLiteral("trusted-proxy"),
                                    QStringLiteral("Önündeki vekil sunucunun adresi (X-Forwarded-For ona güvenilir)."),
                                    QStringLiteral("ADDRESS"));
-    p.addOptions({db, data, listen, cert, key, maxUpload, perAddress, accessLog, proxy});
+    const QCommandLineOption maxConnections(
+        QStringLiteral("max-connections"),
+        QStringLiteral("Aynı anda açık bağlantıların en çoğu (0: sürecin açabileceği dosya sayısı kadar)."),
+        QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption clubUploads(QStringLiteral("club-uploads-per-day"),
+                                         QStringLiteral("Bir kulübün 24 saatte gönderebileceği paket sayısı."),
+                                         QStringLiteral("N"), QStringLiteral("10"));
+    const QCommandLineOption clubUploadMb(QStringLiteral("club-upload-mb-per-day"),
+                                          QStringLiteral("Bir kulübün 24 saatte gönderebileceği toplam boyut (MB)."),
+                                          QStringLiteral("MB"), QStringLiteral("512"));
+    const QCommandLineOption minFreeMb(
+        QStringLiteral("min-free-mb"),
+        QStringLiteral("Veri klasöründe boş kalması gereken yer (MB); altında paket alınmaz."), QStringLiteral("MB"),
+        QStringLiteral("1024"));
+    p.addOptions({db, data, listen, cert, key, maxUpload, perAddress, accessLog, proxy, maxConnections, clubUploads,
+                  clubUploadMb, minFreeMb});
     p.process(app);
 
     if (!p.isSet(db) || !p.isSet(data))
@@ -65,15 +81,26 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("Veritabanı dosyası bulunamadı: ") + o.officeDb);
     if (!QFileInfo(o.dataFolder).isDir())
         return fail(QStringLiteral("Veri klasörü bulunamadı: ") + o.dataFolder);
-    bool ok = false;
-    const qint64 mb = p.value(maxUpload).toLongLong(&ok);
-    if (!ok || mb <= 0 || mb > 4096)
-        return fail(QStringLiteral("--max-upload-mb 1 ile 4096 arasında olmalı."));
-    o.maxUploadBytes = mb << 20;
-    const int per = p.value(perAddress).toInt(&ok);
-    if (!ok || per < 1 || per > 100000)
-        return fail(QStringLiteral("--max-per-address 1 ile 100000 arasında olmalı."));
-    o.maxPerAddress = per;
+    // A whole number option within its bounds, or the message that says them.
+    QString wrong;
+    auto number = [&](const QCommandLineOption& option, qint64 least, qint64 most) -> qint64 {
+        bool ok = false;
+        const qint64 n = p.value(option).toLongLong(&ok);
+        if (ok && n >= least && n <= most)
+            return n;
+        if (wrong.isEmpty())
+            wrong = QStringLiteral("--") + option.names().first() + QStringLiteral(" ") + QString::number(least) +
+                    QStringLiteral(" ile ") + QString::number(most) + QStringLiteral(" arasında olmalı.");
+        return least;
+    };
+    o.maxUploadBytes = number(maxUpload, 1, 4096) << 20;
+    o.maxPerAddress = int(number(perAddress, 1, 100000));
+    o.maxConnections = int(number(maxConnections, 0, 1 << 24));
+    o.quota.maxUploads = int(number(clubUploads, 1, 100000));
+    o.quota.maxBytes = number(clubUploadMb, 1, 1 << 20) << 20;
+    o.quota.minFreeBytes = number(minFreeMb, 0, 1ll << 30) << 20;
+    if (!wrong.isEmpty())
+        return fail(wrong);
     for (const QString& a : p.values(proxy)) {
         const QHostAddress address(a);
         if (address.isNull())
@@ -82,13 +109,15 @@ int main(int argc, char** argv)
     }
     // One line a request, written whole: several sites may append to the same file.
     static QFile log;
+    static QString logPath;
     if (p.value(accessLog) == QLatin1String("-")) {
         if (!log.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered))
             return fail(QStringLiteral("Erişim kaydı açılamadı."));
     } else {
-        log.setFileName(p.value(accessLog));
+        logPath = p.value(accessLog);
+        log.setFileName(logPath);
         if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-            return fail(QStringLiteral("Erişim kaydı açılamadı: ") + p.value(accessLog));
+            return fail(QStringLiteral("Erişim kaydı açılamadı: ") + logPath);
     }
     o.accessLog = [](const QByteArray& line) { log.write(line + '\n'); };
 
@@ -104,10 +133,13 @@ int main(int argc, char** argv)
     const QString listenValue = p.value(listen);
     const qsizetype colon = listenValue.lastIndexOf(u':');
     const QHostAddress address(listenValue.left(colon).remove(u'[').remove(u']'));
+    bool ok = false;
     const uint port = listenValue.mid(colon + 1).toUInt(&ok);
     if (colon <= 0 || address.isNull() || !ok || port > 65535)
         return fail(QStringLiteral("--listen ADRES:KAPI biçiminde olmalı: ") + listenValue);
 
+    // A held connection costs its memory only: the process may hold as many as the system lets it.
+    site::raiseOpenFileLimit();
     site::SiteServer server(o);
     const quint16 bound = server.start(address, quint16(port));
     if (bound == 0)
@@ -117,17 +149,35 @@ int main(int argc, char** argv)
                         << '\n'
                         << Qt::flush;
 
-    // SIGTERM and SIGINT end the event loop, so connections and files are closed in order.
+    // SIGTERM and SIGINT end the event loop, so connections and files are closed in order; SIGHUP opens the
+    // access log again (after it was rotated), the site goes on.
     static int pipeFds[2];
     if (::pipe(pipeFds) == 0) {
-        auto handler = [](int) {
-            const char c = 1;
+        auto handler = [](int signal) {
+            const char c = signal == SIGHUP ? 2 : 1;
             [[maybe_unused]] auto n = ::write(pipeFds[1], &c, 1);
         };
         std::signal(SIGTERM, handler);
         std::signal(SIGINT, handler);
+        std::signal(SIGHUP, handler);
         auto* notifier = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+            char c = 0;
+            if (::read(pipeFds[0], &c, 1) != 1)
+                return;
+            if (c != 2) {
+                QCoreApplication::quit();
+                return;
+            }
+            if (logPath.isEmpty())
+                return;
+            log.close();
+            log.setFileName(logPath);
+            if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+                qWarning("zepsite: erişim kaydı yeniden açılamadı: %s", qPrintable(logPath));
+        });
     }
-    return app.exec();
+    const int code = app.exec();
+    server.tellRefusals();
+    return code;
 }

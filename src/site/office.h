@@ -1,8 +1,16 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QString>
+#include <memory>
 #include <optional>
+
+namespace zep::db {
+class Connection;
+}
 
 namespace zep::site {
 
@@ -20,26 +28,57 @@ struct Club {
     QString webName() const;
 };
 
+// What the site answers from, read from the registry in one go: its clubs and the digests of their secrets.
+struct OfficeSnapshot {
+    // The registry's state it was read in (see OfficeRegistry::changeStamp); empty: not to be kept.
+    QByteArray stamp;
+    QList<Club> clubs;
+    QHash<qint64, QByteArray> secretDigests;  // Durum_Key: the kept digest of the club's secret
+
+    std::optional<Club> byKey(qint64 key) const;
+    // The club with exactly this name and region; none when there is no such club or more than one.
+    std::optional<Club> byNameAndRegion(const QString& name, const QString& region) const;
+    // The club whose records page has this name; none when two clubs' names give it.
+    std::optional<Club> byWebName(const QString& webName) const;
+};
+
 // Reads the federation office's registry (a club database holding the
-// persons of every club). Each call opens the file read-only for that call
-// alone, so the office program may write it, or replace it from a backup,
-// while the site runs.
+// persons of every club), read-only, so the office program may write it, or
+// replace it from a backup, while the site runs. Each thread keeps its own
+// connection while the file stays the same one; what the pages need of the
+// clubs is read once per change of the file.
 class OfficeRegistry {
 public:
     explicit OfficeRegistry(QString hostPath) : path_(std::move(hostPath)) {}
     const QString& path() const { return path_; }
 
+    // This thread's connection to the registry, opened again when the file was replaced. Throws db::DbError
+    // when the file cannot be read.
+    db::Connection& connection() const;
+
+    // The file's identity, size, time and SQLite's own change counter (every commit in the rollback journal
+    // mode the registry runs in moves it on); empty when it cannot be told, or the file changed within the
+    // clock's last tick (a change then could leave the time as it was).
+    QByteArray changeStamp() const;
+
+    // The clubs and digests as the registry holds them now; the same snapshot while the file has not changed.
+    // Safe from several threads. Throws db::DbError when the file cannot be read.
+    std::shared_ptr<const OfficeSnapshot> snapshot() const;
+
     // Throws db::DbError when the file cannot be read.
     QList<Club> clubs() const;
     std::optional<Club> clubByKey(qint64 key) const;
-    // The club with exactly this name and region; none when there is no such
-    // club or more than one.
     std::optional<Club> clubByNameAndRegion(const QString& name, const QString& region) const;
-    // The club whose records page has this name.
     std::optional<Club> clubByWebName(const QString& webName) const;
+
+    // How many times the clubs were read from the file (to tell whether a snapshot was kept).
+    int snapshotReads() const;
 
 private:
     QString path_;
+    mutable QMutex lock_;
+    mutable std::shared_ptr<const OfficeSnapshot> snapshot_;
+    mutable int reads_ = 0;
 };
 
 // A federation club key as the pages carry it ("0200"): four digits, or

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QUuid>
 #include <cstdio>
 
@@ -45,6 +46,30 @@ QString personsQuery(const QStringList& columns)
            QStringLiteral(" where Client_Key = ? order by Musteri_Key");
 }
 
+// Walks the club's persons one row at a time: a club of 20,000 persons is never held in memory whole.
+template <typename Row>
+int forEachPerson(db::Connection& c, const QStringList& columns, qint64 clubKey, Row row)
+{
+    const QString statement = personsQuery(columns);
+    QSqlQuery q(c.sql());
+    q.setForwardOnly(true);
+    if (!q.prepare(statement))
+        throw db::DbError(db::engineText(q), statement);
+    q.addBindValue(clubKey);
+    if (!q.exec())
+        throw db::DbError(db::engineText(q), statement);
+    int n = 0;
+    QVariantList values(columns.size());
+    while (q.next()) {
+        ++n;
+        for (int i = 0; i < columns.size(); ++i)
+            values[i] = q.value(i);
+        row(values);
+    }
+    db::throwIfStopped(q, statement);
+    return n;
+}
+
 void syncFile(const QString& hostPath)
 {
     const int fd = ::open(QFile::encodeName(hostPath).constData(), O_RDONLY);
@@ -70,24 +95,21 @@ QString RecordsStore::fileFor(const Club& club) const
 QString RecordsStore::digestOf(const Club& club, int* persons) const
 {
     reads_.fetchAndAddRelaxed(1);
-    auto c = db::Connection::open(office_.path(), db::OpenMode::ReadOnly);
-    const QStringList columns = sharedColumns(*c);
+    db::Connection& c = office_.connection();
+    const QStringList columns = sharedColumns(c);
     QCryptographicHash h(QCryptographicHash::Sha256);
     // The layout of the file is part of its content: a new schema gives new files.
     h.addData(QByteArray::number(db::schema::currentVersion()));
     h.addData(columns.join(u',').toUtf8());
-    int n = 0;
-    for (const QSqlRecord& r : c->rows(personsQuery(columns), {club.key})) {
-        ++n;
-        for (int i = 0; i < r.count(); ++i) {
-            const QVariant v = r.value(i);
+    const int n = forEachPerson(c, columns, club.key, [&](const QVariantList& r) {
+        for (const QVariant& v : r) {
             // Type and length before every value, so no two rows can run together into the same bytes.
             const QByteArray bytes = v.isNull() ? QByteArray() : v.toString().toUtf8();
             h.addData(v.isNull() ? QByteArrayLiteral("N") : QByteArray::number(v.typeId()));
             h.addData(QByteArrayLiteral(":") + QByteArray::number(bytes.size()) + QByteArrayLiteral(":"));
             h.addData(bytes);
         }
-    }
+    });
     if (persons)
         *persons = n;
     return QString::fromLatin1(h.result().toHex().toUpper());
@@ -95,9 +117,8 @@ QString RecordsStore::digestOf(const Club& club, int* persons) const
 
 void RecordsStore::build(const Club& club, const QString& targetHost) const
 {
-    auto office = db::Connection::open(office_.path(), db::OpenMode::ReadOnly);
-    const QStringList columns = sharedColumns(*office);
-    const db::Rows rows = office->rows(personsQuery(columns), {club.key});
+    db::Connection& office = office_.connection();
+    const QStringList columns = sharedColumns(office);
 
     {
         auto out = db::Connection::open(targetHost, db::OpenMode::Create);
@@ -114,46 +135,18 @@ void RecordsStore::build(const Club& club, const QString& targetHost) const
         // club takes in arrives unmarked and with no second title, the two
         // meanings the column has (an "o" would show as a title in club mode).
         const int mark = columns.indexOf(QStringLiteral("Klup_Yetkilisi"));
-        for (const QSqlRecord& r : rows) {
-            db::Params values;
-            for (int i = 0; i < r.count(); ++i)
-                values.append(r.value(i));
+        forEachPerson(office, columns, club.key, [&](const QVariantList& r) {
+            db::Params values = r;
             // The club's merge takes the rows marked 2 and above: every registered person is offered.
             if (terfi >= 0)
                 values[terfi] = 2;
             if (mark >= 0)
                 values[mark] = QString();
             out->exec(insert, values);
-        }
+        });
         tx.commit();
     }
     syncFile(targetHost);
-}
-
-QByteArray RecordsStore::registryStamp() const
-{
-    const QByteArray path = QFile::encodeName(office_.path());
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0)
-        return {};
-    // Bytes 24 to 27 of an SQLite file count its changes: every commit in the rollback journal mode the
-    // registry runs in moves them on.
-    char header[28] = {};
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    const ssize_t n = ::pread(fd, header, sizeof header, 0);
-    ::close(fd);
-    if (n != ssize_t(sizeof header))
-        return {};
-    // A change within the clock's last tick could leave the time as it was: such a stamp is not trusted.
-    const qint64 mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    const qint64 nowNs = QDateTime::currentMSecsSinceEpoch() * 1000000;
-    if (nowNs - mtimeNs < 1000000000)
-        return {};
-    return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino)) + ':' +
-           QByteArray::number(qlonglong(st.st_size)) + ':' + QByteArray::number(mtimeNs) + ':' +
-           QByteArray(header + 24, 4).toHex();
 }
 
 RecordsFile RecordsStore::current(const Club& club)
@@ -161,7 +154,7 @@ RecordsFile RecordsStore::current(const Club& club)
     if (club.federationKey().isEmpty())
         throw db::DbError(QStringLiteral("Kulüp anahtarı dört haneyi aşıyor: ") + QString::number(club.key));
     // Taken before the registry is read: a change after it gives the next request another stamp.
-    const QByteArray stamp = registryStamp();
+    const QByteArray stamp = office_.changeStamp();
     std::shared_ptr<QMutex> clubLock;
     {
         QMutexLocker l(&lock_);

@@ -54,7 +54,6 @@ private:
         QByteArray registry;
         RecordsFile file;
     };
-    QByteArray registryStamp() const;
     RecordsFile refreshed(const Club& club);
     QString digestOf(const Club& club, int* persons) const;
     void build(const Club& club, const QString& targetHost) const;

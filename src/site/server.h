@@ -1,13 +1,17 @@
 #pragma once
 
 #include "core/clock.h"
+#include "site/lockout.h"
 #include "site/office.h"
+#include "site/quota.h"
 #include "site/records.h"
+#include "site/upload.h"
 
 #include <QAbstractHttpServer>
 #include <QHash>
 #include <QHostAddress>
 #include <QMutex>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QString>
 #include <QThreadPool>
@@ -33,20 +37,31 @@ struct SiteOptions {
     // A body at least this fast, counted from a grace time after its head.
     qint64 minBodyBytesPerSecond = 4096;
     int bodyGraceMs = 5000;
-    // One body must arrive within this time.
+    // One body must arrive within this time, or within the time its size asks at the least rate if longer.
     int requestTimeoutMs = 10 * 60 * 1000;
-    int maxConnections = 1024;
+    // The site's answer to a request within this time, or 503.
+    int answerTimeoutMs = 2 * 60 * 1000;
+    // A refused or last answer is given this long to go before the connection is cut.
+    int lingerMs = 5000;
+    // Connections at once; 0: as many as the process may open files, less a reserve.
+    int maxConnections = 0;
     // Connections one address may hold at once (behind a proxy: raise it for the proxy's address).
     int maxPerAddress = 16;
     // Proxies whose X-Forwarded-For names the client.
     QList<QHostAddress> trustedProxies;
-    // Requests for a club's data with a wrong or missing secret one address may make within the window;
-    // past them it is answered 429 until the window has passed.
+    // Wrong secrets for one club one address may send within the window; past them its wrong secrets for
+    // that club are answered 429 until the window has passed (a right secret never is).
     int maxFailedSecrets = 10;
     int failedSecretWindowMs = 10 * 60 * 1000;
+    int maxFailureEntries = 100000;
+    // What one club may store in the inbox, and the free space the data folder keeps.
+    UploadQuota quota;
+    // Connections refused without a word are counted and told in one log line at most this often.
+    int refusalLogIntervalMs = 10000;
     // Threads that read the registry and make the answers, so that the connections are served meanwhile.
     int workerThreads = 4;
-    // Takes one line of the access log (no line break at its end); none: no log.
+    // Takes one line of the access log (no line break at its end), and the lines that count refused
+    // connections; none: no log.
     std::function<void(const QByteArray&)> accessLog;
     // With a configuration, every connection speaks TLS.
     std::optional<QSslConfiguration> tls;
@@ -66,6 +81,7 @@ class GuardedTcpServer;
 class ConnectionGuard;
 struct Answer;
 struct RequestHead;
+struct OfficeSnapshot;
 
 // The federation site: the pages the program asks for, laid out as it reads
 // them, served from the office registry and the data folder. Every path is
@@ -88,6 +104,14 @@ public:
 
     const SiteOptions& options() const { return options_; }
     const RecordsStore& records() const { return records_; }
+    const OfficeRegistry& office() const { return office_; }
+    // Connections that hold a place, and the most there may be.
+    int openConnections() const;
+    int maxConnections() const;
+    // Connections closed at accept or refused with every place taken, since the start.
+    qint64 refusedConnections() const;
+    // Writes the count of refused connections not yet told (before the site stops).
+    void tellRefusals();
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -97,23 +121,28 @@ private:
     struct Call {
         QString path;
         QString query;
-        bool get = false;
-        bool post = false;
+        bool get = false;  // GET or HEAD
         QByteArray secret;
         QHostAddress peer;
     };
+    enum class Access { Granted, Unauthorized, Locked };
     QDate today() const;
     QString resultsHtml(const Club& club) const;
     Answer answerFor(const Call& call);
-    // Whether the call carries the club's secret; counts a failure against the address when not.
-    bool authorized(const Call& call, const Club& club);
-    bool addressBlocked(const QHostAddress& peer);
+    Answer clubListAnswer(const std::shared_ptr<const OfficeSnapshot>& snapshot);
+    // Whether the call carries the club's secret. The same answer, and the same work, whether the club exists
+    // or not (`name` is what the request names it by); a wrong secret is counted against the client for it.
+    Access access(const Call& call, const QByteArray& name, const std::optional<Club>& club,
+                  const OfficeSnapshot& snapshot);
     bool takeUpload(ConnectionGuard* guard, const RequestHead& head);
+    void receiveTaken(QPointer<ConnectionGuard> g, UploadRequest u);
+    void answerLater(QPointer<ConnectionGuard> g, quint64 ticket, Answer a);
     void logAccess(const struct AccessEntry& e) const;
 
     SiteOptions options_;
     OfficeRegistry office_;
     RecordsStore records_;
+    QByteArray digestKey_;
     GuardedTcpServer* tcp_ = nullptr;
     QString error_;
     QString runId_;
@@ -121,12 +150,12 @@ private:
     int runLock_ = -1;
     std::unique_ptr<struct GuardHooks> hooks_;
     QThreadPool pool_;
-    QMutex failuresLock_;
-    struct Failures {
-        int count = 0;
-        qint64 since = 0;
-    };
-    QHash<QHostAddress, Failures> failures_;
+    SecretFailures failures_;
+    // The club list as last made: the same bytes while the registry and the date stay.
+    QMutex listLock_;
+    std::shared_ptr<const OfficeSnapshot> listSnapshot_;
+    QDate listDate_;
+    QByteArray listHtml_;
 };
 
 }  // namespace zep::site

@@ -71,7 +71,7 @@ QString packageName(const QByteArray& fileName)
 }  // namespace
 
 UploadReceipt receiveUpload(const OfficeRegistry& office, const QString& inboxHost, const UploadRequest& request,
-                            const QString& workHost)
+                            const QString& workHost, const UploadQuota* quota)
 {
     static const QRegularExpression period(QStringLiteral("^(0[1-9]|1[0-2])[0-9]{4}$"));
     if (request.kod != QLatin1String("1"))
@@ -175,6 +175,13 @@ UploadReceipt receiveUpload(const OfficeRegistry& office, const QString& inboxHo
 
     if (!QDir().mkpath(folder))
         return refused(500, QStringLiteral("Gelen kutusu yazılamıyor."));
+    std::optional<ClubInboxLock> held;
+    if (quota) {
+        held.emplace(inboxHost, club->federationKey());
+        const QuotaCheck q = checkQuota(*quota, inboxHost, club->federationKey(), part.length, part.length);
+        if (q.status)
+            return refused(q.status, q.why);
+    }
     // link() refuses an existing name, so two uploads at once can never take the same one.
     const QString stem = name.left(name.size() - 4);
     QString stored;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "site/office.h"
+#include "site/quota.h"
 
 #include <QByteArray>
 #include <QString>
@@ -37,8 +38,10 @@ struct UploadReceipt {
 // links, no duplicates, bounded sizes) and that holds one package database
 // BG<key>.mdb naming the same club. A package of the same name already in the
 // inbox is kept: the new one gets the next free name (F200_2.zip, ...).
-// Working files go to workHost (inbox/.partial when empty) and are gone when it returns.
+// Working files go to workHost (inbox/.partial when empty) and are gone when it returns. With a quota, the
+// package is stored only while the club's packages of the period and the data folder's free space allow it
+// (checked and stored under the club's inbox lock, so two sites cannot both take the last place).
 UploadReceipt receiveUpload(const OfficeRegistry& office, const QString& inboxHost, const UploadRequest& request,
-                            const QString& workHost = {});
+                            const QString& workHost = {}, const UploadQuota* quota = nullptr);
 
 }  // namespace zep::site

@@ -310,7 +310,7 @@ struct OfficeSite {
         if (club)
             e.club.pf.installSettings().setValue(
                 web::kSiteSecretSetting,
-                site::issueClubSecret(*e.o.office, db::integer(*club, QStringLiteral("Durum_Key"))));
+                site::issueClubSecret(*e.o.office, db::integer(*club, QStringLiteral("Durum_Key")), data.path()));
     }
     static site::SiteOptions options(const Exchange& e, const QTemporaryDir& data)
     {

@@ -180,7 +180,8 @@ private slots:
         QVERIFY(QDir().mkpath(data));
         Site site(o.pf.programFile(QStringLiteral("PLT.MDB")), data);
         QVERIFY2(site.port != 0, site.process.readAllStandardError().constData());
-        site.authorization = "Authorization: Bearer " + site::issueClubSecret(*o.office, o.clubKey).toLatin1() + "\r\n";
+        site.authorization =
+            "Authorization: Bearer " + site::issueClubSecret(*o.office, o.clubKey, data).toLatin1() + "\r\n";
 
         const QString club = o.package->clubName();
         const QString region = o.package->region();
@@ -237,7 +238,8 @@ private slots:
         // Another club of the office sees none of it.
         const qint64 other = db::addClub(*o.office, QStringLiteral("DİĞER SPOR KULÜBÜ"), region);
         const QByteArray own = site.authorization;
-        site.authorization = "Authorization: Bearer " + site::issueClubSecret(*o.office, other).toLatin1() + "\r\n";
+        site.authorization =
+            "Authorization: Bearer " + site::issueClubSecret(*o.office, other, data).toLatin1() + "\r\n";
         QCOMPARE(titleOf(site.get(resultsQuery(QStringLiteral("DİĞER SPOR KULÜBÜ"), other, region))),
                  QStringLiteral("KAYIT YOK"));
         site.authorization = own;

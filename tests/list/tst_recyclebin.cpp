@@ -376,7 +376,7 @@ private slots:
         QCOMPARE(s.f.c.count(QStringLiteral("SELECT count(*) FROM C_SILINEN")), 1);
         QTemporaryDir out;
         exam::PackageJob job;
-        job.clubHost = s.f.pf.programFile(QStringLiteral("PLT.MDB"));
+        job.clubHost = s.f.pf.registry();
         job.copyHost = out.filePath(QStringLiteral("BG1.mdb"));
         job.archiveHost = out.filePath(QStringLiteral("F1.zip"));
         job.entries = {archive::Entry{QStringLiteral("BG1.mdb"), job.copyHost}};
@@ -427,9 +427,17 @@ private slots:
     {
         test::ProgramFolder pf;
         const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
+        // The last version without the bin, whatever steps came after it.
+        int before = db::schema::currentVersion();
+        for (;; --before) {
+            auto probe = db::Connection::open(QStringLiteral(":memory:"), db::OpenMode::Create);
+            db::schema::createClubAt(*probe, before);
+            if (!probe->hasTable(QStringLiteral("C_SILINEN")))
+                break;
+        }
         {
             auto c = db::Connection::open(file, db::OpenMode::Create);
-            db::schema::createClubAt(*c, db::schema::currentVersion() - 1);
+            db::schema::createClubAt(*c, before);
             c->exec(QStringLiteral("INSERT INTO C_SIFRE (Key_No, Ad, Sifre) VALUES (1, 'YÖNETİCİ', '1234')"));
             test::addPerson(*c, {{QStringLiteral("Ad_Soyad"), QStringLiteral("ESKİ KİŞİ")}});
             QVERIFY(!c->hasTable(QStringLiteral("C_SILINEN")));

@@ -266,6 +266,8 @@ private slots:
     void readOnlyFileScans()
     {
         ListFixture f;
+        if (f.c.onServer())
+            QSKIP("a file that cannot be written; the server's index needs no writer");
         f.person(QStringLiteral("CAN DEMİR"));
         auto ro = db::Connection::open(f.c.path(), db::OpenMode::ReadOnly);
         QVERIFY(!list::refreshNameIndex(*ro));

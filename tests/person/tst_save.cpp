@@ -63,11 +63,18 @@ class CommitCounter {
 public:
     explicit CommitCounter(db::Connection& c)
     {
+        // The server's commits are its own; only a file's are counted.
+        if (c.onServer())
+            return;
         const QVariant h = c.sql().driver()->handle();
         handle_ = *static_cast<sqlite3* const*>(h.constData());
         sqlite3_commit_hook(handle_, &CommitCounter::hook, this);
     }
-    ~CommitCounter() { sqlite3_commit_hook(handle_, nullptr, nullptr); }
+    ~CommitCounter()
+    {
+        if (handle_)
+            sqlite3_commit_hook(handle_, nullptr, nullptr);
+    }
     int commits = 0;
 
 private:
@@ -663,7 +670,8 @@ private slots:
         {
             CommitCounter counter(c);
             QVERIFY(person::checkAndSave(pf.context(), c, s, view));
-            QCOMPARE(counter.commits, commits);
+            if (!c.onServer())
+                QCOMPARE(counter.commits, commits);
         }
         QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_VIO_BEKLEYEN")), notesLeft);
         if (vio)

@@ -2,6 +2,7 @@
 
 #include "site/secrets.h"
 
+#include "data/archive.h"
 #include "data/reference.h"
 #include "data/rows.h"
 #include "data/schema.h"
@@ -14,8 +15,10 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace zep::test {
@@ -162,7 +165,7 @@ Fetched fetchPage(const QString& url, const QByteArray& post, const QByteArray& 
 
 QString SiteFixture::issueSecret(qint64 club)
 {
-    return site::issueClubSecret(*office_, club);
+    return site::issueClubSecret(*office_, club, data_);
 }
 
 QByteArray bearer(const QString& secret)
@@ -187,6 +190,41 @@ QByteArray download(const QString& url, int* status, const QString& secret)
     QByteArray body = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
     delete reply;
     return body;
+}
+
+QByteArray uploadBody(const QByteArray& archive, const QByteArray& fileName)
+{
+    return "--" + kUploadBoundary + "\r\n" + "Content-Disposition: form-data; name=\"F200.zip\"; filename=\"" +
+           fileName + "\"\r\n" + "Content-Type: text/html\r\n\r\n" + archive + "\r\n--" + kUploadBoundary + "--\r\n" +
+           QByteArray(1, '\0');
+}
+
+QByteArray examPackage(const QString& club, const QString& region, int candidates, int padding)
+{
+    QTemporaryDir dir;
+    const QString dbPath = dir.filePath(QStringLiteral("BG200.mdb"));
+    {
+        auto c = db::Connection::open(dbPath, db::OpenMode::Create);
+        db::schema::ensureClub(*c);
+        db::fillReference(*c);
+        db::addClub(*c, club, region);
+        for (int i = 0; i < candidates; ++i)
+            test::addPerson(*c, {{QStringLiteral("Adi"), QStringLiteral("ADAY%1").arg(i)},
+                                 {QStringLiteral("Soyadi"), QStringLiteral("YILMAZ")},
+                                 {QStringLiteral("Terfi"), 1},
+                                 {QStringLiteral("M7"), QStringLiteral("2015-05-20")}});
+    }
+    // Random bytes do not shrink in the archive: the package is as large as asked.
+    QRandomGenerator random(7);
+    QByteArray photo = "\xff\xd8\xff\xe0 not much of a photo";
+    for (int i = 0; i < padding; ++i)
+        photo.append(char(random.bounded(256)));
+    const QString photoPath = dir.filePath(QStringLiteral("R5.jpg"));
+    if (!writeFile(photoPath, photo))
+        return {};
+    const QString zip = dir.filePath(QStringLiteral("F200.zip"));
+    const auto r = archive::pack(zip, {{QStringLiteral("BG200.mdb"), dbPath}, {QStringLiteral("R5.jpg"), photoPath}});
+    return r.ok ? readAll(zip) : QByteArray();
 }
 
 }  // namespace zep::test

@@ -82,4 +82,13 @@ QByteArray download(const QString& url, int* status = nullptr, const QString& se
 // The header line that carries a club's secret.
 QByteArray bearer(const QString& secret);
 
+// The boundary of the exam screen's upload.
+inline const QByteArray kUploadBoundary = QByteArrayLiteral("---------------------------123456789");
+// The body of the exam screen's one upload, byte for byte: the file part, the close delimiter, CRLF and a
+// zero byte.
+QByteArray uploadBody(const QByteArray& archive, const QByteArray& fileName = "C:\\CO\\TRN_PROG\\F200.zip");
+// An exam package as the club writes it: BG200.mdb, a copy of the club database with its club identity record
+// and the candidates (exam date 20.05.2015), and a photo R5.jpg, with `padding` random bytes more.
+QByteArray examPackage(const QString& club, const QString& region, int candidates = 2, int padding = 0);
+
 }  // namespace zep::test

@@ -25,7 +25,7 @@ private slots:
         test::SiteFixture f;
         tools::addDemoOffice(f.office(), today);
         // The demo's own secret, as zepadmin demo-office gives it to the demo club's installation.
-        const QString secret = tools::issueDemoClubSecret(f.office());
+        const QString secret = tools::issueDemoClubSecret(f.office(), f.data());
         QVERIFY(f.start());
         QTemporaryDir dir;
         auto club = db::Connection::open(dir.filePath(QStringLiteral("PLT.MDB")), db::OpenMode::Create);

@@ -104,7 +104,8 @@ private slots:
             secrets.insert(c.key, test::bearer(f.issueSecret(c.key)));
 
         QProcess site;
-        site.setProgram(QStringLiteral(ZEPSITE_BINARY));
+        // The package test runs these tests from a copy, under the service's sandbox.
+        site.setProgram(qEnvironmentVariable("ZEPSITE_BINARY", QStringLiteral(ZEPSITE_BINARY)));
         site.setArguments({QStringLiteral("--db"), f.officePath(), QStringLiteral("--data"), f.data(),
                            QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                            // Every club comes from the one loopback address here.

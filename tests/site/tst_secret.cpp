@@ -1,5 +1,6 @@
 // A club's data and its upload only with that club's secret; slow, idle and
 // greedy clients on loopback, with small limits so that every case ends soon.
+#include "site/lockout.h"
 #include "site/secrets.h"
 #include "sitefixture.h"
 #include "support/testmain.h"
@@ -191,19 +192,131 @@ private slots:
         QCOMPARE(f.inboxFiles(), QStringList());
     }
 
-    void failedAttemptsAreLimitedPerAddress()
+    // The guessing is locked, not the club: past the limit the address's wrong secrets for that club get 429,
+    // while the club's right secret, another club's guesses and requests without a secret go on as before.
+    void wrongSecretsLockTheGuessingNotTheClub()
     {
         test::SiteFixture f;
         const Clubs c(f);
         site::SiteOptions o;
         o.maxFailedSecrets = 3;
+        o.failedSecretWindowMs = 60000;
         QVERIFY(f.start(o));
         const QString target = resultsTarget(kClub, c.own, kRegion);
-        for (int i = 0; i < 3; ++i)
-            QCOMPARE(test::rawExchange(f.port(), get(target, test::bearer(QString(64, u'b')))).status, 401);
-        // One past the limit: even the right secret waits, and the public list is still served.
-        QCOMPARE(test::rawExchange(f.port(), get(target, test::bearer(c.ownSecret))).status, 429);
+        const QString other = resultsTarget(kOther, c.other, kOtherRegion);
+        const QByteArray wrong = test::bearer(QString(64, u'b'));
+        // No credential at all is no guess, however often.
+        for (int i = 0; i < 12; ++i)
+            QCOMPARE(test::rawExchange(f.port(), get(target)).status, 401);
+        // Below the limit, at it, one past it.
+        QCOMPARE(test::rawExchange(f.port(), get(target, wrong)).status, 401);
+        QCOMPARE(test::rawExchange(f.port(), get(target, wrong)).status, 401);
+        QCOMPARE(test::rawExchange(f.port(), get(target, wrong)).status, 401);
+        QCOMPARE(test::rawExchange(f.port(), get(target, wrong)).status, 429);
+        QCOMPARE(test::rawExchange(f.port(), get(target)).status, 401);
+        // The club's own secret, from the same address, is served.
+        const test::RawAnswer right = test::rawExchange(f.port(), get(target, test::bearer(c.ownSecret)));
+        QCOMPARE(right.status, 200);
+        QVERIFY(right.body.contains("KAYIT YOK"));
+        // The other club is not locked for this address.
+        QCOMPARE(test::rawExchange(f.port(), get(other, wrong)).status, 401);
+        QCOMPARE(test::rawExchange(f.port(), get(other, test::bearer(c.otherSecret))).status, 200);
         QCOMPARE(test::rawExchange(f.port(), get(web::pages::kClubList)).status, 200);
+    }
+
+    void theLockEndsWithItsWindow()
+    {
+        test::SiteFixture f;
+        const Clubs c(f);
+        site::SiteOptions o;
+        o.maxFailedSecrets = 2;
+        o.failedSecretWindowMs = 400;
+        QVERIFY(f.start(o));
+        const QString target = resultsTarget(kClub, c.own, kRegion);
+        const QByteArray wrong = test::bearer(QString(64, u'c'));
+        QCOMPARE(test::rawExchange(f.port(), get(target, wrong)).status, 401);
+        QCOMPARE(test::rawExchange(f.port(), get(target, wrong)).status, 401);
+        QCOMPARE(test::rawExchange(f.port(), get(target, wrong)).status, 429);
+        // Once the window has passed, the count starts again.
+        QTest::qWait(600);
+        QCOMPARE(test::rawExchange(f.port(), get(target, wrong)).status, 401);
+        QCOMPARE(test::rawExchange(f.port(), get(target, wrong)).status, 401);
+        QCOMPARE(test::rawExchange(f.port(), get(target, wrong)).status, 429);
+    }
+
+    // A table full of live entries (many addresses guessing) unlocks nobody: a client it has no room for is
+    // taken as locked, while the right secret still goes through.
+    void aFullTableLocksNewGuessers()
+    {
+        site::SecretFailures t(2, 60000, 3);
+        const QHostAddress a(QStringLiteral("192.0.2.1")), b(QStringLiteral("192.0.2.2")),
+            d(QStringLiteral("192.0.2.3")), e(QStringLiteral("192.0.2.4"));
+        QVERIFY(!t.failed("x", a));
+        QVERIFY(t.failed("x", a));
+        QVERIFY(t.locked("x", a));
+        QVERIFY(!t.failed("x", b));
+        QVERIFY(!t.failed("x", d));
+        QCOMPARE(t.entries(), 3);
+        // One more address: no room, and the locked one stays locked.
+        QVERIFY(t.locked("x", e));
+        QVERIFY(t.failed("x", e));
+        QCOMPARE(t.entries(), 3);
+        QVERIFY(t.locked("x", a));
+        // An IPv6 client is counted by its /64: another address of the same network is the same client.
+        site::SecretFailures six(2, 60000);
+        QVERIFY(!six.failed("x", QHostAddress(QStringLiteral("2001:db8:1:2::1"))));
+        QVERIFY(six.failed("x", QHostAddress(QStringLiteral("2001:db8:1:2::ffff"))));
+        QVERIFY(!six.locked("x", QHostAddress(QStringLiteral("2001:db8:1:3::1"))));
+    }
+
+    // Which clubs exist is not told: a key, page name or name that no club has is answered exactly as a
+    // wrong secret of a real club is, counted the same, locked the same.
+    void unknownClubsAreAnsweredAsWrongSecrets_data()
+    {
+        QTest::addColumn<QString>("known");
+        QTest::addColumn<QString>("unknown");
+        const QString fed = QStringLiteral("/db/Fed%1.ZIP");
+        QTest::newRow("records file") << fed.arg(2, 4, 10, QChar(u'0')) << fed.arg(9876);
+        QTest::newRow("records file of the federation's own record")
+            << fed.arg(2, 4, 10, QChar(u'0')) << fed.arg(1, 4, 10, QChar(u'0'));
+        QTest::newRow("records page") << web::pages::records(web::clubWebName(kClub, kRegion, QString()))
+                                      << web::pages::records(QStringLiteral("YOKBOYLEKULUP"));
+        QTest::newRow("results") << resultsTarget(kClub, 2, kRegion) << resultsTarget(kClub, 9876, kRegion);
+        QTest::newRow("club key") << web::pageAddress(QString(), web::pages::kClubKey,
+                                                      {{QStringLiteral("KlAd"), u'"' + kClub + u'"'},
+                                                       {QStringLiteral("BolgeAd"), kRegion}})
+                                  << web::pageAddress(QString(), web::pages::kClubKey,
+                                                      {{QStringLiteral("KlAd"), QStringLiteral("\"YOK\"")},
+                                                       {QStringLiteral("BolgeAd"), kRegion}});
+    }
+    void unknownClubsAreAnsweredAsWrongSecrets()
+    {
+        QFETCH(QString, known);
+        QFETCH(QString, unknown);
+        test::SiteFixture f;
+        const Clubs c(f);
+        QCOMPARE(c.own, 2);
+        site::SiteOptions o;
+        o.maxFailedSecrets = 1;
+        QVERIFY(f.start(o));
+        auto shape = [](const test::RawAnswer& a) {
+            QByteArray head = a.head;
+            return QByteArray::number(a.status) + '\n' + head + '\n' + a.body;
+        };
+        const QByteArray wrong = test::bearer(QString(64, u'd'));
+        for (const QByteArray& credential : {QByteArray(), wrong}) {
+            const test::RawAnswer k = test::rawExchange(f.port(), get(known, credential));
+            const test::RawAnswer u = test::rawExchange(f.port(), get(unknown, credential));
+            QCOMPARE(k.status, 401);
+            QCOMPARE(shape(u), shape(k));
+        }
+        // The unknown one was counted once, as the known one was: one more is locked for both alike.
+        const test::RawAnswer k = test::rawExchange(f.port(), get(known, wrong));
+        const test::RawAnswer u = test::rawExchange(f.port(), get(unknown, wrong));
+        QCOMPARE(k.status, 429);
+        QCOMPARE(shape(u), shape(k));
+        // The club's own secret still opens its route.
+        QCOMPARE(test::rawExchange(f.port(), get(known, test::bearer(c.ownSecret))).status, 200);
     }
 
     // Behind a trusted proxy the client it names is counted; from anyone else the header counts for nothing.
@@ -227,15 +340,41 @@ private slots:
         QVERIFY(f.start(o));
         const QString target = resultsTarget(kClub, c.own, kRegion);
         const QByteArray first = "X-Forwarded-For: 192.0.2.7, 10.0.0.1\r\n";
+        const QByteArray wrong = test::bearer(QString(64, u'c'));
         for (int i = 0; i < 2; ++i)
-            QCOMPARE(test::rawExchange(f.port(), get(target, first + test::bearer(QString(64, u'c')))).status, 401);
-        QCOMPARE(test::rawExchange(f.port(), get(target, first + test::bearer(c.ownSecret))).status, 429);
-        // Another client behind the same proxy still gets its club's data.
-        QCOMPARE(test::rawExchange(f.port(), get(target, "X-Forwarded-For: 10.0.0.2\r\n" + test::bearer(c.ownSecret)))
-                     .status,
-                 trusted ? 200 : 429);
-        QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 4, 5000);
+            QCOMPARE(test::rawExchange(f.port(), get(target, first + wrong)).status, 401);
+        QCOMPARE(test::rawExchange(f.port(), get(target, first + wrong)).status, 429);
+        QCOMPARE(test::rawExchange(f.port(), get(target, first + test::bearer(c.ownSecret))).status, 200);
+        // Another client behind the same proxy is not locked.
+        QCOMPARE(test::rawExchange(f.port(), get(target, "X-Forwarded-For: 10.0.0.2\r\n" + wrong)).status,
+                 trusted ? 401 : 429);
+        QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 5, 5000);
         QCOMPARE(lines[0].split(' ').value(1), trusted ? QByteArray("10.0.0.1") : QByteArray("127.0.0.1"));
+    }
+
+    // The scheme's name is not case-sensitive; anything else is no secret.
+    void bearerSpellings_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<int>("status");
+        QTest::newRow("Bearer") << QByteArray("Authorization: Bearer %s\r\n") << 200;
+        QTest::newRow("bearer") << QByteArray("Authorization: bearer %s\r\n") << 200;
+        QTest::newRow("BEARER") << QByteArray("Authorization: BEARER %s\r\n") << 200;
+        QTest::newRow("name in capitals") << QByteArray("AUTHORIZATION: Bearer %s\r\n") << 200;
+        QTest::newRow("blanks around") << QByteArray("Authorization:   Bearer   %s  \r\n") << 200;
+        QTest::newRow("no blank after the scheme") << QByteArray("Authorization: Bearer%s\r\n") << 401;
+        QTest::newRow("another scheme") << QByteArray("Authorization: Token %s\r\n") << 401;
+        QTest::newRow("given twice") << QByteArray("Authorization: Bearer %s\r\nAuthorization: Bearer %s\r\n") << 400;
+    }
+    void bearerSpellings()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(int, status);
+        test::SiteFixture f;
+        const Clubs c(f);
+        QVERIFY(f.start());
+        header.replace("%s", c.ownSecret.toLatin1());
+        QCOMPARE(test::rawExchange(f.port(), get(resultsTarget(kClub, c.own, kRegion), header)).status, status);
     }
 
     void headMustArriveWithinItsTime()
@@ -302,58 +441,6 @@ private slots:
         QVERIFY(answer.toLower().contains("connection: close"));
     }
 
-    void oneAddressHoldsFewConnectionsAndOthersAreServed()
-    {
-        test::SiteFixture f;
-        site::SiteOptions o;
-        o.maxPerAddress = 3;
-        QVERIFY(f.start(o));
-        QList<QTcpSocket*> held;
-        for (int i = 0; i < 3; ++i) {
-            held.append(new QTcpSocket(this));
-            QVERIFY(connectFrom(*held.last(), f.port()));
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(f.server().findChildren<QTcpSocket*>().size() >= 3, true, 5000);
-        // One past the limit from the same address is turned away.
-        const test::RawAnswer refused = test::rawExchange(f.port(), get(web::pages::kClubList));
-        QCOMPARE(refused.status, 503);
-        // Another address is served meanwhile.
-        QTcpSocket other;
-        QVERIFY(connectFrom(other, f.port(), QHostAddress(QStringLiteral("127.0.0.2"))));
-        QByteArray answer;
-        connect(&other, &QTcpSocket::readyRead, this, [&] { answer += other.readAll(); });
-        other.write(get(web::pages::kClubList));
-        QTRY_VERIFY_WITH_TIMEOUT(test::answerIsWhole(answer), 10000);
-        QVERIFY(answer.startsWith("HTTP/1.1 200"));
-        qDeleteAll(held);
-    }
-
-    // With every place taken by connections that trickle heads in, a new one is still served: the one that
-    // has waited longest for its head makes room.
-    void slowHeadsCannotKeepEveryoneOut()
-    {
-        test::SiteFixture f;
-        site::SiteOptions o;
-        o.maxConnections = 4;
-        o.maxPerAddress = 100;
-        o.headTimeoutMs = 60000;
-        o.idleTimeoutMs = 60000;
-        QVERIFY(f.start(o));
-        std::vector<std::unique_ptr<QTcpSocket>> slow;
-        for (int i = 0; i < 4; ++i) {
-            slow.push_back(std::make_unique<QTcpSocket>());
-            QVERIFY(connectFrom(*slow.back(), f.port()));
-            slow.back()->write("GET /db/klfile.asp HTTP/1.1\r\nX-Slow: 1\r\n");
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(int(f.server().findChildren<QTcpSocket*>().size()), 4, 5000);
-        for (int i = 0; i < 3; ++i) {
-            const test::RawAnswer a = test::rawExchange(f.port(), get(web::pages::kClubList));
-            QCOMPARE(a.status, 200);
-        }
-        // The first of the slow ones went to make room.
-        QTRY_VERIFY_WITH_TIMEOUT(slow.front()->state() == QAbstractSocket::UnconnectedState, 5000);
-    }
-
     void slowUploadBodyIsCutOffAndLeavesNothing()
     {
         test::SiteFixture f;
@@ -409,7 +496,8 @@ private slots:
         o.accessLog = [&lines](const QByteArray& line) { lines.append(line); };
         QVERIFY(f.start(o));
         const QString page = web::pages::records(web::clubWebName(kClub, kRegion, QString()));
-        QCOMPARE(test::rawExchange(f.port(), get(page + QStringLiteral("?x=ÇAĞ"), test::bearer(c.ownSecret))).status,
+        QCOMPARE(test::rawExchange(f.port(), get(page + QStringLiteral("?x=%C3%87A%C4%9E"), test::bearer(c.ownSecret)))
+                     .status,
                  200);
         QCOMPARE(test::rawExchange(f.port(), get(resultsTarget(kClub, c.own, kRegion))).status, 401);
         QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 2, 5000);

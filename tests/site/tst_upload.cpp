@@ -27,14 +27,7 @@ const QByteArray kBoundary = QByteArrayLiteral("---------------------------12345
 const QString kClub = QStringLiteral("ÇAĞ SPOR KULÜBÜ");
 const QString kRegion = QStringLiteral("İZMİR");
 
-// The body of the exam screen's one upload, byte for byte: the file part, the
-// close delimiter, CRLF and a zero byte.
-QByteArray uploadBody(const QByteArray& archive, const QByteArray& fileName = "C:\\CO\\TRN_PROG\\F200.zip")
-{
-    return "--" + kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"F200.zip\"; filename=\"" + fileName +
-           "\"\r\n" + "Content-Type: text/html\r\n\r\n" + archive + "\r\n--" + kBoundary + "--\r\n" +
-           QByteArray(1, '\0');
-}
+using test::uploadBody;
 
 QByteArray uploadHeaders(const QString& secret = {})
 {
@@ -51,31 +44,9 @@ QString uploadPath(const QString& club, const QString& region, const QString& pe
                              {QStringLiteral("donem"), period}});
 }
 
-// An exam package as the club writes it: BG200.mdb, a copy of the club
-// database with its club identity record and two candidates, and a photo.
 QByteArray examPackage(const QString& club = kClub, const QString& region = kRegion, int candidates = 2)
 {
-    QTemporaryDir dir;
-    const QString dbPath = dir.filePath(QStringLiteral("BG200.mdb"));
-    {
-        auto c = db::Connection::open(dbPath, db::OpenMode::Create);
-        db::schema::ensureClub(*c);
-        db::fillReference(*c);
-        db::addClub(*c, club, region);
-        for (int i = 0; i < candidates; ++i)
-            test::addPerson(*c, {{QStringLiteral("Adi"), QStringLiteral("ADAY%1").arg(i)},
-                                 {QStringLiteral("Soyadi"), QStringLiteral("YILMAZ")},
-                                 {QStringLiteral("Terfi"), 1},
-                                 {QStringLiteral("M7"), QStringLiteral("2015-05-20")}});
-    }
-    const QString photo = dir.filePath(QStringLiteral("R5.jpg"));
-    QFile p(photo);
-    p.open(QIODevice::WriteOnly);
-    p.write("\xff\xd8\xff\xe0 not much of a photo");
-    p.close();
-    const QString zip = dir.filePath(QStringLiteral("F200.zip"));
-    const auto r = archive::pack(zip, {{QStringLiteral("BG200.mdb"), dbPath}, {QStringLiteral("R5.jpg"), photo}});
-    return r.ok ? test::readAll(zip) : QByteArray();
+    return test::examPackage(club, region, candidates);
 }
 
 // An archive with entries of any names, written with libzip as it stands (the

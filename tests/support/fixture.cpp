@@ -64,7 +64,7 @@ db::Connection& ProgramFolder::createClubDatabase(bool reference, bool clubIdent
         TestServer& server = TestServer::shared();
         if (!database_.isEmpty())
             server.dropDatabase(database_);
-        database_ = server.createDatabase();
+        database_ = server.createRegistry();
         install_->setValue(QStringLiteral("registry/url"), server.connectionString(database_));
         club_ = db::Connection::open(registry(), db::OpenMode::Create);
     } else {

@@ -1,5 +1,8 @@
 #include "support/pgserver.h"
 
+#include "data/db.h"
+#include "data/schema.h"
+
 #include <libpq-fe.h>
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -129,6 +132,22 @@ QString TestServer::createDatabase()
     admin(
         QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8'")
             .arg(name));
+    return name;
+}
+
+QString TestServer::createRegistry()
+{
+    if (template_.isEmpty()) {
+        const QString name = createDatabase();
+        {
+            auto c = db::Connection::open(connectionString(name), db::OpenMode::ReadWrite);
+            db::schema::ensureClub(*c);
+        }
+        template_ = name;
+    }
+    const QString name =
+        QStringLiteral("zt_%1_%2").arg(QCoreApplication::applicationPid()).arg(gDatabases.fetchAndAddRelaxed(1));
+    admin(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, template_));
     return name;
 }
 

@@ -33,6 +33,9 @@ public:
     QString connectionString(const QString& database, const QString& user = QStringLiteral("zep")) const;
     // A new empty database, made for the caller; returns its name.
     QString createDatabase();
+    // A new database with the program's schema, as the program makes it on an
+    // empty one (copied from one made once for the process).
+    QString createRegistry();
     // Gone with every session on it.
     void dropDatabase(const QString& name);
     // Runs statements as the server's administrator; returns the first
@@ -50,6 +53,7 @@ private:
     TestServer(QString folder, bool owned);
     void run(const QString& command);
     QString folder_;
+    QString template_;
     bool owned_ = false;
     std::unique_ptr<QTemporaryDir> dir_;
 };

@@ -192,6 +192,18 @@ void TMain::decorate()
     binEntry_->setStatusTip(QStringLiteral("Son bir yılda silinen kişiler; silinen bir kişi geri alınabilir"));
     binEntry_->setCursor(Qt::PointingHandCursor);
     binEntry_->setVisible(bool(openRecycleBin_));
+    importEntry_ = new QPushButton(QStringLiteral("  Excel'den Aktar"), menuPanel_);
+    importEntry_->setObjectName(QStringLiteral("importEntry"));
+    importEntry_->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    importEntry_->setStatusTip(QStringLiteral("Kişileri bir Excel ya da CSV dosyasından aktarır"));
+    importEntry_->setCursor(Qt::PointingHandCursor);
+    importEntry_->setVisible(bool(openImport_));
+    dashboardEntry_ = new QPushButton(QStringLiteral("  Genel Durum"), menuPanel_);
+    dashboardEntry_->setObjectName(QStringLiteral("dashboardEntry"));
+    dashboardEntry_->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    dashboardEntry_->setStatusTip(QStringLiteral("Kişi sayıları, kuşaklar, yaş grupları, eksik lisans ve vizeler"));
+    dashboardEntry_->setCursor(Qt::PointingHandCursor);
+    dashboardEntry_->setVisible(bool(openDashboard_));
     auto* panelLayout = new QVBoxLayout(menuPanel_);
     panelLayout->setContentsMargins(10, 18, 10, 10);
     panelLayout->setSpacing(6);
@@ -201,6 +213,8 @@ void TMain::decorate()
     panelLayout->addWidget(visaEntry_);
     panelLayout->addWidget(visaNotice_);
     panelLayout->addWidget(binEntry_);
+    panelLayout->addWidget(importEntry_);
+    panelLayout->addWidget(dashboardEntry_);
     panelLayout->addStretch();
     connect(personEntry_, &QPushButton::clicked, this, [this] {
         if (openPersonList)
@@ -221,6 +235,14 @@ void TMain::decorate()
         if (openRecycleBin_)
             openRecycleBin_();
     });
+    connect(importEntry_, &QPushButton::clicked, this, [this] {
+        if (openImport_)
+            openImport_();
+    });
+    connect(dashboardEntry_, &QPushButton::clicked, this, [this] {
+        if (openDashboard_)
+            openDashboard_();
+    });
 
     // Alt accelerators as shortcuts, not as "&" in the captions, which stay as
     // they are; the tooltip tells the key.
@@ -231,6 +253,8 @@ void TMain::decorate()
     accelerator(personEntry_, Qt::Key_S, QStringLiteral("Sporcu Kaydı ve Sicil İşlemleri"));
     accelerator(backupEntry_, Qt::Key_B, QStringLiteral("Bilgilerin Yedeklenmesi"));
     accelerator(visaEntry_, Qt::Key_V, QStringLiteral("Vize ve Lisans Takibi"));
+    accelerator(importEntry_, Qt::Key_E, QStringLiteral("Excel'den Aktar"));
+    accelerator(dashboardEntry_, Qt::Key_G, QStringLiteral("Genel Durum"));
     exit_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_C));
     exit_->setToolTip(QStringLiteral("Programdan Çıkış (") + exit_->shortcut().toString(QKeySequence::NativeText) +
                       u')');
@@ -341,6 +365,7 @@ void TMain::start()
         endProgram();
         return;
     }
+    startupMark("logged in");
     ex.newClub = login_->logic().newClub();
     if (clubIdentity_)
         clubIdentity_->attach(*login_->logic().connection());
@@ -510,6 +535,20 @@ void TMain::setOpenRecycleBin(std::function<void()> open)
     openRecycleBin_ = std::move(open);
     if (binEntry_)
         binEntry_->setVisible(bool(openRecycleBin_));
+}
+
+void TMain::setOpenImport(std::function<void()> open)
+{
+    openImport_ = std::move(open);
+    if (importEntry_)
+        importEntry_->setVisible(bool(openImport_));
+}
+
+void TMain::setOpenDashboard(std::function<void()> open)
+{
+    openDashboard_ = std::move(open);
+    if (dashboardEntry_)
+        dashboardEntry_->setVisible(bool(openDashboard_));
 }
 
 void TMain::openClubIdentityToEdit()

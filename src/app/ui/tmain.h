@@ -65,6 +65,12 @@ public:
     // shows once it is set (made with the panel).
     void setOpenRecycleBin(std::function<void()> open);
     QPushButton* binEntry() const { return binEntry_; }
+    // "Excel'den Aktar" (persons from a spreadsheet) and "Genel Durum" (the
+    // dashboard), set after the login; each entry shows once it is set.
+    void setOpenImport(std::function<void()> open);
+    void setOpenDashboard(std::function<void()> open);
+    QPushButton* importEntry() const { return importEntry_; }
+    QPushButton* dashboardEntry() const { return dashboardEntry_; }
     // Runs once after a successful login, before the main window shows: the
     // windows that work on the shared connection get it here.
     std::function<void(db::Connection&)> loggedIn;
@@ -132,6 +138,10 @@ private:
     QPushButton* visaNotice_ = nullptr;
     QPushButton* binEntry_ = nullptr;
     std::function<void()> openRecycleBin_;
+    QPushButton* importEntry_ = nullptr;
+    QPushButton* dashboardEntry_ = nullptr;
+    std::function<void()> openImport_;
+    std::function<void()> openDashboard_;
     std::optional<qint64> visaLapses_;
     QWidget* results_ = nullptr;
     web::PageBrowser* resultsPage_ = nullptr;

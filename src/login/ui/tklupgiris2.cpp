@@ -35,13 +35,8 @@ TKlupGiris2::TKlupGiris2(Context& context, web::Exchange& exchange, QWidget* par
 
 void TKlupGiris2::build()
 {
-    static const char* names[kClubFieldCount] = {"Durum", "Ad_Soyad", "Telefonlar", "E3",        "E4", "Fax",
-                                                 "E1",    "Cadde",    "Ilce",       "PostaKodu", "Il"};
     for (const ClubFieldDef& d : clubFields()) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(names[int(d.field)]));
-        e->setMaxLength(d.maxLength);
-        useTurkishUpper(e);
+        QLineEdit* e = clubFieldEdit(d, this);
         e->installEventFilter(this);
         fields_[size_t(d.field)] = e;
     }

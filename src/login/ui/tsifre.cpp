@@ -95,6 +95,8 @@ void TSifre::setWrongFolder()
 LoginState TSifre::run()
 {
     closing_ = false;
+    if (!logic_.databasePresent() && firstStart && !firstStart())
+        return LoginState::DatabaseMissing;
     if (!logic_.databasePresent()) {
         // Reported as before, with no window.
         logic_.open();

@@ -3,6 +3,7 @@
 #include "login/login.h"
 
 #include <QDialog>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -31,6 +32,12 @@ public:
 
     // Whether the open step of the current showing has run (users offered).
     bool opened() const { return !openPending_; }
+
+    // Set for an installed program: with no club database, run() calls it
+    // before anything else (the first-start window). True when a club
+    // database is in place now and the login goes on; false ends the program
+    // without the missing-database message (the person chose to leave).
+    std::function<bool()> firstStart;
 
 signals:
     // The open step has run: the window is on the screen with its database

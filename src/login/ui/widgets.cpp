@@ -1,5 +1,7 @@
 #include "login/ui/widgets.h"
 
+#include "login/clubidentity.h"
+
 #include "core/text.h"
 
 #include <QCoreApplication>
@@ -74,6 +76,15 @@ QPixmap preparedEmblem()
 void useTurkishUpper(QLineEdit* edit)
 {
     edit->installEventFilter(new TurkishUpperKeys(edit));
+}
+
+QLineEdit* clubFieldEdit(const ClubFieldDef& def, QWidget* parent)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(def.column));
+    e->setMaxLength(def.maxLength);
+    useTurkishUpper(e);
+    return e;
 }
 
 QPixmap federationEmblem(int size)

@@ -11,6 +11,11 @@ namespace zep::login {
 // (i -> İ, ı -> I, ...); what the field already holds stays as it is.
 void useTurkishUpper(QLineEdit* edit);
 
+struct ClubFieldDef;
+// A field of the club identity: named after its column, as long as the
+// column takes, typed through the upper-case filter.
+QLineEdit* clubFieldEdit(const ClubFieldDef& def, QWidget* parent);
+
 // The federation's emblem: a round badge with the star and crescent and the
 // letters TZF, for the login and the main window. The login's size is a
 // picture prepared ahead from drawEmblem (the first text and paths drawn

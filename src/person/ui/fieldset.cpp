@@ -1,6 +1,7 @@
 #include "person/ui/fieldset.h"
 
 #include "core/dates.h"
+#include "person/fieldinfo.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -9,98 +10,6 @@
 #include <QToolButton>
 
 namespace zep::person::ui {
-
-namespace {
-
-// The entry limits of the person columns.
-int entryLimit(const QString& column)
-{
-    static const QMap<QString, int> limits = {
-        {"Adi", 40},
-        {"Soyadi", 20},
-        {"Klup_Yetkilisi", 30},
-        {"Vergi_Numarasi", 30},
-        {"E26", 20},
-        {"E67", 9},
-        {"E68", 255},
-        {"E77", 4},
-        {"E78", 4},
-        {"E69", 255},
-        {"E79", 4},
-        {"E80", 4},
-        {"E81", 4},
-        {"E50", 40},
-        {"E43", 40},
-        {"E52", 255},
-        {"E56", 30},
-        {"E51", 255},
-        {"E57", 30},
-        {"E25", 30},
-        {"E58", 30},
-        {"E75", 60},
-        {"Stil", 30},
-        {"E74", 30},
-        {"E53", 40},
-        {"E54", 40},
-        {"E55", 40},
-        {"E38", 8},
-        {"E16", 50},
-        {"E49", 40},
-        {"E48", 40},
-        {"E73", 100},
-        {"DosyaNo", 20},
-        {"E42", 20},
-        {"E24", 20},
-        {"E21", 20},
-        {"E23", 20},
-        {"E22", 20},
-        {"E17", 20},
-        {"E39", 10},
-        {"E44", 10},
-        {"E18", 10},
-        {"E15", 20},
-        {"E47", 20},
-        {"E27", 20},
-        {"E28", 20},
-        {"E29", 20},
-        {"E40", 20},
-        {"E31", 8},
-        {"E30", 8},
-        {"E32", 8},
-        {"E19", 10},
-        {"E41", 12},
-        {"Vergi_Dairesi", 30},
-        {"Adres", 100},
-        {"Sokak", 50},
-        {"Mahalle", 100},
-        {"No1", 50},
-        {"Semt", 100},
-        {"Cadde", 50},
-        {"E59", 100},
-        {"E60", 50},
-        {"Telefonlar", 20},
-        {"E10", 20},
-        {"E61", 20},
-        {"E62", 20},
-        {"Fax", 20},
-        {"E63", 40},
-        {"E70", 30},
-        {"E72", 100},
-        {"E71", 100},
-        {"E33", 30},
-        {"E14", 50},
-        {"E37", 10},
-        {"E34", 10},
-        {"E35", 8},
-        {"E36", 8},
-        {"E64", 10},
-        {"E65", 8},
-        {"E66", 8},
-    };
-    return limits.value(column, 255);
-}
-
-}  // namespace
 
 QColor requiredCaptionColour()
 {

@@ -11,6 +11,7 @@
 #include "person/ui/licencetab.h"
 #include "person/ui/personaltab.h"
 #include "person/ui/photobox.h"
+#include "person/ui/tgecmis.h"
 #include "person/ui/visagroup.h"
 
 #include <QApplication>
@@ -134,11 +135,11 @@ void TMusteriGiris2::build()
     side->addWidget(new ui::PhotoBox(fields_, this));
     side->addWidget(new ui::VisaGroup(fields_, this));
     auto* buttons = new QGridLayout;
-    const QStringList names = {QStringLiteral("Kaydet"), QStringLiteral("Rapor"), QStringLiteral("Aktar"),
-                               QStringLiteral("Kapat")};
+    const QStringList names = {QStringLiteral("Kaydet"), QStringLiteral("Rapor"), QStringLiteral("Geçmiş"),
+                               QStringLiteral("Kapat"), QStringLiteral("Aktar")};
     for (int i = 0; i < names.size(); ++i) {
         auto* b = new QPushButton(names[i], this);
-        b->setObjectName(names[i]);
+        b->setObjectName(names[i] == QStringLiteral("Geçmiş") ? QStringLiteral("Gecmis") : names[i]);
         b->setAutoDefault(false);
         buttons->addWidget(b, i / 2, i % 2);
     }
@@ -152,6 +153,7 @@ void TMusteriGiris2::build()
     };
     accelerator("Kaydet", Qt::Key_K, QStringLiteral("Bilgileri Kaydet"));
     accelerator("Rapor", Qt::Key_R, QStringLiteral("Sicil Raporu"));
+    accelerator("Gecmis", Qt::Key_G, QStringLiteral("Değişiklik Geçmişi"));
     accelerator("Aktar", Qt::Key_A, QStringLiteral("Aktar"));
     accelerator("Kapat", Qt::Key_P, QStringLiteral("Kapat"));
     accelerator("Ekle", Qt::Key_E, QStringLiteral("Fotoğraf Ekle"));
@@ -267,6 +269,14 @@ void TMusteriGiris2::wire()
         };
         logic_->report();
         logic_->state().reportShown = false;
+    });
+    logic_->onHistory = [this](qint64 key, const QString& name, bool changed) {
+        TGecmis window(ctx_, c_, this);
+        return window.showFor(key, name, changed);
+    };
+    connect(button("Gecmis"), &QPushButton::clicked, this, [this] {
+        logic_->history();
+        refresh();
     });
     connect(button("Aktar"), &QPushButton::clicked, this, [this] {
         if (onImport)
