@@ -6,8 +6,10 @@
 #include "data/clubs.h"
 #include "data/filecheck.h"
 #include "data/schema.h"
+#include "data/servercopy.h"
 #include "person/companion.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,7 +55,12 @@ bool isZip(const QString& hostPath)
 }  // namespace
 
 Restore::Restore(const Clock& clock, db::Connection* club, QString clubHostPath)
-    : clock_(clock), club_(club), clubHost_(std::move(clubHostPath)), rename_(renameOver)
+    : clock_(clock),
+      club_(club),
+      clubHost_(std::move(clubHostPath)),
+      keepFolder_(QDir::currentPath()),
+      server_(db::isServerString(clubHost_)),
+      rename_(renameOver)
 {}
 
 Restore::~Restore()
@@ -81,7 +88,12 @@ Restore::Found Restore::prepare(const QString& sourceHostPath)
     Found out;
     if (!temp_.isEmpty())
         files::remove(temp_);
-    temp_ = clubHost_ + QStringLiteral(".geri");
+    // A server's checked file waits in the temporary folder of this machine.
+    temp_ = server_ ? QDir(QDir::tempPath())
+                          .filePath(QStringLiteral("zep-geri-%1-%2.mdb")
+                                        .arg(QCoreApplication::applicationPid())
+                                        .arg(clock_.now().toMSecsSinceEpoch()))
+                    : clubHost_ + QStringLiteral(".geri");
     files::remove(temp_);
     // A journal left by a restore that was cut off belongs to no file of ours.
     files::remove(temp_ + QStringLiteral("-journal"));
@@ -140,10 +152,42 @@ Restore::Found Restore::prepare(const QString& sourceHostPath)
     return out;
 }
 
+QString Restore::applyOnServer()
+{
+    std::unique_ptr<db::Connection> own;
+    db::Connection* server = club_;
+    try {
+        if (!server) {
+            own = db::Connection::open(clubHost_, db::OpenMode::ReadWrite);
+            server = own.get();
+        }
+        // What the server holds now is kept first, as a backup would hold it.
+        const QString stamp = clock_.now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+        QString kept = QDir(keepFolder_).filePath(QStringLiteral("PLT_%1.MDB").arg(stamp));
+        for (int n = 2; QFileInfo::exists(kept); ++n)
+            kept = QDir(keepFolder_).filePath(QStringLiteral("PLT_%1_%2.MDB").arg(stamp).arg(n));
+        server->copyTo(kept);
+        // A backup of an older version is brought up to date like any
+        // older database, before its rows go over.
+        auto file = db::Connection::open(temp_, db::OpenMode::ReadWrite);
+        db::schema::ensureClub(*file);
+        copied_ = db::copyFileToServer(*file, *server).summary();
+        file.reset();
+        files::remove(temp_);
+        temp_.clear();
+        kept_ = kept;
+    } catch (const db::DbError& e) {
+        return e.text();
+    }
+    return {};
+}
+
 QString Restore::apply()
 {
     if (temp_.isEmpty() || !files::exists(temp_))
         return text::kNoBackup;
+    if (server_)
+        return applyOnServer();
     const QFileInfo club(clubHost_);
     const QString stamp = clock_.now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
     QString kept = club.absoluteDir().filePath(club.completeBaseName() + u'_' + stamp + u'.' + club.suffix());

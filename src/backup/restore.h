@@ -15,11 +15,24 @@ namespace zep::backup {
 // cut off, which goes with it), and the restored file moved into place by
 // rename. Until that rename the current database is untouched and stays in
 // use; the companion database is not touched at all.
+//
+// A registry on a server (its connection string in place of the path) gets
+// the same checks; the current registry is kept as a dated copy in the keep
+// folder (the file a backup holds), and the checked file's rows take the place
+// of the server's in one server transaction.
 class Restore {
 public:
     // club: the shared connection to the club database, closed for the swap
     // and opened again after it (null when nothing holds the file open).
+    // clubHostPath: the file, or the server's connection string.
     Restore(const Clock& clock, db::Connection* club, QString clubHostPath);
+
+    // Where the dated copy of a server's registry goes (default: the
+    // current folder); a file's copy stays beside the file.
+    void setKeepFolder(const QString& hostFolder) { keepFolder_ = hostFolder; }
+
+    // The rows the last apply() put on the server, by table.
+    const QString& copied() const { return copied_; }
     ~Restore();
     Restore(const Restore&) = delete;
     Restore& operator=(const Restore&) = delete;
@@ -54,8 +67,12 @@ private:
     const Clock& clock_;
     db::Connection* club_;
     QString clubHost_;
+    QString applyOnServer();
     QString temp_;  // the checked file, until it is in place
     QString kept_;
+    QString keepFolder_;
+    QString copied_;
+    bool server_ = false;
     Rename rename_;
 };
 

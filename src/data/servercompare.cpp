@@ -240,11 +240,16 @@ Comparison compare(Connection& c, const ServerObjects& expected)
     return out;
 }
 
+// An empty database (no version yet: no table of the program, schemaVersion
+// refuses one without it) has nothing to compare; the program makes its
+// schema there.
 QString versionOf(Connection& c, int& version)
 {
     version = schemaVersion(c);
     if (version < 0 || version > currentVersion())
         return QStringLiteral("Veritabanı programın daha yeni bir sürümüyle yapılmış (sürüm %1).").arg(version);
+    if (version == 0)
+        return QStringLiteral("-");
     return {};
 }
 
@@ -254,6 +259,8 @@ QString serverForeignObject(Connection& c, Missing missing)
 {
     int version = 0;
     const QString unknown = versionOf(c, version);
+    if (version == 0 && unknown == QLatin1String("-"))
+        return {};
     if (!unknown.isEmpty())
         return unknown;
     const ServerObjects& expected = expectedAt(c, version);

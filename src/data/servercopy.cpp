@@ -11,6 +11,8 @@
 #include <QSqlRecord>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace zep::db {
 
 namespace {
@@ -193,9 +195,25 @@ void rebuildNameIndex(Connection& file)
 QString CopyReport::summary() const
 {
     QStringList parts;
-    for (const auto& [table, n] : rows)
-        parts << QStringLiteral("%1 %2").arg(table).arg(n);
+    for (const TableCount& t : tables)
+        parts << QStringLiteral("%1 %2").arg(t.table).arg(t.rows);
     return parts.join(QStringLiteral(", "));
+}
+
+QStringList disagreements(const CopyReport& from, const CopyReport& to)
+{
+    QStringList out;
+    for (const TableCount& a : from.tables) {
+        const auto b =
+            std::find_if(to.tables.begin(), to.tables.end(), [&](const TableCount& t) { return t.table == a.table; });
+        if (b == to.tables.end())
+            out << QStringLiteral("%1: karşı tarafta yok").arg(a.table);
+        else if (b->rows != a.rows)
+            out << QStringLiteral("%1: %2 / %3 satır").arg(a.table).arg(a.rows).arg(b->rows);
+        else if (b->keySum != a.keySum)
+            out << QStringLiteral("%1: anahtarlar farklı").arg(a.table);
+    }
+    return out;
 }
 
 QStringList copiedTables(Connection& from, Connection& to)
@@ -211,10 +229,21 @@ CopyReport countRows(Connection& c, const QStringList& tables)
 {
     CopyReport r;
     for (const QString& t : tables) {
-        const qint64 n = c.count(QStringLiteral("SELECT count(*) FROM %1").arg(t));
-        r.rows.append({t, n});
+        const QStringList cols = c.columns(t);
+        if (cols.isEmpty())
+            continue;
+        // C_SAYI has no key: its counters are the server's sequences there,
+        // ahead of the row copied.
+        if (t == QLatin1String("C_SAYI")) {
+            r.tables.append(TableCount{t, c.count(QStringLiteral("SELECT count(*) FROM C_SAYI")), 0});
+            continue;
+        }
+        const auto row = c.first(
+            QStringLiteral("SELECT count(*), COALESCE(sum(%1), 0) FROM %2").arg(c.quoted(cols.first()), c.quoted(t)));
+        TableCount n{t, row ? row->value(0).toLongLong() : 0, row ? row->value(1).toLongLong() : 0};
+        r.tables.append(n);
         if (t == QLatin1String("C_MUSTERI"))
-            r.persons = n;
+            r.persons = n.rows;
     }
     return r;
 }
@@ -327,10 +356,9 @@ CopyReport copyServerToFile(Connection& server, const QString& targetHost)
                 if (!failure.isEmpty())
                     throw DbError(
                         QStringLiteral("Dosyaya kopyalama yapılamadı (%1): %2").arg(table, QString::fromUtf8(failure)));
-                report.rows.append({table, n});
-                if (table == QLatin1String("C_MUSTERI"))
-                    report.persons = n;
+                (void)n;
             }
+            report = countRows(server, copiedTables(server, *file));
             // The counters are the sequences' (which run ahead of the rows
             // in this state, never behind).
             for (const Counter k : allCounters())
@@ -458,10 +486,9 @@ CopyReport copyFileToServer(Connection& file, Connection& server)
             PQputCopyEnd(conn, nullptr) != 1)
             serverFailed(conn, table);
         finishCopy(conn, table);
-        report.rows.append({table, n});
-        if (table == QLatin1String("C_MUSTERI"))
-            report.persons = n;
+        (void)n;
     }
+    report = countRows(file, tables);
     // The sequences take over from C_SAYI, never behind a key already given.
     const auto detailMax = [&] {
         qint64 m = 0;

@@ -13,10 +13,18 @@ namespace zep::db {
 
 class Connection;
 
-// What was copied: the persons, and the rows of every table copied.
+// What was copied: the persons, and for every table copied its rows and the
+// sum of its first column (the key), counted on the side copied from, in
+// the same state as the rows copied.
+struct TableCount {
+    QString table;
+    qint64 rows = 0;
+    qint64 keySum = 0;
+    bool operator==(const TableCount&) const = default;
+};
 struct CopyReport {
     qint64 persons = 0;
-    QList<QPair<QString, qint64>> rows;  // table, rows, in the order copied
+    QList<TableCount> tables;  // in the order copied
     bool operator==(const CopyReport&) const = default;
     // "C_MUSTERI 1200, F_KUSAK 3400, ..." for the person at the screen.
     QString summary() const;
@@ -25,8 +33,12 @@ struct CopyReport {
 // The tables of the program that a copy carries, as both sides have them.
 QStringList copiedTables(Connection& from, Connection& to);
 
-// The rows of every table the copy carries, counted on one side.
+// The same counts of the given tables on one side, as it stands.
 CopyReport countRows(Connection& c, const QStringList& tables);
+
+// Where two reports of one copy disagree ("F_KUSAK: 3400 / 3399 satır"); empty
+// when both sides hold the same rows.
+QStringList disagreements(const CopyReport& from, const CopyReport& to);
 
 // Writes one state of the server's registry (a read-only transaction of
 // repeatable read, so a desk saving meanwhile is in the copy whole or not at

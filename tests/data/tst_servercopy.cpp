@@ -88,7 +88,13 @@ private slots:
             const db::CopyReport in = db::copyFileToServer(*file, *office);
             QCOMPARE(in.persons, 30);
             QCOMPARE(in, db::countRows(*office, db::copiedTables(*file, *office)));
-            QCOMPARE(in, db::countRows(*file, db::copiedTables(*file, *office)));
+            QCOMPARE(db::disagreements(in, db::countRows(*office, db::copiedTables(*file, *office))), QStringList());
+            // A row less on one side is told by table.
+            {
+                db::CopyReport less = in;
+                less.tables.first().rows -= 1;
+                QCOMPARE(db::disagreements(in, less).size(), 1);
+            }
             // The sequences go on from the file's counters, past every key
             // already given (a deleted person's too: the bin gives it back).
             QCOMPARE(db::takeKey(*office, db::Counter::Person), 100);
@@ -102,6 +108,11 @@ private slots:
             const QString back = dir.filePath(QStringLiteral("geri.mdb"));
             const db::CopyReport out = db::copyServerToFile(*office, back);
             QCOMPARE(out.persons, 30);
+            {
+                auto written = db::Connection::open(back, db::OpenMode::ReadOnly);
+                QCOMPARE(db::disagreements(out, db::countRows(*written, db::copiedTables(*office, *written))),
+                         QStringList());
+            }
             QVERIFY(db::checkDatabaseFile(back, false));
             auto copy = db::Connection::open(back, db::OpenMode::ReadOnly);
             for (const QString& table : db::copiedTables(*file, *copy)) {
