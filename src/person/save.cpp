@@ -11,6 +11,7 @@
 #include "data/rows.h"
 #include "person/checks.h"
 #include "person/companion.h"
+#include "person/changedsince.h"
 #include "person/history.h"
 #include "person/licence_season.h"
 
@@ -267,10 +268,14 @@ void Saver::write()
         if (!region())
             automaticRegistryNumber(ctx, c, s);
     } else {
-        // Read as it stands under the save's write lock: the history compares with it.
-        stored = c.first(QStringLiteral("select * from C_MUSTERI where Musteri_Key = ?"), {s.personKey});
+        // Read as it stands under the save's write lock: the history compares
+        // with it, and a row changed since the form read it is not written
+        // over (another desk, or the exam screen, saved it meanwhile).
+        stored = lockPersonRow(c, s.personKey);
         if (!stored)
             throw db::DbError(QStringLiteral("Kişi kaydı bulunamadı (Musteri_Key = %1)").arg(s.personKey));
+        if (!s.openedStamp.isEmpty() && rowStamp(*stored) != s.openedStamp)
+            throw db::DbError(changedSinceOpenedText(c, s.personKey, *stored));
     }
 
     // 2. Dates in their normal form.
@@ -377,6 +382,11 @@ void Saver::write()
         pendingDetailRows();
     if (s.importMode)
         importRows();
+
+    // The row as this save leaves it is what the form holds from now on: its
+    // next save is no change of another's.
+    if (const auto written = c.first(QStringLiteral("select * from C_MUSTERI where Musteri_Key = ?"), {s.personKey}))
+        s.openedStamp = rowStamp(*written);
 }
 
 }  // namespace
