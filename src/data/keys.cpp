@@ -36,6 +36,13 @@ QString counterSequence(Counter c)
     return QStringLiteral("C_SAYI_") + counterColumn(c);
 }
 
+QString lastRegistryNumber(Connection& c)
+{
+    return c.scalar(QStringLiteral("SELECT SonSicil FROM C_SAYI") + (c.onServer() ? QStringLiteral(" FOR UPDATE")
+                                                                                : QString()))
+        .toString();
+}
+
 qint64 counterValue(Connection& c, Counter counter)
 {
     if (c.onServer())

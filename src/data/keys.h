@@ -35,6 +35,12 @@ QString counterSequence(Counter c);
 // empty counter reads as 0.
 qint64 takeKey(Connection& c, Counter counter);
 
+// The last registry number given (SonSicil of C_SAYI), read for the next one
+// in the caller's transaction: on the server under the row's lock until that
+// transaction ends, so that two desks never give the same number (on a file
+// the transaction's write lock holds the whole file).
+QString lastRegistryNumber(Connection& c);
+
 // The counter's value as stored (0 when empty).
 qint64 counterValue(Connection& c, Counter counter);
 void setCounter(Connection& c, Counter counter, qint64 value);

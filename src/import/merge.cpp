@@ -7,6 +7,7 @@
 #include "core/paths.h"
 #include "data/db.h"
 #include "data/dialect.h"
+#include "data/keys.h"
 #include "person/personform.h"
 #include "person/tckimlik.h"
 #include "reports/status.h"
@@ -197,7 +198,7 @@ void Merger::raiseRegistryCounter()
                                    .arg(db::dialect::integerKey(office_.engine(), QStringLiteral("Vergi_Numarasi")),
                                         db::dialect::allDigits(office_.engine(), QStringLiteral("Vergi_Numarasi"))))
                        .toLongLong();
-    const QString last = office_.scalar(QStringLiteral("select SonSicil from C_SAYI")).toString();
+    const QString last = db::lastRegistryNumber(office_);
     const auto counter = numbers::parseInteger(last);
     if (!counter || *counter < *heldMax_)
         office_.exec(QStringLiteral("update C_SAYI set SonSicil = ?"), {numbers::zeroPadded(*heldMax_, 7)});
@@ -205,10 +206,11 @@ void Merger::raiseRegistryCounter()
 
 void Merger::markResult(qint64 packageKey, const QString& registry, const QString& date)
 {
-    office_.exec(QStringLiteral("update %1.C_MUSTERI set Vergi_Numarasi = ?, E75 = E25, M1 = ?, User = ?, Terfi = ? "
-                                "where Musteri_Key = ?")
-                     .arg(RunFiles::kResult),
-                 {registry, db::dateValue(date), QStringLiteral("FEDERASYON, ") + date, 2, packageKey});
+    // On a server the result copy is marked from the run's log at its end.
+    if (files_.marksNow())
+        import::markResult(office_, RunFiles::kResult, packageKey, registry, date);
+    else if (packageId_.isEmpty())
+        pendingMarks_.append({packageKey, registry, date});
 }
 
 void Merger::resultLine(bool update, bool saved, const QString& name, const QString& registry)
@@ -301,9 +303,14 @@ void Merger::KayitIslemK(bool update, const QSqlRecord& candidate, qint64 target
             if (beforeCommit)
                 beforeCommit(packageKey);
             tx.commit();
+            // A server's run without a log marks the result copy once the
+            // candidate is in.
+            for (const auto& m : std::exchange(pendingMarks_, {}))
+                files_.markAlone(m.packageKey, m.registry, m.date);
         }
     } catch (const db::DbError& e) {
         // Rolled back whole: the form shows no person that is not stored.
+        pendingMarks_.clear();
         saved = false;
         failure = e.text();
         form_.setImportMode(false);

@@ -73,6 +73,14 @@ private:
     QString packageId_;
     std::optional<qint64> heldMax_;   // the highest registry number held, once read
     QHash<QString, QString> photos_;  // lower-case file name -> host path
+    // A server's run without a log: marks for the result copy, made once
+    // the candidate's transaction has committed.
+    struct Mark {
+        qint64 packageKey = 0;
+        QString registry;
+        QString date;
+    };
+    QList<Mark> pendingMarks_;
 };
 
 }  // namespace zep::import

@@ -279,5 +279,5 @@ private slots:
     }
 };
 
-ZEP_TEST(BeltChecks)
+ZEP_TEST_BOTH(BeltChecks)
 #include "tst_belts.moc"

@@ -556,5 +556,5 @@ private slots:
     }
 };
 
-ZEP_TEST(ExamToOffice)
+ZEP_TEST_BOTH(ExamToOffice)
 #include "tst_examtooffice.moc"

@@ -156,7 +156,8 @@ private slots:
                  1);
 
         // The result copy: the registry number, the new belt as current, the office's stamp.
-        const auto r = o.office->first(QStringLiteral("select * from sonuc.C_MUSTERI where Musteri_Key = ?"), {pkgKey});
+        auto result = db::Connection::open(mdb, db::OpenMode::ReadOnly);
+        const auto r = result->first(QStringLiteral("select * from C_MUSTERI where Musteri_Key = ?"), {pkgKey});
         QCOMPARE(db::text(*r, "Vergi_Numarasi"), QStringLiteral("0001234"));
         QCOMPARE(db::integer(*r, "Terfi"), 2);
         QCOMPARE(db::text(*r, "E75"), db::text(*r, "E25"));
@@ -260,5 +261,5 @@ private slots:
     }
 };
 
-ZEP_TEST(Merge)
+ZEP_TEST_BOTH(Merge)
 #include "tst_merge.moc"
