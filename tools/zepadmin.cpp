@@ -12,6 +12,7 @@
 #include "data/filecheck.h"
 #include "data/reference.h"
 #include "data/schema.h"
+#include "data/server.h"
 #include "site/secrets.h"
 
 #include <QCoreApplication>
@@ -49,6 +50,7 @@ int usage()
            "  zepadmin copy-in FILE REGISTRY            bir büronun kayıt dosyasını sunucudaki boş\n"
            "                                            veritabanına kopyalar\n"
            "  zepadmin copy-out REGISTRY FILE           sunucudaki kayıtları yeni bir dosyaya kopyalar\n"
+           "  zepadmin site-role REGISTRY ROLE          sitenin rolüne kayıtları yalnız okuma izni verir\n"
            "  (REGISTRY, OFFICE_DB ve FILE yerine sunucudaki bir veritabanının bağlantı metni de\n"
            "  verilebilir: postgresql://sunucu/zep, service=zep; şifre ~/.pgpass dosyasında durur)\n"
            "  zepadmin restore ARCHIVE [FILE]           yedeği (Vud.zip veya Backup.mdb) kulüp\n"
@@ -258,6 +260,10 @@ int main(int argc, char** argv)
             return keptBackup(a);
         } else if (cmd == QLatin1String("restore") && a.size() <= 3) {
             return restore(file, a.size() == 3 ? a[2] : QString());
+        } else if (cmd == QLatin1String("site-role") && a.size() == 3) {
+            auto c = openChecked(file);
+            db::grantSiteReader(*c, a[2]);
+            QTextStream(stdout) << a[2] << " rolü kayıtları okuyabilir, hiçbirini değiştiremez.\n";
         } else if (cmd == QLatin1String("copy-in") && a.size() == 3) {
             return tools::copyIn(file, a[2]);
         } else if (cmd == QLatin1String("copy-out") && a.size() == 3) {

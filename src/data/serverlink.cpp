@@ -2,6 +2,7 @@
 // is called only to read the connection string, to tell why a connection
 // failed and whether the session is still there.
 #include "data/dialect.h"
+#include "data/schema.h"
 #include "data/enginelink.h"
 #include "data/server.h"
 #include "data/serverstring.h"
@@ -9,6 +10,7 @@
 #include <libpq-fe.h>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QRegularExpression>
 #include <QSqlRecord>
 
 namespace zep::db {
@@ -295,6 +297,33 @@ pg_conn* serverHandle(const QSqlDatabase& db)
 std::unique_ptr<EngineLink> serverLink(const QString& where, OpenMode mode)
 {
     return std::make_unique<ServerLink>(where, mode);
+}
+
+void grantSiteReader(Connection& office, const QString& role)
+{
+    static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]{0,62}$"));
+    if (!office.onServer())
+        throw DbError(QStringLiteral("Site rolü yalnız sunucudaki bir veritabanında tanımlanır."));
+    if (!plain.match(role).hasMatch())
+        throw DbError(QStringLiteral("Rol adı küçük harf, rakam ve alt çizgiden oluşmalı: ") + role);
+    if (office.count(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = ?"), {role}) != 1)
+        throw DbError(QStringLiteral("Sunucuda %1 adlı rol yok; önce sunucunun yöneticisi açmalı (createuser).").arg(role));
+    const QString database = office.scalar(QStringLiteral("SELECT quote_ident(current_database())")).toString();
+    const QString schema = office.scalar(QStringLiteral("SELECT quote_ident(current_schema())")).toString();
+    Transaction tx(office);
+    // The secrets' table is read by the site from its first request on.
+    schema::ensureSiteSecrets(office);
+    office.exec(QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %1 TO %2").arg(database, role));
+    office.exec(QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(schema, role));
+    office.exec(QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA %1 FROM %2").arg(schema, role));
+    office.exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA %1 TO %2").arg(schema, role));
+    office.exec(QStringLiteral("REVOKE ALL ON ALL SEQUENCES IN SCHEMA %1 FROM %2").arg(schema, role));
+    office.exec(QStringLiteral("GRANT SELECT ON ALL SEQUENCES IN SCHEMA %1 TO %2").arg(schema, role));
+    // Tables the program makes later (an upgrade step's) are read as well.
+    office.exec(QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA %1 GRANT SELECT ON TABLES TO %2").arg(schema, role));
+    office.exec(
+        QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA %1 GRANT SELECT ON SEQUENCES TO %2").arg(schema, role));
+    tx.commit();
 }
 
 QString serverVersionProblem(int versionNum)

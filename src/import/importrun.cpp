@@ -314,14 +314,7 @@ void ImportRun::body()
 
     // 10. The result copy and the run's log join the registry's connection
     // for the loop, so that each candidate commits in all three at once.
-    std::optional<RunFiles> opened;
-    try {
-        opened.emplace(office_, resultHost, RunFiles::logFileFor(office_.path()), packageId);
-    } catch (const db::DbError& e) {
-        ctx_.prompts.error(e.text());
-        return;
-    }
-    RunFiles& files = *opened;
+    RunFiles files(office_, resultHost, RunFiles::logFileFor(office_.path()), packageId);
     const QHash<qint64, RunFiles::Done> done =
         packageId.isEmpty() ? QHash<qint64, RunFiles::Done>{} : files.done(packageId);
     const int total = int(candidates.size());

@@ -32,6 +32,11 @@ public:
     // A new secret of the club, as the office gives it.
     QString issueSecret(qint64 club);
 
+    // On a server run: the database's name, and the site reading through
+    // another role of the server from now on.
+    QString databaseName() const { return database_; }
+    void readAs(const QString& role);
+
     // Starts the site; false when it does not listen.
     bool start(site::SiteOptions options = {});
     site::SiteServer& server() { return *server_; }
@@ -50,6 +55,8 @@ private:
     QTemporaryDir dir_;
     QString data_;
     QString officePath_;
+    QString siteOffice_;  // what the site is given to read; the office's own registry when empty
+    QString database_;  // the server's, on a server run
     std::unique_ptr<db::Connection> office_;
     std::unique_ptr<site::SiteServer> server_;
 };

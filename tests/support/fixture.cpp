@@ -57,10 +57,10 @@ QString ProgramFolder::programFile(const QString& name) const
     return drive(u'C') + QStringLiteral("/CO/TRN_PROG/") + name;
 }
 
-db::Connection& ProgramFolder::createClubDatabase(bool reference, bool clubIdentity)
+db::Connection& ProgramFolder::createClubDatabase(bool reference, bool clubIdentity, Where where)
 {
     club_.reset();
-    if (serverRun()) {
+    if (serverRun() && where == Where::ForRun) {
         TestServer& server = TestServer::shared();
         if (!database_.isEmpty())
             server.dropDatabase(database_);

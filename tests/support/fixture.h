@@ -39,7 +39,9 @@ public:
     // reference rows and a club identity record; returns a connection. On a
     // server run (serverRun()) a database of its own on the test server, which
     // ZEP.INI names as the office's registry; else C:\CO\TRN_PROG\PLT.MDB.
-    db::Connection& createClubDatabase(bool reference = true, bool clubIdentity = true);
+    // OnFile: a club's database, which stays on its file on a server run too.
+    enum class Where { ForRun, OnFile };
+    db::Connection& createClubDatabase(bool reference = true, bool clubIdentity = true, Where where = Where::ForRun);
     db::Connection& club() { return *club_; }
     // Where the registry is: the file's host path or the server's connection
     // string (what the program opens, Context::registry()).
