@@ -248,7 +248,7 @@ CopyReport countRows(Connection& c, const QStringList& tables)
     return r;
 }
 
-CopyReport copyServerToFile(Connection& server, const QString& targetHost)
+CopyReport copyServerToFile(Connection& server, const QString& targetHost, const std::function<void()>& started)
 {
     if (!server.onServer())
         throw DbError(QStringLiteral("Kopyanın kaynağı sunucudaki bir veritabanı olmalı."));
@@ -268,6 +268,10 @@ CopyReport copyServerToFile(Connection& server, const QString& targetHost)
             // Binary columns in the one form read here (the driver's sessions
             // may be set to the older escape form).
             server.exec(QStringLiteral("SET LOCAL bytea_output = 'hex'"));
+            // The state is the transaction's from its first read on.
+            server.scalar(QStringLiteral("SELECT count(*) FROM C_SAYI"));
+            if (started)
+                started();
             PGconn* conn = serverHandle(server.sql());
             if (!conn)
                 throw DbError(QStringLiteral("Sunucu bağlantısı açık değil."));

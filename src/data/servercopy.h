@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 
 // The office's registry between the server and a file: the backup archive,
 // the exam package and `zepadmin copy-out` carry the registry as the SQLite
@@ -46,7 +47,10 @@ QStringList disagreements(const CopyReport& from, const CopyReport& to);
 // table, the counters of C_SAYI taken from the server's sequences. The file
 // is made under a temporary name and renamed into place when whole; an
 // existing target is replaced. Throws DbError.
-CopyReport copyServerToFile(Connection& server, const QString& targetHost);
+// started: called once the state is fixed, before any row is read (a test
+// saves meanwhile).
+CopyReport copyServerToFile(Connection& server, const QString& targetHost,
+                            const std::function<void()>& started = {});
 
 // Puts the rows of a file (checked and brought to the program's schema by
 // the caller) in place of the rows of the server's registry, in one server

@@ -80,15 +80,15 @@ std::unique_ptr<TestServer> TestServer::own()
                                            QFileDevice::ExeOther);
     std::unique_ptr<TestServer> s(new TestServer(dir->path() + QStringLiteral("/pg"), true));
     s->dir_ = std::move(dir);
-    s->run(QStringLiteral("start"));
+    s->run(QStringLiteral("start"), {QStringLiteral("durable")});
     return s;
 }
 
-void TestServer::run(const QString& command)
+void TestServer::run(const QString& command, const QStringList& more)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("/bin/sh"), {script(), command, folder_});
+    p.start(QStringLiteral("/bin/sh"), QStringList{script(), command, folder_} + more);
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         qFatal("pgserver.sh %s %s failed: %s", qPrintable(command), qPrintable(folder_), p.readAll().constData());
 }

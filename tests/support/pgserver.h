@@ -22,7 +22,8 @@ public:
     // stopped when it ends. Shared by the tests that run at the same time:
     // never stopped by a test.
     static TestServer& shared();
-    // A server of the caller's own, which it may stop and start again.
+    // A server of the caller's own, which it may stop and start again; every
+    // commit is written before it is told, so that a stop loses none.
     static std::unique_ptr<TestServer> own();
     ~TestServer();
     TestServer(const TestServer&) = delete;
@@ -51,7 +52,7 @@ public:
 
 private:
     TestServer(QString folder, bool owned);
-    void run(const QString& command);
+    void run(const QString& command, const QStringList& more = {});
     QString folder_;
     QString template_;
     bool owned_ = false;

@@ -5,7 +5,10 @@
 # since the server refuses to run as root), with nothing written to disk
 # beyond what a test needs (no fsync). The tests make a database each.
 #
-#   pgserver.sh start FOLDER    a fresh cluster, started
+#   pgserver.sh start FOLDER [durable]
+#                               a fresh cluster, started; durable: every
+#                               commit written before it is told (for the
+#                               tests that stop the server as a crash would)
 #   pgserver.sh stop FOLDER     stopped and removed
 #   pgserver.sh halt FOLDER     stopped at once, as a crash stops it (no checkpoint); kept
 #   pgserver.sh resume FOLDER   a halted cluster started again (it recovers)
@@ -49,6 +52,9 @@ run() {
         { cat "$dir/server.log" >&2; exit 1; }
 }
 
+commit=off
+[ "${3:-}" = durable ] && commit=on
+
 case "$cmd" in
 start)
     stop
@@ -67,7 +73,7 @@ listen_addresses = ''
 unix_socket_directories = '$dir'
 port = 5432
 fsync = off
-synchronous_commit = off
+synchronous_commit = $commit
 full_page_writes = off
 max_connections = 400
 shared_buffers = 32MB
