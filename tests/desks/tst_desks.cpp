@@ -2,11 +2,13 @@
 #include "data/filecheck.h"
 #include "data/reference.h"
 #include "data/servercopy.h"
+#include "officefixture.h"
 #include "support/fixture.h"
 #include "support/pgserver.h"
 #include "support/testmain.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -217,6 +219,47 @@ private slots:
         // Every save the desk was told of is in the registry.
         QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE Adi LIKE ?"), {QStringLiteral("YEDEK%")}),
                  desk.saved());
+    }
+
+    // Two desks import the same exam package at the same moment: each
+    // candidate is in the registry once, whichever desk wrote it.
+    void twoImportsOfOnePackage()
+    {
+        test::Office o;
+        const QStringList names = {"CEYDA", "ÇAĞLA", "DENİZ", "EMRE", "FATMA", "GÜL"};
+        for (const QString& n : names)
+            o.package->addCandidate(n, QStringLiteral("AK"), QStringLiteral("BEYAZ KUŞAK"),
+                                    QStringLiteral("SARI KUŞAK"));
+        const QString mdb = o.packageOnA();
+        const qint64 before = o.persons();
+        // Each desk works on a copy of the package of its own, as two
+        // machines do, with its own result copy beside it.
+        QTemporaryDir one, two;
+        for (const QString& dir : {one.path(), two.path()})
+            for (const QFileInfo& f : QDir(QFileInfo(mdb).absolutePath()).entryInfoList(QDir::Files))
+                QVERIFY(QFile::copy(f.absoluteFilePath(), QDir(dir).filePath(f.fileName())));
+        Desk a({QStringLiteral("import"), o.pf.registry(), QStringLiteral("KAYITÇI1"),
+                QDir(one.path()).filePath(QFileInfo(mdb).fileName())});
+        Desk b({QStringLiteral("import"), o.pf.registry(), QStringLiteral("KAYITÇI2"),
+                QDir(two.path()).filePath(QFileInfo(mdb).fileName())});
+        QVERIFY(a.started() && b.started());
+        QVERIFY2(a.finish(300000), qPrintable(a.errors()));
+        QVERIFY2(b.finish(300000), qPrintable(b.errors()));
+        const QStringList all = a.lines() + b.lines();
+        // One desk wrote them; the other was told the package was being
+        // imported, or (when it came later) found them written and updated them.
+        const int written = int(all.filter(QStringLiteral("--> Yeni Kayıt Olarak Girildi.")).size());
+        QVERIFY2(written == names.size(), qPrintable(all.join(u'\n')));
+        const bool told = all.filter(QStringLiteral("başka bir masada aktarılıyor")).size() == 1;
+        const bool updated = all.filter(QStringLiteral("--> Güncellendi.")).size() == names.size();
+        QVERIFY2(told != updated, qPrintable(all.join(u'\n')));
+        QCOMPARE(o.persons(), before + names.size());
+        for (const QString& n : names)
+            QCOMPARE(o.office->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE Adi = ? AND Soyadi = 'AK'"),
+                                     {n}),
+                     1);
+        // No note of the run is left: it completed.
+        QCOMPARE(o.office->count(QStringLiteral("SELECT count(*) FROM C_AKTARILAN")), 0);
     }
 
     // The server stops as a crash stops it while a desk is saving: nothing

@@ -2,11 +2,15 @@
 // registry:
 //   zep_deskchild save REGISTRY USER COUNT TAG   saves COUNT new persons
 //   zep_deskchild loop REGISTRY USER TAG         saves until its standard input closes
+//   zep_deskchild import REGISTRY USER PACKAGE   imports the exam package (BG<key>.mdb)
 // Each save that committed prints "saved <Musteri_Key> <registry number>";
 // a refused one prints "refused <message>" and the desk goes on.
 #include "data/db.h"
-#include "personfixture.h"
+#include "import/importrun.h"
+#include "person/personform.h"
 #include "person/save.h"
+#include "personfixture.h"
+#include "reports/status.h"
 #include "support/fixture.h"
 
 #include <QCoreApplication>
@@ -55,6 +59,22 @@ int main(int argc, char** argv)
     } catch (const db::DbError& e) {
         out << "refused " << QString(e.text()).replace(u'\n', u' ').replace(u'\r', u' ') << Qt::endl;
         return 1;
+    }
+    if (mode == QLatin1String("import")) {
+        // What an office clerk answers: the package, then yes to every question.
+        pf.prompts().answerFile(a[4]);
+        for (int i = 0; i < 8; ++i)
+            pf.prompts().answer(true);
+        person::FormView view;
+        person::PersonForm form(pf.context(), *c, view);
+        reports::StatusReport status(pf.prompts());
+        import::ImportRun run(pf.context(), *c, form, status);
+        run.run();
+        for (const reports::StatusLine& l : status.lines())
+            out << "line " << l.text << Qt::endl;
+        for (const QString& t : pf.prompts().texts())
+            out << "said " << QString(t).replace(u'\n', u' ').replace(u'\r', u' ') << Qt::endl;
+        return 0;
     }
     // Standard input closed: the loop ends.
     bool stop = false;
