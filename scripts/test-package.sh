@@ -376,9 +376,10 @@ step "the service ran as zepsite with its unit's settings and served the club li
 
 # The site's tests under the unit's sandbox, as its user, from a copy it may read.
 tests="/var/lib/zepsite/package-test"
-mkdir -p "$tests/tests/site"
-cp "$build/tests/site/tst_site" "$build/src/site/zepsite" "$tests/"
+mkdir -p "$tests/tests/site" "$tests/packaging/nginx"
+cp "$build/tests/site/tst_site" "$build/src/site/zepsite" "$build/tools/zepadmin" "$tests/"
 cp -r "$top/tests/site/tls" "$tests/tests/site/"
+cp "$top/packaging/nginx/zepsite.conf" "$tests/packaging/nginx/"
 chown -R zepsite:zepsite "$tests"
 props=()
 while IFS= read -r line; do
@@ -391,10 +392,13 @@ done < <(sed -n '/^\[Service\]/,/^\[/p' /lib/systemd/system/zepsite.service)
 tests_ok=1
 in_systemd systemd-run --quiet --unit=zep-package-site-tests -p Type=oneshot "${props[@]}" \
   -p WorkingDirectory="$tests" -p StandardOutput=file:/run/zep-site-tests.log -p StandardError=file:/run/zep-site-tests.log \
-  -E QT_QPA_PLATFORM=offscreen -E LC_ALL=C.UTF-8 -E ZEP_TEST_SOURCE="$tests" -E ZEPSITE_BINARY="$tests/zepsite" \
+  -E QT_QPA_PLATFORM=offscreen -E LC_ALL=C.UTF-8 -E ZEP_TEST_SOURCE="$tests" -E ZEPSITE_BINARY="$tests/zepsite" -E ZEPADMIN_BINARY="$tests/zepadmin" \
   "$tests/tst_site" || tests_ok=0
 in_systemd cat /run/zep-site-tests.log >"$work/site-tests.log" 2>&1 || true
-[ "$tests_ok" = 1 ] || { tail -n 60 "$work/site-tests.log" >&2; fail "the site's tests failed under the unit's sandbox"; }
+if [ "$tests_ok" != 1 ]; then
+  grep -E -A12 '^(FAIL!|QFATAL)' "$work/site-tests.log" >&2 || tail -n 60 "$work/site-tests.log" >&2
+  fail "the site's tests failed under the unit's sandbox"
+fi
 grep -q ' 0 failed' "$work/site-tests.log" || fail "the site's tests did not run under the unit's sandbox"
 rm -rf "$tests"
 step "the site's tests passed under the unit's sandbox ($(grep -c '^Totals' "$work/site-tests.log") test classes)"

@@ -56,7 +56,7 @@ public:
     bool openWithSystem(const QString&) override { return true; }
     GradeAnswer gradeEntry(const GradeRequest& r) override { return silent_.gradeEntry(r); }
     LicenceAnswer licenceEntry(const LicenceRequest& r) override { return silent_.licenceEntry(r); }
-    QString titleEntry(TitleDialog w) override { return silent_.titleEntry(w); }
+    std::optional<QString> titleEntry(TitleDialog w) override { return silent_.titleEntry(w); }
 
 private:
     bench::SilentPrompts silent_;

@@ -1,12 +1,14 @@
 // The person list's memory on a generated registry: the window's logic opened
-// as it is shown, then
+// as it is shown, then, in each of several rounds,
 //   1. a search that finds nobody (the baseline: an empty list),
 //   2. a search that finds every person, with the grid's first screen read,
 //   3. the same result with every row read (as scrolling to the end does),
-// each measured as the memory the process holds (resident set) and the heap
-// in use, above the baseline. Beside them: the bytes of the grid's shown
-// columns as stored, the floor any list of every row needs.
-// Usage: bench_listmemory [persons]
+// each measured as the memory the process holds (resident set) and the heap in
+// use, above the empty list of its round. Beside them: the bytes of the grid's
+// shown columns as stored, the floor any list of every row needs, and the time
+// of reading every row against the bare engine reading the same pages into a
+// plain list (interleaved, wall and CPU).
+// Usage: bench_listmemory [persons] [rounds]
 
 #include "core/context.h"
 #include "data/db.h"
@@ -15,15 +17,19 @@
 #include "list/personlist.h"
 #include "list/resultmodel.h"
 #include "support/bench.h"
+#include "support/ratio.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <malloc.h>
+#include <sqlite3.h>
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 using namespace zep;
 
@@ -36,6 +42,7 @@ struct Memory {
 
 Memory now()
 {
+    malloc_trim(0);
     Memory m;
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (statm.open(QIODevice::ReadOnly)) {
@@ -48,12 +55,64 @@ Memory now()
     return m;
 }
 
+// Every row of the list read by the bare engine with the window's own page
+// statements, the shown texts kept in a plain list of strings: the same rows,
+// held the simplest way.
+qint64 bareReadAll(sqlite3* db, std::vector<std::string>& held)
+{
+    using M = list::PersonResultModel;
+    held.clear();
+    const int shown = M::pageColumnCount();
+    qint64 rows = 0;
+    std::string lastKey;
+    qint64 lastMusteri = 0;
+    bool lastNull = false;
+    for (;;) {
+        const M::PageStart start =
+            rows == 0 ? M::PageStart::First : (lastNull ? M::PageStart::AfterNull : M::PageStart::AfterName);
+        const QByteArray sql = M::pageStatement({}, start, db::Engine::File).toUtf8();
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+            std::exit(1);
+        int at = 1;
+        if (start == M::PageStart::AfterName) {
+            sqlite3_bind_text(st, at++, lastKey.data(), int(lastKey.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, at++, lastKey.data(), int(lastKey.size()), SQLITE_TRANSIENT);
+        }
+        if (start != M::PageStart::First)
+            sqlite3_bind_int64(st, at++, lastMusteri);
+        sqlite3_bind_int(st, at, M::kPageSize);
+        int got = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++got;
+            std::string row;
+            for (int i = 1; i <= shown; ++i) {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                row.append(t ? t : "", size_t(sqlite3_column_bytes(st, i)));
+                row.push_back('\0');
+            }
+            held.push_back(std::move(row));
+            lastMusteri = sqlite3_column_int64(st, 0);
+            lastNull = sqlite3_column_type(st, shown + 1) == SQLITE_NULL;
+            const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(st, shown + 1));
+            lastKey.assign(k ? k : "", size_t(sqlite3_column_bytes(st, shown + 1)));
+        }
+        sqlite3_finalize(st);
+        rows += got;
+        if (got < M::kPageSize)
+            break;
+    }
+    return rows;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int persons = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    bench::printLoad("at the start");
 
     QTemporaryDir tmp;
     const QString path = tmp.path() + QStringLiteral("/PLT.MDB");
@@ -80,32 +139,72 @@ int main(int argc, char** argv)
     list::PersonList window(office.context, *conn);
     window.open();
 
-    window.setNameCriterion(QStringLiteral("XQW"));
-    window.search();
-    malloc_trim(0);
-    const Memory empty = now();
-    const int emptyRows = window.model().rowCount();
-
-    window.setNameCriterion(QString());
-    window.search();
-    malloc_trim(0);
-    const Memory first = now();
-    const int firstRows = window.model().rowCount();
-
-    window.model().fetchAll();
-    malloc_trim(0);
-    const Memory all = now();
-    const int allRows = window.model().rowCount();
+    std::vector<double> firstAbove, allAbove, firstHeap, allHeap;
+    int firstRows = 0, allRows = 0;
+    double emptyResident = 0;
+    for (int r = 0; r < rounds; ++r) {
+        window.setNameCriterion(QStringLiteral("XQW"));
+        window.search();
+        const Memory empty = now();
+        emptyResident = empty.residentMb;
+        window.setNameCriterion(QString());
+        window.search();
+        const Memory first = now();
+        firstRows = window.model().rowCount();
+        window.model().fetchAll();
+        const Memory all = now();
+        allRows = window.model().rowCount();
+        firstAbove.push_back(first.residentMb - empty.residentMb);
+        firstHeap.push_back(first.heapMb - empty.heapMb);
+        allAbove.push_back(all.residentMb - empty.residentMb);
+        allHeap.push_back(all.heapMb - empty.heapMb);
+    }
+    if (allRows != persons) {
+        std::fprintf(stderr, "the list read %d rows of %d\n", allRows, persons);
+        return 1;
+    }
 
     const double storedMb = double(storedBytes) / (1024.0 * 1024.0);
-    std::printf("person list memory, %d persons (the grid's shown columns as stored: %.1f MB)\n", persons, storedMb);
-    std::printf("   %-34s %7s %12s %14s %12s\n", "", "rows", "resident MB", "above empty", "heap above");
-    std::printf("   %-34s %7d %12.1f %14s %12s\n", "empty list (baseline)", emptyRows, empty.residentMb, "-", "-");
-    std::printf("   %-34s %7d %12.1f %14.1f %12.1f\n", "first screen of every person", firstRows, first.residentMb,
-                first.residentMb - empty.residentMb, first.heapMb - empty.heapMb);
-    std::printf("   %-34s %7d %12.1f %14.1f %12.1f\n", "every row read", allRows, all.residentMb,
-                all.residentMb - empty.residentMb, all.heapMb - empty.heapMb);
-    std::printf("   every row read: %.2f times the stored columns above the empty list (target <= 50 MB above it)\n",
-                (all.residentMb - empty.residentMb) / storedMb);
+    const auto print = [](const char* what, int rows, const bench::Spread& res, const bench::Spread& heap) {
+        std::printf("   %-30s %7d  resident %6.1f [%6.1f %6.1f]  heap %6.1f [%6.1f %6.1f]\n", what, rows, res.median,
+                    res.min, res.max, heap.median, heap.min, heap.max);
+    };
+    std::printf("\nperson list memory, %d persons, %d rounds (the grid's shown columns as stored: %.1f MB)\n", persons,
+                rounds, storedMb);
+    std::printf("   MB above the empty list of the round (resident %.1f MB), median [min max]\n", emptyResident);
+    print("first screen of every person", firstRows, bench::spreadOf(firstAbove), bench::spreadOf(firstHeap));
+    print("every row read", allRows, bench::spreadOf(allAbove), bench::spreadOf(allHeap));
+    const bench::Spread all = bench::spreadOf(allAbove);
+    std::printf("   every row read: %.2f [%.2f %.2f] times the stored columns\n", all.median / storedMb,
+                all.min / storedMb, all.max / storedMb);
+    std::printf("   goal: every row read <= 50 MB above the empty list: median %.1f, max %.1f: %s\n", all.median,
+                all.max, all.max <= 50 ? "met" : "NOT MET");
+
+    // The time of reading every row, against the bare engine holding the same
+    // rows as plain strings.
+    sqlite3* bare = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &bare, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return 1;
+    sqlite3_exec(bare, QStringLiteral("PRAGMA cache_size = -%1").arg(list::kCacheKiB).toUtf8().constData(), nullptr,
+                 nullptr, nullptr);
+    std::vector<std::string> held;
+    qint64 bareRows = 0;
+    const bench::Comparison c = bench::compare(
+        rounds,
+        [&] {
+            window.search();
+            window.model().fetchAll();
+        },
+        [&] { bareRows = bareReadAll(bare, held); });
+    sqlite3_close(bare);
+    if (bareRows != window.model().rowCount()) {
+        std::fprintf(stderr, "the bare read got %lld rows, the list %d\n", bareRows, window.model().rowCount());
+        return 1;
+    }
+    std::printf("\nevery row read, window against the bare engine (%d interleaved pairs)\n   ", rounds);
+    bench::printComparison(c);
+    std::printf("\n");
+    std::printf("   (no goal of its own: the memory above is what this bench is judged by)\n");
+    bench::printLoad("at the end");
     return 0;
 }

@@ -1,17 +1,22 @@
 // The person list's name search on a generated registry of 100,000 persons:
 //  1. the search as the window runs it (count and the grid's first page, and
 //     the whole result read page by page) against the bare sqlite3 API on the
-//     same file getting the same rows: the same statements, and for few
-//     trigram matches the same sort by a rank table read once (Raw::search);
-//  2. the trigram path against the plain LIKE scan for names of three letters
-//     or more;
+//     same file getting the same rows: the same statements, the same ranking
+//     of the exact letters first and the same sort by a rank table read once
+//     (Raw::search);
+//  2. the trigram path against the walk along the names for names of three
+//     letters or more;
 //  3. what the first index search after a name changed pays on top: the list's
 //     order read again;
 //  4. a keystroke: the search as you type, from the key to the first screen
 //     (the wait ended at once, the timer's event dispatched), against the
 //     same bare first screen;
 //  5. the first screen in each column's order against the same statement on
-//     the bare engine.
+//     the bare engine;
+//  6. what folding the letters costs: the window's search against the bare
+//     engine's search of the exact letters alone on the same index.
+// Each figure is the window's beside its baseline, interleaved, as the
+// median [min max] of the pairs' ratios in wall and CPU time (support/ratio.h).
 // Usage: bench_personsearch [persons] [folder]
 
 #include "core/context.h"
@@ -24,6 +29,7 @@
 #include "list/resultmodel.h"
 #include "list/search.h"
 #include "support/bench.h"
+#include "support/ratio.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -117,60 +123,54 @@ public:
     // The first screen (wanted rows; all: -1) of a name the cheapest way the
     // bare engine has to the same rows in the same order. For a name of three
     // letters or more one pass over the trigram index gives the keys and the
-    // count; when they are few (the window's own threshold) they are put in
-    // the list's order by the rank of each person and the rows read by key;
-    // else, and for shorter names, the name order is walked with LIKE.
-    qint64 search(const QString& name, int wanted, qint64* rowsRead)
+    // count, a second the keys with the exact letters (unless no name can
+    // differ), and the keys are put in the list's order by the rank of each
+    // person, the exact ones first; a shorter name walks the name order once
+    // for the keys and whether each is exact. The rows are then read by key.
+    // No name: the name order is walked page by page.
+    qint64 search(const QString& name, int wanted, qint64* rowsRead, bool exactOnly = false)
     {
-        const int page = list::PersonResultModel::kPageSize;
-        list::Condition cond;
-        qint64 total = 0;
+        if (name.isEmpty())
+            return walk(wanted, rowsRead);
+        std::vector<qint64> keys;
         if (list::nameCanUseIndex(name)) {
-            std::vector<qint64> keys;
-            sqlite3_stmt* st =
-                prepare(QStringLiteral("SELECT rowid FROM C_MUSTERI_ARAMA WHERE C_MUSTERI_ARAMA MATCH ?"),
-                        {list::indexMatchValue(name)});
-            while (sqlite3_step(st) == SQLITE_ROW)
-                keys.push_back(sqlite3_column_int64(st, 0));
-            sqlite3_finalize(st);
-            total = qint64(keys.size());
-            if (list::pagePathFor(total) == list::NamePath::Index) {
-                const std::vector<qint64> ordered = inNameOrder(keys);
-                qint64 read = 0;
-                for (size_t at = 0; at < ordered.size() && (wanted < 0 || read < wanted); at += size_t(page)) {
-                    const size_t n = std::min(ordered.size() - at, size_t(page));
-                    read += readRows(list::PersonResultModel::keyPageStatement(db::Engine::File),
-                                     {keyArray(ordered, at, n)}, nullptr);
-                }
-                *rowsRead = read;
-                return total;
+            keys = exactOnly ? matches(QStringLiteral("C_MUSTERI_ARAMA_TAM"), list::exactMatchValue(name))
+                             : matches(QStringLiteral("C_MUSTERI_ARAMA"), list::indexMatchValue(name));
+            std::vector<qint64> exact;
+            if (!exactOnly && list::exactMayDiffer(name))
+                exact = matches(QStringLiteral("C_MUSTERI_ARAMA_TAM"), list::exactMatchValue(name));
+            keys = inNameOrder(keys);
+            if (!exact.empty()) {
+                std::vector<char> flags(keys.size());
+                for (size_t i = 0; i < keys.size(); ++i)
+                    flags[i] = std::binary_search(exact.begin(), exact.end(), keys[i]);
+                keys = exactFirst(keys, flags);
             }
-            cond = list::searchCondition({name, {}}, list::NamePath::Scan, db::Engine::File);
         } else {
-            cond = list::searchCondition({name, {}}, list::NamePath::Scan, db::Engine::File);
-            total = count(list::PersonResultModel::countStatement(cond.sql), cond.params);
-        }
-        using Start = list::PersonResultModel::PageStart;
-        qint64 read = 0;
-        Position last;
-        for (;;) {
-            db::Params params = cond.params;
-            Start start = Start::First;
-            if (read > 0) {
-                start = last.null ? Start::AfterNull : Start::AfterName;
-                if (!last.null)
-                    params << QString::fromUtf8(last.name) << QString::fromUtf8(last.name);
-                params << last.key;
+            const list::Condition exact = list::exactCondition(name);
+            const list::Condition found = list::searchCondition({name, {}}, list::NamePath::Scan, db::Engine::File);
+            sqlite3_stmt* st =
+                prepare(QStringLiteral("SELECT Musteri_Key, ") + exact.sql + QStringLiteral(" FROM C_MUSTERI WHERE ") +
+                            found.sql + QStringLiteral(" ORDER BY ") + db::nameOrderKey(QStringLiteral("Ad_Soyad")) +
+                            QStringLiteral(", Musteri_Key"),
+                        exact.params + found.params);
+            std::vector<char> flags;
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                keys.push_back(sqlite3_column_int64(st, 0));
+                flags.push_back(sqlite3_column_int(st, 1) != 0);
             }
-            params << page;
-            const qint64 got =
-                readRows(list::PersonResultModel::pageStatement(cond.sql, start, db::Engine::File), params, &last);
-            read += got;
-            if (got < page || read >= total || (wanted >= 0 && read >= wanted))
-                break;
+            sqlite3_finalize(st);
+            keys = exactFirst(keys, flags);
+        }
+        const size_t page = size_t(list::PersonResultModel::kPageSize);
+        qint64 read = 0;
+        for (size_t at = 0; at < keys.size() && (wanted < 0 || read < wanted); at += page) {
+            const size_t n = std::min(keys.size() - at, page);
+            read +=
+                readRows(list::PersonResultModel::keyPageStatement(db::Engine::File), {keyArray(keys, at, n)}, nullptr);
         }
         *rowsRead = read;
-        return total;
+        return qint64(keys.size());
     }
 
     // One page statement read; returns its rows.
@@ -218,6 +218,56 @@ private:
         return got;
     }
 
+    qint64 walk(int wanted, qint64* rowsRead)
+    {
+        const int page = list::PersonResultModel::kPageSize;
+        const qint64 total = count(list::PersonResultModel::countStatement({}), {});
+        using Start = list::PersonResultModel::PageStart;
+        qint64 read = 0;
+        Position last;
+        for (;;) {
+            db::Params params;
+            Start start = Start::First;
+            if (read > 0) {
+                start = last.null ? Start::AfterNull : Start::AfterName;
+                if (!last.null)
+                    params << QString::fromUtf8(last.name) << QString::fromUtf8(last.name);
+                params << last.key;
+            }
+            params << page;
+            const qint64 got =
+                readRows(list::PersonResultModel::pageStatement({}, start, db::Engine::File), params, &last);
+            read += got;
+            if (got < page || read >= total || (wanted >= 0 && read >= wanted))
+                break;
+        }
+        *rowsRead = read;
+        return total;
+    }
+
+    std::vector<qint64> matches(const QString& index, const QVariant& phrase)
+    {
+        std::vector<qint64> keys;
+        sqlite3_stmt* st = prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?").arg(index), {phrase});
+        while (sqlite3_step(st) == SQLITE_ROW)
+            keys.push_back(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
+        return keys;
+    }
+
+    static std::vector<qint64> exactFirst(const std::vector<qint64>& keys, const std::vector<char>& exact)
+    {
+        std::vector<qint64> out;
+        out.reserve(keys.size());
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (exact[i])
+                out.push_back(keys[i]);
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (!exact[i])
+                out.push_back(keys[i]);
+        return out;
+    }
+
     static QByteArray keyArray(const std::vector<qint64>& keys, size_t at, size_t n)
     {
         std::string json = "[";
@@ -252,6 +302,22 @@ private:
 
 }  // namespace
 
+namespace {
+
+// ZEP_BENCH_SECTIONS="1,5" runs only those sections (all when unset).
+bool wanted(int section)
+{
+    const QByteArray only = qgetenv("ZEP_BENCH_SECTIONS");
+    return only.isEmpty() || only.split(',').contains(QByteArray::number(section));
+}
+
+QString shown(const QString& name)
+{
+    return name.isEmpty() ? QStringLiteral("(none)") : u'"' + name + u'"';
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -262,6 +328,7 @@ int main(int argc, char** argv)
         tmp.setAutoRemove(false);
     const QString path = tmp.path() + QStringLiteral("/PLT.MDB");
     std::printf("file: %s\n", qPrintable(path));
+    bench::printLoad("at the start");
 
     auto conn = db::Connection::open(path, db::OpenMode::Create);
     db::schema::ensureClub(*conn);
@@ -282,6 +349,9 @@ int main(int argc, char** argv)
     raw.readOrder();
 
     const int runs = 41;
+    // Names with Turkish letters and without, the folded forms a keyboard
+    // without Turkish letters gives ("isik" is typed as "İSİK"), two letters
+    // that walk the names, and names nobody has.
     const QStringList criteria{QString(),
                                QStringLiteral("AY"),
                                QStringLiteral("Zİ"),
@@ -289,167 +359,204 @@ int main(int argc, char** argv)
                                QStringLiteral("KAYA"),
                                QStringLiteral("YILDIZ"),
                                QStringLiteral("ELİF DEMİR"),
+                               QStringLiteral("İSİK"),
+                               QStringLiteral("OZTURK"),
+                               QStringLiteral("SIMSEK"),
                                QStringLiteral("XQW")};
 
-    std::printf("\n1. window search against the bare engine (median of %d runs)\n", runs);
-    std::printf("   %-14s %8s | %-26s | %-26s\n", "criterion", "found", "first screen: window/raw ms",
-                "whole result: window/raw ms");
-    double worstFirst = 0, worstWhole = 0;
-    for (const QString& name : criteria) {
-        window.setUseNameIndex(true);
-        window.setNameCriterion(name);
-        qint64 read = 0, total = 0;
-        // Warm both sides once.
-        window.search();
-        raw.search(name, list::PersonResultModel::kPageSize, &read);
-
-        const auto [wFirst, rFirst] = bench::medians(
-            runs, [&] { window.search(); },
-            [&] { total = raw.search(name, list::PersonResultModel::kPageSize, &read); });
-        const auto [wWhole, rWhole] = bench::medians(
-            5,
-            [&] {
-                window.search();
-                window.model().fetchAll();
-            },
-            [&] { raw.search(name, -1, &read); });
-        if (window.count() != total || window.model().rowCount() != read) {
-            std::fprintf(stderr, "mismatch for %s: window %lld/%d raw %lld/%lld\n", qPrintable(name), window.count(),
-                         window.model().rowCount(), total, read);
-            return 1;
-        }
-        worstFirst = std::max(worstFirst, wFirst / rFirst);
-        worstWhole = std::max(worstWhole, wWhole / rWhole);
-        std::printf("   %-14s %8lld | %7.2f / %7.2f = %5.2f   | %7.2f / %7.2f = %5.2f\n",
-                    qPrintable(name.isEmpty() ? QStringLiteral("(none)") : u'"' + name + u'"'), total, wFirst, rFirst,
-                    wFirst / rFirst, wWhole, rWhole, wWhole / rWhole);
-    }
-    std::printf("   worst ratio: first screen %.2f (target <= 1.3), whole result %.2f\n", worstFirst, worstWhole);
-
-    std::printf("\n2. trigram index against the plain LIKE scan, window search (median of %d runs)\n", runs);
-    std::printf("   %-14s %8s | %9s %9s | %6s\n", "criterion", "found", "index ms", "scan ms", "ratio");
-    double worstIndex = 0;
-    for (const QString& name : criteria) {
-        if (!list::nameCanUseIndex(name))
-            continue;
-        window.setNameCriterion(name);
-        window.setUseNameIndex(true);
-        window.search();
-        const double withIndex = bench::median(runs, [&] { window.search(); });
-        const qint64 found = window.count();
-        window.setUseNameIndex(false);
-        window.search();
-        const double scan = bench::median(runs, [&] { window.search(); });
-        if (window.count() != found) {
-            std::fprintf(stderr, "index and scan disagree for %s\n", qPrintable(name));
-            return 1;
-        }
-        worstIndex = std::max(worstIndex, withIndex / scan);
-        std::printf("   %-14s %8lld | %9.2f %9.2f | %6.3f\n", qPrintable(u'"' + name + u'"'), found, withIndex, scan,
-                    withIndex / scan);
-    }
-    std::printf("   worst ratio %.3f (target <= 0.1)\n", worstIndex);
-
-    // The first index search after a name changed reads the list's order
-    // again (one walk of the name order index) before it sorts its matches.
-    {
-        std::vector<qint64> keys = list::indexMatches(*conn, QStringLiteral("YILDIZ"));
-        const double reread = bench::median(runs, [&] {
-            list::ListOrder order;
-            std::vector<qint64> k = keys;
-            order.sort(*conn, k);
-        });
-        window.setNameCriterion(QStringLiteral("YILDIZ"));
-        window.setUseNameIndex(false);
-        const double scan = bench::median(runs, [&] { window.search(); });
-        std::printf("\n3. the list's order read again after a name changed (median of %d runs)\n", runs);
-        std::printf("   %.2f ms, the scan of \"YILDIZ\" %.2f ms: %.3f\n", reread, scan, reread / scan);
-    }
-
-    std::printf("\n4. a keystroke, search as you type, against the bare engine (median of %d runs)\n", runs);
-    std::printf("   %-14s %8s | %-26s | %-26s\n", "criterion", "found", "first screen: typed/raw ms",
-                "first screen: Enter/raw ms");
-    double worstTyped = 0;
-    window.setUseNameIndex(true);
-    window.setTypingDelay(0);
-    for (const QString& name : criteria) {
-        qint64 read = 0, total = 0;
-        const auto keystroke = [&] {
-            window.typed({name, {}});
-            while (window.searchPending())
-                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        };
-        const auto enter = [&] {
+    if (wanted(1)) {
+        std::printf("\n1. window search against the bare engine (%d interleaved pairs; ratio median [min max])\n",
+                    runs);
+        double worstFirstWall = 0, worstFirstCpu = 0, worstWholeWall = 0, worstWholeCpu = 0;
+        for (const QString& name : criteria) {
+            window.setUseNameIndex(true);
             window.setNameCriterion(name);
-            window.search();
-        };
-        const auto bare = [&] { total = raw.search(name, list::PersonResultModel::kPageSize, &read); };
-        keystroke();
-        bare();
-        const auto [typed, rawTyped] = bench::medians(runs, keystroke, bare);
-        const auto [entered, rawEntered] = bench::medians(runs, enter, bare);
-        if (window.count() != total) {
-            std::fprintf(stderr, "typed search mismatch for %s\n", qPrintable(name));
-            return 1;
-        }
-        worstTyped = std::max(worstTyped, typed / rawTyped);
-        std::printf("   %-14s %8lld | %7.2f / %7.2f = %5.2f   | %7.2f / %7.2f = %5.2f\n",
-                    qPrintable(name.isEmpty() ? QStringLiteral("(none)") : u'"' + name + u'"'), total, typed, rawTyped,
-                    typed / rawTyped, entered, rawEntered, entered / rawEntered);
-    }
-    std::printf("   worst ratio: keystroke %.2f (target <= 1.3)\n", worstTyped);
-
-    std::printf("\n5. the first screen in each column's order, window against the bare engine (median of %d runs)\n",
-                runs);
-    window.setNameCriterion({});
-    window.search();
-    for (int column : {int(list::PersonResultModel::AdSoyad), int(list::PersonResultModel::SicilNumarasi),
-                       int(list::PersonResultModel::DogumTarihi), int(list::PersonResultModel::Antrenoru)}) {
-        for (bool descending : {false, true}) {
-            while (window.sortOrder() != list::SortOrder{column, descending})
-                window.sortBy(column);
-            const list::SortOrder order = window.sortOrder();
-            qint64 read = 0;
-            const auto bare = [&] {
-                // The count and the first page, as the window reads them.
-                if (raw.count(list::PersonResultModel::countStatement({}), {}) < 0)
-                    std::exit(1);
-                read = raw.firstPage(list::PersonResultModel::orderedPageStatement(
-                                         {}, order, list::PersonResultModel::OrderedStart::First, db::Engine::File),
-                                     {list::PersonResultModel::kPageSize});
-            };
-            window.search();
-            bare();
-            const auto [w, r] = bench::medians(
-                runs, [&] { window.search(); }, bare);
-            if (window.model().rowCount() != read) {
-                std::fprintf(stderr, "sorted first screen mismatch\n");
+            qint64 read = 0, total = 0;
+            const bench::Comparison first = bench::compare(
+                runs, [&] { window.search(); },
+                [&] { total = raw.search(name, list::PersonResultModel::kPageSize, &read); });
+            if (window.count() != total || window.model().rowCount() != read) {
+                std::fprintf(stderr, "mismatch for %s: window %lld/%d raw %lld/%lld\n", qPrintable(name),
+                             window.count(), window.model().rowCount(), total, read);
                 return 1;
             }
-            std::printf("   %-16s %-4s | %7.2f / %7.2f = %5.2f\n", qPrintable(list::PersonResultModel::title(column)),
-                        descending ? "desc" : "asc", w, r, w / r);
+            const bench::Comparison whole = bench::compare(
+                9,
+                [&] {
+                    window.search();
+                    window.model().fetchAll();
+                },
+                [&] { raw.search(name, -1, &read); });
+            if (window.model().rowCount() != read) {
+                std::fprintf(stderr, "whole result mismatch for %s\n", qPrintable(name));
+                return 1;
+            }
+            worstFirstWall = std::max(worstFirstWall, first.wall.median);
+            worstFirstCpu = std::max(worstFirstCpu, first.cpu.median);
+            worstWholeWall = std::max(worstWholeWall, whole.wall.median);
+            worstWholeCpu = std::max(worstWholeCpu, whole.cpu.median);
+            std::printf("   %-14s %7lld  first screen ", qPrintable(shown(name)), total);
+            bench::printComparison(first);
+            std::printf("\n   %-14s %7s  whole result ", "", "");
+            bench::printComparison(whole);
+            std::printf("\n");
         }
+        bench::printGoal("the first screen", worstFirstWall, worstFirstCpu, 1.3);
+        std::printf("   whole result (no goal of its own): worst wall %.2f, cpu %.2f\n", worstWholeWall, worstWholeCpu);
+    }
+
+    if (wanted(2)) {
+        std::printf("\n2. trigram index against the walk along the names, window search (%d interleaved pairs)\n",
+                    runs);
+        double worstIndexWall = 0, worstIndexCpu = 0;
+        for (const QString& name : criteria) {
+            if (!list::nameCanUseIndex(name))
+                continue;
+            window.setNameCriterion(name);
+            qint64 indexed = -1, scanned = -1;
+            const bench::Comparison c = bench::compare(
+                runs,
+                [&] {
+                    window.setUseNameIndex(true);
+                    window.search();
+                    indexed = window.count();
+                },
+                [&] {
+                    window.setUseNameIndex(false);
+                    window.search();
+                    scanned = window.count();
+                });
+            if (indexed != scanned) {
+                std::fprintf(stderr, "index and walk disagree for %s\n", qPrintable(name));
+                return 1;
+            }
+            worstIndexWall = std::max(worstIndexWall, c.wall.median);
+            worstIndexCpu = std::max(worstIndexCpu, c.cpu.median);
+            std::printf("   %-14s %7lld  ", qPrintable(shown(name)), indexed);
+            bench::printComparison(c);
+            std::printf("\n");
+        }
+        bench::printGoal("the index path", worstIndexWall, worstIndexCpu, 0.1);
+        window.setUseNameIndex(true);
+    }
+
+    if (wanted(3)) {
+        // The first index search after a name changed reads the list's order
+        // again (one walk of the name order index) before it sorts its matches.
+        {
+            const std::vector<qint64> keys = list::indexMatches(*conn, QStringLiteral("YILDIZ"));
+            window.setNameCriterion(QStringLiteral("YILDIZ"));
+            const bench::Comparison c = bench::compare(
+                runs,
+                [&] {
+                    list::ListOrder order;
+                    std::vector<qint64> k = keys;
+                    order.sort(*conn, k);
+                },
+                [&] { window.search(); });
+            std::printf("\n3. the list's order read again after a name changed, against the search of \"YILDIZ\"\n   ");
+            bench::printComparison(c);
+            std::printf("\n   (no goal: paid once after a change of names)\n");
+        }
+    }
+
+    if (wanted(4)) {
+        std::printf("\n4. a keystroke, search as you type, against the bare engine (%d interleaved pairs)\n", runs);
+        double worstTypedWall = 0, worstTypedCpu = 0;
+        window.setTypingDelay(0);
+        for (const QString& name : criteria) {
+            qint64 read = 0, total = 0;
+            const auto keystroke = [&] {
+                window.typed({name, {}});
+                while (window.searchPending())
+                    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            };
+            const auto bare = [&] { total = raw.search(name, list::PersonResultModel::kPageSize, &read); };
+            const bench::Comparison c = bench::compare(runs, keystroke, bare);
+            if (window.count() != total) {
+                std::fprintf(stderr, "typed search mismatch for %s\n", qPrintable(name));
+                return 1;
+            }
+            worstTypedWall = std::max(worstTypedWall, c.wall.median);
+            worstTypedCpu = std::max(worstTypedCpu, c.cpu.median);
+            std::printf("   %-14s %7lld  ", qPrintable(shown(name)), total);
+            bench::printComparison(c);
+            std::printf("\n");
+        }
+        bench::printGoal("a keystroke's first screen", worstTypedWall, worstTypedCpu, 1.3);
+    }
+
+    if (wanted(5)) {
+        std::printf(
+            "\n5. the first screen in each column's order, window against the bare engine (%d interleaved pairs)\n",
+            runs);
+        window.setNameCriterion({});
+        window.search();
+        double worstSortedWall = 0, worstSortedCpu = 0;
+        for (int column : {int(list::PersonResultModel::AdSoyad), int(list::PersonResultModel::SicilNumarasi),
+                           int(list::PersonResultModel::DogumTarihi), int(list::PersonResultModel::Antrenoru)}) {
+            for (bool descending : {false, true}) {
+                while (window.sortOrder() != list::SortOrder{column, descending})
+                    window.sortBy(column);
+                const list::SortOrder order = window.sortOrder();
+                qint64 read = 0;
+                const auto bare = [&] {
+                    // The count and the first page, as the window reads them.
+                    if (raw.count(list::PersonResultModel::countStatement({}), {}) < 0)
+                        std::exit(1);
+                    read = raw.firstPage(list::PersonResultModel::orderedPageStatement(
+                                             {}, order, list::PersonResultModel::OrderedStart::First, db::Engine::File),
+                                         {list::PersonResultModel::kPageSize});
+                };
+                const bench::Comparison c = bench::compare(
+                    runs, [&] { window.search(); }, bare);
+                if (window.model().rowCount() != read) {
+                    std::fprintf(stderr, "sorted first screen mismatch\n");
+                    return 1;
+                }
+                worstSortedWall = std::max(worstSortedWall, c.wall.median);
+                worstSortedCpu = std::max(worstSortedCpu, c.cpu.median);
+                std::printf("   %-16s %-4s ", qPrintable(list::PersonResultModel::title(column)),
+                            descending ? "desc" : "asc");
+                bench::printComparison(c);
+                std::printf("\n");
+            }
+        }
+        bench::printGoal("a sorted first screen", worstSortedWall, worstSortedCpu, 1.3);
+        while (!window.sortOrder().isDefault())
+            window.sortBy(list::PersonResultModel::AdSoyad);
+    }
+
+    if (wanted(6)) {
+        std::printf(
+            "\n6. what folding costs: the window's search against the bare search of the exact letters alone\n");
+        for (const QString& name :
+             {QStringLiteral("KOÇ"), QStringLiteral("YILDIZ"), QStringLiteral("ŞAHİN"), QStringLiteral("ÖZTÜRK")}) {
+            window.setNameCriterion(name);
+            qint64 read = 0, exactOnly = 0;
+            const bench::Comparison c = bench::compare(
+                runs, [&] { window.search(); },
+                [&] { exactOnly = raw.search(name, list::PersonResultModel::kPageSize, &read, true); });
+            std::printf("   %-14s %7lld found, %7lld with its letters  ", qPrintable(shown(name)), window.count(),
+                        exactOnly);
+            bench::printComparison(c);
+            std::printf("\n");
+        }
+        std::printf("   (no goal: the cost of the folded persons found beside the exact ones)\n");
     }
 
     if (qEnvironmentVariableIsSet("ZEP_BENCH_PLAN")) {
         std::printf("\nquery plans\n");
         for (const QString& name : {QStringLiteral("AY"), QStringLiteral("KAYA"), QStringLiteral("YILDIZ")}) {
-            for (auto path : {list::NamePath::Scan, list::NamePath::Index}) {
-                const list::Condition cond = list::searchCondition({name, {}}, path, db::Engine::File);
-                db::Params p = cond.params;
-                p << 100;
-                std::printf("   \"%s\" path %d, first page\n", qPrintable(name), int(path));
-                raw.plan(list::PersonResultModel::pageStatement(cond.sql, list::PersonResultModel::PageStart::First,
-                                                                db::Engine::File),
-                         p);
-                p = cond.params;
-                p << QStringLiteral("M") << QStringLiteral("M") << 1 << 100;
-                std::printf("   \"%s\" path %d, next page\n", qPrintable(name), int(path));
-                raw.plan(list::PersonResultModel::pageStatement(cond.sql, list::PersonResultModel::PageStart::AfterName,
-                                                                db::Engine::File),
-                         p);
-            }
+            const list::Condition cond = list::searchCondition({name, {}}, list::NamePath::Scan, db::Engine::File);
+            db::Params p = cond.params;
+            p << 100;
+            std::printf("   \"%s\", a page along the names\n", qPrintable(name));
+            raw.plan(list::PersonResultModel::pageStatement(cond.sql, list::PersonResultModel::PageStart::First,
+                                                            db::Engine::File),
+                     p);
         }
     }
+    bench::printLoad("at the end");
     return 0;
 }

@@ -35,7 +35,7 @@ public:
     bool openWithSystem(const QString&) override { return true; }
     GradeAnswer gradeEntry(const GradeRequest&) override { return {}; }
     LicenceAnswer licenceEntry(const LicenceRequest&) override { return {}; }
-    QString titleEntry(TitleDialog) override { return {}; }
+    std::optional<QString> titleEntry(TitleDialog) override { return QString(); }
 };
 
 // The context a window's logic is given in a benchmark: silent prompts, the

@@ -17,6 +17,8 @@
 #include "web/credential.h"
 #include "web/ui/sitesecretdialog.h"
 
+#include "core/ui/focusring.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
@@ -81,6 +83,7 @@ int run(int argc, char** argv)
     // The federation site is reached through the proxy the system is set up with.
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     loadQtTranslations(app);
+    FocusRing::install(app);
 
     Splash splash;
     splash.showNow();

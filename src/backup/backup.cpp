@@ -3,9 +3,12 @@
 #include "backup/restore.h"
 #include "backup/texts.h"
 #include "core/files.h"
+#include "core/paths.h"
 #include "person/companion.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <QtDebug>
 
@@ -41,14 +44,37 @@ void Backup::open()
     written_ = false;
     archiveHost_.clear();
     copyHost_.clear();
+    resultLine_.clear();
     setInstruction(text::kChooseDrive, Tone::Black);
     setStatus(QString(), Tone::Green);
     controlsEnabled_ = true;
     animationRunning_ = false;
     // A stick plugged in since the last opening is offered, one pulled out is not.
     ctx_.volumes.refreshRemovable();
+    offerChosenFolder();
     drives_ = ctx_.volumes.letters();
     drive_ = !drives_.isEmpty() && drives_.first() == u'A' ? QChar(u'A') : QChar();
+    listBackups();
+    emit changed();
+}
+
+void Backup::listBackups()
+{
+    backups_ = drive_.isNull() ? QList<Restore::OnDrive>()
+                               : Restore::backupsOnDrive(ctx_.host(QString(drive_) + QStringLiteral(":\\")));
+    chosenBackup_ = backups_.isEmpty() ? -1 : 0;
+}
+
+QString Backup::backupText(const Restore::OnDrive& b)
+{
+    return QStringLiteral("%1 (%2)").arg(b.name, b.written.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+}
+
+void Backup::chooseBackup(int index)
+{
+    if (index < 0 || index >= backups_.size() || index == chosenBackup_)
+        return;
+    chosenBackup_ = index;
     emit changed();
 }
 
@@ -60,6 +86,7 @@ void Backup::chooseDrive(QChar letter)
     if (drive_ == d)
         return;
     drive_ = d;
+    listBackups();
     emit changed();
 }
 
@@ -107,6 +134,23 @@ void Backup::save()
         return;
     }
 
+    // Nor may another program's backup of the same folder.
+    files::makeFolder(ctx_.host(folder_));
+    lock_ = std::make_unique<QLockFile>(inFolder(text::kCopy) + QStringLiteral(".kilit"));
+    if (!lock_->tryLock(0)) {
+        const bool other = lock_->error() == QLockFile::LockFailedError;
+        lock_.reset();
+        if (other) {
+            files::remove(probe);
+            setStatus(text::kFailed, Tone::Red);
+            setInstruction(text::kOtherBackup, Tone::Red);
+            controlsEnabled_ = false;
+            emit changed();
+            return;
+        }
+    }
+    removeLeftovers();
+
     animationRunning_ = true;
     controlsEnabled_ = false;
     backupStarted_ = true;
@@ -122,8 +166,6 @@ void Backup::save()
     // only once it is whole.
     archiveHost_ = onDrive(text::kArchive);
     const QString previous = onDrive(text::kPreviousArchive);
-    // A temporary archive of an attempt that was cut off is of no use.
-    files::remove(archive::partialName(archiveHost_));
     if (files::exists(archiveHost_)) {
         if (!files::exists(previous) || archive::inspect(archiveHost_)) {
             files::remove(previous);
@@ -173,7 +215,13 @@ bool Backup::restore()
     }
     waitForArchiver();
     db::Connection* club = club_ ? club_() : nullptr;
-    const QString source = Restore::backupOnDrive(ctx_.host(QString(drive_) + QStringLiteral(":\\")));
+    listBackups();
+    emit changed();
+    // None whole: a backup that is there but damaged is prepared all the
+    // same, for the refusal to say what is wrong with it.
+    const QString source = !backups_.isEmpty()
+                               ? backups_.at(std::max(0, chosenBackup_)).host
+                               : Restore::candidateOnDrive(ctx_.host(QString(drive_) + QStringLiteral(":\\")));
     if (!club || source.isEmpty()) {
         ctx_.prompts.plain(text::kNoBackup);
         return false;
@@ -186,7 +234,9 @@ bool Backup::restore()
         ctx_.prompts.error(text::kRestoreRefused + found.error);
         return false;
     }
-    if (!ctx_.prompts.confirm(Question{text::kRestoreQuestion.arg(found.clubName).arg(found.persons)}))
+    Question q{text::kRestoreQuestion.arg(found.clubName).arg(found.persons)};
+    q.noByDefault = true;  // the registry as it is now is replaced
+    if (!ctx_.prompts.confirm(q))
         return false;
     const QString error = r.apply();
     if (!error.isEmpty()) {
@@ -202,6 +252,37 @@ bool Backup::restore()
     ctx_.prompts.plain(text::kRestored);
     emit restored();
     return true;
+}
+
+// What a backup or a restore that was cut off left behind: the temporary
+// archive on the drive (and the archiver's own temporary files beside it),
+// the copy's temporary file and its journal in the backup folder, a restore's
+// checked file beside the club database. Removed under the lock of this
+// folder's backups; the restore's only when no restore of the file holds
+// its own lock.
+void Backup::removeLeftovers()
+{
+    const QString archive = onDrive(text::kArchive);
+    const QString partial = archive::partialName(archive);
+    files::remove(partial);
+    if (!partial.isEmpty()) {
+        const QFileInfo info(partial);
+        const QDir drive = info.absoluteDir();
+        for (const QString& name :
+             drive.entryList({info.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden))
+            files::remove(drive.filePath(name));
+    }
+    const QString copy = inFolder(text::kCopy) + QStringLiteral(".part");
+    for (const QString& suffix :
+         {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        files::remove(copy + suffix);
+    db::Connection* club = club_ ? club_() : nullptr;
+    const QString clubHost = club ? club->path() : ctx_.host(fixed::kClubDatabase);
+    if (!clubHost.isEmpty()) {
+        QLockFile restoring(Restore::lockName(clubHost));
+        if (restoring.tryLock(0))
+            Restore::removeLeftovers(clubHost);
+    }
 }
 
 Backup::Copy Backup::takeCopy(QString& copyHostPath)
@@ -287,11 +368,14 @@ void Backup::archiverEnded()
 
 void Backup::conclude(bool written)
 {
+    lock_.reset();
     written_ = written;
+    listBackups();
     animationRunning_ = false;
     if (written) {
         setStatus(onFloppy() ? text::kDoneStatusA : QString(), Tone::Green);
         setInstruction(onFloppy() ? text::kDoneA : text::kDone, Tone::Black);
+        resultLine_ = writtenLine();
     } else {
         setStatus(text::kFailed, Tone::Red);
         setInstruction(onFloppy() ? text::kMissingA : text::kMissing, Tone::Black);

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "backup/restore.h"
 #include "core/context.h"
 #include "data/archive.h"
 #include "data/db.h"
 
 #include <QList>
+#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QThread;
 
@@ -44,14 +47,32 @@ public:
     const QList<QChar>& drives() const { return drives_; }
     // How the list shows a drive: "A:".
     static QString driveName(QChar letter);
+    // A file's size as the result line gives it: "512 bayt", "1,5 KB",
+    // "12,4 MB" (1024 a step, as the file managers count).
+    static QString sizeText(qint64 bytes);
+    // The same with the folder the drive stands for on this machine:
+    // "E:   /media/ali/KINGSTON".
+    QString driveCaption(QChar letter) const;
+    // "Klasör Seç ...": a folder the user picks becomes a drive of the list
+    // (the last free letter from Z down) and the chosen drive; it is offered
+    // at every opening after. False when no folder was chosen.
+    bool chooseFolder();
     // A letter of the list, or a null char for none.
     void chooseDrive(QChar letter);
     QChar drive() const { return drive_; }
 
     // "Kaydet".
     void save();
-    // "Geri Yükle": the backup on the chosen drive (its Vud.zip, else its
-    // Backup.mdb) is checked, shown for a confirmation and put in place of the
+    // The whole backups of the chosen drive, newest first, with their times
+    // (Restore::backupsOnDrive), as of the last choice of a drive or backup.
+    const QList<Restore::OnDrive>& backups() const { return backups_; }
+    // How the list shows one: "Vud_1.zip (20.12.2026 14:05)".
+    static QString backupText(const Restore::OnDrive& b);
+    int chosenBackup() const { return chosenBackup_; }
+    void chooseBackup(int index);
+
+    // "Geri Yükle": the chosen backup of the drive (the newest unless another
+    // was chosen) is checked, shown for a confirmation and written into the
     // club database; a refusal or a failure leaves the current one in use.
     // True when a backup was restored.
     bool restore();
@@ -63,6 +84,9 @@ public:
     const QString& status() const { return status_; }
     Tone statusTone() const { return statusTone_; }
     const QString& instruction() const { return instruction_; }
+    // After a backup that was written and checked, where it stands, its size
+    // and that it was checked; empty otherwise.
+    const QString& resultLine() const { return resultLine_; }
     Tone instructionTone() const { return instructionTone_; }
     // "Kaydet" and the drive list.
     bool controlsEnabled() const { return controlsEnabled_; }
@@ -97,6 +121,9 @@ private:
     void setStatus(const QString& text, Tone tone);
     void setInstruction(const QString& text, Tone tone);
     bool onFloppy() const { return drive_ == u'A'; }
+    // The folder chosen at an earlier opening, put back in the drive list.
+    void offerChosenFolder();
+    QString writtenLine() const;
 
     Context& ctx_;
     ClubConnection club_;
@@ -108,6 +135,7 @@ private:
     Tone statusTone_ = Tone::Green;
     QString instruction_;
     Tone instructionTone_ = Tone::Black;
+    QString resultLine_;
     bool controlsEnabled_ = false;
     bool animationRunning_ = false;
     bool backupStarted_ = false;
@@ -115,6 +143,14 @@ private:
     bool written_ = false;
     QString archiveHost_;  // the Vud.zip of this opening's attempt
     QString copyHost_;     // the Backup.mdb packed into it
+
+    QList<Restore::OnDrive> backups_;
+    int chosenBackup_ = -1;
+    void listBackups();
+    // Held from "Kaydet" until the archive is written: one backup of the
+    // folder at a time, and the leftovers of one that was cut off removed.
+    std::unique_ptr<QLockFile> lock_;
+    void removeLeftovers();
 
     QThread* worker_ = nullptr;
     archive::Result result_;  // written by the worker, read after it has ended

@@ -7,44 +7,20 @@
 #include "data/filecheck.h"
 #include "data/schema.h"
 #include "data/servercopy.h"
+#include "data/vfs.h"
 #include "person/companion.h"
 
-#include <QCoreApplication>
+#include <sqlite3.h>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
-#include <cstdio>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
+#include <algorithm>
 
 namespace zep::backup {
 
 namespace {
-
-// Replaces to by from in one step: there is never a moment without a file
-// of that name.
-bool renameOver(const QString& from, const QString& to)
-{
-#ifdef Q_OS_UNIX
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-#else
-    return files::remove(to) && files::rename(from, to);
-#endif
-}
-
-// A second name for the current file, byte for byte the same; a hard link
-// where the file system has them, else a copy.
-bool keepAs(const QString& current, const QString& kept)
-{
-#ifdef Q_OS_UNIX
-    if (::link(QFile::encodeName(current).constData(), QFile::encodeName(kept).constData()) == 0)
-        return true;
-#endif
-    return files::copyOver(current, kept);
-}
 
 bool isZip(const QString& hostPath)
 {
@@ -58,9 +34,16 @@ Restore::Restore(const Clock& clock, db::Connection* club, QString clubHostPath)
     : clock_(clock),
       club_(club),
       clubHost_(std::move(clubHostPath)),
-      keepFolder_(QDir::currentPath()),
       server_(db::isServerString(clubHost_)),
-      rename_(renameOver)
+      work_(
+          server_
+              ? QDir(QDir::tempPath())
+                    .filePath(
+                        QStringLiteral("zep-geri-") +
+                        QString::fromLatin1(
+                            QCryptographicHash::hash(clubHost_.toUtf8(), QCryptographicHash::Sha256).toHex().left(16)))
+              : clubHost_),
+      keepFolder_(QDir::currentPath())
 {}
 
 Restore::~Restore()
@@ -69,13 +52,40 @@ Restore::~Restore()
         files::remove(temp_);
 }
 
-QString Restore::backupOnDrive(const QString& driveRootHost)
+QList<Restore::OnDrive> Restore::backupsOnDrive(const QString& driveRootHost)
+{
+    QList<OnDrive> out;
+    if (driveRootHost.isEmpty())
+        return out;
+    const QDir root(driveRootHost);
+    for (const QString& name : {text::kArchive, text::kPreviousArchive, text::kCopy, text::kPreviousCopy}) {
+        // Names on a drive are matched without regard to case.
+        for (const QString& found : root.entryList({name}, QDir::Files)) {
+            const QString host = root.filePath(found);
+            bool whole = false;
+            if (isZip(host)) {
+                const archive::Listing listing = archive::inspect(host);
+                if (listing)
+                    for (const archive::EntryInfo& e : listing.entries)
+                        whole = whole || e.name.compare(text::kCopy, Qt::CaseInsensitive) == 0;
+            } else {
+                QFile f(host);
+                whole = f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16);
+            }
+            if (whole)
+                out.append(OnDrive{found, host, QFileInfo(host).lastModified()});
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const OnDrive& a, const OnDrive& b) { return a.written > b.written; });
+    return out;
+}
+
+QString Restore::candidateOnDrive(const QString& driveRootHost)
 {
     if (driveRootHost.isEmpty())
         return {};
     const QDir root(driveRootHost);
-    for (const QString& name : {text::kArchive, text::kCopy}) {
-        // Names on a drive are matched without regard to case.
+    for (const QString& name : {text::kArchive, text::kPreviousArchive, text::kCopy, text::kPreviousCopy}) {
         const QStringList found = root.entryList({name}, QDir::Files);
         if (!found.isEmpty())
             return root.filePath(found.first());
@@ -83,20 +93,37 @@ QString Restore::backupOnDrive(const QString& driveRootHost)
     return {};
 }
 
+QString Restore::backupOnDrive(const QString& driveRootHost)
+{
+    const QList<OnDrive> all = backupsOnDrive(driveRootHost);
+    return all.isEmpty() ? QString() : all.first().host;
+}
+
+void Restore::removeLeftovers(const QString& clubHostPath)
+{
+    files::remove(clubHostPath + QStringLiteral(".geri"));
+    // A journal left by a restore that was cut off belongs to no file of ours.
+    files::remove(clubHostPath + QStringLiteral(".geri-journal"));
+}
+
+QString Restore::lockName(const QString& clubHostPath)
+{
+    return clubHostPath + QStringLiteral(".geri.kilit");
+}
+
 Restore::Found Restore::prepare(const QString& sourceHostPath)
 {
     Found out;
-    if (!temp_.isEmpty())
-        files::remove(temp_);
-    // A server's checked file waits in the temporary folder of this machine.
-    temp_ = server_ ? QDir(QDir::tempPath())
-                          .filePath(QStringLiteral("zep-geri-%1-%2.mdb")
-                                        .arg(QCoreApplication::applicationPid())
-                                        .arg(clock_.now().toMSecsSinceEpoch()))
-                    : clubHost_ + QStringLiteral(".geri");
-    files::remove(temp_);
-    // A journal left by a restore that was cut off belongs to no file of ours.
-    files::remove(temp_ + QStringLiteral("-journal"));
+    if (!lock_) {
+        lock_ = std::make_unique<QLockFile>(lockName(work_));
+        if (!lock_->tryLock(0)) {
+            lock_.reset();
+            out.error = QStringLiteral("Bu veritabanına başka bir programda şu anda yedek geri yükleniyor.");
+            return out;
+        }
+    }
+    removeLeftovers(work_);
+    temp_ = work_ + QStringLiteral(".geri");
     if (!files::exists(sourceHostPath)) {
         out.error = text::kNoBackup;
         return out;
@@ -167,6 +194,8 @@ QString Restore::applyOnServer()
         for (int n = 2; QFileInfo::exists(kept); ++n)
             kept = QDir(keepFolder_).filePath(QStringLiteral("PLT_%1_%2.MDB").arg(stamp).arg(n));
         server->copyTo(kept);
+        if (beforeReplace_ && !beforeReplace_())
+            throw db::DbError(QStringLiteral("Yedek yerine konulamadı."));
         // A backup of an older version is brought up to date like any
         // older database, before its rows go over.
         auto file = db::Connection::open(temp_, db::OpenMode::ReadWrite);
@@ -184,10 +213,10 @@ QString Restore::applyOnServer()
 
 QString Restore::apply()
 {
+    if (server_)
+        return temp_.isEmpty() || !files::exists(temp_) ? text::kNoBackup : applyOnServer();
     if (temp_.isEmpty() || !files::exists(temp_))
         return text::kNoBackup;
-    if (server_)
-        return applyOnServer();
     const QFileInfo club(clubHost_);
     const QString stamp = clock_.now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
     QString kept = club.absoluteDir().filePath(club.completeBaseName() + u'_' + stamp + u'.' + club.suffix());
@@ -195,50 +224,91 @@ QString Restore::apply()
         kept = club.absoluteDir().filePath(club.completeBaseName() + u'_' + stamp + u'_' + QString::number(n) + u'.' +
                                            club.suffix());
 
-    QString error;
+    // The backup goes into the file that is there, as one transaction of the
+    // engine: other programs may have it open (a second desk, the site), and
+    // a file renamed over it would leave them writing to the one put aside.
+    // They see the restore as a commit; a stop halfway is rolled back.
+    std::unique_ptr<db::Connection> own;
+    db::Connection* into = club_;
     try {
-        if (club_)
-            club_->close();
+        if (!into) {
+            own = db::Connection::open(clubHost_, db::OpenMode::ReadWrite);
+            into = own.get();
+        }
     } catch (const db::DbError& e) {
         return e.text();
     }
-    const bool current = QFileInfo::exists(clubHost_);
-    // A transaction the current file had open when the program stopped
-    // (its journal beside it) belongs to that file: it goes with the kept
-    // copy, whose next opening rolls it back, and none of it stays beside the
-    // restored file, whose next opening would roll it into the backup's data.
-    const QString journal = clubHost_ + QStringLiteral("-journal");
-    const QString keptJournal = kept + QStringLiteral("-journal");
-    const bool withJournal = current && QFileInfo::exists(journal);
-    if (current && !keepAs(clubHost_, kept)) {
-        files::remove(kept);
-        error = QStringLiteral("Şu anki veritabanının kopyası alınamadı.");
-    } else if (withJournal && !files::rename(journal, keptJournal)) {
-        files::remove(kept);
-        error = QStringLiteral("Şu anki veritabanının yarım kalmış işleminin günlüğü kopyasının yanına konulamadı.");
-    } else if (!rename_(temp_, clubHost_)) {
-        if (withJournal && !files::rename(keptJournal, journal))
-            qWarning() << "restore: the journal of the current database stays as" << keptJournal;
-        else
-            files::remove(kept);
-        error = QStringLiteral("Yedek dosyası yerine konulamadı.");
-    } else {
-        temp_.clear();
-        kept_ = current ? kept : QString();
-    }
-    if (club_) {
+    if (into->readOnly())
+        return db::readOnlyText();
+    if (into->transactionDepth() > 0)
+        return QStringLiteral("Açık bir işlem varken yedek geri yüklenemez.");
+    QString error;
+    {
+        std::unique_ptr<db::Connection> from;
         try {
-            club_->reopen();
-            // A backup of an older version is brought up to date like any
-            // older database.
-            if (error.isEmpty() && !club_->readOnly())
-                db::schema::ensureClub(*club_);
+            from = db::Connection::open(temp_, db::OpenMode::ReadOnly);
         } catch (const db::DbError& e) {
-            if (error.isEmpty())
-                error = e.text();
+            return e.text();
         }
+        sqlite3* to = into->handle();
+        sqlite3_backup* b = sqlite3_backup_init(to, "main", from->handle(), "main");
+        if (!b)
+            return QString::fromUtf8(sqlite3_errmsg(to));
+        // The first step takes the file's lock and copies nothing: with every
+        // writer kept out, the database of before is kept byte for byte (a
+        // crash's journal rolled back first, by the engine).
+        int rc = sqlite3_backup_step(b, 0);
+        if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+            error = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED ? db::lockedText(clubHost_)
+                                                                               : QString::fromUtf8(sqlite3_errstr(rc));
+        } else if (!db::vfs::copyFile(to, kept)) {
+            error = QStringLiteral("Şu anki veritabanının kopyası alınamadı.");
+        } else if (beforeReplace_ && !beforeReplace_()) {
+            error = QStringLiteral("Yedek dosyası yerine konulamadı.");
+        } else if ((rc = sqlite3_backup_step(b, -1)) != SQLITE_DONE) {
+            error = QStringLiteral("Yedek dosyası yerine konulamadı: ") + QString::fromUtf8(sqlite3_errstr(rc));
+        }
+        rc = sqlite3_backup_finish(b);
+        if (error.isEmpty() && rc != SQLITE_OK)
+            error = QString::fromUtf8(sqlite3_errstr(rc));
     }
-    return error;
+    if (!error.isEmpty()) {
+        files::remove(kept);
+        return error;
+    }
+    files::remove(temp_);
+    temp_.clear();
+    kept_ = kept;
+    try {
+        // A backup of an older version is brought up to date like any older
+        // database.
+        db::schema::ensureClub(*into);
+    } catch (const db::DbError& e) {
+        return e.text();
+    }
+    return {};
+}
+
+QString Restore::applyAsNew(const Place& place)
+{
+    if (temp_.isEmpty() || !files::exists(temp_))
+        return text::kNoBackup;
+    // A server's registry is always there: its rows are replaced.
+    if (server_)
+        return applyOnServer();
+    if (!place(temp_, clubHost_))
+        return QStringLiteral("Yedek dosyası yerine konulamadı.");
+    temp_.clear();
+    kept_.clear();
+    try {
+        // A backup of an older version is brought up to date like any older
+        // database.
+        auto placed = db::Connection::open(clubHost_, db::OpenMode::ReadWrite);
+        db::schema::ensureClub(*placed);
+    } catch (const db::DbError& e) {
+        return e.text();
+    }
+    return {};
 }
 
 }  // namespace zep::backup

@@ -3,18 +3,24 @@
 #include "core/clock.h"
 #include "data/db.h"
 
+#include <QDateTime>
+#include <QList>
+#include <QLockFile>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace zep::backup {
 
 // Puts a backup back in place of the club database: Backup.mdb taken from a
 // Vud.zip (or a Backup.mdb itself), checked as a file from outside (whole,
 // the program's own schema, the club identity record), the current database
-// kept as a dated copy beside it (with the journal of a transaction a crash
-// cut off, which goes with it), and the restored file moved into place by
-// rename. Until that rename the current database is untouched and stays in
-// use; the companion database is not touched at all.
+// kept as a dated copy beside it, byte for byte, and the backup's pages
+// written into the club database by the engine in one transaction, under the
+// file's lock. The file is never renamed or replaced: other programs that
+// have it open read the restored database next, as after any commit, and a
+// stop halfway leaves the current one (its journal is rolled back). The
+// companion database is not touched at all.
 //
 // A registry on a server (its connection string in place of the path) gets
 // the same checks; the current registry is kept as a dated copy in the keep
@@ -27,10 +33,9 @@ public:
     // clubHostPath: the file, or the server's connection string.
     Restore(const Clock& clock, db::Connection* club, QString clubHostPath);
 
-    // Where the dated copy of a server's registry goes (default: the
-    // current folder); a file's copy stays beside the file.
+    // Where the dated copy of a server's registry goes (default: the current
+    // folder); a file's copy stays beside the file.
     void setKeepFolder(const QString& hostFolder) { keepFolder_ = hostFolder; }
-
     // The rows the last apply() put on the server, by table.
     const QString& copied() const { return copied_; }
     ~Restore();
@@ -49,31 +54,61 @@ public:
     Found prepare(const QString& sourceHostPath);
 
     // After the confirmation: keeps the current database as a dated copy and
-    // renames the checked file into its place. Empty on success, else why it
-    // failed, with the current database still in place and open again.
+    // writes the checked backup into it. Empty on success, else why it
+    // failed, with the current database as it was and still in use.
     QString apply();
+
+    // Where there is no club database yet (a first start): puts the checked
+    // backup in its place through `place`, which must never replace a file
+    // another program put there meanwhile. Empty on success, else why not.
+    using Place = std::function<bool(const QString& from, const QString& to)>;
+    QString applyAsNew(const Place& place);
 
     // The dated copy the last apply() kept ("PLT_20261221_103000.MDB").
     const QString& keptCopy() const { return kept_; }
 
-    // The rename that puts the file in place (a seam for the failure tests).
-    using Rename = std::function<bool(const QString& from, const QString& to)>;
-    void setRename(Rename r) { rename_ = std::move(r); }
+    // Called with the lock taken and the copy kept, just before the backup's
+    // pages go in; false makes that fail (a seam for the failure tests).
+    void setBeforeReplace(std::function<bool()> f) { beforeReplace_ = std::move(f); }
 
-    // The backup a drive offers: its Vud.zip, else its Backup.mdb; empty when none.
+    // The backups a drive offers, newest first: its Vud.zip and Vud_1.zip
+    // when they are whole archives holding a Backup.mdb, and a Backup.mdb or
+    // Backup_1.mdb when they are database files; each with the time it was
+    // written. What they hold is checked when one is prepared.
+    struct OnDrive {
+        QString name;
+        QString host;
+        QDateTime written;
+    };
+    static QList<OnDrive> backupsOnDrive(const QString& driveRootHost);
+    // The newest of them; empty when none.
     static QString backupOnDrive(const QString& driveRootHost);
+    // A file of a backup's name on the drive, whole or not (Vud.zip first);
+    // empty when there is none.
+    static QString candidateOnDrive(const QString& driveRootHost);
+
+    // What a restore cut off leaves beside the club database, removed by the
+    // next run that holds the lock of the file's restores (lockName()).
+    static void removeLeftovers(const QString& clubHostPath);
+    static QString lockName(const QString& clubHostPath);
 
 private:
+    QString applyOnServer();
     const Clock& clock_;
     db::Connection* club_;
     QString clubHost_;
-    QString applyOnServer();
-    QString temp_;  // the checked file, until it is in place
-    QString kept_;
+    // A server's registry: the checked file, the lock and the leftovers are
+    // named after this path in the temporary folder of this machine.
+    bool server_ = false;
+    QString work_;
     QString keepFolder_;
     QString copied_;
-    bool server_ = false;
-    Rename rename_;
+    QString temp_;  // the checked file, until it is in place
+    QString kept_;
+    std::function<bool()> beforeReplace_;
+    // Held from prepare() on: one restore of the file at a time, and what a
+    // restore that was cut off left beside the file is removed under it.
+    std::unique_ptr<QLockFile> lock_;
 };
 
 }  // namespace zep::backup

@@ -37,8 +37,18 @@ inline const QString kMissingAtCloseA =
 inline const QString kMissingAtClose =
     QStringLiteral("Disk Dolu Olabilir veya Kaydet'e Bastıktan Hemen Sonra Çıkmış Olabilirsiniz!");
 
+// The drive list's entry for a folder of the user's choice, and the line that
+// says where a backup was written.
+inline const QString kChooseFolder = QStringLiteral("Klasör Seç ...");
+inline const QString kChooseFolderTitle = QStringLiteral("Yedeğin Kaydedileceği Klasörü Seçiniz");
+inline const QString kWritten = QStringLiteral("Yedek yazıldı ve denetlendi (%3):\n%1 (%2)");
+// Another program makes a backup of the same folder at this moment.
+inline const QString kOtherBackup =
+    QStringLiteral("Başka Bir Programda Şu Anda Yedek Alınıyor. Lütfen O Bittikten Sonra Tekrar Deneyiniz ...!");
+
 // Putting a backup back.
 inline const QString kRestore = QStringLiteral("Geri Yükle");
+inline const QString kBackupLabel = QStringLiteral("Yedek :");
 inline const QString kNoBackup = QStringLiteral("Seçtiğiniz Sürücüde Yedek Bulunamadı ...!");
 inline const QString kRestoreRefused = QStringLiteral("Bu Yedek Geri Yüklenemez ...!\r");
 inline const QString kRestoreQuestion = QStringLiteral(

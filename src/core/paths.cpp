@@ -102,17 +102,29 @@ bool Volumes::removableDevice(const QString& device, const QString& sysRoot)
         return false;
     const QString name = QFileInfo(device).fileName();
     const QDir block(sysRoot + QStringLiteral("/block"));
-    auto flagged = [](const QString& file) {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) && f.readAll().trimmed() == "1";
+    auto removableDisk = [&](const QString& disk) {
+        QFile f(block.filePath(disk + QStringLiteral("/removable")));
+        if (f.open(QIODevice::ReadOnly) && f.readAll().trimmed() == "1")
+            return true;
+        // block/<disk> links to the device's place on its bus.
+        return QFileInfo(block.filePath(disk)).canonicalFilePath().contains(QLatin1String("/usb"));
     };
     if (QFileInfo::exists(block.filePath(name + QStringLiteral("/removable"))))
-        return flagged(block.filePath(name + QStringLiteral("/removable")));
+        return removableDisk(name);
     // A partition is a folder of its disk.
     for (const QString& disk : block.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         if (QFileInfo(block.filePath(disk + u'/' + name)).isDir())
-            return flagged(block.filePath(disk + QStringLiteral("/removable")));
+            return removableDisk(disk);
     return false;
+}
+
+bool Volumes::removableMount(const QString& device, const QString& rootPath, const QString& sysRoot)
+{
+    const QString root = QDir::cleanPath(rootPath);
+    for (const char* place : {"/media/", "/run/media/"})
+        if (root.startsWith(QLatin1String(place)) && root.size() > int(qstrlen(place)))
+            return true;
+    return removableDevice(device, sysRoot);
 }
 
 QStringList Volumes::systemRemovableMounts(const QString& sysRoot)
@@ -121,7 +133,7 @@ QStringList Volumes::systemRemovableMounts(const QString& sysRoot)
     for (const QStorageInfo& s : QStorageInfo::mountedVolumes()) {
         if (!s.isValid() || !s.isReady())
             continue;
-        if (removableDevice(QString::fromLocal8Bit(s.device()), sysRoot))
+        if (removableMount(QString::fromLocal8Bit(s.device()), s.rootPath(), sysRoot))
             out.append(s.rootPath());
     }
     return out;

@@ -57,12 +57,18 @@ public:
     // The same with the mount points already read (systemRemovableMounts()).
     void refreshRemovable(const QStringList& mounts);
 
-    // The mount points of the volumes whose device the system flags as
-    // removable (sysfs: block/<disk>/removable), below the given sysfs root.
+    // The mount points of the removable volumes (removableMount()), below the
+    // given sysfs root.
     static QStringList systemRemovableMounts(const QString& sysRoot = QStringLiteral("/sys"));
     // Whether a device ("/dev/sdb1") is, or is a partition of, a disk flagged
-    // removable.
+    // removable (sysfs: block/<disk>/removable) or attached by USB (its sysfs
+    // device lies below a USB port: sticks and card readers that do not flag
+    // themselves removable).
     static bool removableDevice(const QString& device, const QString& sysRoot = QStringLiteral("/sys"));
+    // A volume the user plugged in: a removable device, or one the desktop
+    // mounted below /media or /run/media (where it puts every stick).
+    static bool removableMount(const QString& device, const QString& rootPath,
+                               const QString& sysRoot = QStringLiteral("/sys"));
 
     // The default C root: $ZEP_ROOT when set, else below the user's data folder.
     static QString defaultCRoot();

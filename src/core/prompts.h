@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <optional>
+
 namespace zep {
 
 enum class MessageKind {
@@ -87,6 +90,16 @@ enum class TitleDialog {
     Registry,     // TBaslik2: typed as it is
 };
 
+// A long piece of work the person watches and may stop ("İptal"): while it
+// runs the windows keep painting and a click reaches the progress window.
+class Progress {
+public:
+    virtual ~Progress() = default;
+    // done of total steps (total 0: not known). False once the person asked
+    // to stop; the work then ends, leaving nothing half-written.
+    virtual bool step(qint64 done, qint64 total) = 0;
+};
+
 // Every place where a flow waits for the person at the screen. The Qt
 // implementation shows real dialogs; tests play a script.
 class Prompts {
@@ -105,6 +118,13 @@ public:
     // Host paths; empty when cancelled.
     virtual QString openFileName(const FileRequest& request) = 0;
     virtual QString saveFileName(const FileRequest& request) = 0;
+    // A folder (host path; the request's title and start folder); empty when
+    // cancelled. Only the backup's target asks for one.
+    virtual QString folderName(const FileRequest& request)
+    {
+        Q_UNUSED(request);
+        return {};
+    }
     // Opens a file with the program the system associates with it; does not
     // wait. False when the system has no program for the file's type (the
     // caller tells the user).
@@ -112,8 +132,24 @@ public:
 
     virtual GradeAnswer gradeEntry(const GradeRequest& request) = 0;
     virtual LicenceAnswer licenceEntry(const LicenceRequest& request) = 0;
-    // The typed title; empty means the caller's default title.
-    virtual QString titleEntry(TitleDialog which) = 0;
+    // The typed title; empty means the caller's default title, none that
+    // the dialog was cancelled ("İptal") and nothing is to be printed.
+    virtual std::optional<QString> titleEntry(TitleDialog which) = 0;
+
+    // Progress of long work, shown with the text; never null. Without a
+    // screen the work simply runs to its end.
+    virtual std::unique_ptr<Progress> progress(const QString& text);
 };
+
+// Progress nobody watches: every step goes on.
+class SilentProgress final : public Progress {
+public:
+    bool step(qint64, qint64) override { return true; }
+};
+
+inline std::unique_ptr<Progress> Prompts::progress(const QString&)
+{
+    return std::make_unique<SilentProgress>();
+}
 
 }  // namespace zep

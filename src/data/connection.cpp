@@ -58,8 +58,16 @@ QString engineText(const QSqlQuery& q)
 
 void throwIfStopped(const QSqlQuery& q, const QString& statement)
 {
-    if (q.lastError().isValid())
-        throw DbError(engineTextOf(q.lastError()), statement);
+    if (q.lastError().isValid()) {
+        bool ok = false;
+        const int code = q.lastError().nativeErrorCode().toInt(&ok);
+        throw DbError(engineTextOf(q.lastError()), statement, ok ? code : 0);
+    }
+}
+
+sqlite3* Connection::handle() const
+{
+    return onServer() ? nullptr : fileHandle(sql());
 }
 
 struct Connection::Statements {

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 class QSqlQuery;
+struct sqlite3;
 
 namespace zep::db {
 
@@ -21,18 +22,24 @@ namespace zep::db {
 // back.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& text, const QString& statement = {})
+    explicit DbError(const QString& text, const QString& statement = {}, int engineCode = 0)
         : std::runtime_error(
               (statement.isEmpty() ? text : text + QStringLiteral(" [") + statement + u']').toStdString()),
           text_(text),
-          statement_(statement)
+          statement_(statement),
+          code_(engineCode)
     {}
     const QString& text() const { return text_; }
     const QString& statement() const { return statement_; }
+    // The engine's extended result code (0 when the error is the program's own).
+    int engineCode() const { return code_; }
+    // Another connection held the lock the statement needed past the busy wait.
+    bool lockedOut() const;
 
 private:
     QString text_;
     QString statement_;
+    int code_ = 0;
 };
 
 // The engine's own text of a query's last error (not the driver's wording).
@@ -47,6 +54,9 @@ QString lockedText(const QString& hostPath = {});
 // The program holding a lock on the file ("zepsite, süreç 1234"), other than
 // this one; empty when none or unknown.
 QString lockHolder(const QString& hostPath);
+
+// The text of a write refused because the file can only be read.
+QString readOnlyText();
 
 // After a row loop: raises DbError when the loop ended on an error rather than
 // at the end of the rows.
@@ -98,6 +108,9 @@ public:
     // quotes: the file keeps names as they were written, the server folds
     // the unquoted names of the schema to lower case.
     QString quoted(const QString& name) const;
+    // The engine's handle of a file's connection (for the checks that read
+    // the file's pages through it); null when it is not open, or on a server.
+    sqlite3* handle() const;
 
     // A statement without rows; returns the number of rows changed.
     // Every read below walks its rows to the end and raises DbError when the

@@ -60,6 +60,14 @@ QString allDigits(Engine e, const QString& column)
     return QStringLiteral("(%1 ~ '^[0-9]+$')").arg(column);
 }
 
+QString keyListJoin(Engine e)
+{
+    if (e == Engine::File)
+        return QStringLiteral("json_each(?) AS j CROSS JOIN C_MUSTERI AS m ON m.Musteri_Key = j.value");
+    return QStringLiteral(
+        "unnest(CAST(? AS bigint[])) WITH ORDINALITY AS j(value, key) JOIN C_MUSTERI AS m ON m.Musteri_Key = j.value");
+}
+
 QString keyListQuery(Engine e)
 {
     if (e == Engine::File)

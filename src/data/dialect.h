@@ -42,6 +42,11 @@ QString orderTerm(Engine e, const QString& term, bool descending = false);
 // The condition that a text column holds digits only, at least one.
 QString allDigits(Engine e, const QString& column);
 
+// The persons of a list of keys given as one bound value, each key's place
+// in the list as j.key: "FROM <this> ... ORDER BY j.key" reads them in the
+// list's order, the person's columns through m.
+QString keyListJoin(Engine e);
+
 // A subquery of the keys given as one bound value, and that value: for lists
 // too long for one bound value each.
 QString keyListQuery(Engine e);

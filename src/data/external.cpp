@@ -46,6 +46,9 @@ ExternalFile openExternal(const QString& hostPath, bool readOnly, const QList<Re
         case FileProblem::NotDatabase:
             out.error = QStringLiteral("Seçilen dosya bir veritabanı dosyası değildir ...!\r") + hostPath;
             return out;
+        case FileProblem::Busy:
+            out.error = QStringLiteral("Veritabanı dosyası kullanılamaz ...!\r") + hostPath + u'\r' + check.message;
+            return out;
         case FileProblem::Damaged:
             out.error =
                 QStringLiteral("Veritabanı dosyası bozuk, kullanılamaz ...!\r") + hostPath + u'\r' + check.message;

@@ -11,6 +11,7 @@ enum class FileProblem {
     NotDatabase,  // not a database file of the engine
     Damaged,      // fails the engine's quick check, or cannot be read
     Foreign,      // holds a schema object the program did not make
+    Busy,         // another program held it locked past the busy wait: nothing is known of it yet
 };
 
 struct FileCheck {
@@ -20,13 +21,18 @@ struct FileCheck {
 };
 
 // Checks a database file before anything is written to it: it is there, not
-// empty, a database of the engine, whole by the engine's quick check, and its
-// schema is the program's own (schema::foreignObject). A file whose last
-// transaction was cut off (a journal beside it) is first rolled back by the
-// engine, which is its own recovery of the last committed state; otherwise
-// the file is opened read-only and left exactly as it was. A file from
-// outside is never recovered so: with recover false a journal beside it makes
-// it refused as damaged, untouched.
+// empty, a database of the engine, whole by the engine's quick check and by
+// the check of every index against its table (data/pagecheck.h), and its
+// schema is the program's own (schema::foreignObject). Every part reads one
+// state of the file, in one read transaction, while other processes go on
+// reading and writing it. A journal beside the file is the engine's to judge:
+// a live one (another process is writing) is left alone, a hot one (a crash's)
+// is rolled back by the engine once this program's layer has verified it
+// (data/vfs.h), and one that does not verify leaves the file and the journal
+// as they are, refused. Nothing else of the file is written: a file that
+// passed before and has not changed since (the note of data/trust.h) is not
+// read through again. A file from outside is never recovered so: with
+// recover false a journal beside it makes it refused as damaged, untouched.
 FileCheck checkDatabaseFile(const QString& hostPath, bool recover = true);
 
 // The same checks of the companion database (Vio.MDB) before it is written:

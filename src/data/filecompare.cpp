@@ -265,33 +265,13 @@ void rebuildMissing(Connection& c)
     // Without its triggers the name index missed every change made since:
     // it is made anew from the persons, as the step that created it made it.
     if (nameIndex && c.hasTable(QStringLiteral("C_MUSTERI_ARAMA"))) {
+        const bool folded = expected.contains(QStringLiteral("c_musteri_arama_tam"));
         c.exec(QStringLiteral("DELETE FROM C_MUSTERI_ARAMA"));
-        c.exec(
-            QStringLiteral("INSERT INTO C_MUSTERI_ARAMA (rowid, Ad_Soyad) "
-                           "SELECT Musteri_Key, upper(Ad_Soyad) FROM C_MUSTERI WHERE Musteri_Key IS NOT NULL"));
-        c.exec(QStringLiteral("DELETE FROM C_MUSTERI_ARAMA_BEKLEYEN"));
+        if (folded)
+            c.exec(QStringLiteral("DELETE FROM C_MUSTERI_ARAMA_TAM"));
+        fillNameIndex(c, folded);
     }
     tx.commit();
-}
-
-QStringList programIndexes(Connection& c)
-{
-    if (c.onServer())
-        return serverProgramIndexes(c);
-    int version = 0;
-    if (!versionOf(c, version).isEmpty())
-        return {};
-    const SchemaObjects& expected = expectedAt(version);
-    const SchemaObjects have = objectsOf(c);
-    QStringList out;
-    for (auto it = have.begin(); it != have.end(); ++it) {
-        const auto e = expected.constFind(it.key());
-        if (it->type == QLatin1String("index") && e != expected.constEnd() && e->type == it->type &&
-            tokens(e->sql) == tokens(it->sql))
-            out.append(it->name);
-    }
-    out.sort();
-    return out;
 }
 
 QString companionForeignObject(Connection& c)

@@ -1,5 +1,6 @@
 // The registry in a database file: SQLite, whatever the file's name.
 #include "data/enginelink.h"
+#include "data/vfs.h"
 
 #include <sqlite3.h>
 #include <QAtomicInt>
@@ -7,12 +8,7 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlRecord>
-
-#ifdef Q_OS_LINUX
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
-#endif
+#include <cstring>
 
 namespace zep::db {
 
@@ -28,19 +24,28 @@ bool lockedOut(const QSqlError& e)
     return ok && (code == SQLITE_BUSY || code == SQLITE_LOCKED);
 }
 
+int codeOf(const QSqlError& e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    return ok ? code : 0;
+}
+
 // Defensive mode: no statement, whatever a file's schema holds, can write the
 // file's pages directly or switch the schema checks off. Also tells whether
 // the engine could only open the file read-only.
 bool secure(const QSqlDatabase& db, bool& readOnly)
 {
-    const QVariant handle = db.driver()->handle();
-    sqlite3* h = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-                     ? *static_cast<sqlite3* const*>(handle.constData())
-                     : nullptr;
+    sqlite3* h = fileHandle(db);
     if (!h || sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK ||
         sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK)
         return false;
     if (sqlite3_db_readonly(h, "main") == 1)
+        readOnly = true;
+    // A header that says the file can only be read (its write version above
+    // 2): the engine refuses every write, but only says so at the first.
+    unsigned char header[100];
+    if (vfs::readHeader(h, header) && std::memcmp(header, "SQLite format 3\0", 16) == 0 && header[18] > 2)
         readOnly = true;
     return true;
 }
@@ -56,6 +61,7 @@ public:
     {
         if (mode_ != OpenMode::Create && !QFileInfo(path_).isFile())
             throw DbError(QStringLiteral("Veritabanı dosyası bulunamadı: ") + path_);
+        vfs::install();
         db.setDatabaseName(path_);
         QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(gBusyTimeout.loadRelaxed());
         if (mode_ == OpenMode::ReadOnly)
@@ -87,9 +93,14 @@ public:
 
     DbError statementError(const QSqlDatabase&, const QSqlError& e, const QString& statement) override
     {
+        const int code = codeOf(e);
         if (lockedOut(e))
-            return DbError(lockedText(path_), statement);
-        return DbError(engineTextOf(e), statement);
+            return DbError(lockedText(path_), statement, code);
+        // A write into a file that can only be read is said in the person's
+        // language, once for every kind of write.
+        if ((code & 0xff) == SQLITE_READONLY)
+            return DbError(readOnlyText(), statement, code);
+        return DbError(engineTextOf(e), statement, code);
     }
 
     QString begin() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
@@ -160,59 +171,21 @@ int busyTimeout()
     return gBusyTimeout.loadRelaxed();
 }
 
-QString lockHolder(const QString& hostPath)
-{
-#ifdef Q_OS_LINUX
-    struct stat st {};
-    if (hostPath.isEmpty() || ::stat(QFile::encodeName(hostPath).constData(), &st) != 0)
-        return {};
-    // The system's table of file locks: "1: POSIX ADVISORY WRITE pid maj:min:inode start end",
-    // the device in hexadecimal. The engine's locks are such locks.
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    const QByteArray file = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':' +
-                            QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':' +
-                            QByteArray::number(qulonglong(st.st_ino));
-    const QByteArray self = QByteArray::number(qint64(::getpid()));
-    for (int n = 0; n < 100000; ++n) {
-        const QByteArray line = locks.readLine(4096);
-        if (line.isEmpty())
-            break;
-        const QList<QByteArray> f = line.simplified().split(' ');
-        // A blocked request ("->") holds nothing.
-        if (f.size() < 8 || f.at(1) == "->" || f.at(5) != file || f.at(4) == self)
-            continue;
-        QFile comm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(f.at(4))));
-        QString name;
-        if (comm.open(QIODevice::ReadOnly))
-            name = QString::fromLocal8Bit(comm.readLine(256)).trimmed();
-        return name.isEmpty() ? QStringLiteral("süreç %1").arg(QString::fromLatin1(f.at(4)))
-                              : QStringLiteral("%1, süreç %2").arg(name, QString::fromLatin1(f.at(4)));
-    }
-#else
-    (void)hostPath;
-#endif
-    return {};
-}
-
 QString waitText(int ms)
 {
     return ms >= 1000 && ms % 1000 == 0 ? QStringLiteral("%1 saniye").arg(ms / 1000)
                                         : QStringLiteral("%1 milisaniye").arg(ms);
 }
 
-QString lockedText(const QString& hostPath)
+bool DbError::lockedOut() const
 {
-    const QString holder = lockHolder(hostPath);
-    const QString who = holder.isEmpty() ? QStringLiteral(
-                                               "başka bir program (programın başka bir penceresi, aynı dosyayı "
-                                               "kullanan başka bir bilgisayardaki program ya da bir veritabanı aracı)")
-                                         : QStringLiteral("başka bir program (%1)").arg(holder);
-    return QStringLiteral(
-               "Veritabanını %1 o sırada yazmak için kilitlemiş. %2 beklendi, kilit açılmadı. O program "
-               "işini bitirince yeniden deneyiniz.")
-        .arg(who, waitText(busyTimeout()));
+    const int primary = code_ & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+QString readOnlyText()
+{
+    return QStringLiteral("Veritabanı dosyası salt okunur; yapılan değişiklik kaydedilemez.");
 }
 
 }  // namespace zep::db

@@ -1,6 +1,9 @@
 #include "data/keys.h"
 
+#include "data/binnumbers.h"
 #include "data/db.h"
+
+#include <algorithm>
 
 namespace zep::db {
 
@@ -38,8 +41,9 @@ QString counterSequence(Counter c)
 
 QString lastRegistryNumber(Connection& c)
 {
-    return c.scalar(QStringLiteral("SELECT SonSicil FROM C_SAYI") + (c.onServer() ? QStringLiteral(" FOR UPDATE")
-                                                                                : QString()))
+    return c
+        .scalar(QStringLiteral("SELECT SonSicil FROM C_SAYI") +
+                (c.onServer() ? QStringLiteral(" FOR UPDATE") : QString()))
         .toString();
 }
 
@@ -70,10 +74,33 @@ void setCounter(Connection& c, Counter counter, qint64 value)
 
 qint64 takeKey(Connection& c, Counter counter)
 {
-    if (c.onServer())
-        return c.scalar(QStringLiteral("SELECT nextval('%1')").arg(counterSequence(counter).toLower())).toLongLong();
+    if (c.onServer()) {
+        const QString seq = counterSequence(counter).toLower();
+        const qint64 next = c.scalar(QStringLiteral("SELECT nextval('%1')").arg(seq)).toLongLong();
+        // As on the file: a person key held already (a counter behind the
+        // keys in use) is never given; the sequence moves past every key.
+        if (counter == Counter::Person &&
+            (c.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE Musteri_Key = ?"), {next}) > 0 ||
+             binHoldsKey(c, next))) {
+            const qint64 top =
+                std::max(c.scalar(QStringLiteral("SELECT coalesce(max(Musteri_Key), 0) FROM C_MUSTERI")).toLongLong(),
+                         highestBinKey(c));
+            c.scalar(QStringLiteral("SELECT setval('%1', greatest(?, (SELECT last_value FROM %1)))").arg(seq), {top});
+            return c.scalar(QStringLiteral("SELECT nextval('%1')").arg(seq)).toLongLong();
+        }
+        return next;
+    }
     Transaction tx(c);
-    const qint64 next = counterValue(c, counter) + 1;
+    qint64 next = counterValue(c, counter) + 1;
+    // A person key held already, in the registry or by a person in the
+    // recycle bin (a counter that fell behind the keys in use), is never
+    // given again: the counter moves above every key there is.
+    if (counter == Counter::Person &&
+        (c.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE Musteri_Key = ?"), {next}) > 0 ||
+         binHoldsKey(c, next)))
+        next = std::max(c.scalar(QStringLiteral("SELECT coalesce(max(Musteri_Key), 0) FROM C_MUSTERI")).toLongLong(),
+                        highestBinKey(c)) +
+               1;
     setCounter(c, counter, next);
     tx.commit();
     return next;

@@ -28,6 +28,11 @@ namespace schema {
 const std::vector<TableDef>& clubTables();
 const TableDef* clubTable(const QString& name);
 
+// Fills a file's (empty) trigram indexes from the persons, as the upgrade
+// step of its version made them (folded: the folded names and their capitals,
+// else the a-to-z capitals of the first releases).
+void fillNameIndex(Connection& c, bool folded);
+
 // The office registry's table of the site's club secrets (site/secrets.h),
 // made when the first secret is issued; nothing when it is there.
 void ensureSiteSecrets(Connection& c);
@@ -77,9 +82,6 @@ QStringList missingObjects(Connection& c);
 // Puts back what missingObjects() names, in one transaction; the name index
 // is made anew when one of its triggers was missing. Part of ensureClub.
 void rebuildMissing(Connection& c);
-
-// The indexes of the file that are the program's own, as it made them.
-QStringList programIndexes(Connection& c);
 
 // The companion's schema is the companion program's, with more tables and
 // columns than this program uses, so it is not compared whole. What is

@@ -309,21 +309,4 @@ void serverRebuildMissing(Connection& c)
     tx.commit();
 }
 
-QStringList serverProgramIndexes(Connection& c)
-{
-    int version = 0;
-    if (!versionOf(c, version).isEmpty())
-        return {};
-    const ServerObjects& expected = expectedAt(c, version);
-    QStringList out;
-    const ServerObjects have = objectsOf(c);
-    for (auto it = have.begin(); it != have.end(); ++it) {
-        const auto e = expected.constFind(it.key());
-        if (it->kind == QLatin1String("index") && e != expected.constEnd() && e->definition == it->definition)
-            out.append(it->name);
-    }
-    out.sort();
-    return out;
-}
-
 }  // namespace zep::db::schema

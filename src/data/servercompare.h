@@ -12,6 +12,5 @@ namespace zep::db::schema {
 QString serverForeignObject(Connection& c, Missing missing);
 QStringList serverMissingObjects(Connection& c);
 void serverRebuildMissing(Connection& c);
-QStringList serverProgramIndexes(Connection& c);
 
 }  // namespace zep::db::schema

@@ -115,9 +115,7 @@ const std::vector<Step>& steps()
                                "ON C_MUSTERI BEGIN "
                                "INSERT OR IGNORE INTO C_MUSTERI_ARAMA_BEKLEYEN VALUES (old.Musteri_Key); "
                                "INSERT OR IGNORE INTO C_MUSTERI_ARAMA_BEKLEYEN VALUES (new.Musteri_Key); END"));
-            c.exec(
-                QStringLiteral("INSERT INTO C_MUSTERI_ARAMA (rowid, Ad_Soyad) "
-                               "SELECT Musteri_Key, upper(Ad_Soyad) FROM C_MUSTERI WHERE Musteri_Key IS NOT NULL"));
+            fillNameIndex(c, false);
         },
         // The companion's pending notes (person/companion.h): a save or a
         // deletion notes its companion write here in its own transaction and
@@ -150,11 +148,11 @@ const std::vector<Step>& steps()
         [](Connection& c) {
             if (c.onServer())
                 c.exec(serverIndex(QStringLiteral("IX_MUSTERI_SIRA"), QStringLiteral("C_MUSTERI"),
-                                   {nameOrderKey(QStringLiteral("Ad_Soyad")), QStringLiteral("Musteri_Key"),
+                                   {nameOrderKeyOfCapitals(QStringLiteral("Ad_Soyad")), QStringLiteral("Musteri_Key"),
                                     QStringLiteral("Ad_Soyad")}));
             else
                 c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_SIRA ON C_MUSTERI(") +
-                       nameOrderKey(QStringLiteral("Ad_Soyad")) + QStringLiteral(", Musteri_Key, Ad_Soyad)"));
+                       nameOrderKeyOfCapitals(QStringLiteral("Ad_Soyad")) + QStringLiteral(", Musteri_Key, Ad_Soyad)"));
         },
         // The federation site reads the persons of one club at a time out of the office's registry.
         [](Connection& c) { c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_CLIENT ON C_MUSTERI(Client_Key)")); },
@@ -165,10 +163,10 @@ const std::vector<Step>& steps()
             const QString table = QStringLiteral("C_MUSTERI"), key = QStringLiteral("Musteri_Key");
             for (const QString& col : {QStringLiteral("E23"), QStringLiteral("E48")})
                 if (c.onServer())
-                    c.exec(serverIndex(name(col), table, {nameOrderKey(col), key}));
+                    c.exec(serverIndex(name(col), table, {nameOrderKeyOfCapitals(col), key}));
                 else
                     c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_SIRA_%1 ON C_MUSTERI(%2, Musteri_Key)")
-                               .arg(col, nameOrderKey(col)));
+                               .arg(col, nameOrderKeyOfCapitals(col)));
             for (const QString& col : {QStringLiteral("Vergi_Numarasi"), QStringLiteral("E26")})
                 if (c.onServer())
                     c.exec(serverIndex(name(col), table, {dialect::integerKey(Engine::Server, col), col, key}));
@@ -226,6 +224,79 @@ const std::vector<Step>& steps()
             c.exec(QStringLiteral("CREATE INDEX IX_DEGISIKLIK_ISLEM ON C_DEGISIKLIK(Islem_Key)"));
             c.exec(QStringLiteral("CREATE INDEX IX_DEGISIKLIK_AKTARIM ON C_DEGISIKLIK(Aktarim_Key)"));
         },
+        // Names in small letters take their Turkish place among the others
+        // (data/nameorder.h), and the name search finds IŞIK by "ISIK": the
+        // name orders are made anew with the key of the capitals, the name
+        // order index carries the two forms the search compares (so that a
+        // search walking it tests them there), the trigram index holds the
+        // folded names, and a second one their capitals, for the exact
+        // letters (one index of both columns would make every search read
+        // the postings of both). On the server the two trigram indexes are
+        // the server's, over the same two forms.
+        [](Connection& c) {
+            for (const char* ix : {"IX_MUSTERI_SIRA", "IX_MUSTERI_SIRA_E23", "IX_MUSTERI_SIRA_E48"})
+                c.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(ix)));
+            const QString name = QStringLiteral("Ad_Soyad");
+            if (c.onServer()) {
+                const QString table = QStringLiteral("C_MUSTERI"), key = QStringLiteral("Musteri_Key");
+                c.exec(serverIndex(QStringLiteral("IX_MUSTERI_SIRA"), table,
+                                   {nameOrderKey(name), key, nameFoldedExpr(name), nameCapitalsExpr(name), name}));
+                for (const QString& col : {QStringLiteral("E23"), QStringLiteral("E48")})
+                    c.exec(serverIndex(QStringLiteral("IX_MUSTERI_SIRA_") + col, table, {nameOrderKey(col), key}));
+                c.exec(QStringLiteral("DROP INDEX IF EXISTS IX_MUSTERI_ARAMA"));
+                c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_ARAMA ON C_MUSTERI USING gin ((%1) gin_trgm_ops)")
+                           .arg(nameFoldedExpr(name)));
+                c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_ARAMA_TAM ON C_MUSTERI USING gin ((%1) gin_trgm_ops)")
+                           .arg(nameCapitalsExpr(name)));
+                return;
+            }
+            c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_SIRA ON C_MUSTERI(%1, Musteri_Key, %2, %3, Ad_Soyad)")
+                       .arg(nameOrderKey(name), nameFoldedExpr(name), nameCapitalsExpr(name)));
+            for (const QString& col : {QStringLiteral("E23"), QStringLiteral("E48")})
+                c.exec(QStringLiteral("CREATE INDEX IX_MUSTERI_SIRA_%1 ON C_MUSTERI(%2, Musteri_Key)")
+                           .arg(col, nameOrderKey(col)));
+            c.exec(
+                QStringLiteral("CREATE VIRTUAL TABLE C_MUSTERI_ARAMA_TAM USING fts5(Ad_Soyad, "
+                               "tokenize='trigram case_sensitive 1')"));
+            c.exec(QStringLiteral("DELETE FROM C_MUSTERI_ARAMA"));
+            fillNameIndex(c, true);
+        },
+        // The numbers of the persons in the recycle bin, trimmed, beside the
+        // bin's rows (data/binnumbers.h): identity, licence and registry
+        // numbers are unique over the registry and the bin. And the photos
+        // whose move into or out of the photo folder an action committed but
+        // may not have finished (list/recyclebin.h), done at the next opening.
+        [](Connection& c) {
+            if (c.onServer()) {
+                c.exec(QStringLiteral(
+                    "CREATE TABLE C_SILINEN_NO (Silinen_Key bigint PRIMARY KEY, Musteri_Key bigint NOT NULL, "
+                    "Vergi_Numarasi text COLLATE \"C\", E42 text COLLATE \"C\", E26 text COLLATE \"C\")"));
+            } else {
+                c.exec(QStringLiteral(
+                    "CREATE TABLE C_SILINEN_NO (Silinen_Key INTEGER PRIMARY KEY, Musteri_Key INTEGER NOT "
+                    "NULL, Vergi_Numarasi TEXT, E42 TEXT, E26 TEXT)"));
+            }
+            c.exec(QStringLiteral("CREATE INDEX IX_SILINEN_NO_MUSTERI ON C_SILINEN_NO(Musteri_Key)"));
+            c.exec(QStringLiteral("CREATE INDEX IX_SILINEN_NO_SICIL ON C_SILINEN_NO(Vergi_Numarasi)"));
+            c.exec(QStringLiteral("CREATE INDEX IX_SILINEN_NO_TC ON C_SILINEN_NO(E42)"));
+            c.exec(QStringLiteral("CREATE INDEX IX_SILINEN_NO_LISANS ON C_SILINEN_NO(E26)"));
+            if (c.onServer()) {
+                // The bin's rows are the program's JSON.
+                c.exec(QStringLiteral(
+                    "INSERT INTO C_SILINEN_NO (Silinen_Key, Musteri_Key, Vergi_Numarasi, E42, E26) SELECT "
+                    "Silinen_Key, Musteri_Key, trim(Vergi_Numarasi), trim(CAST(Satirlar AS jsonb) #>> "
+                    "'{C_MUSTERI,0,E42}'), trim(CAST(Satirlar AS jsonb) #>> '{C_MUSTERI,0,E26}') FROM C_SILINEN"));
+                c.exec(QStringLiteral("CREATE TABLE C_FOTO_BEKLEYEN (Musteri_Key bigint PRIMARY KEY, Foto bytea)"));
+                return;
+            }
+            c.exec(
+                QStringLiteral("INSERT INTO C_SILINEN_NO (Silinen_Key, Musteri_Key, Vergi_Numarasi, E42, E26) "
+                               "SELECT Silinen_Key, Musteri_Key, trim(Vergi_Numarasi), "
+                               "trim(json_extract(Satirlar, '$.C_MUSTERI[0].E42')), "
+                               "trim(json_extract(Satirlar, '$.C_MUSTERI[0].E26')) FROM C_SILINEN "
+                               "WHERE json_valid(Satirlar)"));
+            c.exec(QStringLiteral("CREATE TABLE C_FOTO_BEKLEYEN (Musteri_Key INTEGER PRIMARY KEY, Foto BLOB)"));
+        },
     };
     return s;
 }
@@ -240,6 +311,29 @@ void ensureSiteSecrets(Connection& c)
                ? QStringLiteral(
                      "CREATE TABLE C_SITE_ANAHTAR (Durum_Key bigint PRIMARY KEY, Ozet text COLLATE \"C\" NOT NULL)")
                : QStringLiteral("CREATE TABLE C_SITE_ANAHTAR (Durum_Key INTEGER PRIMARY KEY, Ozet TEXT NOT NULL)"));
+}
+
+// Fills the (empty) trigram indexes from the persons: with the folded names
+// and, beside, their capitals (folded) or, as the first releases kept it, with
+// their a-to-z capitals alone; and drops the notes they no longer need. (The
+// server's trigram indexes are kept by the server.)
+void fillNameIndex(Connection& c, bool folded)
+{
+    const QString name = QStringLiteral("Ad_Soyad");
+    if (folded) {
+        c.exec(QStringLiteral("INSERT INTO C_MUSTERI_ARAMA (rowid, Ad_Soyad) SELECT Musteri_Key, %1 "
+                              "FROM C_MUSTERI WHERE Musteri_Key IS NOT NULL")
+                   .arg(nameFoldedExpr(name)));
+        c.exec(QStringLiteral("INSERT INTO C_MUSTERI_ARAMA_TAM (rowid, Ad_Soyad) SELECT Musteri_Key, %1 "
+                              "FROM C_MUSTERI WHERE Musteri_Key IS NOT NULL")
+                   .arg(nameCapitalsExpr(name)));
+    } else {
+        c.exec(
+            QStringLiteral("INSERT INTO C_MUSTERI_ARAMA (rowid, Ad_Soyad) "
+                           "SELECT Musteri_Key, upper(Ad_Soyad) FROM C_MUSTERI WHERE Musteri_Key IS NOT NULL"));
+    }
+    if (c.hasTable(QStringLiteral("C_MUSTERI_ARAMA_BEKLEYEN")))
+        c.exec(QStringLiteral("DELETE FROM C_MUSTERI_ARAMA_BEKLEYEN"));
 }
 
 int currentVersion()

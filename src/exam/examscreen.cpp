@@ -328,6 +328,7 @@ bool ExamScreen::storeExam(db::Connection& c, const QDate& examDate)
     // A member without a registry number stores an empty text, not a null,
     // however the field came to be empty.
     auto number = [](const QString& s) { return s.isEmpty() ? QStringLiteral("") : s; };
+    bool linkMissing = false;
     try {
         db::Transaction t(c);
         c.exec(
@@ -343,14 +344,19 @@ bool ExamScreen::storeExam(db::Connection& c, const QDate& examDate)
             QStringLiteral("update C_UYELIKSURESI set Sokak = ?, Cadde = ?, No1 = ?, Ilce = ? where Durum_Key = ?"),
             {number(form_.headRegistry), number(form_.members[0].registry), number(form_.members[1].registry),
              number(form_.members[2].registry), db::kFederationLinkKey});
-        // Without the link row the package would carry no commission: nothing of the exam is kept.
-        if (linkRows != 1) {
-            ctx_.prompts.error(text::kNoLinkRow);
-            return false;
-        }
-        t.commit();
+        // Without the link row the package would carry no commission:
+        // nothing of the exam is kept. The box shows once the transaction
+        // has rolled back, so that it does not hold the file's lock.
+        if (linkRows != 1)
+            linkMissing = true;
+        else
+            t.commit();
     } catch (const db::DbError& e) {
         ctx_.prompts.error(text::kStoreFailed + e.text());
+        return false;
+    }
+    if (linkMissing) {
+        ctx_.prompts.error(text::kNoLinkRow);
         return false;
     }
     return true;

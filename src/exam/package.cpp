@@ -36,10 +36,13 @@ QString takeDatabaseCopy(const QString& clubHost, const QString& copyHost)
             auto copy = db::Connection::open(partial, db::OpenMode::ReadWrite);
             copy->exec(QStringLiteral("PRAGMA secure_delete=ON"));
             copy->exec(QStringLiteral("DELETE FROM C_SIFRE"));
-            // Deleted persons and the persons' change history stay with the club.
-            for (const QString& table : {QStringLiteral("C_SILINEN"), QStringLiteral("C_DEGISIKLIK")})
+            // Deleted persons stay with the club, with their numbers and any
+            // photo whose move was still noted, and so does the persons'
+            // change history.
+            for (const QString& table : {QStringLiteral("C_SILINEN"), QStringLiteral("C_SILINEN_NO"),
+                                         QStringLiteral("C_FOTO_BEKLEYEN"), QStringLiteral("C_DEGISIKLIK")})
                 if (copy->hasTable(table))
-                    copy->exec(QStringLiteral("DELETE FROM ") + table);
+                    copy->exec(QStringLiteral("DELETE FROM %1").arg(table));
         }
     } catch (const db::DbError& e) {
         files::remove(partial);

@@ -60,7 +60,9 @@ void Photos::show(qint64 key)
 
 bool Photos::remove(qint64 key)
 {
-    if (!ctx_.prompts.ask(text::kPhotoDelete))
+    Question q{text::kPhotoDelete};
+    q.noByDefault = true;  // a deletion is never one Enter away
+    if (!ctx_.prompts.confirm(q))
         return false;
     files::remove(file(key));
     return true;

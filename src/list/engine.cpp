@@ -118,6 +118,39 @@ qint64 EngineStatement::integer(int column) const
     return sqlite3_column_int64(st_, column);
 }
 
+double EngineStatement::real(int column) const
+{
+    if (server_)
+        return at(column).toDouble();
+    return sqlite3_column_double(st_, column);
+}
+
+int EngineStatement::type(int column) const
+{
+    if (server_) {
+        // The server's value in the file's kinds, so that it binds back as
+        // the same type.
+        const QVariant& v = at(column);
+        if (v.isNull())
+            return SQLITE_NULL;
+        switch (v.typeId()) {
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Bool:
+                return SQLITE_INTEGER;
+            case QMetaType::Double:
+                return SQLITE_FLOAT;
+            case QMetaType::QByteArray:
+                return SQLITE_BLOB;
+            default:
+                return SQLITE_TEXT;
+        }
+    }
+    return sqlite3_column_type(st_, column);
+}
+
 bool EngineStatement::isNull(int column) const
 {
     if (server_)

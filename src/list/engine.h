@@ -35,6 +35,9 @@ public:
     bool next();
 
     qint64 integer(int column) const;
+    double real(int column) const;
+    // SQLITE_NULL, SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT or SQLITE_BLOB.
+    int type(int column) const;
     bool isNull(int column) const;
     bool isText(int column) const;
     // Valid until the next step.

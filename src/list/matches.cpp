@@ -1,5 +1,7 @@
 #include "list/matches.h"
 
+#include "core/text.h"
+#include "data/dialect.h"
 #include "data/nameorder.h"
 #include "list/engine.h"
 #include "list/search.h"
@@ -8,25 +10,87 @@
 
 namespace zep::list {
 
-std::vector<qint64> indexMatches(db::Connection& c, const QString& name)
+namespace {
+
+std::vector<qint64> matchesOf(db::Connection& c, const QString& index, const QVariant& phrase)
 {
-    if (c.onServer()) {
-        // The server's trigram index serves the search's own condition.
-        const Condition cond = searchCondition({name, {}}, NamePath::Scan, db::Engine::Server);
-        EngineStatement st(c, QStringLiteral("SELECT Musteri_Key FROM C_MUSTERI WHERE ") + cond.sql +
-                                  QStringLiteral(" ORDER BY Musteri_Key"));
-        st.bind(cond.params);
-        std::vector<qint64> keys;
-        while (st.next())
-            keys.push_back(st.integer(0));
-        return keys;
-    }
-    EngineStatement st(c, QStringLiteral("SELECT rowid FROM C_MUSTERI_ARAMA WHERE C_MUSTERI_ARAMA MATCH ?"));
-    st.bind({indexMatchValue(name)});
+    EngineStatement st(c, QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?").arg(index));
+    st.bind({phrase});
     std::vector<qint64> keys;
     while (st.next())
         keys.push_back(st.integer(0));
     return keys;
+}
+
+}  // namespace
+
+// The server's trigram indexes serve the conditions of the two forms.
+std::vector<qint64> serverMatches(db::Connection& c, const Condition& cond)
+{
+    EngineStatement st(c, QStringLiteral("SELECT Musteri_Key FROM C_MUSTERI WHERE ") + cond.sql +
+                              QStringLiteral(" ORDER BY Musteri_Key"));
+    st.bind(cond.params);
+    std::vector<qint64> keys;
+    while (st.next())
+        keys.push_back(st.integer(0));
+    return keys;
+}
+
+std::vector<qint64> indexMatches(db::Connection& c, const QString& name)
+{
+    if (c.onServer())
+        return serverMatches(c, searchCondition({name, {}}, NamePath::Scan, db::Engine::Server));
+    return matchesOf(c, QStringLiteral("C_MUSTERI_ARAMA"), indexMatchValue(name));
+}
+
+std::vector<qint64> exactIndexMatches(db::Connection& c, const QString& name)
+{
+    if (c.onServer())
+        return serverMatches(c, exactCondition(name));
+    return matchesOf(c, QStringLiteral("C_MUSTERI_ARAMA_TAM"), exactMatchValue(name));
+}
+
+Walked walkNameOrder(db::Connection& c, const QString& name, const QString& number)
+{
+    const Condition exact = exactCondition(name);
+    const Condition found = searchCondition({name, number}, NamePath::Scan, c.engine());
+    // The server gives the exact test as true or false, the file as 1 or 0.
+    const QString exactColumn =
+        c.onServer() ? QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(exact.sql) : exact.sql;
+    EngineStatement st(c, QStringLiteral("SELECT Musteri_Key, ") + exactColumn +
+                              QStringLiteral(" FROM C_MUSTERI WHERE ") + found.sql + QStringLiteral(" ORDER BY ") +
+                              db::dialect::orderTerm(c.engine(), db::nameOrderKey(QStringLiteral("Ad_Soyad"))) +
+                              QStringLiteral(", Musteri_Key"));
+    st.bind(exact.params + found.params);
+    Walked w;
+    while (st.next()) {
+        w.keys.push_back(st.integer(0));
+        w.exact.push_back(st.integer(1) != 0 ? 1 : 0);
+    }
+    return w;
+}
+
+void exactFirst(std::vector<qint64>& keys, const std::vector<char>& exact)
+{
+    std::vector<qint64> rest;
+    size_t at = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (exact[i])
+            keys[at++] = keys[i];
+        else
+            rest.push_back(keys[i]);
+    }
+    std::copy(rest.begin(), rest.end(), keys.begin() + qsizetype(at));
+}
+
+void exactFirst(std::vector<qint64>& keys, const std::vector<qint64>& exactKeys)
+{
+    if (exactKeys.empty())
+        return;
+    std::vector<char> exact(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        exact[i] = std::binary_search(exactKeys.begin(), exactKeys.end(), keys[i]) ? 1 : 0;
+    exactFirst(keys, exact);
 }
 
 QByteArray keyArray(db::Engine engine, const qint64* keys, qsizetype count)
@@ -48,10 +112,13 @@ std::vector<qint64> withNumber(db::Connection& c, const std::vector<qint64>& key
 {
     if (keys.empty())
         return {};
-    EngineStatement st(c, QStringLiteral("SELECT m.Musteri_Key FROM json_each(?) AS j CROSS JOIN C_MUSTERI AS m "
-                                         "ON m.Musteri_Key = j.value "
-                                         "WHERE m.Vergi_Numarasi LIKE CAST(? AS TEXT) ESCAPE '\\'"));
-    st.bind({keyArray(c.engine(), keys.data(), qsizetype(keys.size())), containsPattern(number)});
+    EngineStatement st(c, QStringLiteral("SELECT m.Musteri_Key FROM ") + db::dialect::keyListJoin(c.engine()) +
+                              (c.onServer() ? QStringLiteral(" WHERE upper(m.Vergi_Numarasi) LIKE CAST(? AS TEXT) "
+                                                             "ESCAPE '\\'")
+                                            : QStringLiteral(" WHERE m.Vergi_Numarasi LIKE CAST(? AS TEXT) ESCAPE "
+                                                             "'\\'")));
+    st.bind({keyArray(c.engine(), keys.data(), qsizetype(keys.size())),
+             c.onServer() ? asciiUpper(containsPattern(number)) : containsPattern(number)});
     std::vector<qint64> out;
     while (st.next())
         out.push_back(st.integer(0));
@@ -64,9 +131,8 @@ void sortByOrder(db::Connection& c, std::vector<qint64>& keys, const SortOrder& 
         return;
     // The key expressions name the person's columns plainly; none of them is
     // a column of json_each.
-    EngineStatement st(c, QStringLiteral("SELECT m.Musteri_Key FROM json_each(?) AS j CROSS JOIN C_MUSTERI AS m "
-                                         "ON m.Musteri_Key = j.value ORDER BY ") +
-                              orderByClause(order, c.engine()));
+    EngineStatement st(c, QStringLiteral("SELECT m.Musteri_Key FROM ") + db::dialect::keyListJoin(c.engine()) +
+                              QStringLiteral(" ORDER BY ") + orderByClause(order, c.engine()));
     st.bind({keyArray(c.engine(), keys.data(), qsizetype(keys.size()))});
     std::vector<qint64> out;
     out.reserve(keys.size());

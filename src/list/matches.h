@@ -13,9 +13,27 @@
 // the grid reads its pages by key from that list.
 namespace zep::list {
 
-// The keys of the persons whose names hold the criterion, ascending. Exact
-// while the index is in step (refreshNameIndex()). Throws DbError.
+// The keys of the persons whose names hold the criterion, its letters folded
+// (list/search.h), ascending. Exact while the index is in step
+// (refreshNameIndex()). Throws DbError.
 std::vector<qint64> indexMatches(db::Connection& c, const QString& name);
+// Those whose names hold the criterion's own letters, ascending. Throws DbError.
+std::vector<qint64> exactIndexMatches(db::Connection& c, const QString& name);
+
+// The persons of the criteria found by one walk along the name order
+// (IX_MUSTERI_SIRA, which holds the folded names and their capitals), in that
+// order, and which of them have the name criterion's own letters; for names
+// the trigram index cannot serve, and for files without it. Throws DbError.
+struct Walked {
+    std::vector<qint64> keys;
+    std::vector<char> exact;  // beside each key
+};
+Walked walkNameOrder(db::Connection& c, const QString& name, const QString& number);
+
+// Puts the persons with the exact letters before the others, keeping the
+// order within each part. exactKeys: ascending.
+void exactFirst(std::vector<qint64>& keys, const std::vector<qint64>& exactKeys);
+void exactFirst(std::vector<qint64>& keys, const std::vector<char>& exact);
 
 // Those of the keys whose registry number holds the criterion. Throws DbError.
 std::vector<qint64> withNumber(db::Connection& c, const std::vector<qint64>& keys, const QString& number);

@@ -22,9 +22,6 @@ namespace {
 const QString kMarked = QStringLiteral("ş");
 const QString kUnmarked = QStringLiteral("o");
 
-// The person's detail rows, removed in this order before the person; the
-// licence rows (F_LNC) are kept.
-const char* const kDetailTables[] = {"F_SEM", "F_DER", "F_GOR", "F_KUSAK", "F_ANT", "F_HAKEM"};
 }  // namespace
 
 void ensureCache(db::Connection& c)
@@ -133,44 +130,75 @@ bool PersonList::notesInStep()
 PersonList::Plan PersonList::plan(bool forGrid)
 {
     Plan p;
+    if (criteria_.name.isEmpty()) {
+        p.page = searchCondition(criteria_, NamePath::Scan, c_.engine());
+        p.whole = p.page;
+        return p;
+    }
     if (hasIndex_ < 0)
         hasIndex_ = hasNameIndex(c_) ? 1 : 0;  // the schema does not change while the program runs
-    // The file's trigram path; on a server the search's condition is served by
-    // the server's own trigram index, whose planner chooses it.
+    std::vector<qint64> found;
+    bool fromIndex = false;
+    // The file's trigram path; on a server the walk below is served by the
+    // server's own trigram index, which its planner chooses.
     if (!c_.onServer() && useNameIndex_ && hasIndex_ == 1 && nameCanUseIndex(criteria_.name) && notesInStep()) {
         try {
             // One pass over the index gives the persons, and so the count.
-            std::vector<qint64> matches = indexMatches(c_, criteria_.name);
+            found = indexMatches(c_, criteria_.name);
             // The engine learns of another program's commits when a statement
             // starts reading; one seen only now may have left notes.
             if (fileStamp(c_) != notesApplied_) {
                 if (!notesInStep())
                     throw db::DbError(QString());
-                matches = indexMatches(c_, criteria_.name);
+                found = indexMatches(c_, criteria_.name);
             }
             p.whole = searchCondition(criteria_, NamePath::Index, c_.engine());
-            if (forGrid && pagePathFor(qint64(matches.size())) == NamePath::Index) {
-                if (!criteria_.number.isEmpty())
-                    matches = withNumber(c_, matches, criteria_.number);
-                if (sort_.isDefault())
-                    order_.sort(c_, matches, fileStamp(c_));
-                else
-                    sortByOrder(c_, matches, sort_);
-                p.keys = QList<qint64>(matches.begin(), matches.end());
-                p.byKeys = true;
-                p.knownCount = p.keys.size();
-                return p;
-            }
-            p.page = searchCondition(criteria_, NamePath::Scan, c_.engine());
-            if (criteria_.number.isEmpty())
-                p.knownCount = qint64(matches.size());  // the index is in step: its matches are the persons
-            return p;
+            // Many persons of a registry number as well are found by walking
+            // the names, which tests both at once.
+            fromIndex = criteria_.number.isEmpty() || pagePathFor(qint64(found.size())) == NamePath::Index;
         } catch (const db::DbError&) {
             // an index that cannot be read: scan
         }
     }
-    p.page = searchCondition(criteria_, NamePath::Scan, c_.engine());
-    p.whole = p.page;
+    if (!fromIndex)
+        p.whole = searchCondition(criteria_, NamePath::Scan, c_.engine());
+    if (!forGrid)
+        return p;
+
+    std::vector<qint64> exact;
+    std::vector<char> exactBeside;
+    bool inNameOrder = false;
+    if (fromIndex) {
+        if (!criteria_.number.isEmpty())
+            found = withNumber(c_, found, criteria_.number);
+        if (sort_.isDefault() && exactMayDiffer(criteria_.name))
+            exact = exactIndexMatches(c_, criteria_.name);
+    } else {
+        Walked w = walkNameOrder(c_, criteria_.name, criteria_.number);
+        found = std::move(w.keys);
+        exactBeside = std::move(w.exact);
+        inNameOrder = true;
+    }
+    p.knownCount = qint64(found.size());
+    p.hasFound = true;
+    p.found = found;
+    if (inNameOrder)
+        std::sort(p.found.begin(), p.found.end());
+    if (sort_.isDefault()) {
+        if (inNameOrder)
+            exactFirst(found, exactBeside);
+        else if (found.size() > 1) {
+            order_.sort(c_, found, fileStamp(c_));
+            exactFirst(found, exact);
+        }
+    } else if (pagePathFor(qint64(found.size())) == NamePath::Index) {
+        sortByOrder(c_, found, sort_);
+    } else {
+        p.page = searchCondition(criteria_, NamePath::Scan, c_.engine());
+        return p;
+    }
+    p.keys = QList<qint64>(found.begin(), found.end());
+    p.byKeys = true;
     return p;
 }
 
@@ -191,6 +219,8 @@ void PersonList::research(qint64 keepKey)
     const int loaded = keepKey != 0 ? model_.rowCount() : 0;
     markedKeys_.clear();
     current_ = -1;
+    hasFound_ = false;
+    found_ = {};
     if (!criteriaFit(criteria_)) {
         model_.close();
         emit resultChanged();
@@ -209,6 +239,8 @@ void PersonList::research(qint64 keepKey)
         // After the pages: a statement has read the file, so the engine knows
         // of every commit made since the last search.
         countMarked(p);
+        hasFound_ = p.hasFound;
+        found_ = std::move(p.found);
     } catch (const db::DbError& e) {
         model_.close();  // no result rather than the last one under new criteria
         emit resultChanged();
@@ -241,17 +273,15 @@ void PersonList::countMarked(const Plan& p)
         markedCount_ = allMarked_;
         return;
     }
-    if (p.byKeys) {
-        // The few persons found against the marked ones, without searching
-        // the trigram index a second time.
-        std::vector<qint64> found(p.keys.begin(), p.keys.end());
-        std::sort(found.begin(), found.end());
+    if (p.hasFound) {
+        // The persons found against the marked ones, without searching the
+        // names a second time.
         EngineStatement st(c_,
                            QStringLiteral("SELECT Musteri_Key FROM C_MUSTERI WHERE Klup_Yetkilisi = CAST(? AS TEXT)"));
         st.bind({kMarked});
         qint64 n = 0;
         while (st.next())
-            if (std::binary_search(found.begin(), found.end(), st.integer(0)))
+            if (std::binary_search(p.found.begin(), p.found.end(), st.integer(0)))
                 ++n;
         markedCount_ = n;
         return;
@@ -272,6 +302,8 @@ void PersonList::close()
 {
     typing_.stop();
     markedCount_ = 0;
+    hasFound_ = false;
+    found_ = {};
     model_.close();
     current_ = -1;
     markedKeys_.clear();
@@ -340,7 +372,13 @@ bool PersonList::setAllMarks(bool checked)
     runPendingSearch();
     if (!isOpen() || count() == 0 || !marksWritable())
         return false;
-    const Condition cond = searchCondition(criteria_, NamePath::Scan, c_.engine());
+    // The persons a name found are those of the result, by key; the others
+    // by the condition.
+    Condition cond = searchCondition(criteria_, NamePath::Scan, c_.engine());
+    if (hasFound_) {
+        cond.sql = QStringLiteral("Musteri_Key IN (") + db::dialect::keyListQuery(c_.engine()) + u')';
+        cond.params = {db::dialect::keyListValue(c_.engine(), QList<qint64>(found_.begin(), found_.end()))};
+    }
     db::Params params{checked ? kMarked : kUnmarked};
     params << cond.params;
     try {
@@ -416,51 +454,16 @@ QString PersonList::today() const
     return dates::format(ctx_.clock.today());
 }
 
-void PersonList::KayitSil()
-{
-    if (!checkLaunch(texts::kSearchFirstDelete))
-        return;
-    const qint64 key = currentKey();
-    const QString name = model_.textAt(current_, PersonResultModel::AdSoyad);
-    if (!ctx_.prompts.confirm(Question{name.left(35) + texts::kDeleteQuestionTail}))
-        return;
-    if (photoFolder_.isEmpty())
-        photoFolder_ = ctx_.dataFolder();
-    const QString photo = ctx_.host(joinLogical(photoFolder_, QStringLiteral("R%1.jpg").arg(key)));
-    bool noted = false;
-    try {
-        db::Transaction tx(c_);
-        // Kept whole before it goes, so that the deletion can be undone.
-        RecycleBin(ctx_, c_).keep(key, photo);
-        for (const char* table : kDetailTables)
-            c_.exec(QStringLiteral("DELETE FROM %1 WHERE Musteri_Key = ?").arg(QLatin1String(table)), {key});
-        c_.exec(QStringLiteral("DELETE FROM C_MUSTERI WHERE Musteri_Key = ?"), {key});
-        noted = person::notePendingRemoval(ctx_, c_, key);
-        tx.commit();
-    } catch (const db::DbError& e) {
-        ctx_.prompts.error(texts::kDeleteFailed + e.text());
-        return;
-    }
-    try {
-        // A note that cannot be cleared now is carried out again at the next
-        // opening, which finds the member row gone and does nothing.
-        if (person::ViodanSil(ctx_, key) && noted)
-            person::clearPending(c_, key);
-    } catch (const db::DbError&) {
-    }
-    if (!photo.isEmpty())
-        files::remove(photo);
-    research(key);
-    ctx_.prompts.plain(texts::kDeleted);
-}
-
 void PersonList::registryReport()
 {
     runPendingSearch();
     if (!checkLaunch(texts::kSearchFirst))
         return;
     UretKey_Hesapla();
-    QString title = ctx_.prompts.titleEntry(TitleDialog::Registry);
+    const std::optional<QString> typed = ctx_.prompts.titleEntry(TitleDialog::Registry);
+    if (!typed)
+        return;  // "İptal": nothing is printed
+    QString title = *typed;
     if (title.isEmpty())
         title = ctx_.edition.sportName + texts::kRegistryTitleTail;
     if (hooks_.registryReport)
@@ -473,9 +476,11 @@ void PersonList::generalReport()
     if (!checkLaunch(texts::kSearchFirst))
         return;
     UretKey_Hesapla();
-    QString title = ctx_.prompts.titleEntry(TitleDialog::GeneralList);
-    if (ctx_.edition.clubMode())
-        return;  // club installations print no general list
+    const std::optional<QString> typed = ctx_.prompts.titleEntry(TitleDialog::GeneralList);
+    // "İptal" prints nothing; club installations print no general list.
+    if (!typed || ctx_.edition.clubMode())
+        return;
+    QString title = *typed;
     if (title.isEmpty())
         title = ctx_.edition.sportName + texts::kGeneralTitleTail;
     if (hooks_.generalReport)
@@ -525,8 +530,14 @@ void PersonList::exportSheet(SheetKind kind)
         if (ctx_.prompts.confirm(q))
             set = personSet();
     }
-    // In the order the grid shows.
+    // In the order the grid shows: in the opening order the persons with the
+    // name criterion's own letters first.
     set.orderBy = orderByClause(sort_, c_.engine());
+    if (sort_.isDefault() && !criteria_.name.isEmpty() && exactMayDiffer(criteria_.name)) {
+        const Condition exact = exactCondition(criteria_.name);
+        set.orderBy = QStringLiteral("CASE WHEN %1 THEN 0 ELSE 1 END, ").arg(exact.sql) + set.orderBy;
+        set.params << exact.params;  // after the condition's, as the statement reads them
+    }
     FileRequest request;
     request.title = texts::kExportTitle;
     request.filter = texts::kExportFilter;
@@ -537,15 +548,31 @@ void PersonList::exportSheet(SheetKind kind)
         return;
     if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
         path += QStringLiteral(".xlsx");
+    // Reading the rows and writing them each take half of the progress.
+    std::unique_ptr<Progress> progress = ctx_.prompts.progress(texts::kExporting);
+    bool cancelled = false;
     reports::Sheet sheet;
     try {
-        sheet = kind == SheetKind::Persons ? reports::personSheet(c_, set) : reports::generalListSheet(c_, set);
+        const reports::SheetProgress reading = [&](qint64 done, qint64 total) {
+            return progress->step(done, 2 * total);
+        };
+        sheet = kind == SheetKind::Persons ? reports::personSheet(c_, set, reading, &cancelled)
+                                           : reports::generalListSheet(c_, set, reading, &cancelled);
     } catch (const db::DbError& e) {
+        progress.reset();
         ctx_.prompts.error(texts::kSearchFailed + e.text());
         return;
     }
     QString error;
-    if (!reports::writeXlsx(sheet, path, &error)) {
+    const bool written =
+        !cancelled &&
+        reports::writeXlsx(
+            sheet, path, &error, [&](qint64 done, qint64 total) { return progress->step(total + done, 2 * total); },
+            &cancelled);
+    progress.reset();
+    if (cancelled)
+        return;
+    if (!written) {
         ctx_.prompts.error(texts::kExportFailed + error);
         return;
     }

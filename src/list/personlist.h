@@ -125,6 +125,10 @@ public:
 
     // "Kayıt Sil" on the current row.
     void KayitSil();
+    // "İşaretlileri Sil": every marked person of the result, after one
+    // question that gives their number, in one transaction, each into the
+    // recycle bin.
+    void deleteMarked();
     // "Sicil Raporu", "Genel Rapor" and the exam button.
     void registryReport();
     void generalReport();
@@ -142,15 +146,18 @@ signals:
 
 private:
     // The conditions of the current criteria: one for the grid's pages, one
-    // for counting and for reading the keys, and the count when the index
-    // alone gives it; or, when the index found few persons, those persons in
-    // the list's order (byKeys), which the grid pages through by key.
+    // for counting and for reading the keys, and the count when the search
+    // gave it; or the persons found in the grid's order (byKeys), which the
+    // grid pages through by key. A name criterion finds its persons first
+    // (found: their keys, ascending).
     struct Plan {
         Condition page;
         Condition whole;
         qint64 knownCount = -1;
         bool byKeys = false;
         QList<qint64> keys;
+        bool hasFound = false;
+        std::vector<qint64> found;
     };
     // forGrid: the grid's pages are wanted, not only the whole condition.
     Plan plan(bool forGrid = true);
@@ -160,6 +167,12 @@ private:
     // told that marks are not kept there.
     bool marksWritable();
     void research(qint64 keepKey);
+    // Deletes the persons (each kept in the recycle bin first) in one
+    // transaction; false, with the user told and nothing changed, when it
+    // fails. photos: the photo files to remove once the deletion stands.
+    bool removePersons(const QList<qint64>& keys, QStringList& photos);
+    // After a deletion: the companion's members removed, the photos deleted.
+    void removed(const QList<qint64>& keys, const QStringList& photos);
     void countMarked(const Plan& p);
     enum class SheetKind { Persons, GeneralList };
     void exportSheet(SheetKind kind);
@@ -184,6 +197,10 @@ private:
     // The list's order of every person, for sorting the index's matches.
     ListOrder order_;
     SortOrder sort_;
+    // The persons of the last search found by a name criterion, ascending
+    // (hasFound_), for the select-all box.
+    bool hasFound_ = false;
+    std::vector<qint64> found_;
     qint64 markedCount_ = 0;
     qint64 allMarked_ = 0;
     FileStamp marksStamp_;

@@ -3,20 +3,25 @@
 #include "core/context.h"
 #include "core/dates.h"
 #include "core/files.h"
+#include "core/numbers.h"
 #include "core/paths.h"
+#include "data/binnumbers.h"
 #include "data/db.h"
 #include "data/keys.h"
 #include "data/rowjson.h"
 #include "data/rows.h"
 #include "data/schema.h"
 #include "person/companion.h"
+#include "person/photomoves.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSqlField>
+#include <algorithm>
 #include <optional>
 
 namespace zep::list {
@@ -35,11 +40,14 @@ const QString kKeyTaken =
     QStringLiteral("Kişinin kayıt anahtarı (%1) şimdi başka bir kişide (%2); kayıt geri alınamaz ...!");
 const QString kNumberTaken =
     QStringLiteral("Kişinin sicil numarası (%1) şimdi başka bir kişide (%2); kayıt geri alınamaz ...!");
+const QString kIdentityTaken =
+    QStringLiteral("Kişinin T.C. Kimlik Numarası (%1) şimdi başka bir kişide (%2); kayıt geri alınamaz ...!");
+const QString kLicenceTaken =
+    QStringLiteral("Kişinin lisans numarası (%1) şimdi başka bir kişide (%2); kayıt geri alınamaz ...!");
 const QString kRestoreFailed = QStringLiteral("Kayıt geri alınamadı ...!\r");
 const QString kNotInBin = QStringLiteral("Bu kayıt silinen kayıtlar arasında artık yok ...!");
 const QString kReadOnly = QStringLiteral("Veritabanı salt okunur açık; kayıt geri alınamaz ...!");
 const QString kUnreadable = QStringLiteral("Silinen kaydın bilgileri okunamıyor.");
-const QString kPhotoFailed = QStringLiteral("Kişinin fotoğrafı yazılamadı; kayıt geri alınmadı ...!");
 
 // The row's values under the table's own column names; names the table does
 // not have are dropped.
@@ -54,10 +62,8 @@ QVariantMap valuesFor(db::Connection& c, const QString& table, const QJsonObject
     return out;
 }
 
-QString photoOf(Context& ctx, qint64 key)
-{
-    return ctx.host(joinLogical(ctx.dataFolder(), QStringLiteral("R%1.jpg").arg(key)));
-}
+// A restore refused by its checks inside its transaction.
+struct Refused {};
 
 }  // namespace
 
@@ -101,11 +107,31 @@ void RecycleBin::keep(qint64 key, const QString& photoHost)
         if (!m->photo.isEmpty())
             memberPhoto = m->photo;
     }
-    c_.exec(QStringLiteral("INSERT INTO C_SILINEN (Musteri_Key, Ad_Soyad, Vergi_Numarasi, Silinme, Kullanici, "
-                           "Satirlar, Foto, Uye, UyeFoto) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {key, person->value(QStringLiteral("Ad_Soyad")), person->value(QStringLiteral("Vergi_Numarasi")),
-             ctx_.clock.now().toString(kTimeFormat), ctx_.session.userName,
-             QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)), photo, member, memberPhoto});
+    const qint64 binKey =
+        c_.scalar(QStringLiteral("INSERT INTO C_SILINEN (Musteri_Key, Ad_Soyad, Vergi_Numarasi, Silinme, "
+                                 "Kullanici, Satirlar, Foto, Uye, UyeFoto) VALUES (?, ?, ?, ?, ?, ?, ?, "
+                                 "?, ?) RETURNING Silinen_Key"),
+                  {key, person->value(QStringLiteral("Ad_Soyad")), person->value(QStringLiteral("Vergi_Numarasi")),
+                   ctx_.clock.now().toString(kTimeFormat), ctx_.session.userName,
+                   QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)), photo, member, memberPhoto})
+            .toLongLong();
+    // Its numbers stay its own while it is in the bin.
+    db::keepBinNumbers(c_, binKey, key, db::text(*person, QStringLiteral("Vergi_Numarasi")),
+                       db::text(*person, QStringLiteral("E42")), db::text(*person, QStringLiteral("E26")));
+    // The photo file goes after the commit; the note finishes it after a stop.
+    if (!photoHost.isEmpty())
+        person::notePhotoRemoval(c_, key);
+}
+
+void RecycleBin::afterDeletion(qint64 key, const QString& photoHost)
+{
+    if (!photoHost.isEmpty())
+        files::remove(photoHost);
+    try {
+        person::finishPhotoMove(ctx_, c_, key);
+    } catch (const db::DbError& e) {
+        qWarning("recycle bin: the photo of %lld stays noted: %s", key, qPrintable(e.text()));
+    }
 }
 
 QList<DeletedPerson> RecycleBin::list()
@@ -136,6 +162,7 @@ int RecycleBin::purge()
     const QString firstKept = ctx_.clock.today().addDays(-kKeepDays).toString(QStringLiteral("yyyy-MM-dd"));
     db::Transaction tx(c_);
     const int removed = c_.exec(QStringLiteral("DELETE FROM C_SILINEN WHERE Silinme < ?"), {firstKept});
+    db::dropOrphanBinNumbers(c_);
     tx.commit();
     return removed;
 }
@@ -169,57 +196,45 @@ bool RecycleBin::restore(qint64 id)
         return false;
     }
     const QJsonObject person = personRows.at(0).toObject();
-    const QVariant number = db::valueFromJson(person.value(QStringLiteral("Vergi_Numarasi")));
-    try {
-        // Checked before anything is written, each with its own reason.
-        if (const auto holder =
-                c_.first(QStringLiteral("SELECT Ad_Soyad FROM C_MUSTERI WHERE Musteri_Key = ?"), {key})) {
-            ctx_.prompts.warning(kKeyTaken.arg(key).arg(db::text(*holder, QStringLiteral("Ad_Soyad"))));
-            return false;
-        }
-        if (!number.toString().trimmed().isEmpty()) {
-            if (const auto holder = c_.first(
-                    QStringLiteral("SELECT Ad_Soyad FROM C_MUSTERI WHERE Vergi_Numarasi = ? ORDER BY Musteri_Key"),
-                    {number})) {
-                ctx_.prompts.warning(
-                    kNumberTaken.arg(number.toString(), db::text(*holder, QStringLiteral("Ad_Soyad"))));
-                return false;
-            }
-        }
-    } catch (const db::DbError& e) {
-        ctx_.prompts.error(kRestoreFailed + e.text());
-        return false;
-    }
-
-    // The photo is written under a name of its own first and put in place
-    // once the rows are committed, so a failure leaves no photo behind and
-    // a photo that cannot be written leaves the person in the bin.
+    auto columnText = [&](const char* column) {
+        return db::valueFromJson(person.value(QLatin1String(column))).toString();
+    };
+    const QString number = columnText("Vergi_Numarasi");
+    const QString identity = columnText("E42");
+    const QString licence = columnText("E26");
     const QByteArray photo = bin->value(QStringLiteral("Foto")).toByteArray();
-    const QString photoHost = photoOf(ctx_, key);
-    const QString partial = photoHost.isEmpty() ? QString() : photoHost + QStringLiteral(".part");
-    if (!photo.isEmpty()) {
-        QFile f(partial);
-        if (partial.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            f.write(photo) != photo.size() || !f.flush()) {
-            f.close();
-            if (!partial.isEmpty())
-                files::remove(partial);
-            ctx_.prompts.error(kPhotoFailed);
-            return false;
-        }
-    }
 
     std::optional<person::MemberCopy> member;
     if (!bin->value(QStringLiteral("Uye")).isNull()) {
         member = person::MemberCopy{db::text(*bin, QStringLiteral("Uye")),
                                     bin->value(QStringLiteral("UyeFoto")).toByteArray()};
     }
+    // The checks and the writes in one transaction, so another desk cannot
+    // take the key or a number between them; what refuses is told once the
+    // transaction has ended, so that no message holds the file's lock.
+    QString refusal;
     bool noted = false;
     try {
         db::Transaction tx(c_);
+        if (c_.count(QStringLiteral("SELECT count(*) FROM C_SILINEN WHERE Silinen_Key = ?"), {id}) == 0) {
+            refusal = kNotInBin;
+        } else if (const auto holder =
+                       c_.first(QStringLiteral("SELECT Ad_Soyad FROM C_MUSTERI WHERE Musteri_Key = ?"), {key})) {
+            refusal = kKeyTaken.arg(key).arg(db::text(*holder, QStringLiteral("Ad_Soyad")));
+        } else if (const auto n = db::registryHolder(c_, db::PersonNumber::Registry, number)) {
+            refusal = kNumberTaken.arg(number, *n);
+        } else if (const auto i = db::registryHolder(c_, db::PersonNumber::Identity, identity)) {
+            refusal = kIdentityTaken.arg(identity, *i);
+        } else if (const auto l = db::registryHolder(c_, db::PersonNumber::Licence, licence)) {
+            refusal = kLicenceTaken.arg(licence, *l);
+        }
+        if (!refusal.isEmpty())
+            throw Refused{};
+
         QVariantMap values = valuesFor(c_, QStringLiteral("C_MUSTERI"), person);
         values.insert(QStringLiteral("Musteri_Key"), key);
         db::insertRow(c_, QStringLiteral("C_MUSTERI"), values);
+        qint64 highestDetail = 0;
         for (const QString& table : detailTables()) {
             const db::TableDef* def = db::schema::clubTable(table);
             const QString keyColumn = QLatin1String(def->primaryKey);
@@ -231,24 +246,49 @@ bool RecycleBin::restore(qint64 id)
                 if (c_.count(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?").arg(table, keyColumn),
                              {values.value(keyColumn)}) > 0)
                     values.insert(keyColumn, db::takeKey(c_, db::Counter::Detail));
+                highestDetail = std::max(highestDetail, values.value(keyColumn).toLongLong());
                 db::insertRow(c_, table, values);
             }
         }
+        // The counters end above every key and number in use, the person's
+        // own included (a bin row can come from a file whose counters were
+        // behind).
+        if (db::counterValue(c_, db::Counter::Person) < key)
+            db::setCounter(c_, db::Counter::Person, key);
+        if (db::counterValue(c_, db::Counter::Detail) < highestDetail)
+            db::setCounter(c_, db::Counter::Detail, highestDetail);
+        const QString trimmed = number.trimmed();
+        if (!trimmed.isEmpty() && !trimmed.contains(QRegularExpression(QStringLiteral("[^0-9]")))) {
+            const QString last = c_.scalar(QStringLiteral("SELECT SonSicil FROM C_SAYI")).toString();
+            const auto counter = numbers::parseInteger(last);
+            if ((counter || last.trimmed().isEmpty()) && counter.value_or(0) < trimmed.toLongLong())
+                c_.exec(QStringLiteral("UPDATE C_SAYI SET SonSicil = ?"),
+                        {numbers::zeroPadded(trimmed.toLongLong(), 7)});
+        }
         c_.exec(QStringLiteral("DELETE FROM C_SILINEN WHERE Silinen_Key = ?"), {id});
+        db::dropBinNumbers(c_, id);
+        // The photo goes in place after the commit; the note finishes that
+        // at the next opening when the program stops in between.
+        if (!photo.isEmpty())
+            person::notePhotoPut(c_, key, photo);
         if (member)
             noted = person::notePendingRestore(ctx_, c_, key, *member);
         tx.commit();
+    } catch (const Refused&) {
+        ctx_.prompts.warning(refusal);
+        return false;
     } catch (const db::DbError& e) {
-        if (!partial.isEmpty())
-            files::remove(partial);
         ctx_.prompts.error(kRestoreFailed + e.text());
         return false;
     }
+    if (afterCommit)
+        afterCommit(key);
     if (!photo.isEmpty()) {
-        // Whatever lies under the name belongs to no person: the key was free.
-        if (!files::remove(photoHost) || !files::rename(partial, photoHost)) {
-            files::remove(partial);
-            qWarning("recycle bin: the photo of %lld could not be put in place", key);
+        try {
+            if (!person::finishPhotoMove(ctx_, c_, key))
+                qWarning("recycle bin: the photo of %lld could not be put in place; the next opening tries again", key);
+        } catch (const db::DbError& e) {
+            qWarning("recycle bin: the photo of %lld stays noted: %s", key, qPrintable(e.text()));
         }
     }
     if (member) {

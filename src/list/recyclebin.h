@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace zep {
 struct Context;
@@ -40,6 +41,9 @@ public:
     // (which may be missing). Throws DbError. A file without the bin (one the
     // program only reads) keeps nothing.
     void keep(qint64 key, const QString& photoHost);
+    // After the deletion's commit: the person's photo file goes (the note
+    // keep() wrote finishes it at the next opening after a stop).
+    void afterDeletion(qint64 key, const QString& photoHost);
 
     // The persons in the bin, the latest deletion first.
     QList<DeletedPerson> list();
@@ -50,10 +54,16 @@ public:
     int purge();
 
     // Brings the person back under its key and registry number, with its
-    // detail rows, photo and companion member, in one transaction. Refused,
-    // with the reason told and nothing changed, when the key or the registry
-    // number is taken meanwhile. Asks first; true when it was brought back.
+    // detail rows, photo and companion member, in one transaction, and moves
+    // the counters above its keys. Refused, with the reason and the holder
+    // told and nothing changed, when the key or the registry, identity or
+    // licence number is another person's meanwhile. Asks first; true when it
+    // was brought back.
     bool restore(qint64 id);
+
+    // Called between the commit of a bring-back and its photo's move (a seam
+    // for the tests that stop the program there).
+    std::function<void(qint64 key)> afterCommit;
 
 private:
     Context& ctx_;

@@ -6,10 +6,10 @@
 
 #include "list/engine.h"
 #include "list/matches.h"
+#include "list/packedrows.h"
 
 #include <QColor>
 #include <QSqlRecord>
-#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -67,19 +67,6 @@ QString selectList(const QString& table, const QString& orderKeys)
         if (c.width > 0)
             s += QStringLiteral(", ") + table + QString::fromLatin1(c.name);
     return s + QStringLiteral(", ") + orderKeys;
-}
-
-void appendCell(QByteArray& cells, const QByteArray& text)
-{
-    quint64 n = quint64(text.size());
-    do {
-        char b = char(n & 0x7f);
-        n >>= 7;
-        if (n)
-            b = char(b | 0x80);
-        cells.append(b);
-    } while (n);
-    cells.append(text);
 }
 
 }  // namespace
@@ -216,16 +203,10 @@ QString PersonResultModel::keyPageStatement(db::Engine engine)
 {
     // json_each walks the array in its order and each key is one look-up;
     // the columns are named through the table, so that none of json_each's
-    // own can be taken for one of them. The server's array is unnested with
-    // each key's place, under the same names.
-    if (engine == db::Engine::Server)
-        return selectList(QStringLiteral("m."), QStringLiteral("NULL")) +
-               QStringLiteral(
-                   " FROM unnest(CAST(? AS bigint[])) WITH ORDINALITY AS j(value, key) CROSS JOIN "
-                   "C_MUSTERI AS m ON m.Musteri_Key = j.value ORDER BY j.key");
-    return selectList(QStringLiteral("m."), QStringLiteral("NULL")) +
-           QStringLiteral(
-               " FROM json_each(?) AS j CROSS JOIN C_MUSTERI AS m ON m.Musteri_Key = j.value ORDER BY j.key");
+    // own can be taken for one of them. (The server's array is unnested
+    // with each key's place, under the same names.)
+    return selectList(QStringLiteral("m."), QStringLiteral("NULL")) + QStringLiteral(" FROM ") +
+           db::dialect::keyListJoin(engine) + QStringLiteral(" ORDER BY j.key");
 }
 
 QString PersonResultModel::orderedPageStatement(const QString& condition, const SortOrder& order, OrderedStart start,
@@ -275,56 +256,6 @@ QString PersonResultModel::orderedPageStatement(const QString& condition, const 
     return sql + QStringLiteral(" ORDER BY ") + orderBy + QStringLiteral(" LIMIT ?");
 }
 
-namespace {
-
-// Reads the rows of a page statement (the columns of selectList(), then
-// `trailing` order keys) into packed rows; returns the last row's order keys.
-// A key is kept as the engine gives it (integer, text), so that it binds back
-// as the same type; texts are copied as bytes while the rows go by.
-template <typename Rows>
-QVariantList readRows(EngineStatement& st, Rows& rows, int trailing = 1)
-{
-    const int shown = PersonResultModel::pageColumnCount();
-    const int first = 1 + shown;
-    struct Key {
-        bool null = true;
-        bool text = false;
-        QVariant number;
-        QByteArray bytes;
-    };
-    QVarLengthArray<Key, 2> last(trailing);
-    while (st.next()) {
-        typename Rows::value_type r;
-        r.key = st.integer(0);
-        for (int i = 0; i < shown; ++i) {
-            const QByteArrayView t = st.text(i + 1);
-            appendCell(r.cells, QByteArray::fromRawData(t.data(), t.size()));
-        }
-        r.cells.squeeze();
-        for (int k = 0; k < trailing; ++k) {
-            Key& key = last[k];
-            key.null = st.isNull(first + k);
-            if (key.null)
-                continue;
-            key.text = st.isText(first + k);
-            if (key.text) {
-                const QByteArrayView t = st.text(first + k);
-                key.bytes.truncate(0);
-                key.bytes.append(t.data(), t.size());
-            } else {
-                key.number = st.value(first + k);
-            }
-        }
-        rows.append(std::move(r));
-    }
-    QVariantList out;
-    for (const Key& k : last)
-        out << (k.null ? QVariant() : k.text ? QVariant(QString::fromUtf8(k.bytes)) : k.number);
-    return out;
-}
-
-}  // namespace
-
 PersonResultModel::Page PersonResultModel::readPage(int limit) const
 {
     if (byKeys_)
@@ -347,7 +278,7 @@ PersonResultModel::Page PersonResultModel::readPage(int limit) const
     st.bind(params);
     Page page;
     page.rows.reserve(limit);
-    page.lastName = readRows(st, page.rows).value(0);
+    page.lastName = readPackedRows(st, page.rows, pageColumnCount()).value(0);
     return page;
 }
 
@@ -362,7 +293,7 @@ PersonResultModel::Page PersonResultModel::readOrderedPage(int limit) const
         EngineStatement st(c_, orderedPageStatement(condition_, order_, start, c_.engine()));
         st.bind(params);
         const qsizetype before = page.rows.size();
-        const QVariantList last = readRows(st, page.rows, trailing);
+        const QVariantList last = readPackedRows(st, page.rows, pageColumnCount(), trailing);
         if (page.rows.size() > before)
             page.lastKeys = last;
     };
@@ -396,7 +327,7 @@ PersonResultModel::Page PersonResultModel::readKeyPage(int limit) const
         const qsizetype n = std::min<qsizetype>(limit - page.rows.size(), keys_.size() - used);
         EngineStatement st(c_, keyPageStatement(c_.engine()));
         st.bind({keyArray(c_.engine(), keys_.constData() + used, n)});
-        readRows(st, page.rows);
+        readPackedRows(st, page.rows, pageColumnCount());
         used += n;
     }
     page.keys = used - keysUsed_;
@@ -416,32 +347,17 @@ void PersonResultModel::append(Page page, int limit)
         lastName_ = page.lastName;
         lastKeys_ = page.lastKeys;
     }
-    rows_.append(std::move(page.rows));
+    if (rows_.isEmpty())
+        rows_ = std::move(page.rows);
+    else
+        rows_.append(std::move(page.rows));
     if (rows_.size() >= total_)
         atEnd_ = true;
 }
 
 QString PersonResultModel::cell(const Row& r, int column) const
 {
-    const int slot = shownSlots().of[column];
-    const char* p = r.cells.constData();
-    const char* const end = p + r.cells.size();
-    for (int i = 0; p < end; ++i) {
-        quint64 n = 0;
-        int shift = 0;
-        while (p < end) {
-            const uchar b = uchar(*p++);
-            n |= quint64(b & 0x7f) << shift;
-            shift += 7;
-            if (!(b & 0x80))
-                break;
-        }
-        const qsizetype len = qsizetype(std::min<quint64>(n, quint64(end - p)));
-        if (i == slot)
-            return QString::fromUtf8(p, len);
-        p += len;
-    }
-    return {};
+    return packedCell(r.cells, shownSlots().of[column]);
 }
 
 QString PersonResultModel::hiddenText(qint64 key, int column) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/db.h"
+#include "list/packedrows.h"
 #include "list/sortorder.h"
 
 #include <QAbstractTableModel>
@@ -113,10 +114,7 @@ public:
     void fetchMore(const QModelIndex& parent = {}) override;
 
 private:
-    struct Row {
-        qint64 key = 0;
-        QByteArray cells;  // the shown columns, each as its UTF-8 length (7 bits a byte) and bytes
-    };
+    using Row = PackedRow;
     struct Page {
         QList<Row> rows;
         QVariant lastName;      // the order key of the last row's name (null for a null name)

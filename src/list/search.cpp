@@ -48,8 +48,29 @@ NamePath pagePathFor(qint64 matches)
 
 QVariant indexMatchValue(const QString& name)
 {
-    return ftsPhrase(asciiUpper(name));
+    return ftsPhrase(db::nameFolded(name));
 }
+
+QVariant exactMatchValue(const QString& name)
+{
+    return ftsPhrase(db::nameCapitals(name));
+}
+
+namespace {
+
+const QString& foldedName()
+{
+    static const QString e = db::nameFoldedExpr(QStringLiteral("Ad_Soyad"));
+    return e;
+}
+
+const QString& nameCapitals()
+{
+    static const QString e = db::nameCapitalsExpr(QStringLiteral("Ad_Soyad"));
+    return e;
+}
+
+}  // namespace
 
 // Values are cast to text in the statement: the Qt driver binds UTF-16, and a
 // UTF-16 pattern would be converted again for every row LIKE looks at.
@@ -57,23 +78,23 @@ Condition searchCondition(const Criteria& criteria, NamePath path, db::Engine en
 {
     QStringList parts;
     Condition c;
-    // The file's LIKE folds ASCII letters; the server's does not, so there
-    // both sides are given in ASCII capitals (upper() of the server's
-    // byte-ordered text folds ASCII only, as the file's does), the name as
-    // its trigram index holds it.
+    // The folded forms are capitals on both sides. The file's LIKE folds
+    // ASCII letters, the server's does not: there the registry number is
+    // compared in ASCII capitals (upper() of the server's byte-ordered text
+    // folds ASCII only, as the file's LIKE does). The server's trigram index
+    // serves the folded name's condition itself.
     const bool server = engine == db::Engine::Server;
     if (!criteria.name.isEmpty()) {
-        if (server) {
-            parts << QStringLiteral("upper(Ad_Soyad) LIKE CAST(? AS TEXT) ESCAPE '\\'");
-            c.params << asciiUpper(containsPattern(criteria.name));
-        } else if (path == NamePath::Index && nameCanUseIndex(criteria.name)) {
+        if (!server && path == NamePath::Index && nameCanUseIndex(criteria.name)) {
             parts << QStringLiteral(
                 "Musteri_Key IN (SELECT rowid FROM C_MUSTERI_ARAMA "
                 "WHERE C_MUSTERI_ARAMA MATCH CAST(? AS TEXT))");
             c.params << indexMatchValue(criteria.name);
         } else {
-            parts << QStringLiteral("Ad_Soyad LIKE CAST(? AS TEXT) ESCAPE '\\'");
-            c.params << containsPattern(criteria.name);
+            // The name order index holds the folded names, and a walk along
+            // it tests them there.
+            parts << foldedName() + QStringLiteral(" LIKE CAST(? AS TEXT) ESCAPE '\\'");
+            c.params << containsPattern(db::nameFolded(criteria.name));
         }
     }
     if (!criteria.number.isEmpty()) {
@@ -87,6 +108,22 @@ Condition searchCondition(const Criteria& criteria, NamePath path, db::Engine en
     }
     c.sql = parts.join(QStringLiteral(" AND "));
     return c;
+}
+
+Condition exactCondition(const QString& name)
+{
+    return {nameCapitals() + QStringLiteral(" LIKE CAST(? AS TEXT) ESCAPE '\\'"),
+            {containsPattern(db::nameCapitals(name))}};
+}
+
+bool exactMayDiffer(const QString& name)
+{
+    // The letters whose folded form is shared with a Turkish letter.
+    static const QString twins = QStringLiteral("ACGIOSU");
+    for (const QChar ch : db::nameFolded(name))
+        if (twins.contains(ch))
+            return true;
+    return false;
 }
 
 db::PersonSet personSet(const Criteria& criteria, const QString& markedKeys, db::Engine engine)

@@ -39,30 +39,42 @@ constexpr int kIndexedNameLength = 3;
 constexpr int kIndexedNameMaxLength = 200;
 bool nameCanUseIndex(const QString& name);
 
-// How the name criterion is searched. Scan: LIKE over the names, in name
-// order. Index: the persons come from the trigram index, which holds
-// upper(Ad_Soyad) and is searched with the criterion's ASCII capitals:
-// exactly what LIKE (folding ASCII only) matches, so both list the same
-// persons.
+// How the name criterion is searched. Letters are folded: I, İ, ı and i are
+// one letter, and so are c and ç, g and ğ, o and ö, s and ş, u and ü, so that
+// "ISIK" finds IŞIK (data/nameorder.h: the folded form of a name). Scan: LIKE
+// over the folded names. Index: the persons come from the trigram index, which
+// holds the folded form and the capitals of every name and is searched with
+// the criterion's folded form: exactly what the scan matches, so both list
+// the same persons.
 //
-// The count always comes from the index: one pass over it gives the matching
-// keys (list/matches.h). When the matches are few, they are sorted here by
-// where each person stands in the list's order, and the grid reads its pages
-// by key (pagePathFor gives Index); when they are many, walking the name order
-// with LIKE fills a page after a short stretch, which is quicker than sorting
-// them all.
+// In the list's opening order (names A to Z) the persons whose names hold the
+// criterion's own letters come first, each part in name order; the list puts
+// the persons found in that order itself (list/matches.h) and the grid reads
+// its pages by key. In another column's order the grid follows that column
+// alone: few persons found are sorted by it here, many are read along the
+// column's index (pagePathFor() gives Scan), which fills a page after a short
+// stretch.
 enum class NamePath { Scan, Index };
 
 constexpr qint64 kIndexPageLimit = 3000;
 NamePath pagePathFor(qint64 matches);
 
-// The bound value of a MATCH on the trigram index for the name criterion.
+// The bound values of a MATCH on the trigram index for the name criterion:
+// its folded form (every person found) and its capitals (the exact letters).
 QVariant indexMatchValue(const QString& name);
+QVariant exactMatchValue(const QString& name);
 
 // The search conditions; the index path needs a name that can use the index
 // (the file's trigram index: a server's search is always the scan's
 // condition, which the server's own trigram index serves).
 Condition searchCondition(const Criteria& criteria, NamePath path, db::Engine engine);
+
+// The condition that a person's name holds the criterion's own letters (its
+// capitals, whatever the case of either), the rank of the exact matches.
+Condition exactCondition(const QString& name);
+// False when no name can hold the folded criterion without its exact letters
+// (none of its letters has a Turkish twin): the ranking then changes nothing.
+bool exactMayDiffer(const QString& name);
 
 // Up to this many marked keys become one bound value each; beyond it the
 // list goes in as one bound JSON array (SQLite caps the bound values of a

@@ -23,6 +23,14 @@ inline const QString kNobodyMarked =
     QStringLiteral("Lütfen 'Seç' Kısmından İmtihan Listesinde Bulunacak Sporcuları Seçiniz ...!");
 inline const QString kDeleteQuestionTail = QStringLiteral(" Kaydı Silinecektir. Eminmisiniz ...?");
 inline const QString kDeleted = QStringLiteral("Kayıt Silindi ...!");
+inline const QString kDeleteMarkedButton = QStringLiteral("İşaretlileri Sil");
+inline const QString kNobodyMarkedToDelete =
+    QStringLiteral("Lütfen 'Seç' Kısmından Silinecek Sporcuları İşaretleyiniz ...!");
+inline const QString kDeleteMarkedQuestion = QStringLiteral(
+    "İşaretli %1 Sporcunun Kaydı Silinecektir.\rSilinen kayıtlar \"Silinen Kayıtlar\" penceresinden geri "
+    "getirilebilir.\r"
+    "Eminmisiniz ...?");
+inline const QString kDeletedMarked = QStringLiteral("%1 Kayıt Silindi ...!");
 
 inline const QString kRegistryTitleTail = QStringLiteral(" SPORCU SİCİL BİLGİLERİ");
 inline const QString kGeneralTitleTail = QStringLiteral(" SPORCU LİSTESİ");
@@ -51,5 +59,6 @@ inline const QString kExportPersonsFile = QStringLiteral("Sporcu Listesi.xlsx");
 inline const QString kExportGeneralFile = QStringLiteral("Genel Liste.xlsx");
 inline const QString kExportFailed = QStringLiteral("Excel dosyası yazılamadı; dosya oluşturulmadı.\r");
 inline const QString kExported = QStringLiteral("Liste Excel dosyasına aktarıldı ...!");
+inline const QString kExporting = QStringLiteral("Liste Excel dosyasına aktarılıyor ...");
 
 }  // namespace zep::list::texts

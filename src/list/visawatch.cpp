@@ -142,6 +142,9 @@ reports::Report VisaWatch::report(const QList<VisaLapse>& lapses, const QString&
     r.title = QStringLiteral("%1 Vizesi Eksik Olanlar").arg(season_);
     r.pageHeader.name = QStringLiteral("pageHeader");
     r.pageHeader.text(0, 0, W, 18, r.title, 12, true);
+    // The running number prints without a caption; an empty one stands over
+    // it so that an exported header has a field for each field of a row.
+    r.pageHeader.text(0, 24, 24, 12, QString(), 8, true, Align::Right);
     for (const Col& c : cols)
         r.pageHeader.text(c.x, 24, c.w - 2, 12, QString::fromUtf8(c.caption), 8, true);
     r.pageHeader.line(0, 37, W, 37, 1);

@@ -206,9 +206,6 @@ bool FirstStart::restore()
         return false;
 
     backup::Restore restore(ctx_.clock, nullptr, databaseHost());
-    // Never over a club database another start put there meanwhile.
-    restore.setRename(
-        [](const QString& from, const QString& to) { return placeWithoutReplacing(from, to) == Placed::Done; });
     const backup::Restore::Found found = restore.prepare(source);
     if (!found) {
         ctx_.prompts.error(backup::text::kRestoreRefused + found.error);
@@ -216,7 +213,9 @@ bool FirstStart::restore()
     }
     if (!ctx_.prompts.confirm(Question{texts::kRestoreQuestion.arg(found.clubName).arg(found.persons)}))
         return false;
-    const QString error = restore.apply();
+    // Never over a club database another start put there meanwhile.
+    const QString error = restore.applyAsNew(
+        [](const QString& from, const QString& to) { return placeWithoutReplacing(from, to) == Placed::Done; });
     if (!error.isEmpty()) {
         if (!needed()) {
             ctx_.prompts.plain(texts::kMadeMeanwhile);

@@ -9,6 +9,7 @@
 #include "login/provinces.h"
 #include "login/texts.h"
 #include "person/companion.h"
+#include "person/photomoves.h"
 
 #include <QFileInfo>
 
@@ -75,9 +76,18 @@ Login::Opened Login::open()
                 throw db::DbError(missing);
             readOnly_ = true;
         } else {
+            // The opening brings the file up to date and carries out what a
+            // stop left pending, so it needs the file's write lock: a program
+            // that holds it past the busy wait is named now, before a session
+            // in which nothing could be saved. Nothing is written by the wait.
+            {
+                db::Transaction probe(*c);
+                probe.commit();
+            }
             db::schema::ensureClub(*c);
             hashClearPasswords(*c);
             person::replayPendingCompanion(ctx_, *c);
+            person::replayPhotoMoves(ctx_, *c);
         }
         connection_ = std::move(c);
     } catch (const db::DbError& e) {

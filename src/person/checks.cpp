@@ -4,6 +4,7 @@
 #include "core/dates.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "data/binnumbers.h"
 #include "data/db.h"
 #include "data/nameorder.h"
 #include "person/details/visayear.h"
@@ -21,6 +22,11 @@ QString S(const char* utf8)
 {
     return QString::fromUtf8(utf8);
 }
+
+// A number held by a person in the recycle bin: the number's name, the
+// person's name.
+const QString kInBin = QStringLiteral(
+    "Aynı %1 Silinen Kayıtlar Arasında Bulunmaktadır (%2). Lütfen O Kaydı Silinen Kayıtlardan Geri Alınız ...!");
 
 class Checker {
 public:
@@ -339,6 +345,9 @@ bool Checker::uniqueRegistry()
                 {s.personKey, n});
     if (other)
         return stop(K::Plain, S("Aynı Sicil Numarası Kayıtlı Bulunmaktadır ...!"), "Vergi_Numarasi");
+    // A person in the recycle bin keeps its number: it can be brought back.
+    if (const auto holder = db::binHolder(c, db::PersonNumber::Registry, n))
+        return stop(K::Plain, kInBin.arg(S("Sicil Numarası"), *holder), "Vergi_Numarasi");
     return true;
 }
 
@@ -435,6 +444,8 @@ bool Checker::uniqueIdentity()
                                {s.personKey, f("E42")});
     if (other)
         return stop(K::Error, S("Aynı T.C. Kimlik Numarası Kayıtlı Bulunmaktadır ...!"), "E42");
+    if (const auto holder = db::binHolder(c, db::PersonNumber::Identity, f("E42")))
+        return stop(K::Error, kInBin.arg(S("T.C. Kimlik Numarası"), *holder), "E42");
     return true;
 }
 
@@ -476,6 +487,8 @@ bool Checker::uniqueLicence()
         {s.personKey, number});
     if (other)
         return stop(K::Plain, S("Aynı Lisans Numarası Kayıtlı Bulunmaktadır ...!"), "E26");
+    if (const auto holder = db::binHolder(c, db::PersonNumber::Licence, number))
+        return stop(K::Plain, kInBin.arg(S("Lisans Numarası"), *holder), "E26");
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "data/rowjson.h"
 #include "data/rows.h"
 #include "data/schema.h"
+#include "data/trust.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -57,55 +58,50 @@ QString companionFile(const Context& ctx)
     return host;
 }
 
-// The state of a companion file as it was when it last passed its checks
-// (or when the program last wrote it), so that a file nobody else changed
-// since is not read through again before every member row.
-struct Stamp {
-    qint64 size = -1;
-    QDateTime modified;
-    bool operator==(const Stamp&) const = default;
+// The companion is a file another program writes too: the program writes to
+// it only inside a write transaction of its own, on the state that lock
+// keeps, once that state has passed the checks of a file from outside (whole,
+// and nothing in its schema that would change what the program's writes do,
+// such as a trigger). A state that passed and has not changed since is known
+// by the note of its check (data/trust.h), and the program's own commit
+// carries that note on, so the file is not read through before every member
+// row. Throws DbError with the reason when it does not pass.
+class CompanionWrite {
+public:
+    explicit CompanionWrite(const QString& host)
+        : c_(db::Connection::open(host, db::OpenMode::ReadWrite)), tx_(*c_), carried_(db::beforeOwnCommit(*c_))
+    {
+        if (!carried_.passed) {
+            const db::FileCheck check = db::checkCompanionFile(host);
+            if (!check)
+                throw db::DbError(check.message);
+            carried_ = db::beforeOwnCommit(*c_);
+        }
+    }
+    db::Connection& c() { return *c_; }
+    void commit()
+    {
+        tx_.commit();
+        db::carryOver(*c_, carried_);
+    }
+
+private:
+    std::unique_ptr<db::Connection> c_;
+    db::Transaction tx_;
+    db::Carried carried_;
 };
 
-Stamp stampOf(const QString& host)
-{
-    const QFileInfo info(host);
-    return Stamp{info.exists() ? info.size() : -1, info.fileTime(QFileDevice::FileModificationTime)};
-}
-
-QHash<QString, Stamp>& passed()
-{
-    static QHash<QString, Stamp> p;
-    return p;
-}
-
-// The companion is a file another program writes too: before the program
-// writes to it, it is checked as a file from outside (whole, and nothing in
-// its schema that would change what the program's writes do, such as a
-// trigger). Throws DbError with the reason when it does not pass.
-std::unique_ptr<db::Connection> openCompanion(const Context& ctx)
+// A companion to read from, checked as above (a read needs no lock kept).
+std::unique_ptr<db::Connection> openCompanionToRead(const Context& ctx)
 {
     const QString host = companionFile(ctx);
     if (host.isEmpty())
         return nullptr;
     (void)companionPassword(ctx);
-    const auto known = passed().constFind(host);
-    if (known == passed().constEnd() || !(*known == stampOf(host)) ||
-        QFileInfo::exists(host + QStringLiteral("-journal"))) {
-        passed().remove(host);
-        const db::FileCheck check = db::checkCompanionFile(host);
-        if (!check)
-            throw db::DbError(check.message);
-        passed().insert(host, stampOf(host));
-    }
-    return db::Connection::open(host, db::OpenMode::ReadWrite);
-}
-
-// After the program's own write the file's new state is one it knows.
-void wroteCompanion(const Context& ctx)
-{
-    const QString host = companionFile(ctx);
-    if (!host.isEmpty() && passed().contains(host))
-        passed().insert(host, stampOf(host));
+    const db::FileCheck check = db::checkCompanionFile(host);
+    if (!check)
+        throw db::DbError(check.message);
+    return db::Connection::open(host, db::OpenMode::ReadOnly);
 }
 
 // The companion carries every table and column the program uses (one list,
@@ -203,7 +199,7 @@ bool ViodanSil(Context& ctx, qint64 personKey)
 std::optional<MemberCopy> memberToRemove(const Context& ctx, qint64 personKey)
 {
     try {
-        std::unique_ptr<db::Connection> c = openCompanion(ctx);
+        std::unique_ptr<db::Connection> c = openCompanionToRead(ctx);
         if (!c || !prepared(*c))
             return std::nullopt;
         // The same member, under the same conditions, as removeMember takes.
@@ -337,10 +333,13 @@ void writeMember(Context& ctx, qint64 personKey, const QMap<QString, QString>& f
     for (auto it = f.begin(); it != f.end(); ++it)
         if (it.value().isNull())
             it.value() = QString::fromLatin1("");
-    std::unique_ptr<db::Connection> c = openCompanion(ctx);
+    const QString host = companionFile(ctx);
+    if (host.isEmpty())
+        return;
+    (void)companionPassword(ctx);
+    CompanionWrite w(host);
+    db::Connection* c = &w.c();
     {
-        if (!c)
-            return;
         if (!prepared(*c))
             return;
         // A companion that was never set up is left alone.
@@ -349,7 +348,6 @@ void writeMember(Context& ctx, qint64 personKey, const QMap<QString, QString>& f
             c->count(QStringLiteral("select count(*) from C_UYELIKTURU")) == 0)
             return;
 
-        db::Transaction tx(*c);
         const QString link = QString::number(personKey);
         const auto found =
             c->first(QStringLiteral("select Musteri_Key from C_MUSTERI where Sokak = ? order by Musteri_Key"), {link});
@@ -423,38 +421,37 @@ void writeMember(Context& ctx, qint64 personKey, const QMap<QString, QString>& f
              {QStringLiteral("User"), user},
              {QStringLiteral("Tip"), 1},
              {QStringLiteral("A_S"), 1}});
-        tx.commit();
+        w.commit();
     }
-    c.reset();
-    wroteCompanion(ctx);
 }
 
 void removeMember(Context& ctx, qint64 personKey)
 {
-    std::unique_ptr<db::Connection> c;
+    const QString host = companionFile(ctx);
+    if (host.isEmpty())
+        return;
+    qint64 member = 0;
     {
-        c = openCompanion(ctx);
-        if (!c || !prepared(*c))
+        CompanionWrite w(host);
+        db::Connection& c = w.c();
+        if (!prepared(c))
             return;
         const db::Rows members =
-            c->rows(QStringLiteral("select Musteri_Key from C_MUSTERI where Sokak = ?"), {QString::number(personKey)});
+            c.rows(QStringLiteral("select Musteri_Key from C_MUSTERI where Sokak = ?"), {QString::number(personKey)});
         if (members.size() != 1)
             return;
-        const qint64 member = db::integer(members.first(), QStringLiteral("Musteri_Key"));
+        member = db::integer(members.first(), QStringLiteral("Musteri_Key"));
         if (member <= 0)
             return;
-        if (c->count(QStringLiteral("select count(*) from C_SATIS where Musteri_Key = ?"), {member}) > 0)
+        if (c.count(QStringLiteral("select count(*) from C_SATIS where Musteri_Key = ?"), {member}) > 0)
             return;
-        db::Transaction tx(*c);
-        c->exec(QStringLiteral("delete from C_MUSTERI where Musteri_Key = ?"), {member});
-        tx.commit();
-        c.reset();
-        wroteCompanion(ctx);
-        const QString photo = joinLogical(dataFolder(companionPath(ctx)), QStringLiteral("F%1.jpg").arg(member));
-        const QString host = ctx.host(photo);
-        if (!host.isEmpty())
-            files::remove(host);
+        c.exec(QStringLiteral("delete from C_MUSTERI where Musteri_Key = ?"), {member});
+        w.commit();
     }
+    const QString photoHost =
+        ctx.host(joinLogical(dataFolder(companionPath(ctx)), QStringLiteral("F%1.jpg").arg(member)));
+    if (!photoHost.isEmpty())
+        files::remove(photoHost);
 }
 
 void putBackMember(Context& ctx, qint64 personKey, const MemberCopy& member)
@@ -462,13 +459,16 @@ void putBackMember(Context& ctx, qint64 personKey, const MemberCopy& member)
     const QJsonObject row = QJsonDocument::fromJson(member.row.toUtf8()).object();
     if (row.isEmpty())
         return;
-    std::unique_ptr<db::Connection> c = openCompanion(ctx);
-    if (!c || !prepared(*c))
+    const QString host = companionFile(ctx);
+    if (host.isEmpty())
         return;
     const QString link = QString::number(personKey);
     qint64 memberKey = 0;
     {
-        db::Transaction tx(*c);
+        CompanionWrite w(host);
+        db::Connection* c = &w.c();
+        if (!prepared(*c))
+            return;
         // Put back once: a replayed note finds the member there.
         if (c->count(QStringLiteral("select count(*) from C_MUSTERI where Sokak = ?"), {link}) > 0)
             return;
@@ -498,10 +498,8 @@ void putBackMember(Context& ctx, qint64 personKey, const MemberCopy& member)
         db::insertRow(*c, QStringLiteral("C_MUSTERI"), values);
         // The member counter stays above every member key there is.
         c->exec(QStringLiteral("UPDATE C_SAYI SET sayi = max(sayi, ?)"), {memberKey});
-        tx.commit();
+        w.commit();
     }
-    c.reset();
-    wroteCompanion(ctx);
     if (member.photo.isEmpty())
         return;
     const QString photo = memberPhoto(ctx, memberKey);
@@ -518,12 +516,15 @@ void resyncMembers(Context& ctx, db::Connection& club)
     QSet<QString> persons;
     for (const QSqlRecord& r : club.rows(QStringLiteral("SELECT Musteri_Key FROM C_MUSTERI")))
         persons.insert(QString::number(db::integer(r, QStringLiteral("Musteri_Key"))));
-    std::unique_ptr<db::Connection> c = openCompanion(ctx);
-    if (!c || !prepared(*c))
+    const QString host = companionFile(ctx);
+    if (host.isEmpty())
         return;
     QList<qint64> removed;
     {
-        db::Transaction tx(*c);
+        CompanionWrite w(host);
+        db::Connection* c = &w.c();
+        if (!prepared(*c))
+            return;
         // Only members the program linked (a key in Sokak); the companion
         // program's own members keep whatever their Sokak holds.
         for (const QSqlRecord& m :
@@ -545,10 +546,8 @@ void resyncMembers(Context& ctx, db::Connection& club)
         c->exec(
             QStringLiteral("UPDATE C_SAYI SET sayi = max(sayi, (SELECT coalesce(max(Musteri_Key), 0) "
                            "FROM C_MUSTERI))"));
-        tx.commit();
+        w.commit();
     }
-    c.reset();
-    wroteCompanion(ctx);
     for (qint64 member : removed) {
         const QString host =
             ctx.host(joinLogical(dataFolder(companionPath(ctx)), QStringLiteral("F%1.jpg").arg(member)));

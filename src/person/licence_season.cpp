@@ -3,12 +3,13 @@
 #include "core/context.h"
 #include "core/dates.h"
 #include "core/numbers.h"
+#include "data/binnumbers.h"
 #include "data/db.h"
 #include "data/keys.h"
 
 namespace zep::person {
 
-void automaticRegistryNumber(Context& ctx, db::Connection& c, FormState& s)
+void automaticRegistryNumber(Context& ctx, db::Connection& c, FormState& s, QStringList* deferred)
 {
     const QString last = db::lastRegistryNumber(c);
     std::optional<qint64> next;
@@ -17,10 +18,17 @@ void automaticRegistryNumber(Context& ctx, db::Connection& c, FormState& s)
     } else if (const auto n = numbers::parseInteger(last)) {
         next = *n + 1;
     } else {
-        ctx.prompts.error(
-            QStringLiteral("En Son Verilen Sicil Numarası Sayısal Değer Olmadığından Otomatik Sicil "
-                           "Numarası Verilemiyor ...!"));
+        const QString text = QStringLiteral(
+            "En Son Verilen Sicil Numarası Sayısal Değer Olmadığından Otomatik Sicil Numarası Verilemiyor ...!");
+        if (deferred)
+            deferred->append(text);
+        else
+            ctx.prompts.error(text);
     }
+    // A number held already (in the registry or by a person in the recycle
+    // bin, whom it would keep from being brought back) is passed over.
+    for (int guard = 0; next && guard < 100000 && db::registryNumberHeld(c, *next); ++guard)
+        ++*next;
     if (next)
         s.set(QStringLiteral("Vergi_Numarasi"), numbers::zeroPadded(*next, 7));
     c.exec(QStringLiteral("update C_SAYI set SonSicil = ?"), {s.field(QStringLiteral("Vergi_Numarasi"))});

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 namespace zep {
 struct Context;
@@ -22,8 +23,10 @@ namespace zep::person {
 // next number after C_SAYI.SonSicil, seven characters with leading zeros,
 // into Vergi_Numarasi; SonSicil then takes the field's text. A SonSicil that
 // is not a number is reported in an error box and gives no number; the save
-// goes on.
-void automaticRegistryNumber(Context& ctx, db::Connection& c, FormState& s);
+// goes on. A number held already, in the registry or the recycle bin, is
+// passed over. With `deferred` the box's text is added there instead, for
+// the caller to show once its transaction has ended (no box holds the lock).
+void automaticRegistryNumber(Context& ctx, db::Connection& c, FormState& s, QStringList* deferred = nullptr);
 
 // The visa year written for a licence date: its year, or under sport code
 // "052" from 01.10.2011 on the season ("2011-2012").

@@ -473,7 +473,10 @@ bool PersonForm::mayClose()
 {
     if (!s_.changed)
         return true;
-    return ctx_.prompts.ask(QStringLiteral("DEĞİŞİKLİKLERİ KAYDETMEDİNİZ. ÇIKMAK İSTEDİĞİNİZDEN EMİNMİSİNİZ ...?"));
+    // Enter on the question keeps the changes: "Evet" throws them away.
+    Question q{QStringLiteral("DEĞİŞİKLİKLERİ KAYDETMEDİNİZ. ÇIKMAK İSTEDİĞİNİZDEN EMİNMİSİNİZ ...?")};
+    q.noByDefault = true;
+    return ctx_.prompts.confirm(q);
 }
 
 QString PersonForm::photoFile() const
@@ -511,7 +514,9 @@ bool PersonForm::deletePhoto()
 {
     if (s_.personKey == 0)
         return false;
-    if (!ctx_.prompts.ask(QStringLiteral("Fotoğraf Silinecektir. Eminmisiniz ...?")))
+    Question q{QStringLiteral("Fotoğraf Silinecektir. Eminmisiniz ...?")};
+    q.noByDefault = true;  // a deletion is never one Enter away
+    if (!ctx_.prompts.confirm(q))
         return false;
     files::remove(photoFile());
     photoShown_ = false;
@@ -524,7 +529,10 @@ void PersonForm::report()
         ctx_.prompts.plain(QStringLiteral("Yazıcı Dökümü Alabilmek için Bilgileri Kaydetmeniz Gerekmektedir ...!"));
         return;
     }
-    QString title = ctx_.prompts.titleEntry(TitleDialog::Registry);
+    const std::optional<QString> typed = ctx_.prompts.titleEntry(TitleDialog::Registry);
+    if (!typed)
+        return;  // "İptal": nothing is printed
+    QString title = *typed;
     if (title.isEmpty())
         title = ctx_.edition.sportName + (ctx_.edition.regionMode ? QStringLiteral(" SPORCU SİCİL BİLGİLERİ")
                                                                   : QStringLiteral(" SİCİL BİLGİLERİ"));

@@ -9,9 +9,9 @@
 #include "data/db.h"
 #include "data/keys.h"
 #include "data/rows.h"
+#include "person/changedsince.h"
 #include "person/checks.h"
 #include "person/companion.h"
-#include "person/changedsince.h"
 #include "person/history.h"
 #include "person/licence_season.h"
 
@@ -43,6 +43,8 @@ public:
     QList<std::function<void(FormView&)>> after;
     ChangeSource source;
     QList<FieldChange> changes;  // what the save changed, as its history records it
+    // Error boxes of the save's steps, shown once its transaction has ended.
+    QStringList notices;
 
 private:
     Context& ctx;
@@ -266,7 +268,7 @@ void Saver::write()
     if (isNew) {
         s.personKey = db::takeKey(c, db::Counter::Person);
         if (!region())
-            automaticRegistryNumber(ctx, c, s);
+            automaticRegistryNumber(ctx, c, s, &notices);
     } else {
         // Read as it stands under the save's write lock: the history compares
         // with it, and a row changed since the form read it is not written
@@ -408,6 +410,8 @@ bool savePerson(Context& ctx, db::Connection& c, FormState& s, FormView& view)
         ctx.prompts.error(QStringLiteral("Bilgiler kaydedilemedi ...!\r") + e.text());
         return false;
     }
+    for (const QString& notice : saver.notices)
+        ctx.prompts.error(notice);
     view.fieldsChanged();
     for (const auto& step : saver.after)
         step(view);

@@ -288,7 +288,9 @@ Shaped shape(Face& face, const QString& text)
 
 class Writer {
 public:
-    Writer(const Document& document, QIODevice& device) : doc_(document), device_(device) {}
+    Writer(const Document& document, QIODevice& device, const PdfPages& pages)
+        : doc_(document), device_(device), pages_(pages)
+    {}
 
     PdfResult write()
     {
@@ -303,14 +305,50 @@ public:
         fontObjects_[0] = nextObject_++;
         fontObjects_[1] = nextObject_++;
 
-        // Each page goes to the device as soon as it is written.
-        QList<int> pageObjects;
+        // Each page goes to the device as soon as it is written; the pages
+        // not chosen are laid out only to be counted.
+        const QSet<int> wanted(pages_.order.cbegin(), pages_.order.cend());
+        const int last = pages_.all() ? 0 : *std::max_element(pages_.order.cbegin(), pages_.order.cend());
+        const int copies = std::max(1, pages_.copies);
+        const int total = int(wanted.size());
+        QHash<int, WrittenPage> written;
+        QList<int> inOrder;  // every page, when all are written
         PageFlow flow(doc_);
         LaidPage laid;
-        while (flow.next(laid)) {
-            pageObjects.append(writePage(laid.page(doc_)));
+        while ((pages_.all() || flow.pagesGiven() < last) && flow.next(laid)) {
+            const int number = laid.start.number;
+            if (pages_.all() || wanted.contains(number)) {
+                written.insert(number, writePage(laid.page(doc_)));
+                if (pages_.all())
+                    inOrder.append(number);
+            }
             if (!spill(false))
                 return PdfResult::WriteFailed;
+            if (pages_.progress && !pages_.progress(int(written.size()), total))
+                return PdfResult::Cancelled;
+        }
+
+        // The print order: a page's first copy is the page written above,
+        // every further copy a page of its own over the same drawing.
+        const QList<int>& order = pages_.all() ? inOrder : pages_.order;
+        QList<int> kids;
+        QHash<int, int> copiesMade;  // page number -> copies already placed
+        auto place = [&](int number) {
+            auto it = written.constFind(number);
+            if (it == written.constEnd())
+                return;
+            int& made = copiesMade[number];
+            kids.append(made == 0 ? it->object : copyPage(*it));
+            ++made;
+        };
+        if (pages_.collate) {
+            for (int c = 0; c < copies; ++c)
+                for (int n : order)
+                    place(n);
+        } else {
+            for (int n : order)
+                for (int c = 0; c < copies; ++c)
+                    place(n);
         }
 
         for (int f = 0; f < 2; ++f)
@@ -319,8 +357,8 @@ public:
         // The page list and the cross-reference table grow with the document:
         // they go out in pieces too.
         startObject(2);
-        out_ += "<< /Type /Pages /Count " + QByteArray::number(pageObjects.size()) + " /Kids [";
-        for (int o : pageObjects) {
+        out_ += "<< /Type /Pages /Count " + QByteArray::number(kids.size()) + " /Kids [";
+        for (int o : kids) {
             out_ += QByteArray::number(o) + " 0 R ";
             if (!spill(false))
                 return PdfResult::WriteFailed;
@@ -582,7 +620,22 @@ private:
         }
     }
 
-    int writePage(const Page& pg)
+    // A page as it was written: its object and what a copy of it shares.
+    struct WrittenPage {
+        int object = 0;
+        int contents = 0;
+        QByteArray resources;
+    };
+
+    int copyPage(const WrittenPage& page)
+    {
+        const int object = newObject();
+        out_ += "<< /Type /Page /Parent 2 0 R /Contents " + QByteArray::number(page.contents) + " 0 R /Resources " +
+                page.resources + " >>\nendobj\n";
+        return object;
+    }
+
+    WrittenPage writePage(const Page& pg)
     {
         QByteArray c;
         c.reserve(16384);
@@ -640,14 +693,16 @@ private:
         }
         c += "ET\n";
 
-        const int contents = newObject();
+        WrittenPage page;
+        page.contents = newObject();
         stream("/Filter /FlateDecode", deflate(c));
-        const int pageObject = newObject();
-        out_ += "<< /Type /Page /Parent 2 0 R /Contents " + QByteArray::number(contents) +
-                " 0 R /Resources << /Font << /F1 " + QByteArray::number(fontObjects_[0]) + " 0 R /F2 " +
-                QByteArray::number(fontObjects_[1]) + " 0 R >>" +
-                (xobjects.isEmpty() ? QByteArray() : " /XObject << " + xobjects + ">>") + " >> >>\nendobj\n";
-        return pageObject;
+        page.resources = "<< /Font << /F1 " + QByteArray::number(fontObjects_[0]) + " 0 R /F2 " +
+                         QByteArray::number(fontObjects_[1]) + " 0 R >>" +
+                         (xobjects.isEmpty() ? QByteArray() : " /XObject << " + xobjects + ">>") + " >>";
+        page.object = newObject();
+        out_ += "<< /Type /Page /Parent 2 0 R /Contents " + QByteArray::number(page.contents) + " 0 R /Resources " +
+                page.resources + " >>\nendobj\n";
+        return page;
     }
 
     void writeFont(int f)
@@ -712,6 +767,7 @@ private:
 
     const Document& doc_;
     QIODevice& device_;
+    const PdfPages& pages_;
     qint64 written_ = 0;
     std::unique_ptr<Face> faces_[2];
     int fontObjects_[2] = {0, 0};
@@ -723,9 +779,9 @@ private:
 
 }  // namespace
 
-PdfResult writePdfTo(const Document& document, QIODevice& device)
+PdfResult writePdfTo(const Document& document, QIODevice& device, const PdfPages& pages)
 {
-    return Writer(document, device).write();
+    return Writer(document, device, pages).write();
 }
 
 QByteArray pdfBytes(const Report& report)

@@ -5,7 +5,10 @@
 
 #include <QByteArray>
 #include <QIODevice>
+#include <QList>
 #include <QString>
+
+#include <functional>
 
 namespace zep::reports {
 
@@ -25,8 +28,26 @@ namespace zep::reports {
 // NoFont, with nothing written, when the report font's outlines cannot be
 // read (no TrueType font on the machine); the caller then prints through the
 // painter. Throws db::DbError from the document's source.
-enum class PdfResult { Written, NoFont, WriteFailed };
-PdfResult writePdfTo(const Document& document, QIODevice& device);
+//
+// The pages may be a choice of the document's, in an order of their own and
+// in copies (a print of pages 2 to 4 twice, collated: 2 3 4 2 3 4). A copy of
+// a page shares the page's drawing: it costs a few bytes, not a page.
+struct PdfPages {
+    // Page numbers from 1, in print order; empty: every page in order. A
+    // number past the document's end is left out.
+    QList<int> order;
+    int copies = 1;
+    // Copies one after the other (2 3 4 2 3 4) or each page repeated (2 2 3 3 4 4).
+    bool collate = true;
+    // After each page laid out: the pages written so far and how many will
+    // be (0 when every page is written and their count is not known yet).
+    // False stops the writing: the result is Cancelled.
+    std::function<bool(int written, int total)> progress;
+
+    bool all() const { return order.isEmpty(); }
+};
+enum class PdfResult { Written, NoFont, WriteFailed, Cancelled };
+PdfResult writePdfTo(const Document& document, QIODevice& device, const PdfPages& pages = {});
 
 // The same as a file's bytes; empty for NoFont.
 QByteArray pdfBytes(const Report& report);

@@ -289,6 +289,8 @@ RegistryDocument::Photo RegistryDocument::photo(qint64 personKey)
     }
     Photo p;
     p.encoded = f.readAll();
+    if (p.encoded.startsWith("\xFF\xD8") && !checkPhotos_)
+        return p;
     if (p.encoded.startsWith("\xFF\xD8")) {
         // A JPEG is checked by decoding it at an eighth of its size (the
         // decoder skips most of the work then) and kept as its file.
@@ -357,6 +359,7 @@ public:
     RegistrySource(Context& context, db::Connection& connection, const RegistryInputs& inputs)
         : doc_(context, connection), db_(connection), in_(inputs)
     {
+        doc_.checkPhotos_ = inputs.checkPhotos;
         keys_ = personKeys(db_, in_.persons);
         // The rows are read again by key: the set's query is not needed further.
         in_.persons = {};

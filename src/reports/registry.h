@@ -31,6 +31,11 @@ struct RegistryInputs {
     // person record form hands them over (a blank, then its own captions).
     QString professionCaption = QStringLiteral(" Mesleği");
     QString healthCaption = QStringLiteral(" Sağlık Bilgileri");
+    // Each photo's JPEG data is decoded (at an eighth of its size) before it
+    // goes into the document as it is, so that a damaged file is left out
+    // rather than spoiling the print. The benchmark's floor writes the same
+    // pages without the check, to say what it costs.
+    bool checkPhotos = true;
 };
 
 // The registry document: one person band per person of the set, with the
@@ -74,6 +79,7 @@ private:
     db::Connection& db_;
     ReportCaptions captions_;
     QHash<QString, PhotoFolder> photoFolders_;
+    bool checkPhotos_ = true;
     // The first layout's detail rows of the persons at hand: list name,
     // person key, rows in print order.
     QHash<QString, QHash<qint64, db::Rows>> details_;

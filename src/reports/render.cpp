@@ -11,6 +11,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QSet>
+
+#include <algorithm>
 
 namespace zep::reports {
 
@@ -151,22 +154,66 @@ void renderPage(QPainter& painter, const Page& pg, int pageCount)
     painter.restore();
 }
 
-int renderDocument(const Document& document, QPagedPaintDevice& device)
+int renderDocument(const Document& document, QPagedPaintDevice& device, const PdfPages& pages, bool* cancelled)
 {
+    if (cancelled)
+        *cancelled = false;
     device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    // Where each chosen page starts: the flow lays out every page up to the
+    // last one chosen; a chosen page is made again from its start when drawn.
+    PageFlow flow(document);
+    LaidPage laid;
+    QList<PageStart> starts;
+    const QSet<int> wanted(pages.order.cbegin(), pages.order.cend());
+    const int last = pages.all() ? 0 : *std::max_element(pages.order.cbegin(), pages.order.cend());
+    QHash<int, PageStart> chosen;
+    if (!pages.all()) {
+        while (flow.pagesGiven() < last && flow.next(laid))
+            if (wanted.contains(laid.start.number))
+                chosen.insert(laid.start.number, laid.start);
+        for (int c = 0; c < (pages.collate ? std::max(1, pages.copies) : 1); ++c)
+            for (int n : pages.order)
+                for (int k = 0; k < (pages.collate ? 1 : std::max(1, pages.copies)); ++k)
+                    if (chosen.contains(n))
+                        starts.append(chosen.value(n));
+        if (starts.isEmpty())
+            return 0;
+    }
     QPainter painter;
     if (!painter.begin(&device))
         return 0;
-    PageFlow flow(document);
-    LaidPage laid;
-    while (flow.next(laid)) {
-        if (flow.pagesGiven() > 1)
-            device.newPage();
-        // The page count is not known before the end; no band prints it.
-        renderPage(painter, laid.page(document), 0);
+    int drawn = 0;
+    auto stop = [&] {
+        if (pages.progress && !pages.progress(drawn, pages.all() ? 0 : int(starts.size()))) {
+            if (cancelled)
+                *cancelled = true;
+            return true;
+        }
+        return false;
+    };
+    if (pages.all()) {
+        while (flow.next(laid)) {
+            if (drawn > 0)
+                device.newPage();
+            // The page count is not known before the end; no band prints it.
+            renderPage(painter, laid.page(document), 0);
+            ++drawn;
+            if (stop())
+                break;
+        }
+    } else {
+        for (const PageStart& start : starts) {
+            if (drawn > 0)
+                device.newPage();
+            const LaidPage again = layPage(document, start);
+            renderPage(painter, again.page(document), 0);
+            ++drawn;
+            if (stop())
+                break;
+        }
     }
     painter.end();
-    return flow.pagesGiven();
+    return cancelled && *cancelled ? 0 : drawn;
 }
 
 int renderReport(const Report& report, QPagedPaintDevice& device)
@@ -174,18 +221,18 @@ int renderReport(const Report& report, QPagedPaintDevice& device)
     return renderDocument(documentOf(report), device);
 }
 
-bool writePdf(const Document& document, const QString& hostPath, QString* error)
+FileOutcome writePdfFile(const Document& document, const QString& hostPath, const PdfPages& pages, QString* error)
 {
     QSaveFile file(hostPath);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
             *error = file.errorString();
-        return false;
+        return FileOutcome::Failed;
     }
     QString why;
     PdfResult result = PdfResult::WriteFailed;
     try {
-        result = writePdfTo(document, file);
+        result = writePdfTo(document, file, pages);
     } catch (const db::DbError& e) {
         why = e.text();
     }
@@ -195,33 +242,43 @@ bool writePdf(const Document& document, const QString& hostPath, QString* error)
         if (!file.open(QIODevice::WriteOnly)) {
             if (error)
                 *error = file.errorString();
-            return false;
+            return FileOutcome::Failed;
         }
         QPdfWriter writer(&file);
         writer.setResolution(300);
         writer.setTitle(document.title);
         writer.setCreator(QStringLiteral("ZEP"));
-        int pages = 0;
+        int drawn = 0;
+        bool cancelled = false;
         try {
-            pages = renderDocument(document, writer);
+            drawn = renderDocument(document, writer, pages, &cancelled);
         } catch (const db::DbError& e) {
             why = e.text();
         }
-        result = pages > 0 ? PdfResult::Written : PdfResult::WriteFailed;
+        result = cancelled ? PdfResult::Cancelled : drawn > 0 ? PdfResult::Written : PdfResult::WriteFailed;
+    }
+    if (result == PdfResult::Cancelled) {
+        file.cancelWriting();
+        return FileOutcome::Cancelled;
     }
     if (result != PdfResult::Written) {
         file.cancelWriting();
         if (error)
             *error = why.isEmpty() ? (file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("PDF"))
                                    : why;
-        return false;
+        return FileOutcome::Failed;
     }
     if (!file.commit()) {
         if (error)
             *error = file.errorString();
-        return false;
+        return FileOutcome::Failed;
     }
-    return true;
+    return FileOutcome::Written;
+}
+
+bool writePdf(const Document& document, const QString& hostPath, QString* error)
+{
+    return writePdfFile(document, hostPath, {}, error) == FileOutcome::Written;
 }
 
 bool writePdf(const Report& report, const QString& hostPath, QString* error)

@@ -2,6 +2,7 @@
 
 #include "reports/band.h"
 #include "reports/document.h"
+#include "reports/pdf.h"
 
 #include <QFont>
 #include <QString>
@@ -18,13 +19,20 @@ QFont reportFont(double pointSize, bool bold = false);
 // coordinates in points are multiplied by its dots per point.
 void renderPage(QPainter& painter, const Page& page, int pageCount);
 
-// Draws every page onto a paged device (a printer, a PDF writer), A4 portrait
+// Draws the pages onto a paged device (a printer, a PDF writer), A4 portrait
 // with no device margins (the report keeps its own), each page made, drawn
-// and let go in turn. Returns the page count (0: nothing could be drawn).
-int renderDocument(const Document& document, QPagedPaintDevice& device);
+// and let go in turn: every page, or the choice, order and copies of pages.
+// Returns the pages drawn (0: nothing could be drawn, or the progress
+// stopped it; *cancelled then says which).
+int renderDocument(const Document& document, QPagedPaintDevice& device, const PdfPages& pages = {},
+                   bool* cancelled = nullptr);
 int renderReport(const Report& report, QPagedPaintDevice& device);
 
-// Writes the document as a PDF file, whole or not at all, page by page.
+// Writes the document as a PDF file, whole or not at all, page by page: every
+// page, or the choice, order and copies of pages.
+enum class FileOutcome { Written, Failed, Cancelled };
+FileOutcome writePdfFile(const Document& document, const QString& hostPath, const PdfPages& pages,
+                         QString* error = nullptr);
 bool writePdf(const Document& document, const QString& hostPath, QString* error = nullptr);
 bool writePdf(const Report& report, const QString& hostPath, QString* error = nullptr);
 

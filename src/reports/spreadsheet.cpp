@@ -21,8 +21,11 @@ QString fail(lxw_error e)
 
 }  // namespace
 
-bool writeXlsx(const Sheet& sheet, const QString& hostPath, QString* error)
+bool writeXlsx(const Sheet& sheet, const QString& hostPath, QString* error, const SheetProgress& progress,
+               bool* cancelled)
 {
+    if (cancelled)
+        *cancelled = false;
     auto failed = [&](const QString& why) {
         if (error)
             *error = why;
@@ -72,7 +75,19 @@ bool writeXlsx(const Sheet& sheet, const QString& hostPath, QString* error)
             e = worksheet_write_string(ws, 0, lxw_col_t(c), t.constData(), bold);
     }
     worksheet_freeze_panes(ws, 1, 0);
+    // On paper every column fits the width of a landscape page and each
+    // page repeats the titles (seventeen columns printed on nine portrait
+    // pages otherwise).
+    worksheet_set_landscape(ws);
+    worksheet_set_paper(ws, 9);  // A4
+    worksheet_fit_to_pages(ws, 1, 0);
+    worksheet_repeat_rows(ws, 0, 0);
+    bool stopped = false;
     for (int r = 0; r < sheet.rows.size() && e == LXW_NO_ERROR; ++r) {
+        if (progress && r % 1024 == 0 && !progress(r, sheet.rows.size())) {
+            stopped = true;
+            break;
+        }
         const QVariantList& row = sheet.rows[r];
         const lxw_row_t at = lxw_row_t(r + 1);
         for (int c = 0; c < sheet.columns.size() && c < row.size() && e == LXW_NO_ERROR; ++c) {
@@ -108,12 +123,20 @@ bool writeXlsx(const Sheet& sheet, const QString& hostPath, QString* error)
     if (!sheet.columns.isEmpty() && e == LXW_NO_ERROR)
         worksheet_autofilter(ws, 0, 0, lxw_row_t(sheet.rows.size()), lxw_col_t(sheet.columns.size() - 1));
     const lxw_error closed = workbook_close(book);
+    if (stopped) {
+        QFile::remove(temporary);
+        if (cancelled)
+            *cancelled = true;
+        return failed(QStringLiteral("İptal edildi."));
+    }
     if (e == LXW_NO_ERROR)
         e = closed;
     if (e != LXW_NO_ERROR) {
         QFile::remove(temporary);
         return failed(fail(e));
     }
+    if (progress)
+        progress(sheet.rows.size(), sheet.rows.size());
     // rename() puts the whole file in the place of an older one in one step.
     if (std::rename(path.constData(), QFile::encodeName(hostPath).constData()) != 0) {
         QFile::remove(temporary);

@@ -1,11 +1,8 @@
 #include "sheets/importruns.h"
 
 #include "core/context.h"
-#include "core/files.h"
-#include "core/paths.h"
 #include "data/db.h"
-#include "list/recyclebin.h"
-#include "person/companion.h"
+#include "list/removal.h"
 #include "person/history.h"
 
 namespace zep::sheets {
@@ -78,41 +75,19 @@ bool deleteAdded(Context& ctx, db::Connection& c, qint64 run)
                              .arg(keys.size())))
         return false;
 
-    struct Removed {
-        qint64 key;
-        QString photo;
-        bool noted;
-    };
-    QList<Removed> removed;
+    QStringList photos;
     try {
         db::Transaction tx(c);
         // Read again under the write lock: another desk may have deleted some.
         keys = addedStillHere(c, run);
-        for (qint64 key : keys) {
-            const QString photo = ctx.host(joinLogical(ctx.dataFolder(), QStringLiteral("R%1.jpg").arg(key)));
-            list::RecycleBin(ctx, c).keep(key, photo);
-            for (const QString& table : list::RecycleBin::detailTables())
-                c.exec(QStringLiteral("DELETE FROM %1 WHERE Musteri_Key = ?").arg(table), {key});
-            c.exec(QStringLiteral("DELETE FROM C_MUSTERI WHERE Musteri_Key = ?"), {key});
-            removed.append(Removed{key, photo, person::notePendingRemoval(ctx, c, key)});
-        }
+        list::removeIntoBin(ctx, c, ctx.dataFolder(), keys, photos);
         tx.commit();
     } catch (const db::DbError& e) {
         ctx.prompts.error(QStringLiteral("Kayıtlar silinemedi; hiçbir kayıt silinmedi ...!\r") + e.text());
         return false;
     }
-    for (const Removed& r : removed) {
-        try {
-            // A note that cannot be cleared now is carried out again at the
-            // next opening, which finds the member row gone and does nothing.
-            if (person::ViodanSil(ctx, r.key) && r.noted)
-                person::clearPending(c, r.key);
-        } catch (const db::DbError&) {
-        }
-        if (!r.photo.isEmpty())
-            files::remove(r.photo);
-    }
-    ctx.prompts.plain(QStringLiteral("%1 kişi silindi ...!").arg(removed.size()));
+    list::finishRemoval(ctx, c, keys, photos);
+    ctx.prompts.plain(QStringLiteral("%1 kişi silindi ...!").arg(keys.size()));
     return true;
 }
 

@@ -45,7 +45,7 @@ public:
     bool openWithSystem(const QString&) override { return false; }
     GradeAnswer gradeEntry(const GradeRequest&) override { return {}; }
     LicenceAnswer licenceEntry(const LicenceRequest&) override { return {}; }
-    QString titleEntry(TitleDialog) override { return {}; }
+    std::optional<QString> titleEntry(TitleDialog) override { return QString(); }
 
     static QString oneLine(QString text)
     {

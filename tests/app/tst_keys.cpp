@@ -1,5 +1,6 @@
 #include "app/ui/tmain.h"
 #include "app/windows.h"
+#include "appfixture.h"
 #include "core/ui/qtprompts.h"
 #include "list/ui/tmusterigiris1.h"
 #include "list/ui/tvizetakip.h"
@@ -20,30 +21,9 @@
 #include <memory>
 
 using namespace zep;
+using test::LoggedIn;
 
 namespace {
-
-// The program's windows after the login, on a registry where one person's
-// licence visa is behind (so the main window offers the visa watch).
-struct LoggedIn {
-    test::ProgramFolder pf;
-    db::Connection& club;
-    QtPrompts prompts;
-    app::Windows w;
-    std::unique_ptr<app::TMain> owner;
-
-    LoggedIn() : club(pf.createClubDatabase())
-    {
-        test::addPerson(club, {{"Ad_Soyad", "ALİ VELİ"}, {"E26", "06-1"}, {"E67", 2025}, {"Tip", 1}});
-        w = app::createWindows(pf.context(), prompts, pf.programFile(QStringLiteral("BASKA.EXE")));
-        owner.reset(w.main);
-        w.main->quitProgram = [] {};
-        w.main->loggedIn(club);
-    }
-    // Made by the login, so not in the list of windows made at the start.
-    list::TMusteriGiris1* personList() { return w.main->findChild<list::TMusteriGiris1*>(); }
-    person::TMusteriGiris2* personRecord() { return w.main->findChild<person::TMusteriGiris2*>(); }
-};
 
 QString withoutAmpersand(QString text)
 {
@@ -64,8 +44,9 @@ bool hasCloseButton(QWidget* w)
 class KeysTest : public QObject {
     Q_OBJECT
 private slots:
-    // Alt and a letter opens what the menu entry opens; the captions stay
-    // exactly as they are and the tooltips name the keys. Alt+C is "Çıkış".
+    // Alt and a letter opens what the menu entry opens; the captions read as
+    // they are, the key's letter underlined, and the tooltips name the keys.
+    // Alt+C is "Çıkış".
     void mainWindowAccelerators()
     {
         LoggedIn l;
@@ -80,8 +61,8 @@ private slots:
 
         auto* person = main.findChild<QPushButton*>(QStringLiteral("personEntry"));
         auto* backup = main.findChild<QPushButton*>(QStringLiteral("backupEntry"));
-        QCOMPARE(person->text(), QStringLiteral("  Sporcu Kaydı ve Sicil İşlemleri               "));
-        QCOMPARE(backup->text(), QStringLiteral("  Bilgilerin Yedeklenmesi"));
+        QCOMPARE(person->text(), QStringLiteral("  &Sporcu Kaydı ve Sicil İşlemleri               "));
+        QCOMPARE(backup->text(), QStringLiteral("  &Bilgilerin Yedeklenmesi"));
         QCOMPARE(person->toolTip(), QStringLiteral("Sporcu Kaydı ve Sicil İşlemleri (Alt+S)"));
         QCOMPARE(backup->toolTip(), QStringLiteral("Bilgilerin Yedeklenmesi (Alt+B)"));
         QCOMPARE(main.visaEntry()->toolTip(), QStringLiteral("Vize ve Lisans Takibi (Alt+V)"));

@@ -39,7 +39,7 @@ private slots:
         QPushButton* entry = w.main->binEntry();
         QVERIFY(entry);
         QVERIFY(entry->isVisibleTo(w.main));
-        QCOMPARE(entry->text(), QStringLiteral("  Silinen Kayıtlar"));
+        QCOMPARE(entry->text(), QStringLiteral("  Silinen &Kayıtlar"));
 
         const QString shot = qEnvironmentVariable("ZEP_BIN_MAIN_SCREENSHOT");
         if (!shot.isEmpty()) {

@@ -46,7 +46,7 @@ private slots:
         QVERIFY(w.main->findChild<person::TMusteriGiris2*>());
         auto* exam = list->findChild<QPushButton*>(QStringLiteral("examButton"));
         QVERIFY(exam);
-        QCOMPARE(exam->text(), QStringLiteral("Kuşak İmtihanı"));
+        QCOMPARE(exam->text(), QStringLiteral("Kuşak İ&mtihanı"));
 
         // The club-name check drives the list's exam button.
         web::Exchange& exchange = w.main->logic().exchange();

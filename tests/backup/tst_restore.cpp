@@ -86,6 +86,8 @@ private slots:
         f.pf.prompts().answer(true);
         QVERIFY(b.restore());
         const QString question = f.pf.prompts().shown().at(f.pf.prompts().shown().size() - 2).text;
+        // Enter on the question keeps the registry as it is.
+        QVERIFY(f.pf.prompts().shown().at(f.pf.prompts().shown().size() - 2).asked.noByDefault);
         QCOMPARE(question, text::kRestoreQuestion.arg(QStringLiteral("ZORVAN GENÇLİK SPOR KULÜBÜ")).arg(persons));
         QCOMPARE(f.pf.prompts().lastText(), text::kRestored);
 
@@ -262,8 +264,9 @@ private slots:
         QVERIFY(!QFile::exists(c.path() + QStringLiteral(".geri")));
     }
 
-    // The rename that puts the backup in place fails: the current database
-    // stays in place, whole, and in use through the same connection.
+    // Writing the backup into the club database fails after the lock was
+    // taken and the copy kept: the current database stays as it was, whole,
+    // and in use through the same connection; no copy is left.
     void failureDuringTheSwapKeepsTheCurrentOne()
     {
         test::BackupFolder f;
@@ -281,7 +284,7 @@ private slots:
             const Restore::Found found = r.prepare(f.onDrive(u'D', text::kArchive));
             QVERIFY2(found, qPrintable(found.error));
             QCOMPARE(found.persons, qint64(rows.size() - 1));
-            r.setRename([](const QString&, const QString&) { return false; });
+            r.setBeforeReplace([] { return false; });
             QVERIFY(!r.apply().isEmpty());
             QVERIFY(r.keptCopy().isEmpty());
         }
@@ -396,10 +399,11 @@ private slots:
     }
 
     // A restore after a crash: the club database has the journal of a
-    // transaction that was cut off. The dated copy keeps that journal, so it
-    // opens whole with what was committed; nothing of it is left beside the
-    // restored file, whose next opening finds the backup's rows exactly. By
-    // the program's restore and by "zepadmin restore".
+    // transaction that was cut off. The engine rolls it back (once it has
+    // verified) before the copy of the current database is kept, so the
+    // dated copy opens whole with what was committed, and nothing of the
+    // journal is left beside the restored file, whose next opening finds the
+    // backup's rows exactly. By the program's restore and by "zepadmin restore".
     void restoreAfterACrash_data()
     {
         QTest::addColumn<bool>("admin");
@@ -459,11 +463,11 @@ private slots:
             QCOMPARE(r.apply(), QString());
             kept = r.keptCopy();
         }
-        // Nothing of the old journal beside the restored file.
+        // Nothing of the old journal beside the restored file or its copy.
         QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
-        QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
-                 (QStringList{QStringLiteral("PLT.MDB"), QFileInfo(kept).fileName(),
-                              QFileInfo(kept).fileName() + QStringLiteral("-journal")}));
+        QStringList left = QDir(folder).entryList(QDir::Files, QDir::Name);
+        left.removeAll(QStringLiteral("PLT.MDB.denetim"));
+        QCOMPARE(left, (QStringList{QStringLiteral("PLT.MDB"), QFileInfo(kept).fileName()}));
         {
             auto back = db::Connection::open(file);
             QCOMPARE(back->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));

@@ -1,6 +1,7 @@
 #include "backup/texts.h"
 #include "backup/ui/tyedekleme.h"
 #include "backupfixture.h"
+#include "core/ui/announce.h"
 #include "core/ui/busyanimation.h"
 #include "support/testmain.h"
 
@@ -39,16 +40,19 @@ struct Window {
         instruction = w.findChild<QLabel*>(QStringLiteral("lblAciklama"));
         animation = w.findChild<BusyAnimation*>(QStringLiteral("Animate1"));
     }
+    // The drives of the list ("A:"), each shown with its folder, and the
+    // last entry, which asks for a folder.
     QStringList items() const
     {
         QStringList out;
         for (int i = 0; i < drives->count(); ++i)
-            out << drives->itemText(i);
+            out << (drives->itemData(i).isValid() ? drives->itemText(i).left(2) : drives->itemText(i));
         return out;
     }
     void choose(const QString& name)
     {
-        const int i = drives->findText(name);
+        const int i = name == text::kChooseFolder ? drives->count() - 1
+                                                  : drives->findData(QVariant::fromValue(QChar(name.at(0))));
         drives->setCurrentIndex(i);
         emit drives->activated(i);
     }
@@ -79,9 +83,10 @@ private slots:
         QTest::addColumn<QString>("letters");
         QTest::addColumn<QStringList>("items");
         QTest::addColumn<QString>("current");
-        QTest::newRow("with floppy") << "ACD" << QStringList{"A:", "C:", "D:"} << "A:";
-        QTest::newRow("no floppy") << "CDE" << QStringList{"C:", "D:", "E:"} << "";
-        QTest::newRow("lower-case letter") << "cdb" << QStringList{"B:", "C:", "D:"} << "";
+        const QString folder = text::kChooseFolder;
+        QTest::newRow("with floppy") << "ACD" << QStringList{"A:", "C:", "D:", folder} << "A:";
+        QTest::newRow("no floppy") << "CDE" << QStringList{"C:", "D:", "E:", folder} << "";
+        QTest::newRow("lower-case letter") << "cdb" << QStringList{"B:", "C:", "D:", folder} << "";
     }
     void driveList()
     {
@@ -103,7 +108,13 @@ private slots:
         QCOMPARE(win.save->text(), text::kSave);
         QCOMPARE(win.close->text(), text::kClose);
         QCOMPARE(win.items(), items);
-        QCOMPARE(win.drives->currentText(), current);
+        QCOMPARE(win.drives->currentText().left(2), current);
+        // Each drive says which folder of this machine it is.
+        for (int i = 0; i + 1 < win.drives->count(); ++i) {
+            const QChar l = win.drives->itemData(i).toChar();
+            QCOMPARE(win.drives->itemText(i),
+                     Backup::driveName(l) + QStringLiteral("   ") + QDir::toNativeSeparators(f.pf.volumes().root(l)));
+        }
         QCOMPARE(shown(win.instruction), text::kChooseDrive);
         QVERIFY(win.instruction->styleSheet().contains(QLatin1String("black")));
         QCOMPARE(win.status->text(), QString());
@@ -148,6 +159,9 @@ private slots:
         QCOMPARE(win.status->text(), text::kDoneStatusA);
         QVERIFY(win.status->styleSheet().contains(QLatin1String("green")));
         QCOMPARE(shown(win.instruction), text::kDoneA);
+        // The end is said to a screen reader, not only shown in the labels.
+        QCOMPARE(lastAnnouncement(&win.w),
+                 text::kDoneStatusA.trimmed() + QStringLiteral(". ") + text::kDoneA.trimmed());
         QVERIFY(!win.save->isEnabled());
         QVERIFY(QFile::exists(f.onDrive(u'A', QStringLiteral("Vud.zip"))));
         QTest::mouseClick(win.close, Qt::LeftButton);

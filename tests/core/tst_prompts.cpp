@@ -3,7 +3,10 @@
 #include "support/testmain.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -63,6 +66,15 @@ private slots:
                  QStringLiteral("Gönderilecektir.\nEmin olunuz"));
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Uyarı"));
 
+        // Enter presses the default button: "Evet" for most questions, "Hayır"
+        // for one that discards or deletes.
+        for (const bool noByDefault : {false, true}) {
+            Question q{QStringLiteral("Silinecektir. Eminmisiniz ...?")};
+            q.noByDefault = noByDefault;
+            QTimer::singleShot(0, &dlg, [&dlg] { QTest::keyClick(dlg.focusWidget(), Qt::Key_Return); });
+            QCOMPARE(dlg.ask(q), !noByDefault);
+        }
+
         // Closing the dialog counts as no.
         QTimer::singleShot(0, &dlg, [&dlg] { dlg.reject(); });
         QVERIFY(!dlg.ask(Question{QStringLiteral("x")}));
@@ -95,13 +107,75 @@ private slots:
         QCOMPARE(dialogStartFolder(r, last, QStringLiteral("/root/c")), expected);
     }
 
+    void fileFilter_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("brackets of another meaning") << "Fotoğraf (*.jpg, 100x120 pixel)|*.jpg"
+                                                     << "Fotoğraf (*.jpg, 100x120 pixel) (*.jpg)";
+        QTest::newRow("no patterns in the text") << "Aktarılacak Veritabanı Dosyası|BG*.mdb"
+                                                 << "Aktarılacak Veritabanı Dosyası (BG*.mdb)";
+        QTest::newRow("patterns already named") << "Excel Dosyası (*.xlsx)|*.xlsx"
+                                                << "Excel Dosyası (*.xlsx)";
+        QTest::newRow("two patterns already named") << "HTML Sayfası (*.html *.htm)|*.html;*.htm"
+                                                    << "HTML Sayfası (*.html *.htm)";
+        QTest::newRow("other patterns named") << "Excel Dosyası (*.xls)|*.xlsx"
+                                              << "Excel Dosyası (*.xls) (*.xlsx)";
+        QTest::newRow("no bar") << "Tümü (*)"
+                                << "Tümü (*)";
+    }
     void fileFilter()
     {
-        QCOMPARE(qtFileFilter(QStringLiteral("Fotoğraf (*.jpg, 100x120 pixel)|*.jpg")),
-                 QStringLiteral("Fotoğraf (*.jpg, 100x120 pixel) (*.jpg)"));
-        QCOMPARE(qtFileFilter(QStringLiteral("Aktarılacak Veritabanı Dosyası|BG*.mdb")),
-                 QStringLiteral("Aktarılacak Veritabanı Dosyası (BG*.mdb)"));
+        QFETCH(QString, filter);
+        QFETCH(QString, shown);
+        QCOMPARE(qtFileFilter(filter), shown);
     }
+    // Qt's own file dialog lists dates and sizes in Turkish whatever the
+    // system's language; the save dialog opens in the folder with the
+    // suggested name chosen.
+    void fileDialogInTurkish()
+    {
+        QTemporaryDir dir;
+        QFile f(dir.filePath(QStringLiteral("liste.xlsx")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1536, 'x'));
+        f.close();
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime(QDate(2026, 3, 5), QTime(14, 7)), QFileDevice::FileModificationTime));
+        f.close();
+        QFileSystemModel files;
+        TurkishFileList list;
+        list.setSourceModel(&files);
+        const QModelIndex root = files.setRootPath(dir.path());
+        QTRY_COMPARE(files.rowCount(root), 1);
+        const QModelIndex row = list.mapFromSource(files.index(0, 0, root));
+        QCOMPARE(list.index(row.row(), 3, row.parent()).data().toString(), QStringLiteral("05.03.2026 14:07"));
+        const QString size = list.index(row.row(), 1, row.parent()).data().toString();
+        QVERIFY2(size.contains(u',') && size.startsWith(u'1'), qPrintable(size));
+        QCOMPARE(list.index(row.row(), 0, row.parent()).data().toString(), QStringLiteral("liste.xlsx"));
+
+        QWidget window;
+        QtPrompts prompts(&window);
+        QString proxy, chosen, folder;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            proxy = dynamic_cast<TurkishFileList*>(d->proxyModel()) ? QStringLiteral("Turkish") : QString();
+            chosen = d->selectedFiles().value(0);
+            folder = d->directory().absolutePath();
+            d->reject();
+        });
+        FileRequest r;
+        r.title = QStringLiteral("Excel Dosyasına Aktar");
+        r.filter = QStringLiteral("Excel Dosyası (*.xlsx)|*.xlsx");
+        r.startFolder = dir.path();
+        r.suggestedName = QStringLiteral("Sporcu Listesi.xlsx");
+        QCOMPARE(prompts.saveFileName(r), QString());
+        QCOMPARE(proxy, QStringLiteral("Turkish"));
+        QCOMPARE(folder, QDir(dir.path()).absolutePath());
+        QCOMPARE(chosen, QDir(dir.path()).absoluteFilePath(QStringLiteral("Sporcu Listesi.xlsx")));
+    }
+
     // A desktop without a program for pictures: the file is not handed to
     // the opener (which would report success and show nothing) and the
     // caller hears false. The desktop's table is asked through xdg-mime;

@@ -193,6 +193,7 @@ private slots:
         p.prompts().answer(true);
         QVERIFY(g.remove(1));
         QCOMPARE(p.prompts().lastText(), QStringLiteral("B SEMİNERİ Silinecektir. Eminmisiniz ...?"));
+        QVERIFY(p.prompts().shown().last().asked.noByDefault);
         QCOMPARE(p.s.field(QStringLiteral("M8")), QStringLiteral("01.03.2024"));
         QVERIFY(p.view.fieldsChangedCount > before);
 

@@ -168,6 +168,71 @@ private slots:
         QVERIFY(w.host.keysSeen.isEmpty());
     }
 
+    // The licence grid from the keyboard, as Qt's own tables: Insert starts a
+    // row, F4 opens a cell's list and Enter takes the entry, Ctrl+Delete
+    // deletes a stored row after the question; Escape takes back a row in
+    // edit and, with none, reaches the form (which closes).
+    void licenceGridFromTheKeyboard()
+    {
+        GridWindow w(Grid::Licences);
+        QVERIFY(QTest::qWaitForWindowActive(&w.host));
+        w.grid->open(w.p.s.personKey);
+        QVERIFY(w.grid->logic().editable());
+        auto* table = w.grid->table();
+        table->setFocus();
+        QVERIFY(!table->accessibleName().isEmpty());
+        table->setCurrentIndex(w.model()->index(0, 0));
+
+        // Escape with nothing in edit is the form's.
+        QTest::keyClick(table, Qt::Key_Escape);
+        QCOMPARE(w.host.keysSeen, QList<int>{Qt::Key_Escape});
+        w.host.keysSeen.clear();
+
+        QTest::keyClick(table, Qt::Key_Insert);
+        QVERIFY(w.grid->logic().editingNewRow());
+        QCOMPARE(w.grid->logic().rowCount(), 1);
+        const int club = w.grid->logic().columnIndex(QStringLiteral("Klup_Key"));
+        QVERIFY(club >= 0);
+        table->setCurrentIndex(w.model()->index(0, club));
+        QTest::keyClick(table, Qt::Key_F4);
+        auto* list = table->findChild<QComboBox*>(QStringLiteral("lookupEditor"));
+        QVERIFY(list);
+        QTRY_VERIFY(list->view()->isVisible());
+        QTest::keyClick(list->view(), Qt::Key_Down);
+        QTest::keyClick(list->view(), Qt::Key_Return);
+        QTRY_VERIFY(!list->view()->isVisible());
+        QVERIFY(list->currentIndex() > 0);
+        QTest::keyClick(list, Qt::Key_Return);  // the cell takes the entry
+        QTRY_VERIFY(!w.grid->logic().value(0, QStringLiteral("Klup_Key")).isNull());
+        QTRY_VERIFY(!w.grid->table()->editing());
+        // The list's popup took the activation (the offscreen platform does not give it back).
+        w.host.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.host));
+
+        // Escape takes the new row back and stays in the grid.
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Escape);
+        QCOMPARE(w.grid->logic().rowCount(), 0);
+        QVERIFY(w.host.keysSeen.isEmpty());
+
+        // Ctrl+Delete on a stored row asks ("Hayır" keeps it) and deletes.
+        w.p.c->exec(QStringLiteral("INSERT INTO F_LNC (Lnc_Key, Musteri_Key, Klup_Key, Bolge_Key, Lnc_No) "
+                                   "VALUES (9, ?, 2, 1, '06-1')"),
+                    {w.p.s.personKey});
+        w.grid->reload();
+        table->setFocus();
+        table->setCurrentIndex(w.model()->index(0, 0));
+        w.p.prompts().answer(false);
+        QTest::keyClick(table, Qt::Key_Delete, Qt::ControlModifier);
+        QVERIFY(w.p.prompts().lastWasQuestion());
+        QVERIFY(w.p.prompts().shown().last().asked.noByDefault);
+        QCOMPARE(w.p.count(QStringLiteral("F_LNC")), 1);
+        w.p.prompts().answer(true);
+        QTest::keyClick(table, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(w.p.count(QStringLiteral("F_LNC")), 0);
+        QVERIFY(!w.host.keysSeen.contains(Qt::Key_Delete));
+    }
+
     void deleteOnEmptyInsertRow()
     {
         GridWindow w(Grid::Seminars);

@@ -521,10 +521,13 @@ private slots:
     }
 
     // A club database without the federation link row: the exam is not stored
-    // at all, and the message says why.
+    // at all, and the message says why, with no transaction open behind it
+    // (the file's lock is not held while the box waits for OK).
     void noLinkRow()
     {
         test::ExamFixture t;
+        QList<int> depths;
+        t.pf.prompts().whileShown = [&](const QString&) { depths.append(t.c.transactionDepth()); };
         const qint64 earlier = test::addPerson(t.c, {{QStringLiteral("Ad_Soyad"), QStringLiteral("CEM ARI")},
                                                      {QStringLiteral("Terfi"), 1},
                                                      {QStringLiteral("M7"), QStringLiteral("2025-05-10")}});
@@ -535,6 +538,8 @@ private slots:
         runToDrive(t, u'D');
         QCOMPARE(t.pf.prompts().lastText(), text::kNoLinkRow);
         QCOMPARE(t.pf.prompts().lastKind(), MessageKind::Error);
+        QVERIFY(!depths.isEmpty());
+        QCOMPARE(depths.last(), 0);
         QCOMPARE(keysWhere(t.c, QStringLiteral("Terfi = 1 and M7 = '2025-05-10'")), QSet<qint64>{earlier});
         QCOMPARE(keysWhere(t.c, QStringLiteral("Terfi is not null or M7 is not null")), QSet<qint64>{earlier});
         QVERIFY(test::filesIn(t.pf.drive(u'D')).isEmpty());

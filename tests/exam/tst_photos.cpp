@@ -112,6 +112,7 @@ private slots:
         t.screen->deletePhoto();
         QCOMPARE(t.pf.prompts().lastText(), text::kPhotoDelete);
         QVERIFY(t.pf.prompts().lastWasQuestion());
+        QVERIFY(t.pf.prompts().shown().last().asked.noByDefault);
         QVERIFY(QFile::exists(t.photoPath(cem)));
         t.pf.prompts().answer(true);
         t.screen->deletePhoto();

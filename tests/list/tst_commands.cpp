@@ -1,5 +1,6 @@
 #include "core/files.h"
 #include "data/schema.h"
+#include "list/recyclebin.h"
 #include "list/texts.h"
 #include "listfixture.h"
 #include "support/testmain.h"
@@ -68,6 +69,7 @@ private slots:
         QCOMPARE(shown.size(), 2);
         QVERIFY(shown[0].question);
         QCOMPARE(shown[0].text, longName.left(35) + QStringLiteral(" Kaydı Silinecektir. Eminmisiniz ...?"));
+        QVERIFY(shown[0].asked.noByDefault);
         QCOMPARE(shown[0].asked.yesText, QStringLiteral("Evet"));
         QCOMPARE(shown[1].text, QStringLiteral("Kayıt Silindi ...!"));
         QCOMPARE(shown[1].kind, MessageKind::Plain);
@@ -149,6 +151,126 @@ private slots:
         QCOMPARE(vio->count(QStringLiteral("select count(*) from C_MUSTERI where Musteri_Key = 5")), 0);
         QCOMPARE(vio->count(QStringLiteral("select count(*) from C_MUSTERI where Musteri_Key = 6")), 1);
         QVERIFY(!QFile::exists(memberPhoto));
+    }
+
+    // "İşaretlileri Sil": the marked persons of the result, after one
+    // question that counts them, each into the recycle bin with its rows,
+    // photo and companion member; a marked person outside the result stays.
+    void markedPersonsDeletedTogether()
+    {
+        ListFixture f;
+        const qint64 ali = f.person(QStringLiteral("ALİ KAYA"));
+        const qint64 can = f.person(QStringLiteral("CAN KAYA"));
+        const qint64 emre = f.person(QStringLiteral("EMRE KAYA"));
+        const qint64 outside = f.person(QStringLiteral("DENİZ ER"));
+        addDetails(f.c, ali, 100);
+        addDetails(f.c, can, 200);
+        addDetails(f.c, emre, 300);
+        QStringList photos;
+        for (qint64 k : {ali, can, emre, outside}) {
+            photos << f.pf.programFile(QStringLiteral("R%1.jpg").arg(k));
+            writePhoto(photos.last());
+        }
+        auto vio = db::Connection::open(f.pf.programFile(QStringLiteral("Vio.MDB")), db::OpenMode::Create);
+        db::schema::createCompanion(*vio);
+        vio->exec(QStringLiteral("INSERT INTO C_MUSTERI (Musteri_Key, Sokak) VALUES (5, ?), (6, ?)"),
+                  {QString::number(ali), QString::number(emre)});
+        f.list->open();
+        f.list->toggleMark(f.rowOf(outside));
+        f.list->setNameCriterion(QStringLiteral("KAYA"));
+        f.list->search();
+        f.list->toggleMark(f.rowOf(emre));
+        f.list->toggleMark(f.rowOf(ali));
+        f.pf.prompts().clear();
+        f.pf.prompts().answer(true);
+        f.list->deleteMarked();
+
+        const auto& shown = f.pf.prompts().shown();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown[0].question);
+        QCOMPARE(shown[0].text, list::texts::kDeleteMarkedQuestion.arg(2));
+        QVERIFY(shown[0].text.startsWith(QStringLiteral("İşaretli 2 Sporcunun Kaydı Silinecektir.")));
+        QVERIFY(shown[0].asked.noByDefault);
+        QCOMPARE(shown[1].text, QStringLiteral("2 Kayıt Silindi ...!"));
+        for (qint64 k : {ali, emre}) {
+            QCOMPARE(f.c.count(QStringLiteral("select count(*) from C_MUSTERI where Musteri_Key = ?"), {k}), 0);
+            for (const char* t : {"F_SEM", "F_DER", "F_GOR", "F_KUSAK", "F_ANT", "F_HAKEM"})
+                QVERIFY2(rowsOf(f.c, t, k) == 0, t);
+            QCOMPARE(rowsOf(f.c, "F_LNC", k), 1);
+        }
+        for (const char* t : kDetailTables)
+            QVERIFY2(rowsOf(f.c, t, can) == 1, t);
+        QCOMPARE(
+            f.c.count(QStringLiteral("select count(*) from C_MUSTERI where Musteri_Key in (?, ?)"), {can, outside}), 2);
+        QCOMPARE(f.mark(outside), kMarked);
+        QVERIFY(!QFile::exists(photos[0]));
+        QVERIFY(QFile::exists(photos[1]));
+        QVERIFY(!QFile::exists(photos[2]));
+        QVERIFY(QFile::exists(photos[3]));
+        QCOMPARE(vio->count(QStringLiteral("select count(*) from C_MUSTERI")), 0);
+        QCOMPARE(f.c.count(QStringLiteral("select count(*) from C_VIO_BEKLEYEN")), 0);
+        // Both are in the bin, and each comes back whole.
+        list::RecycleBin bin(f.pf.context(), f.c);
+        const QList<list::DeletedPerson> kept = bin.list();
+        QCOMPARE(kept.size(), 2);
+        f.pf.prompts().answer(true);
+        QVERIFY(bin.restore(kept.first().id));
+        QCOMPARE(f.c.count(QStringLiteral("select count(*) from C_MUSTERI where Musteri_Key in (?, ?)"), {ali, emre}),
+                 1);
+        // The list was read again: the one left of the result.
+        QCOMPARE(f.list->count(), 1);
+        QCOMPARE(f.list->currentKey(), can);
+    }
+
+    // Refused, nobody marked, no result: nothing changes; one person that
+    // cannot be deleted keeps all of them.
+    void markedDeletionChangesNothingUnlessWhole_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("refused") << "refused";
+        QTest::newRow("nobody marked") << "unmarked";
+        QTest::newRow("no result") << "closed";
+        QTest::newRow("one refused by the file") << "failure";
+    }
+    void markedDeletionChangesNothingUnlessWhole()
+    {
+        QFETCH(QString, how);
+        ListFixture f;
+        const qint64 ali = f.person(QStringLiteral("ALİ KAYA"));
+        const qint64 can = f.person(QStringLiteral("CAN KAYA"));
+        addDetails(f.c, ali, 100);
+        addDetails(f.c, can, 200);
+        const QString photo = f.pf.programFile(QStringLiteral("R%1.jpg").arg(ali));
+        writePhoto(photo);
+        f.list->open();
+        if (how != QLatin1String("unmarked")) {
+            f.list->toggleMark(f.rowOf(ali));
+            f.list->toggleMark(f.rowOf(can));
+        }
+        if (how == QLatin1String("failure"))
+            test::refuse(f.c, QStringLiteral("refuse"), QStringLiteral("BEFORE DELETE ON C_MUSTERI"),
+                         QStringLiteral("refused"), QStringLiteral("old.Musteri_Key = %1").arg(can));
+        if (how == QLatin1String("closed"))
+            f.list->close();
+        f.pf.prompts().clear();
+        f.pf.prompts().answer(how != QLatin1String("refused"));
+        f.list->deleteMarked();
+        if (how == QLatin1String("unmarked"))
+            QCOMPARE(f.pf.prompts().texts(), QStringList{list::texts::kNobodyMarkedToDelete});
+        else if (how == QLatin1String("closed"))
+            QCOMPARE(f.pf.prompts().texts(), QStringList{list::texts::kSearchFirstDelete});
+        else if (how == QLatin1String("failure")) {
+            QCOMPARE(f.pf.prompts().lastKind(), MessageKind::Error);
+            QVERIFY(f.pf.prompts().lastText().startsWith(list::texts::kDeleteFailed));
+        } else
+            QCOMPARE(f.pf.prompts().shown().size(), 1);
+        QCOMPARE(f.c.count(QStringLiteral("select count(*) from C_MUSTERI")), 2);
+        for (qint64 k : {ali, can})
+            for (const char* t : kDetailTables)
+                QVERIFY2(rowsOf(f.c, t, k) == 1, t);
+        QCOMPARE(f.c.count(QStringLiteral("select count(*) from C_SILINEN")), 0);
+        QVERIFY(QFile::exists(photo));
+        QCOMPARE(f.c.transactionDepth(), 0);
     }
 
     void needsAListedPerson()
@@ -299,6 +421,11 @@ private slots:
         // The marks and the criteria stay as they were.
         QCOMPARE(f.list->criteria().name, QStringLiteral("AL"));
         QCOMPARE(f.mark(ali), kMarked);
+        // "İptal" in the title dialog prints nothing.
+        f.pf.prompts().cancelTitle();
+        f.list->registryReport();
+        QCOMPARE(calls.registry, 2);
+        QVERIFY(f.pf.prompts().allAnswersUsed());
     }
 
     void generalReport()
@@ -315,6 +442,9 @@ private slots:
         QCOMPARE(f.pf.prompts().titleRequests(), QList<TitleDialog>{TitleDialog::GeneralList});
         QCOMPARE(calls.title, QStringLiteral("ZORVAN SPORCU LİSTESİ"));
         QCOMPARE(namesOf(f.c, calls.set), (QStringList{"ALİ VELİ", "CAN DEMİR"}));
+        f.pf.prompts().cancelTitle();
+        f.list->generalReport();
+        QCOMPARE(calls.general, 1);
         // A club installation asks for the title and prints nothing.
         f.pf.edition().regionMode = false;
         f.pf.prompts().answerTitle(QStringLiteral("X"));

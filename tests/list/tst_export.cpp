@@ -121,6 +121,20 @@ private slots:
                                                  "empty:", "date:31.12.1999"}));
     }
 
+    // A name criterion: the persons with its own letters first, as in the grid.
+    void exactLettersFirstAsInTheGrid()
+    {
+        Registry r;
+        test::addPerson(r.f.c, {{"Ad_Soyad", "CEMAL DEMIR"}});
+        r.f.list->setNameCriterion(QStringLiteral("DEMİR"));
+        r.f.list->search();
+        QCOMPARE(r.f.names(), (QStringList{"ÇAĞLA DEMİR", "CEMAL DEMIR"}));
+        r.f.pf.prompts().answerFile(r.file(QStringLiteral("liste.xlsx")));
+        r.f.list->exportPersons();
+        QCOMPARE(r.names(readBack(r.file(QStringLiteral("liste.xlsx")))),
+                 (QStringList{"text:ÇAĞLA DEMİR", "text:CEMAL DEMIR"}));
+    }
+
     // With some marked the user chooses: the marked ones or all found; the
     // question names both numbers and relabels its buttons.
     void markedOrAll_data()
@@ -166,6 +180,54 @@ private slots:
                                        "text:Y. Kuşağı", "text:Antrenörü"}));
         QCOMPARE(book[2],
                  (QStringList{"text:CEREN AK", "text:0090", "text:7", "text:SARI", "text:YEŞİL", "text:ŞAHİN"}));
+    }
+
+    // A long export shows its progress over reading and writing the rows, in
+    // stretches whose order is the grid's; "İptal" at any point leaves no file
+    // and says nothing.
+    void longExportShowsProgress_data()
+    {
+        QTest::addColumn<int>("cancelAt");  // 0: runs to its end
+        QTest::newRow("to its end") << 0;
+        QTest::newRow("stopped while reading") << 2;
+        QTest::newRow("stopped while writing") << 5;
+    }
+    void longExportShowsProgress()
+    {
+        QFETCH(int, cancelAt);
+        ListFixture f;
+        const int persons = 4100;  // three stretches of rows
+        {
+            db::Transaction t(f.c);
+            // Keys in the reverse of the names' order.
+            for (int i = 0; i < persons; ++i)
+                test::addPerson(f.c, {{"Ad_Soyad", QStringLiteral("KİŞİ %1").arg(persons - i, 5, 10, QChar(u'0'))}});
+            t.commit();
+        }
+        f.list->open();
+        QTemporaryDir out;
+        const QString file = out.filePath(QStringLiteral("liste.xlsx"));
+        f.pf.prompts().answerFile(file);
+        f.pf.prompts().cancelProgressAt(cancelAt);
+        f.list->exportPersons();
+        const auto progress = f.pf.prompts().progresses();
+        QCOMPARE(progress.size(), 1);
+        QCOMPARE(progress[0].text, list::texts::kExporting);
+        if (cancelAt > 0) {
+            QVERIFY(progress[0].cancelled);
+            QCOMPARE(progress[0].steps, cancelAt);
+            QVERIFY(f.pf.prompts().shown().isEmpty());
+            QVERIFY(QDir(out.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+            return;
+        }
+        QCOMPARE(progress[0].lastTotal, qint64(2 * persons));
+        QCOMPARE(progress[0].lastDone, qint64(2 * persons));
+        QVERIFY(progress[0].steps > 6);
+        QCOMPARE(f.pf.prompts().lastText(), list::texts::kExported);
+        const QList<QStringList> book = readBack(file);
+        QCOMPARE(book.size(), persons + 2);
+        for (int i = 1; i <= persons; ++i)
+            QCOMPARE(book[i + 1].value(0), QStringLiteral("text:KİŞİ %1").arg(i, 5, 10, QChar(u'0')));
     }
 
     // A file that cannot be written is an error box and nothing is left;

@@ -35,9 +35,9 @@ QList<qint64> searchKeys(list::PersonList& l, const QString& name, const QString
 
 }  // namespace
 
-// The trigram index's paths (matches sorted by each person's place in the
-// name order, or the name order walked) list exactly the rows of the plain
-// scan, in its order, over every page, whatever the number of matches.
+// The trigram index's path (matches sorted by each person's place in the name
+// order) lists exactly the rows of the walk along the name order, in its
+// order, over every page, whatever the number of matches.
 class IndexOrderTest : public QObject {
     Q_OBJECT
 
@@ -91,8 +91,10 @@ private slots:
         QTest::newRow("one") << "ÇETİNK" << QString() << qint64(1) << true;
         QTest::newRow("three, at the start and the end") << "ÇETİN" << QString() << qint64(3) << true;
         QTest::newRow("three pages by key") << "ÖZT" << QString() << qint64(290) << true;
-        // LIKE folds ASCII letters only: "Öztürk" holds "ÖZT" but not "ÖZTÜRK".
-        QTest::newRow("small Ü not folded") << "ÖZTÜRK" << QString() << qint64(160) << true;
+        // Small Turkish letters are found by their capitals: "Öztürk" holds "ÖZTÜRK".
+        QTest::newRow("small letters found") << "ÖZTÜRK" << QString() << qint64(290) << true;
+        // Folded: OZTURK finds every ÖZTÜRK, none of them with its own letters.
+        QTest::newRow("folded") << "OZTURK" << QString() << qint64(290) << true;
         QTest::newRow("by key with a number") << "ÖZT"
                                               << "06-" << qint64(-1) << true;
         QTest::newRow("walked") << "KAYA" << QString() << kaya + 1 << false;

@@ -1,5 +1,8 @@
 #include "data/nameorder.h"
 #include "data/personset.h"
+#include "data/schema.h"
+#include "list/matches.h"
+#include "list/nameindex.h"
 #include "listfixture.h"
 #include "support/testmain.h"
 
@@ -78,6 +81,113 @@ private slots:
                                      << "A";
         QTest::newRow("hat read as its letter") << "KÂMİL"
                                                 << "KANAT";
+        // Small letters take their place among the capitals.
+        QTest::newRow("ı < i") << "ılgın"
+                               << "ipek";
+        QTest::newRow("small ı < İ") << "ırmak"
+                                     << "İLKER";
+        QTest::newRow("I < small i") << "IZGİN"
+                                     << "ipek";
+        QTest::newRow("small i < J") << "izzet"
+                                     << "JALE";
+        QTest::newRow("small before Z") << "ayşe"
+                                        << "BORA";
+        QTest::newRow("Z after small") << "yavuz"
+                                       << "ZEKİ";
+        QTest::newRow("C < small ç") << "CZ"
+                                     << "çağla";
+        QTest::newRow("small ç < D") << "çiğdem"
+                                     << "DENİZ";
+        QTest::newRow("G < small ğ") << "GZ"
+                                     << "ğani";
+        QTest::newRow("O < small ö") << "OZAN"
+                                     << "ömer";
+        QTest::newRow("S < small ş") << "SUZAN"
+                                     << "şahin";
+        QTest::newRow("U < small ü") << "UZUN"
+                                     << "ümit";
+        QTest::newRow("small ü < V") << "üzüm"
+                                     << "VEDAT";
+        QTest::newRow("mixed within a word") << "Çağla Demir"
+                                             << "ÇAĞLA DENİZ";
+        QTest::newRow("small hat") << "kâmil"
+                                   << "KANAT";
+    }
+
+    // The same letters in either case have one key: neither comes first.
+    void caseMakesNoDifference_data()
+    {
+        QTest::addColumn<QString>("small");
+        QTest::addColumn<QString>("capitals");
+        QTest::newRow("dotted i") << "ipek"
+                                  << "İPEK";
+        QTest::newRow("dotless ı") << "ışık"
+                                   << "IŞIK";
+        QTest::newRow("every Turkish letter") << "çğıiöşü"
+                                              << "ÇĞIİÖŞÜ";
+        QTest::newRow("mixed") << "Çağrı Öztürk"
+                               << "ÇAĞRI ÖZTÜRK";
+        QTest::newRow("hats") << "âîû"
+                              << "ÂÎÛ";
+    }
+    void caseMakesNoDifference()
+    {
+        QFETCH(QString, small);
+        QFETCH(QString, capitals);
+        QCOMPARE(db::nameSortKey(small), db::nameSortKey(capitals));
+        QCOMPARE(db::nameCapitals(small), capitals);
+        QVERIFY(!db::nameLess(small, capitals));
+        QVERIFY(!db::nameLess(capitals, small));
+        ListFixture f;
+        const QString key = db::nameOrderKey(QStringLiteral("?"));
+        QCOMPARE(f.c.scalar(QStringLiteral("select (") + key + QStringLiteral(") = (") + key + u')', {small, capitals})
+                     .toInt(),
+                 1);
+    }
+
+    // The engine's forms of a name are the program's, letter for letter: the
+    // key, the capitals and the folded form the search compares.
+    void formsAgreeWithTheEngine_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("capitals");
+        QTest::addColumn<QString>("folded");
+        QTest::newRow("capitals") << "ÇAĞRI IŞIK İNCE ÖZGÜR ŞİMŞEK ÜNAL"
+                                  << "ÇAĞRI IŞIK İNCE ÖZGÜR ŞİMŞEK ÜNAL"
+                                  << "CAGRI ISIK INCE OZGUR SIMSEK UNAL";
+        QTest::newRow("small") << "çağrı ışık ince özgür şimşek ünal"
+                               << "ÇAĞRI IŞIK İNCE ÖZGÜR ŞİMŞEK ÜNAL"
+                               << "CAGRI ISIK INCE OZGUR SIMSEK UNAL";
+        QTest::newRow("mixed") << "Çağrı iŞiK"
+                               << "ÇAĞRI İŞİK"
+                               << "CAGRI ISIK";
+        QTest::newRow("hats") << "Kâmil ÎMRAN Ûmit"
+                              << "KÂMİL ÎMRAN ÛMİT"
+                              << "KAMIL IMRAN UMIT";
+        // Letters of other alphabets and signs stay as they are.
+        QTest::newRow("others") << "José O'Neil 2. é"
+                                << "JOSé O'NEİL 2. é"
+                                << "JOSé O'NEIL 2. é";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+    }
+    void formsAgreeWithTheEngine()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, capitals);
+        QFETCH(QString, folded);
+        QCOMPARE(db::nameCapitals(name), capitals);
+        QCOMPARE(db::nameFolded(name), folded);
+        ListFixture f;
+        // As a column of the registry: the server's text columns compare
+        // and change case byte by byte ("C"), whatever the database's own
+        // rules say.
+        const QString column = f.c.onServer() ? QStringLiteral("(CAST(? AS TEXT) COLLATE \"C\")") : QStringLiteral("?");
+        QCOMPARE(f.c.scalar(QStringLiteral("select ") + db::nameCapitalsExpr(column), {name}).toString(), capitals);
+        QCOMPARE(f.c.scalar(QStringLiteral("select ") + db::nameFoldedExpr(column), {name}).toString(), folded);
+        QCOMPARE(f.c.scalar(QStringLiteral("select ") + db::nameOrderKey(column), {name}).toString(),
+                 db::nameSortKey(name));
     }
 
     // The order computed here and the engine's order by the key agree, and are
@@ -133,6 +243,79 @@ private slots:
         // The file stays sound for any SQLite tool.
         if (!f.c.onServer())
             QCOMPARE(f.c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+
+    // Names written in small letters by another program stand among the
+    // capitals in the grid and in the person set; equal names by key.
+    void smallLettersInTheirPlace()
+    {
+        ListFixture f;
+        QList<qint64> keys;
+        for (const char* n : {"zeki öz", "ipek su", "ILGIN AK", "İPEK SU", "çağla er", "CEM AY", "ırmak al", "DENİZ"})
+            keys << f.person(QString::fromUtf8(n));
+        const QStringList expected{"CEM AY",   "çağla er", "DENİZ",   "ILGIN AK",
+                                   "ırmak al", "ipek su",  "İPEK SU", "zeki öz"};
+        f.list->open();
+        QCOMPARE(f.search(QString()), expected);
+        QStringList fromSet;
+        const db::PersonSet set;
+        for (const QSqlRecord& r : f.c.rows(set.select(QStringLiteral("Ad_Soyad")), set.params))
+            fromSet << r.value(0).toString();
+        QCOMPARE(fromSet, expected);
+        QStringList sorted = expected;
+        std::reverse(sorted.begin(), sorted.end());
+        db::sortNames(sorted);
+        // Equal keys keep the order they came in: the reversed "İPEK SU", "ipek su".
+        QCOMPARE(sorted,
+                 (QStringList{"CEM AY", "çağla er", "DENİZ", "ILGIN AK", "ırmak al", "İPEK SU", "ipek su", "zeki öz"}));
+    }
+
+    // A file of the release before (names in small letters among them, and a
+    // name index of capitals alone) gets the new orders and the folded name
+    // index when it is opened for writing; one read where it cannot be
+    // written is still searched and listed right, by the walk along the names.
+    void olderFileUpgraded()
+    {
+        test::ProgramFolder pf;
+        const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
+        const int before = 9;  // the version before the folded name index
+        {
+            auto c = db::Connection::open(file, db::OpenMode::Create);
+            db::schema::createClubAt(*c, before);
+            for (const char* n : {"zeki öz", "IŞIK ÇAĞLAR", "ipek su", "ILGIN AK", "ışık kaya"})
+                test::addPerson(*c, {{QStringLiteral("Ad_Soyad"), QString::fromUtf8(n)}});
+            list::refreshNameIndex(*c);  // the release before keeps its index in step too
+            QCOMPARE(db::schema::foreignObject(*c), QString());
+        }
+        const QStringList order{"ILGIN AK", "IŞIK ÇAĞLAR", "ışık kaya", "ipek su", "zeki öz"};
+        {
+            // Read only: nothing changes in the file, the list walks the names.
+            auto ro = db::Connection::open(file, db::OpenMode::ReadOnly);
+            QVERIFY(!list::hasNameIndex(*ro));
+            list::PersonList l(pf.context(), *ro);
+            l.open();
+            l.setNameCriterion(QStringLiteral("ISIK"));
+            l.search();
+            QCOMPARE(l.count(), 2);
+            QCOMPARE(ro->scalar(QStringLiteral("PRAGMA user_version")).toInt(), before);
+        }
+        auto c = db::Connection::open(file, db::OpenMode::ReadWrite);
+        db::schema::ensureClub(*c);
+        QCOMPARE(c->scalar(QStringLiteral("PRAGMA user_version")).toInt(), db::schema::currentVersion());
+        QCOMPARE(db::schema::foreignObject(*c, db::schema::Missing::Refused), QString());
+        QVERIFY(list::hasNameIndex(*c));
+        QCOMPARE(c->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI_ARAMA")), 5);
+        QCOMPARE(c->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI_ARAMA_BEKLEYEN")), 0);
+        list::PersonList l(pf.context(), *c);
+        l.open();
+        QStringList names;
+        for (int r = 0; r < l.model().rowCount(); ++r)
+            names << l.model().textAt(r, list::PersonResultModel::AdSoyad);
+        QCOMPARE(names, order);
+        // The persons stored before are found folded through the index.
+        QCOMPARE(qsizetype(list::indexMatches(*c, QStringLiteral("ISIK")).size()), 2);
+        QCOMPARE(qsizetype(list::exactIndexMatches(*c, QStringLiteral("IŞIK")).size()), 2);
+        QCOMPARE(c->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
 
     // The grid is read through the index of the key, not sorted for each page.

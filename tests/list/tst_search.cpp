@@ -1,3 +1,4 @@
+#include "data/nameorder.h"
 #include "list/matches.h"
 #include "list/nameindex.h"
 #include "list/search.h"
@@ -66,6 +67,98 @@ private slots:
                 names << db::text(r, QStringLiteral("Ad_Soyad"));
             QCOMPARE(names, expected);
         }
+    }
+
+    // Letters are folded, I İ ı i as one letter and c ç, g ğ, o ö, s ş, u ü
+    // as one each, whatever their case, in the criterion and in the names;
+    // the persons with the criterion's own letters come first, each part in
+    // name order. The index and the walk along the names agree, for
+    // criteria long and short.
+    void folding_data()
+    {
+        QTest::addColumn<QString>("criterion");
+        QTest::addColumn<QStringList>("expected");
+        const QString isik = QStringLiteral("IŞIK ÇAĞLAR"), isikPlain = QStringLiteral("ISIK CAGLAR"),
+                      isikSmall = QStringLiteral("ışık çağlar"), ozgur = QStringLiteral("ÖZGÜR ŞİMŞEK"),
+                      ozgurPlain = QStringLiteral("OZGUR SIMSEK"), ozgurMixed = QStringLiteral("Özgür Şimşek"),
+                      ince = QStringLiteral("İNCE ÜNAL"), kamil = QStringLiteral("KÂMİL DOĞAN");
+        QTest::newRow("I for Ş and I") << "ISIK" << QStringList{isikPlain, isik, isikSmall};
+        QTest::newRow("İ for I (the filter's i)") << "İSİK" << QStringList{isikPlain, isik, isikSmall};
+        QTest::newRow("own letters first") << "IŞIK" << QStringList{isik, isikSmall, isikPlain};
+        QTest::newRow("small criterion") << "ışık" << QStringList{isik, isikSmall, isikPlain};
+        QTest::newRow("c for ç, g for ğ") << "caglar" << QStringList{isikPlain, isik, isikSmall};
+        QTest::newRow("ç and ğ first") << "ÇAĞ" << QStringList{isik, isikSmall, isikPlain};
+        QTest::newRow("o for ö, u for ü") << "ozgur" << QStringList{ozgurPlain, ozgur, ozgurMixed};
+        QTest::newRow("s for ş") << "simsek" << QStringList{ozgurPlain, ozgur, ozgurMixed};
+        QTest::newRow("ş first") << "şimşek" << QStringList{ozgur, ozgurMixed, ozgurPlain};
+        QTest::newRow("U for Ü") << "UNAL" << QStringList{ince};
+        QTest::newRow("I for İ") << "INCE" << QStringList{ince};
+        QTest::newRow("small i is İ") << "ince" << QStringList{ince};
+        QTest::newRow("a for â") << "kamil" << QStringList{kamil};
+        QTest::newRow("g for ğ") << "DOGAN" << QStringList{kamil};
+        // Two letters and one: the walk along the names.
+        QTest::newRow("one letter Ş") << "Ş" << QStringList{isik, isikSmall, ozgur, ozgurMixed, isikPlain, ozgurPlain};
+        QTest::newRow("two letters ÖZ") << "ÖZ" << QStringList{ozgur, ozgurMixed, ozgurPlain};
+        QTest::newRow("two small letters gü") << "gü" << QStringList{ozgur, ozgurMixed, ozgurPlain};
+        QTest::newRow("one small ğ") << "ğ"
+                                     << QStringList{isik, isikSmall, kamil, isikPlain, ozgurPlain, ozgur, ozgurMixed};
+        QTest::newRow("one small ı") << "ı" << QStringList{QStringLiteral("AHMET YILMAZ"),
+                                                           isikPlain,
+                                                           isik,
+                                                           isikSmall,
+                                                           ozgurPlain,
+                                                           ince,
+                                                           kamil,
+                                                           ozgur,
+                                                           ozgurMixed};
+        QTest::newRow("nobody") << "ÇÇÇ" << QStringList{};
+    }
+    void folding()
+    {
+        QFETCH(QString, criterion);
+        QFETCH(QStringList, expected);
+        ListFixture f;
+        for (const QString& n :
+             {QStringLiteral("IŞIK ÇAĞLAR"), QStringLiteral("ISIK CAGLAR"), QStringLiteral("ışık çağlar"),
+              QStringLiteral("ÖZGÜR ŞİMŞEK"), QStringLiteral("OZGUR SIMSEK"), QStringLiteral("Özgür Şimşek"),
+              QStringLiteral("İNCE ÜNAL"), QStringLiteral("KÂMİL DOĞAN"), QStringLiteral("AHMET YILMAZ")})
+            f.person(n);
+        f.list->open();
+        for (bool indexed : {true, false}) {
+            f.list->setUseNameIndex(indexed);
+            QCOMPARE(f.search(criterion), expected);
+            QCOMPARE(f.list->count(), expected.size());
+        }
+        // The reports print the same persons in name order.
+        QStringList printed;
+        const db::PersonSet set = list::personSet({criterion, {}}, {}, f.c.engine());
+        for (const QSqlRecord& r : f.c.rows(set.select(QStringLiteral("Ad_Soyad")), set.params))
+            printed << r.value(0).toString();
+        QStringList inOrder = expected;
+        db::sortNames(inOrder);
+        QCOMPARE(printed, inOrder);
+        // So does the condition on the index.
+        QVERIFY(list::refreshNameIndex(f.c));
+        if (list::nameCanUseIndex(criterion))
+            QCOMPARE(qsizetype(list::indexMatches(f.c, criterion).size()), expected.size());
+    }
+
+    // In another column's order the grid follows that column alone.
+    void otherOrderIgnoresTheRank()
+    {
+        ListFixture f;
+        f.person(QStringLiteral("IŞIK ÇAĞLAR"), QStringLiteral("3"));
+        f.person(QStringLiteral("ISIK CAGLAR"), QStringLiteral("1"));
+        f.person(QStringLiteral("IŞIK ÖZ"), QStringLiteral("2"));
+        f.list->open();
+        f.list->sortBy(list::PersonResultModel::SicilNumarasi);
+        for (bool indexed : {true, false}) {
+            f.list->setUseNameIndex(indexed);
+            QCOMPARE(f.search(QStringLiteral("IŞIK")), (QStringList{"ISIK CAGLAR", "IŞIK ÖZ", "IŞIK ÇAĞLAR"}));
+        }
+        f.list->sortBy(list::PersonResultModel::AdSoyad);  // back to A to Z
+        QVERIFY(f.list->sortOrder().isDefault());
+        QCOMPARE(f.search(QStringLiteral("IŞIK")), (QStringList{"IŞIK ÇAĞLAR", "IŞIK ÖZ", "ISIK CAGLAR"}));
     }
 
     void bothCriteria()

@@ -302,14 +302,15 @@ private slots:
         QCOMPARE(l.countText(), QStringLiteral("Kayıt Sayısı : 6"));
         l.toggleMark(3);
         QCOMPARE(l.markedText(), QStringLiteral("İşaretli : 1"));
-        l.setNameCriterion(QStringLiteral("Ş"));  // IŞIL ER, SUNA TAŞ, ŞULE AY; CEREN AK is marked
+        // IŞIL ER, SUNA TAŞ, ŞULE AY and, its letter folded, İPEK SU; CEREN AK is marked.
+        l.setNameCriterion(QStringLiteral("Ş"));
         l.search();
         QCOMPARE(l.markedText(), QStringLiteral("İşaretli : 0"));
         QVERIFY(l.setAllMarks(true));
-        QCOMPARE(l.markedText(), QStringLiteral("İşaretli : 3"));
+        QCOMPARE(l.markedText(), QStringLiteral("İşaretli : 4"));
         l.setNameCriterion({});
         l.search();
-        QCOMPARE(l.markedText(), QStringLiteral("İşaretli : 4"));
+        QCOMPARE(l.markedText(), QStringLiteral("İşaretli : 5"));
         QCOMPARE(l.countText(), QStringLiteral("Kayıt Sayısı : 6"));
         // With the trigram path too.
         l.setNameCriterion(QStringLiteral("ŞULE"));

@@ -1,5 +1,6 @@
 #include "list/ui/tvizetakip.h"
 #include "list/visawatch.h"
+#include "reports/export.h"
 #include "support/fixture.h"
 #include "support/testmain.h"
 
@@ -156,11 +157,37 @@ private slots:
         const reports::Report r = watch.report(lapses, QStringLiteral("21.12.2026"));
         QCOMPARE(r.title, QStringLiteral("2026 Vizesi Eksik Olanlar"));
         QCOMPARE(r.pageHeader.textsInOrder(),
-                 QStringList({"2026 Vizesi Eksik Olanlar", "Adı Soyadı", "Sicil No", "Lisans No", "Eksik Olan"}));
+                 QStringList({"2026 Vizesi Eksik Olanlar", "", "Adı Soyadı", "Sicil No", "Lisans No", "Eksik Olan"}));
         const QList<const reports::Band*> rows = r.bandsNamed(QStringLiteral("row"));
         QCOMPARE(rows.size(), 8);
         QCOMPARE(rows[0]->textsInOrder(), QStringList({"1", "CEMİL ER", "", "06-1", "Lisans vizesi 2024"}));
         QCOMPARE(rows[7]->textsInOrder(), QStringList({"8", "ZEKİ ÖZ", "0001234", "06-77", "Lisans vizesi yok"}));
+    }
+
+    // In a spreadsheet every caption of the exported list stands over its own
+    // column: the running number's field is empty in the header.
+    void exportedCaptionsOverTheirColumns()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        add(c, QStringLiteral("EMRE KAYA"), {{"Vergi_Numarasi", "1000001"}, {"E26", "06-5"}, {"E67", 2025}});
+        add(c, QStringLiteral("ÖMER ŞEN"),
+            {{"E26", "06-6"}, {"E52", "ANTRENÖR"}, {"E69", "2023"}, {"E51", "HAKEM"}, {"E68", "2024"}});
+        const list::VisaWatch watch(Edition{}, day("21.12.2026"));
+        const reports::Report r = watch.report(watch.read(c), QStringLiteral("21.12.2026"));
+        const QList<QStringList> lines = reports::exportLines(r);
+        QCOMPARE(lines.size(), 5);  // title, captions, two persons, the date
+        QCOMPARE(lines[1], QStringList({"", "Adı Soyadı", "Sicil No", "Lisans No", "Eksik Olan"}));
+        QCOMPARE(lines[2], QStringList({"1", "EMRE KAYA", "1000001", "06-5", "Lisans vizesi 2025"}));
+        QCOMPARE(lines[3], QStringList({"2", "ÖMER ŞEN", "", "06-6",
+                                        "Lisans vizesi yok, Antrenörlük vizesi 2023, Hakemlik vizesi 2024"}));
+        const QStringList csv =
+            QString::fromUtf8(reports::exportBytes(r, reports::ExportFormat::Csv)).split(QStringLiteral("\r\n"));
+        QCOMPARE(csv.value(1), QStringLiteral(",Adı Soyadı,Sicil No,Lisans No,Eksik Olan"));
+        QCOMPARE(csv.value(2), QStringLiteral("1,EMRE KAYA,1000001,06-5,Lisans vizesi 2025"));
+        QCOMPARE(
+            csv.value(3),
+            QStringLiteral("2,ÖMER ŞEN,,06-6,\"Lisans vizesi yok, Antrenörlük vizesi 2023, Hakemlik vizesi 2024\""));
     }
 
     void window()

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 
@@ -97,7 +98,8 @@ private slots:
         QCOMPARE(t.c.count(QStringLiteral("select count(*) from C_MUSTERI where Klup_Yetkilisi = 'o'")), 2);
         QCOMPARE(t.find<QCheckBox>("selectAllBox")->text(), QStringLiteral("Hepsini Seç"));
         QVERIFY(!t.find<QCheckBox>("selectAllBox")->isChecked());
-        QCOMPARE(t.find<QPushButton>("examButton")->text(), QStringLiteral("GIP İmtihanı"));
+        // Its Alt key is underlined (Alt+M).
+        QCOMPARE(t.find<QPushButton>("examButton")->text(), QStringLiteral("GIP İ&mtihanı"));
         auto* grid = t.find<QTableView>("grid");
         QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
         QCOMPARE(grid->selectionMode(), QAbstractItemView::SingleSelection);
@@ -110,17 +112,21 @@ private slots:
         for (int col = 0; col < titles.size(); ++col) {
             QCOMPARE(grid->model()->headerData(col, Qt::Horizontal).toString(), titles[col]);
             QCOMPARE(grid->isColumnHidden(col), widths[col] == 0);
-            // The listed widths, widened only where the caption would be cut.
+            // The listed widths, widened only where the caption would be cut
+            // ("Seç" without room for a sort mark, as it sorts nothing).
+            const QFontMetrics fm(grid->horizontalHeader()->font());
+            const int sec = fm.horizontalAdvance(QStringLiteral("Seç")) +
+                            2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin) + 4;
             if (widths[col] > 0)
                 QCOMPARE(grid->columnWidth(col),
                          col == list::PersonResultModel::Sec
-                             ? widths[col]
+                             ? std::max(widths[col], sec)
                              : std::max(widths[col], grid->horizontalHeader()->sectionSizeHint(col)));
         }
         QCOMPARE(grid->currentIndex().row(), 0);
         t.w->setExamCaption(QStringLiteral("Kuşak İmtihanı"));
         t.w->setExamEnabled(false);
-        QCOMPARE(t.find<QPushButton>("examButton")->text(), QStringLiteral("Kuşak İmtihanı"));
+        QCOMPARE(t.find<QPushButton>("examButton")->text(), QStringLiteral("Kuşak İ&mtihanı"));
         QVERIFY(!t.find<QPushButton>("examButton")->isEnabled());
         t.find<QPushButton>("closeButton")->click();
         QVERIFY(!t.w->isVisible());
@@ -228,8 +234,17 @@ private slots:
         };
         t.w->setHooks(hooks);
         QWidget* vp = t.find<QTableView>("grid")->viewport();
+        // "İşaretlileri Sil" waits for a mark.
+        auto* deleteMarked = t.find<QPushButton>("deleteMarkedButton");
+        QCOMPARE(deleteMarked->text(), QStringLiteral("İşaretlileri Sil"));
+        QVERIFY(!deleteMarked->isEnabled());
         QTest::mouseClick(vp, Qt::LeftButton, {}, t.cell(1, PersonResultModel::Sec));
         QCOMPARE(t.mark(can), QStringLiteral("ş"));
+        QVERIFY(deleteMarked->isEnabled());
+        t.pf.prompts().answer(false);
+        deleteMarked->click();
+        QCOMPARE(t.pf.prompts().lastText(), list::texts::kDeleteMarkedQuestion.arg(1));
+        QCOMPARE(t.c.count(QStringLiteral("select count(*) from C_MUSTERI")), 2);
         QCOMPARE(t.find<QTableView>("grid")->currentIndex().row(), 1);
         // A double click in "Seç" changes the mark once and opens nothing.
         t.doubleClick(t.cell(0, PersonResultModel::Sec));

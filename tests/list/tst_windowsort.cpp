@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(t.text("markedLabel"), QStringLiteral("İşaretli : 1"));
         QCOMPARE(t.text("countLabel"), QStringLiteral("Kayıt Sayısı : 3"));
         QCOMPARE(t.column(M::AdSoyad), (QStringList{"CEREN AK", "İPEK SU", "IŞIL ER"}));
-        QCOMPARE(t.find<QPushButton>("exportButton")->text(), QStringLiteral("Excel'e Aktar"));
+        QCOMPARE(t.find<QPushButton>("exportButton")->text(), QStringLiteral("&Excel'e Aktar"));
 
         // A picture of the sorted list, when asked for (under a display).
         const QString shot = qEnvironmentVariable("ZEP_LIST_SCREENSHOT");

@@ -8,6 +8,7 @@
 #include "support/testmain.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
@@ -142,8 +143,19 @@ private slots:
         QVERIFY(person::AktarmaVio(pf.context(), 1, first));
         QVERIFY(person::AktarmaVio(pf.context(), 2, second));
         QCOMPARE(vio->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")), 4);
+        // The change keeps the file's time as it was (a change within the
+        // same tick of the clock, or a tool that sets the time back): only
+        // the engine's change counter tells that the file is not the one
+        // that passed.
+        const QString vioFile = pf.programFile(QStringLiteral("Vio.MDB"));
+        const QDateTime time = QFileInfo(vioFile).fileTime(QFileDevice::FileModificationTime);
         for (const QString& st : statements)
             vio->exec(st);
+        {
+            QFile f(vioFile);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
+        }
         const QStringList before = dumpCompanion(*vio);
         vio.reset();
         const QByteArray bytes = test::readAll(pf.programFile(QStringLiteral("Vio.MDB")));

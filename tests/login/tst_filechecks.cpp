@@ -6,6 +6,8 @@
 #include "list/personlist.h"
 #include "login/login.h"
 #include "login/texts.h"
+#include "person/personfixture.h"
+#include "person/save.h"
 #include "support/files.h"
 #include "support/fixture.h"
 #include "support/testmain.h"
@@ -285,8 +287,9 @@ private slots:
         }
         login::Login l(crashed.context());
         QCOMPARE(l.open(), login::Login::Opened::Ready);
-        // Rolled back, and the copies kept in case it was not the file's own are gone.
-        QCOMPARE(test::filesIn(QFileInfo(file).absolutePath()), QStringList{QStringLiteral("PLT.MDB")});
+        // Rolled back, with no copy left over: only the file and the note of its clean check.
+        QCOMPARE(test::filesIn(QFileInfo(file).absolutePath()),
+                 (QStringList{QStringLiteral("PLT.MDB"), QStringLiteral("PLT.MDB.denetim")}));
         db::Connection& back = *l.connection();
         QCOMPARE(back.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
         QCOMPARE(back.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")), 50);
@@ -295,9 +298,10 @@ private slots:
 
     // A journal beside the file that belongs to another database (a crash
     // of another program left it there): rolled back, it would write that
-    // database's pages into this one. The file and the journal are put back
-    // as they were, byte for byte, and the message says what was found; a
-    // journal of the file's own is still rolled back, with no copy left over.
+    // database's pages into this one. Its rollback is tried on copies first;
+    // the file and the journal stay as they were, byte for byte, copies of
+    // both are kept aside, and the message says what was found; a journal
+    // of the file's own is still rolled back, with no copy left over.
     void foreignJournalLeavesTheFileAsItWas()
     {
         test::ProgramFolder pf;
@@ -330,12 +334,16 @@ private slots:
         QCOMPARE(pf.prompts().lastKind(), MessageKind::Error);
         QVERIFY2(pf.prompts().lastText().contains(QStringLiteral("günlük bu dosyaya ait olmayabilir")),
                  qPrintable(pf.prompts().lastText()));
-        QVERIFY2(pf.prompts().lastText().contains(QStringLiteral("olduğu gibi geri konuldu")),
+        QVERIFY2(pf.prompts().lastText().contains(QStringLiteral("olduğu gibi bırakıldı")),
                  qPrintable(pf.prompts().lastText()));
         QVERIFY(!l.connection());
         QVERIFY(test::readAll(file) == clean);
         QVERIFY(test::readAll(journal) == foreignJournal);
-        QCOMPARE(test::filesIn(QFileInfo(file).absolutePath()), before);
+        QVERIFY(test::readAll(file + QStringLiteral(".geri-almadan-once")) == clean);
+        QVERIFY(test::readAll(journal + QStringLiteral(".geri-almadan-once")) == foreignJournal);
+        QCOMPARE(test::filesIn(QFileInfo(file).absolutePath()),
+                 QStringList(before) << QStringLiteral("PLT.MDB-journal.geri-almadan-once")
+                                     << QStringLiteral("PLT.MDB.geri-almadan-once"));
 
         // Without the stray journal the same file is whole and logs in.
         QVERIFY(QFile::remove(journal));
@@ -665,6 +673,36 @@ private slots:
 class ReadOnlyLoginTest : public QObject {
     Q_OBJECT
 private slots:
+    // A file whose header says it may only be read (its write version above
+    // 2, as a newer program marks it): the login says once, in Turkish, that
+    // changes cannot be saved, and a save says so in Turkish too, with the
+    // file left byte for byte.
+    void headerMarkedReadOnlyTellsSo()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        db::addUser(c, QStringLiteral("YÖNETİCİ"), QStringLiteral("1234"), 1);
+        test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("OKUNUR")}});
+        const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
+        pf.club().close();
+        QByteArray bytes = test::readAll(file);
+        bytes[18] = 3;
+        QVERIFY(test::writeFile(file, bytes));
+
+        login::Login l(pf.context());
+        QCOMPARE(l.open(), login::Login::Opened::Ready);
+        QVERIFY(l.readOnly());
+        QCOMPARE(pf.prompts().texts().count(login::texts::kReadOnly), 1);
+        QCOMPARE(pf.prompts().lastKind(), MessageKind::Warning);
+        QCOMPARE(l.enter(QStringLiteral("YÖNETİCİ"), QStringLiteral("1234")), login::Login::Attempt::LoggedIn);
+        person::FormState s = test::regionPerson();
+        test::RecordingView view;
+        pf.prompts().clear();
+        QVERIFY(!person::savePerson(pf.context(), *l.connection(), s, view));
+        QCOMPARE(pf.prompts().lastText(), QStringLiteral("Bilgiler kaydedilemedi ...!\r") + db::readOnlyText());
+        QCOMPARE(test::readAll(file), bytes);
+    }
+
     void readOnlyFileLogsInAndTellsSo()
     {
         test::ProgramFolder pf;

@@ -465,15 +465,21 @@ private slots:
         self.personKey = other;
         QVERIFY2(person::checkAndSave(pf.context(), c, self, view), qPrintable(pf.prompts().lastText()));
 
-        // Club mode: two persons may share it (the automatic registry number
-        // comes out as the other person's number too).
+        // Club mode has no such check: two persons may share an identity or
+        // licence number there. The automatic registry number passes over
+        // one that is held (the counter one behind the other person's).
         pf.edition().regionMode = false;
         c.exec(QStringLiteral("update C_SAYI set SonSicil = '0000041'"));
         pf.prompts().clear();
         FormState club = test::clubPerson();
         test::apply(club, {{column, value}});
         QVERIFY(person::checkAndSave(pf.context(), c, club, view));
-        QCOMPARE(c.count(QStringLiteral("select count(*) from C_MUSTERI where %1 = ?").arg(column), {value}), 2);
+        if (column == QLatin1String("Vergi_Numarasi")) {
+            QCOMPARE(club.field(column), QStringLiteral("0000043"));
+            QCOMPARE(c.count(QStringLiteral("select count(*) from C_MUSTERI where %1 = ?").arg(column), {value}), 1);
+        } else {
+            QCOMPARE(c.count(QStringLiteral("select count(*) from C_MUSTERI where %1 = ?").arg(column), {value}), 2);
+        }
     }
 
     void identityNumber_data()

@@ -48,10 +48,10 @@ void type(QWidget& w, const char* column, const QString& text)
 
 bool pick(QWidget& w, const char* column, const QString& entry)
 {
-    auto* b = w.findChild<QToolButton*>(QStringLiteral("pick_") + QLatin1String(column));
-    if (!b || !b->menu())
+    auto* menu = w.findChild<QMenu*>(QStringLiteral("menu_") + QLatin1String(column));
+    if (!menu)
         return false;
-    for (QAction* a : b->menu()->actions())
+    for (QAction* a : menu->actions())
         if (a->text() == entry) {
             a->trigger();
             return true;
@@ -169,6 +169,8 @@ private slots:
         click(w, "Kapat");
         QCOMPARE(pf.prompts().lastText(),
                  QStringLiteral("DEĞİŞİKLİKLERİ KAYDETMEDİNİZ. ÇIKMAK İSTEDİĞİNİZDEN EMİNMİSİNİZ ...?"));
+        // Enter on the question keeps the changes.
+        QVERIFY(pf.prompts().shown().last().asked.noByDefault);
         QVERIFY(w.isVisible());
         pf.prompts().answer(true);
         click(w, "Kapat");
@@ -305,6 +307,7 @@ private slots:
         pf.prompts().answer(true);
         click(w, "Sil");
         QCOMPARE(pf.prompts().lastText(), QStringLiteral("Fotoğraf Silinecektir. Eminmisiniz ...?"));
+        QVERIFY(pf.prompts().shown().last().asked.noByDefault);
         QVERIFY(!QFile::exists(photo));
 
         // The report: the empty title gives the default one.
@@ -315,6 +318,9 @@ private slots:
             reportedTitle = t;
             reportedDate = d;
         };
+        pf.prompts().cancelTitle();
+        click(w, "Rapor");
+        QCOMPARE(reportedKey, 0);  // "İptal": nothing is printed
         pf.prompts().answerTitle(QString());
         click(w, "Rapor");
         QCOMPARE(reportedKey, key);

@@ -90,7 +90,7 @@ public:
     bool openWithSystem(const QString& p) override { return inner_.openWithSystem(p); }
     GradeAnswer gradeEntry(const GradeRequest& r) override { return inner_.gradeEntry(r); }
     LicenceAnswer licenceEntry(const LicenceRequest& r) override { return inner_.licenceEntry(r); }
-    QString titleEntry(TitleDialog w) override { return inner_.titleEntry(w); }
+    std::optional<QString> titleEntry(TitleDialog w) override { return inner_.titleEntry(w); }
 
 private:
     Prompts& inner_;

@@ -36,23 +36,32 @@ QRect placeInForm(QWidget& w, QWidget* control)
 class FormKeysTest : public QObject {
     Q_OBJECT
 private slots:
-    // Alt and a letter press the button; the caption stays as it is and the
-    // tooltip names the key. A hidden button's key does nothing.
+    // Alt and a letter press the button; the caption reads as it is, with
+    // its key's letter underlined, and the tooltip names the key. A hidden
+    // button's key does nothing, and deleting the photo has none.
     void acceleratorsPressTheButtons_data()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("tip");
-        QTest::newRow("Kaydet") << "Kaydet" << int(Qt::Key_K) << "Bilgileri Kaydet (Alt+K)";
-        QTest::newRow("Rapor") << "Rapor" << int(Qt::Key_R) << "Sicil Raporu (Alt+R)";
-        QTest::newRow("Kapat") << "Kapat" << int(Qt::Key_P) << "Kapat (Alt+P)";
-        QTest::newRow("photo Ekle") << "Ekle" << int(Qt::Key_E) << "Fotoğraf Ekle (Alt+E)";
-        QTest::newRow("photo Sil") << "Sil" << int(Qt::Key_S) << "Fotoğrafı Sil (Alt+S)";
-        QTest::newRow("hidden Aktar") << "Aktar" << int(Qt::Key_A) << "Aktar (Alt+A)";
+        QTest::newRow("Kaydet") << "Kaydet"
+                                << "&Kaydet" << int(Qt::Key_K) << "Bilgileri Kaydet (Alt+K)";
+        QTest::newRow("Rapor") << "Rapor"
+                               << "&Rapor" << int(Qt::Key_R) << "Sicil Raporu (Alt+R)";
+        QTest::newRow("Kapat") << "Kapat"
+                               << "Ka&pat" << int(Qt::Key_P) << "Kapat (Alt+P)";
+        QTest::newRow("photo Ekle") << "Ekle"
+                                    << "&Ekle" << int(Qt::Key_E) << "Fotoğraf Ekle (Alt+E)";
+        QTest::newRow("photo Sil has no key") << "Sil"
+                                              << "Sil" << int(Qt::Key_S) << "Fotoğrafı Sil";
+        QTest::newRow("hidden Aktar") << "Aktar"
+                                      << "&Aktar" << int(Qt::Key_A) << "Aktar (Alt+A)";
     }
     void acceleratorsPressTheButtons()
     {
         QFETCH(QString, name);
+        QFETCH(QString, caption);
         QFETCH(int, key);
         QFETCH(QString, tip);
         test::ProgramFolder pf;
@@ -67,13 +76,11 @@ private slots:
             pf.prompts().answerTitle(QString());
         if (name == QLatin1String("Ekle"))
             pf.prompts().answerFile(QString());
-        if (name == QLatin1String("Sil"))
-            pf.prompts().answer(false);
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
 
         QPushButton* b = button(w, qPrintable(name));
-        QCOMPARE(b->text(), name);
+        QCOMPARE(b->text(), caption);
         QCOMPARE(b->toolTip(), tip);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::AltModifier);
 
@@ -88,7 +95,8 @@ private slots:
             QTRY_COMPARE(pf.prompts().fileRequests().size(), 1);
             QCOMPARE(pf.prompts().fileRequests().first().title, QStringLiteral("Lütfen Fotoğraf Seçiniz."));
         } else if (name == QLatin1String("Sil")) {
-            QTRY_COMPARE(pf.prompts().texts(), QStringList{QStringLiteral("Fotoğraf Silinecektir. Eminmisiniz ...?")});
+            QTest::qWait(300);  // longer than a pressed button takes to click
+            QVERIFY(pf.prompts().shown().isEmpty());
         } else {
             QVERIFY(!b->isVisible());
             QTest::qWait(300);  // longer than a pressed button takes to click

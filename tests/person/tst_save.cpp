@@ -470,39 +470,31 @@ private slots:
         QCOMPARE(db::text(personRow(c, s.personKey), "Vergi_Numarasi"), QStringLiteral("0000001"));
     }
 
-    // A new person's row goes in by one insert: a key already taken (a row
-    // written behind the counter's back) fails the save and the row that is
-    // there stays as it was.
+    // A key already taken (a row written behind the counter's back) is not
+    // given again: the new person takes the key above every key in use, the
+    // row that is there stays as it was, and the counter ends above both.
     void newPersonKeyAlreadyTaken()
     {
         test::ProgramFolder pf;
         db::Connection& c = pf.createClubDatabase();
         c.exec(QStringLiteral("insert into C_MUSTERI (Musteri_Key, Adi, Ad_Soyad) values (1, 'ESKİ', 'ESKİ KAYIT')"));
-        QStringList tables = {"C_MUSTERI", "C_SAYI", "C_VIO_BEKLEYEN"};
-        // The name index's notes are the file's; the server keeps its index itself.
-        if (!pf.onServer())
-            tables << "C_MUSTERI_ARAMA_BEKLEYEN";
-        QStringList before;
-        for (const QString& t : tables)
-            before.append(dump(c, t));
+        c.exec(QStringLiteral("insert into C_MUSTERI (Musteri_Key, Adi, Ad_Soyad) values (5, 'ESKİ', 'ESKİ BEŞ')"));
         FormState s = test::regionPerson();
         test::RecordingView view;
-        QVERIFY(!person::savePerson(pf.context(), c, s, view));
-        QVERIFY(pf.prompts().lastText().startsWith(QStringLiteral("Bilgiler kaydedilemedi ...!\r")));
-        QStringList after;
-        for (const QString& t : tables)
-            after.append(dump(c, t));
-        QCOMPARE(after, before);
-        QCOMPARE(s.personKey, 0);
-
-        db::setCounter(c, db::Counter::Person, 1);
-        QVERIFY(person::savePerson(pf.context(), c, s, view));
-        QCOMPARE(s.personKey, 2);
+        QVERIFY2(person::savePerson(pf.context(), c, s, view), qPrintable(pf.prompts().lastText()));
+        QCOMPARE(s.personKey, 6);
+        QCOMPARE(db::counterValue(c, db::Counter::Person), 6);
         QCOMPARE(db::text(personRow(c, 1), "Ad_Soyad"), QStringLiteral("ESKİ KAYIT"));
-        QCOMPARE(db::text(personRow(c, 2), "Ad_Soyad"), QStringLiteral("ALİ YILMAZ"));
+        QCOMPARE(db::text(personRow(c, 5), "Ad_Soyad"), QStringLiteral("ESKİ BEŞ"));
+        QCOMPARE(db::text(personRow(c, 6), "Ad_Soyad"), QStringLiteral("ALİ YILMAZ"));
+        // A free key after it is the counter's next again.
+        FormState next = test::regionPerson();
+        next.set(QStringLiteral("Adi"), QStringLiteral("VELİ"));
+        QVERIFY(person::savePerson(pf.context(), c, next, view));
+        QCOMPARE(next.personKey, 7);
         // The insert is what tells the name search to index the new row.
         if (!pf.onServer())
-            QCOMPARE(c.count(QStringLiteral("select count(*) from C_MUSTERI_ARAMA_BEKLEYEN where Musteri_Key = 2")), 1);
+            QCOMPARE(c.count(QStringLiteral("select count(*) from C_MUSTERI_ARAMA_BEKLEYEN where Musteri_Key = 6")), 1);
     }
 
     // A style edited on a saved person goes to the first matching belt row in date order.

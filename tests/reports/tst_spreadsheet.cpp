@@ -39,7 +39,12 @@ for row in ws.iter_rows():
             cells.append(["number", str(v)])
     rows.append(cells)
 bold = [bool(c.font.bold) for c in ws[1]]
-print(json.dumps({"sheet": ws.title, "freeze": ws.freeze_panes, "rows": rows, "bold": bold}))
+setup = {"orientation": ws.page_setup.orientation, "paper": str(ws.page_setup.paperSize),
+         "fitToPage": bool(ws.sheet_properties.pageSetUpPr and ws.sheet_properties.pageSetUpPr.fitToPage),
+         # An attribute left out has the format's default (fitToWidth 1, fitToHeight 1).
+         "fitToWidth": str(ws.page_setup.fitToWidth or 1), "fitToHeight": str(ws.page_setup.fitToHeight),
+         "titles": str(ws.print_title_rows)}
+print(json.dumps({"sheet": ws.title, "freeze": ws.freeze_panes, "rows": rows, "bold": bold, "setup": setup}))
 )";
     QProcess p;
     // Debian's own interpreter, the one its python3-openpyxl belongs to.
@@ -125,6 +130,62 @@ private slots:
                                             "text:Y. Kuşağı", "text:Antrenörü"}));
         QCOMPARE(row(book, 1), QStringList({"text:ALİ VELİ", "text:0000007", "text:06-1", "text:SARI KUŞAK",
                                             "text:YEŞİL KUŞAK", "text:HASAN TAN"}));
+    }
+
+    // Printed from a spreadsheet program, every column fits a landscape A4
+    // page's width and every page repeats the titles.
+    void printSetupFitsTheColumns()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        test::addPerson(c, {{"Ad_Soyad", "ALİ VELİ"}});
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("liste.xlsx"));
+        QVERIFY(reports::writeXlsx(reports::personSheet(c, db::PersonSet{}), file));
+        const QJsonObject setup = readBack(file)[QStringLiteral("setup")].toObject();
+        QCOMPARE(setup[QStringLiteral("orientation")].toString(), QStringLiteral("landscape"));
+        QCOMPARE(setup[QStringLiteral("paper")].toString(), QStringLiteral("9"));
+        QVERIFY(setup[QStringLiteral("fitToPage")].toBool());
+        QCOMPARE(setup[QStringLiteral("fitToWidth")].toString(), QStringLiteral("1"));
+        QCOMPARE(setup[QStringLiteral("fitToHeight")].toString(), QStringLiteral("0"));
+        QCOMPARE(setup[QStringLiteral("titles")].toString(), QStringLiteral("$1:$1"));
+    }
+
+    // Stopped on the way, neither the file nor a temporary one is left, and
+    // an earlier file of the name stays.
+    void stoppedWriteLeavesNothing()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("liste.xlsx"));
+        reports::Sheet s;
+        s.columns << reports::SheetColumn{QStringLiteral("Adı Soyadı")};
+        for (int i = 0; i < 3000; ++i)
+            s.rows << QVariantList{QStringLiteral("KİŞİ %1").arg(i)};
+        QList<qint64> seen;
+        bool cancelled = false;
+        QString error;
+        QVERIFY(!reports::writeXlsx(
+            s, file, &error,
+            [&](qint64 done, qint64 total) {
+                seen << done;
+                return total == 3000 && done < 2048;
+            },
+            &cancelled));
+        QVERIFY(cancelled);
+        QCOMPARE(seen, (QList<qint64>{0, 1024, 2048}));
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        // Run to its end the progress ends at the total.
+        seen.clear();
+        QVERIFY(reports::writeXlsx(
+            s, file, &error,
+            [&](qint64 done, qint64) {
+                seen << done;
+                return true;
+            },
+            &cancelled));
+        QVERIFY(!cancelled);
+        QCOMPARE(seen.last(), qint64(3000));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"liste.xlsx"}));
     }
 
     // A failed write leaves the earlier file as it was and no half file.

@@ -61,15 +61,85 @@ private slots:
         QCOMPARE(d->focusWidget(), d->edit());
         typeText(d->edit(), typed);
         QCOMPARE(d->edit()->text(), shown);
-        // Enter moves on to "Tamam" and does not close the dialog.
+        // One Enter accepts.
         QTest::keyClick(d->edit(), Qt::Key_Return);
-        QCOMPARE(d->focusWidget(), d->okButton());
-        QVERIFY(d->isVisible());
-        // Enter again presses "Tamam".
-        QTest::keyClick(d->okButton(), Qt::Key_Return);
         QVERIFY(!d->isVisible());
         QCOMPARE(d->result(), int(QDialog::Accepted));
         QCOMPARE(d->text(), shown);
+    }
+
+    // The kept title comes back selected: a first click into it and typing
+    // replace it, and no click puts the new text beside the old one.
+    void keptTitleReplacedAfterAClick_data()
+    {
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("typed at once") << 0;
+        QTest::newRow("a click, then typed") << 1;
+    }
+    void keptTitleReplacedAfterAClick()
+    {
+        QFETCH(int, clicks);
+        TBaslik1::entry().setText(QStringLiteral("GENEL LİSTE OCAK"));
+        TBaslik1 d;
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QCOMPARE(d.edit()->selectedText(), QStringLiteral("GENEL LİSTE OCAK"));
+        for (int i = 0; i < clicks; ++i)
+            QTest::mouseClick(d.edit(), Qt::LeftButton, {}, QPoint(d.edit()->width() - 8, d.edit()->height() / 2));
+        typeText(d.edit(), QStringLiteral("çizelge şubat"));
+        QCOMPARE(d.edit()->text(), QStringLiteral("ÇİZELGE ŞUBAT"));
+        QTest::keyClick(d.edit(), Qt::Key_Enter);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(TBaslik1::entry().text(), QStringLiteral("ÇİZELGE ŞUBAT"));
+    }
+
+    // A second click (after the first kept the selection) places the cursor,
+    // so a title can still be mended where it stands.
+    void secondClickPlacesTheCursor()
+    {
+        TBaslik2::entry().setText(QStringLiteral("Liste"));
+        TBaslik2 d;
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        const QPoint end(d.edit()->width() - 4, d.edit()->height() / 2);
+        QTest::mouseClick(d.edit(), Qt::LeftButton, {}, end);
+        QVERIFY(d.edit()->hasSelectedText());
+        QTest::mouseClick(d.edit(), Qt::LeftButton, {}, end);
+        QVERIFY(!d.edit()->hasSelectedText());
+        typeText(d.edit(), QStringLiteral(" 2"));
+        QCOMPARE(d.edit()->text(), QStringLiteral("Liste 2"));
+    }
+
+    // "İptal", Escape and the caption's click followed by "İptal" leave the
+    // kept title as it was and tell the caller nothing is to be printed.
+    void cancelKeepsTheTitle_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("İptal") << "button";
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("caption emptied, then İptal") << "caption";
+    }
+    void cancelKeepsTheTitle()
+    {
+        QFETCH(QString, how);
+        TBaslik2::entry().setText(QStringLiteral("Kış Dönemi"));
+        TBaslik2 d;
+        QCOMPARE(d.cancelButton()->text(), QStringLiteral("İptal"));
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        typeText(d.edit(), QStringLiteral("Yaz"));
+        if (how == QLatin1String("caption"))
+            QTest::mouseClick(d.caption(), Qt::LeftButton);
+        if (how == QLatin1String("escape"))
+            QTest::keyClick(d.edit(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(d.cancelButton(), Qt::LeftButton);
+        QVERIFY(!d.isVisible());
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QCOMPARE(TBaslik2::entry().text(), QStringLiteral("Kış Dönemi"));
+        TBaslik2 again;
+        again.show();
+        QCOMPARE(again.edit()->text(), QStringLiteral("Kış Dönemi"));
     }
 
     void textIsKeptAndCaptionEmptiesIt()
@@ -101,7 +171,6 @@ private slots:
                 QVERIFY(d);
                 typeText(d->edit(), keys);
                 QTest::keyClick(d->edit(), Qt::Key_Enter);
-                QTest::mouseClick(d->okButton(), Qt::LeftButton);
             });
         };
         typeAndConfirm(QStringLiteral("izmir"));
@@ -113,6 +182,15 @@ private slots:
         QCOMPARE(showTitleDialog(TitleDialog::GeneralList, nullptr), QStringLiteral("BURSA"));
         typeAndConfirm(QStringLiteral("izmir"));
         QCOMPARE(showTitleDialog(TitleDialog::Registry, nullptr), QStringLiteral("izmir"));
+        // Cancelled: no title at all, and the kept one stays.
+        QTimer::singleShot(0, [] {
+            auto* d = qobject_cast<TitleDialogWindow*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            typeText(d->edit(), QStringLiteral("ankara"));
+            QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+        });
+        QCOMPARE(showTitleDialog(TitleDialog::GeneralList, nullptr), std::nullopt);
+        QCOMPARE(TBaslik1::entry().text(), QStringLiteral("BURSA"));
     }
 };
 

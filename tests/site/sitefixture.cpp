@@ -23,15 +23,22 @@
 
 namespace zep::test {
 
-SiteFixture::SiteFixture()
+TestServer& SiteFixture::dbServer()
 {
+    return quiet_ ? *quiet_ : TestServer::shared();
+}
+
+SiteFixture::SiteFixture(bool quietServer)
+{
+    if (quietServer && serverRun())
+        quiet_ = TestServer::own();
     data_ = dir_.filePath(QStringLiteral("data"));
     QDir().mkpath(data_);
     // On a server run the office's registry is a database of the test
     // server, which the site reads as it reads the file.
     if (serverRun()) {
-        database_ = TestServer::shared().createRegistry();
-        officePath_ = TestServer::shared().connectionString(database_);
+        database_ = dbServer().createRegistry();
+        officePath_ = dbServer().connectionString(database_);
     } else {
         officePath_ = dir_.filePath(QStringLiteral("office.mdb"));
     }
@@ -48,7 +55,7 @@ SiteFixture::~SiteFixture()
     server_.reset();
     office_.reset();
     if (!database_.isEmpty())
-        TestServer::shared().dropDatabase(database_);
+        dbServer().dropDatabase(database_);
 }
 
 qint64 SiteFixture::addClub(const QString& name, const QString& region, const QString& accessCode)
@@ -77,7 +84,7 @@ qint64 SiteFixture::addPerson(qint64 club, const QString& first, const QString& 
 
 void SiteFixture::readAs(const QString& role)
 {
-    siteOffice_ = TestServer::shared().connectionString(database_, role);
+    siteOffice_ = dbServer().connectionString(database_, role);
 }
 
 bool SiteFixture::start(site::SiteOptions options)

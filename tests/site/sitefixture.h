@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "data/db.h"
 #include "site/server.h"
+#include "support/pgserver.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>
@@ -15,7 +16,10 @@ namespace zep::test {
 // The folder around them holds a file that no request may ever reach.
 class SiteFixture {
 public:
-    SiteFixture();
+    // quietServer: on a server run, a server of the fixture's own, where no
+    // other test writes (the site tells a change by the server's log, which
+    // every database of a server moves on).
+    explicit SiteFixture(bool quietServer = false);
     ~SiteFixture();
 
     db::Connection& office() { return *office_; }
@@ -56,7 +60,9 @@ private:
     QString data_;
     QString officePath_;
     QString siteOffice_;  // what the site is given to read; the office's own registry when empty
-    QString database_;  // the server's, on a server run
+    QString database_;    // the server's, on a server run
+    std::unique_ptr<TestServer> quiet_;
+    TestServer& dbServer();
     std::unique_ptr<db::Connection> office_;
     std::unique_ptr<site::SiteServer> server_;
 };

@@ -19,6 +19,13 @@ using namespace zep;
 
 namespace {
 
+// The admin command beside the build's site, or the one a run elsewhere (the
+// package test's sandbox) names.
+QString zepadmin()
+{
+    return qEnvironmentVariable("ZEPADMIN_BINARY", QStringLiteral(ZEPADMIN_BINARY));
+}
+
 const QString kClub = QStringLiteral("ÇAĞ SPOR KULÜBÜ");
 const QString kRegion = QStringLiteral("İZMİR");
 
@@ -125,14 +132,13 @@ private slots:
         const qint64 key = f.addClub(kClub, kRegion);
         QVERIFY(f.start());
         QProcess admin;
-        admin.start(QStringLiteral(ZEPADMIN_BINARY),
-                    {QStringLiteral("club-secret"), f.officePath(), QString::number(key)});
+        admin.start(zepadmin(), {QStringLiteral("club-secret"), f.officePath(), QString::number(key)});
         QVERIFY(admin.waitForFinished(30000));
         QCOMPARE(admin.exitCode(), 2);
         QVERIFY(admin.readAllStandardOutput().trimmed().isEmpty());
         QVERIFY(QString::fromUtf8(admin.readAllStandardError()).contains(QStringLiteral("--data")));
-        admin.start(QStringLiteral(ZEPADMIN_BINARY), {QStringLiteral("club-secret"), f.officePath(),
-                                                      QString::number(key), QStringLiteral("--data"), f.data()});
+        admin.start(zepadmin(), {QStringLiteral("club-secret"), f.officePath(), QString::number(key),
+                                 QStringLiteral("--data"), f.data()});
         QVERIFY(admin.waitForFinished(30000));
         QCOMPARE(admin.exitCode(), 0);
         const QByteArray secret = admin.readAllStandardOutput().trimmed();

@@ -327,7 +327,7 @@ private slots:
     // person (of any club: the registry tells no more) reads the club's persons once more.
     void recordsFileReusedUntilTheRegistryChanges()
     {
-        test::SiteFixture f;
+        test::SiteFixture f(true);
         const qint64 key = f.addClub(QStringLiteral("ÇAĞ SPOR KULÜBÜ"), QStringLiteral("İZMİR"));
         const qint64 ali = f.addPerson(key, QStringLiteral("ALİ"), QStringLiteral("YILMAZ"),
                                        QStringLiteral("SARI KUŞAK"), QStringLiteral("0000042"));

@@ -88,16 +88,18 @@ QString joined(db::Connection& c, const QString& query, const db::Params& params
     return out.join(u',');
 }
 
-void refuse(db::Connection& c, const QString& name, const QString& when, const QString& text)
+void refuse(db::Connection& c, const QString& name, const QString& when, const QString& text, const QString& condition)
 {
     if (!c.onServer()) {
-        c.exec(QStringLiteral("CREATE TRIGGER %1 %2 BEGIN SELECT RAISE(ABORT, '%3'); END").arg(name, when, text));
+        c.exec(QStringLiteral("CREATE TRIGGER %1 %2 %3BEGIN SELECT RAISE(ABORT, '%4'); END")
+                   .arg(name, when, condition.isEmpty() ? QString() : QStringLiteral("WHEN %1 ").arg(condition), text));
         return;
     }
     c.exec(QStringLiteral("CREATE OR REPLACE FUNCTION %1_f() RETURNS trigger LANGUAGE plpgsql AS "
                           "$$BEGIN RAISE EXCEPTION '%2'; END$$")
                .arg(name, text));
-    c.exec(QStringLiteral("CREATE TRIGGER %1 %2 FOR EACH ROW EXECUTE FUNCTION %1_f()").arg(name, when));
+    c.exec(QStringLiteral("CREATE TRIGGER %1 %2 FOR EACH ROW %3EXECUTE FUNCTION %1_f()")
+               .arg(name, when, condition.isEmpty() ? QString() : QStringLiteral("WHEN (%1) ").arg(condition)));
 }
 
 void unrefuse(db::Connection& c, const QString& name, const QString& table)

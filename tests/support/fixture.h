@@ -70,7 +70,9 @@ private:
 // server refuses it: a trigger `name` that raises it, `when` as "BEFORE
 // INSERT ON F_HAKEM" or "BEFORE UPDATE OF E16 ON C_MUSTERI" (a file's or the
 // server's trigger, as the connection's engine wants it). unrefuse drops it.
-void refuse(db::Connection& c, const QString& name, const QString& when, const QString& text);
+// condition: a row's condition of the trigger ("old.Musteri_Key = 2"), or none.
+void refuse(db::Connection& c, const QString& name, const QString& when, const QString& text,
+            const QString& condition = {});
 void unrefuse(db::Connection& c, const QString& name, const QString& table);
 
 // The first column of every row of the query, joined by commas (what a

@@ -25,8 +25,52 @@ bool ScriptedPrompts::allAnswersUsed() const
     return confirms_.isEmpty() && files_.isEmpty() && grades_.isEmpty() && licences_.isEmpty() && titles_.isEmpty();
 }
 
+namespace {
+class ScriptedProgress final : public Progress {
+public:
+    ScriptedProgress(std::shared_ptr<ScriptedPrompts::ProgressSeen> seen, int cancelAt)
+        : seen_(std::move(seen)), cancelAt_(cancelAt)
+    {}
+    bool step(qint64 done, qint64 total) override
+    {
+        if (seen_->cancelled)
+            return false;
+        ++seen_->steps;
+        seen_->lastDone = done;
+        seen_->lastTotal = total;
+        if (cancelAt_ > 0 && seen_->steps >= cancelAt_)
+            seen_->cancelled = true;
+        return !seen_->cancelled;
+    }
+
+private:
+    std::shared_ptr<ScriptedPrompts::ProgressSeen> seen_;
+    int cancelAt_;
+};
+}  // namespace
+
+std::unique_ptr<Progress> ScriptedPrompts::progress(const QString& text)
+{
+    auto seen = std::make_shared<ProgressSeen>();
+    seen->text = text;
+    progresses_.append(seen);
+    const int at = cancelAt_;
+    cancelAt_ = 0;
+    return std::make_unique<ScriptedProgress>(seen, at);
+}
+
+QList<ScriptedPrompts::ProgressSeen> ScriptedPrompts::progresses() const
+{
+    QList<ProgressSeen> out;
+    for (const auto& p : progresses_)
+        out.append(*p);
+    return out;
+}
+
 void ScriptedPrompts::clear()
 {
+    progresses_.clear();
+    cancelAt_ = 0;
     shown_.clear();
     confirms_.clear();
     files_.clear();
@@ -47,11 +91,15 @@ void ScriptedPrompts::message(MessageKind kind, const QString& text)
     if (show)
         qInfo("message (%d): %s", int(kind), qPrintable(text));
     shown_.append(Shown{false, kind, text, {}});
+    if (whileShown)
+        whileShown(text);
 }
 
 bool ScriptedPrompts::confirm(const Question& q)
 {
     shown_.append(Shown{true, MessageKind::Plain, q.text, q});
+    if (whileShown)
+        whileShown(q.text);
     if (confirms_.isEmpty()) {
         unscripted(QStringLiteral("question: ") + q.text);
         return false;
@@ -70,6 +118,11 @@ QString ScriptedPrompts::openFileName(const FileRequest& r)
 }
 
 QString ScriptedPrompts::saveFileName(const FileRequest& r)
+{
+    return openFileName(r);
+}
+
+QString ScriptedPrompts::folderName(const FileRequest& r)
 {
     return openFileName(r);
 }
@@ -94,7 +147,7 @@ LicenceAnswer ScriptedPrompts::licenceEntry(const LicenceRequest& r)
     return licences_.dequeue();
 }
 
-QString ScriptedPrompts::titleEntry(TitleDialog which)
+std::optional<QString> ScriptedPrompts::titleEntry(TitleDialog which)
 {
     titleRequests_.append(which);
     if (titles_.isEmpty()) {

@@ -5,6 +5,9 @@
 #include <QList>
 #include <QQueue>
 #include <QStringList>
+#include <functional>
+
+#include <memory>
 
 namespace zep::test {
 
@@ -26,6 +29,22 @@ public:
     void answerGrade(const GradeAnswer& a) { grades_.enqueue(a); }
     void answerLicence(const LicenceAnswer& a) { licences_.enqueue(a); }
     void answerTitle(const QString& t) { titles_.enqueue(t); }
+    // The next long work is stopped with "İptal" at its step number `step`
+    // (from 1); later ones run to their end.
+    void cancelProgressAt(int step) { cancelAt_ = step; }
+
+    // A long work as it was shown: its text and its steps.
+    struct ProgressSeen {
+        QString text;
+        int steps = 0;
+        qint64 lastDone = 0;
+        qint64 lastTotal = 0;
+        bool cancelled = false;
+    };
+    QList<ProgressSeen> progresses() const;
+
+    // The title dialog is left with "İptal".
+    void cancelTitle() { titles_.enqueue(std::nullopt); }
 
     // What was shown.
     const QList<Shown>& shown() const { return shown_; }
@@ -42,10 +61,16 @@ public:
     bool allAnswersUsed() const;
     void clear();
 
+    // Called as each message or question is shown, for a test to look at
+    // what holds while the person reads it (no transaction open, say).
+    std::function<void(const QString& text)> whileShown;
+
     void message(MessageKind kind, const QString& text) override;
     bool confirm(const Question& question) override;
     QString openFileName(const FileRequest& request) override;
     QString saveFileName(const FileRequest& request) override;
+    // Played from the answers of answerFile().
+    QString folderName(const FileRequest& request) override;
     // Records the file; false, as a system without a program for it, once
     // refuseOpening() was called.
     bool openWithSystem(const QString& hostPath) override
@@ -56,7 +81,8 @@ public:
     void refuseOpening(bool refuse = true) { refuseOpening_ = refuse; }
     GradeAnswer gradeEntry(const GradeRequest& request) override;
     LicenceAnswer licenceEntry(const LicenceRequest& request) override;
-    QString titleEntry(TitleDialog which) override;
+    std::optional<QString> titleEntry(TitleDialog which) override;
+    std::unique_ptr<Progress> progress(const QString& text) override;
 
 private:
     QList<Shown> shown_;
@@ -64,13 +90,15 @@ private:
     QQueue<QString> files_;
     QQueue<GradeAnswer> grades_;
     QQueue<LicenceAnswer> licences_;
-    QQueue<QString> titles_;
+    QQueue<std::optional<QString>> titles_;
     QList<GradeRequest> gradeRequests_;
     QList<LicenceRequest> licenceRequests_;
     QList<TitleDialog> titleRequests_;
     QList<FileRequest> fileRequests_;
     QStringList opened_;
     bool refuseOpening_ = false;
+    int cancelAt_ = 0;
+    QList<std::shared_ptr<ProgressSeen>> progresses_;
 };
 
 }  // namespace zep::test

@@ -5,6 +5,7 @@
 #include "core/startuptrace.h"
 #include "core/ui/busyanimation.h"
 #include "core/ui/firstshow.h"
+#include "core/ui/screenfit.h"
 #include "login/ui/tklupgiris2.h"
 #include "login/ui/tsifre.h"
 #include "login/ui/widgets.h"
@@ -59,10 +60,12 @@ protected:
 const char* kPanelStyle =
     "QFrame#menuPanel { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #123a73, stop:1 #0a2348);"
     " border-right: 2px solid #f2c94c; }"
-    "QPushButton { color: white; background: transparent; border: none; text-align: left;"
-    " font-size: 14px; font-weight: bold; padding: 10px 2px; }"
+    "QPushButton { color: white; background: transparent; border: 2px solid transparent; border-radius: 3px;"
+    " text-align: left; font-size: 14px; font-weight: bold; padding: 8px 0px; }"
     "QPushButton:hover { background: rgba(255, 255, 255, 40); }"
     "QPushButton:pressed { background: rgba(242, 201, 76, 90); }"
+    // The focus on the navy panel: a gold band, 7:1 against the panel.
+    "QPushButton:focus { border: 2px solid #f2c94c; }"
     "QLabel#menuHeading { color: #f2c94c; font-size: 13px; font-weight: bold; padding: 4px; }";
 
 }  // namespace
@@ -159,6 +162,11 @@ void TMain::decorate()
     exit_->setStatusTip(QStringLiteral("Programdan Çıkış"));
     exit_->setToolTip(QStringLiteral("Programdan Çıkış"));
     connect(exit_, &QAction::triggered, this, &QWidget::close);
+    // Reached by Tab like every other control of the window.
+    if (QWidget* exitButton = bar->widgetForAction(exit_)) {
+        exitButton->setFocusPolicy(Qt::TabFocus);
+        exitButton->setObjectName(QStringLiteral("exitButton"));
+    }
 
     menuPanel_->setStyleSheet(QString::fromLatin1(kPanelStyle));
     auto* heading = new QLabel(QStringLiteral("  İŞLEMLER"), menuPanel_);
@@ -211,11 +219,15 @@ void TMain::decorate()
     panelLayout->addWidget(personEntry_);
     panelLayout->addWidget(backupEntry_);
     panelLayout->addWidget(visaEntry_);
-    panelLayout->addWidget(visaNotice_);
     panelLayout->addWidget(binEntry_);
     panelLayout->addWidget(importEntry_);
     panelLayout->addWidget(dashboardEntry_);
+    // Under the entries, so that its coming moves none of them.
+    panelLayout->addWidget(visaNotice_);
     panelLayout->addStretch();
+    // The panel's buttons show their focus in the panel's own colours.
+    for (QPushButton* b : menuPanel_->findChildren<QPushButton*>())
+        b->setProperty("zepOwnFocus", true);
     connect(personEntry_, &QPushButton::clicked, this, [this] {
         if (openPersonList)
             openPersonList();
@@ -244,17 +256,19 @@ void TMain::decorate()
             openDashboard_();
     });
 
-    // Alt accelerators as shortcuts, not as "&" in the captions, which stay as
-    // they are; the tooltip tells the key.
-    const auto accelerator = [](QAbstractButton* b, Qt::Key key, const QString& tip) {
-        b->setShortcut(QKeySequence(Qt::ALT | key));
+    // Alt accelerators, their letters underlined in the captions (which read
+    // as they are); the tooltip tells the key.
+    const auto accelerator = [](QAbstractButton* b, const QString& marked, const QString& tip) {
+        b->setText(marked);
         b->setToolTip(tip + QStringLiteral(" (") + b->shortcut().toString(QKeySequence::NativeText) + u')');
     };
-    accelerator(personEntry_, Qt::Key_S, QStringLiteral("Sporcu Kaydı ve Sicil İşlemleri"));
-    accelerator(backupEntry_, Qt::Key_B, QStringLiteral("Bilgilerin Yedeklenmesi"));
-    accelerator(visaEntry_, Qt::Key_V, QStringLiteral("Vize ve Lisans Takibi"));
-    accelerator(importEntry_, Qt::Key_E, QStringLiteral("Excel'den Aktar"));
-    accelerator(dashboardEntry_, Qt::Key_G, QStringLiteral("Genel Durum"));
+    accelerator(personEntry_, QStringLiteral("  &Sporcu Kaydı ve Sicil İşlemleri               "),
+                QStringLiteral("Sporcu Kaydı ve Sicil İşlemleri"));
+    accelerator(backupEntry_, QStringLiteral("  &Bilgilerin Yedeklenmesi"), QStringLiteral("Bilgilerin Yedeklenmesi"));
+    accelerator(visaEntry_, QStringLiteral("  &Vize ve Lisans Takibi"), QStringLiteral("Vize ve Lisans Takibi"));
+    accelerator(binEntry_, QStringLiteral("  Silinen &Kayıtlar"), QStringLiteral("Silinen Kayıtlar"));
+    accelerator(importEntry_, QStringLiteral("  &Excel'den Aktar"), QStringLiteral("Excel'den Aktar"));
+    accelerator(dashboardEntry_, QStringLiteral("  &Genel Durum"), QStringLiteral("Genel Durum"));
     exit_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_C));
     exit_->setToolTip(QStringLiteral("Programdan Çıkış (") + exit_->shortcut().toString(QKeySequence::NativeText) +
                       u')');
@@ -378,11 +392,6 @@ void TMain::start()
     layoutArea();
 
     foregroundPending_ = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
     show();
     raise();
     activateWindow();
@@ -390,6 +399,15 @@ void TMain::start()
 
 bool TMain::event(QEvent* e)
 {
+    if (e->type() == QEvent::Show && !sized_ && !ended_) {
+        // As large as it is made, as far as the screen allows at its scale,
+        // and centred on it.
+        sized_ = true;
+        fitToScreen(this, QSize(1024, 680));
+    }
+    if (e->type() == QEvent::WindowActivate && !ended_ && personEntry_ && !focusWidget())
+        // The first entry has the focus (and shows it) when the window opens.
+        personEntry_->setFocus(Qt::ActiveWindowFocusReason);
     if (e->type() == QEvent::WindowActivate && !ended_) {
         // The foreground step runs when the focus comes to this window from a
         // window of the program that was not modal (and the first time after

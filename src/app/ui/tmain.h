@@ -168,6 +168,7 @@ private:
     bool foregroundPending_ = false;
     bool hintsRouted_ = false;
     bool resultsInFront_ = false;
+    bool sized_ = false;
     QPointer<QWindow> focusNow_;
     QPointer<QWindow> focusBefore_;
 };

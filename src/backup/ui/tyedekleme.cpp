@@ -2,6 +2,7 @@
 
 #include "backup/texts.h"
 #include "core/files.h"
+#include "core/ui/announce.h"
 #include "core/ui/busyanimation.h"
 
 #include <QComboBox>
@@ -10,6 +11,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zep::backup {
 
@@ -73,11 +76,25 @@ void TYedekleme::build(Context& ctx)
     instruction_->setWordWrap(true);
     instruction_->setAlignment(Qt::AlignCenter);
 
+    result_ = new QLabel(this);
+    result_->setObjectName(QStringLiteral("lblSonuc"));
+    result_->setWordWrap(true);
+    result_->setAlignment(Qt::AlignCenter);
+    result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    result_->hide();
+
     auto* driveLabel = new QLabel(text::kDriveLabel, this);
     driveLabel->setObjectName(QStringLiteral("Label1"));
     drives_ = new QComboBox(this);
     drives_->setObjectName(QStringLiteral("DriveComboBox1"));
     driveLabel->setBuddy(drives_);
+
+    // The backups "Geri Yükle" can take from the chosen drive, newest first.
+    auto* backupLabel = new QLabel(text::kBackupLabel, this);
+    backupLabel->setObjectName(QStringLiteral("lblYedek"));
+    backups_ = new QComboBox(this);
+    backups_->setObjectName(QStringLiteral("cmbYedek"));
+    backupLabel->setBuddy(backups_);
 
     save_ = new QPushButton(text::kSave, this);
     save_->setObjectName(QStringLiteral("BitBtn1"));
@@ -100,6 +117,8 @@ void TYedekleme::build(Context& ctx)
     auto* driveRow = new QHBoxLayout;
     driveRow->addWidget(driveLabel);
     driveRow->addWidget(drives_, 1);
+    driveRow->addWidget(backupLabel);
+    driveRow->addWidget(backups_, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(save_);
@@ -114,6 +133,7 @@ void TYedekleme::build(Context& ctx)
     auto* texts = new QVBoxLayout;
     texts->addWidget(status_);
     texts->addWidget(instruction_);
+    texts->addWidget(result_);
     texts->addStretch(1);
     auto* top = new QHBoxLayout(topArea);
     top->setContentsMargins(0, 0, 0, 0);
@@ -129,8 +149,17 @@ void TYedekleme::build(Context& ctx)
     connect(save_, &QPushButton::clicked, logic_, &Backup::save);
     connect(restore_, &QPushButton::clicked, logic_, &Backup::restore);
     connect(close_, &QPushButton::clicked, this, &QDialog::close);
-    connect(drives_, &QComboBox::activated, this,
-            [this](int index) { logic_->chooseDrive(index >= 0 ? drives_->itemData(index).toChar() : QChar()); });
+    connect(drives_, &QComboBox::activated, this, [this](int index) {
+        const QChar letter = index >= 0 ? drives_->itemData(index).toChar() : QChar();
+        // The last entry, "Klasör Seç ...", asks for a folder; given none,
+        // the choice stays as it was.
+        if (index >= 0 && letter.isNull() && logic_->chooseFolder())
+            fillDrives();
+        else if (!letter.isNull())
+            logic_->chooseDrive(letter);
+        refresh();
+    });
+    connect(backups_, &QComboBox::activated, this, [this](int index) { logic_->chooseBackup(index); });
     connect(logic_, &Backup::changed, this, &TYedekleme::refresh);
 }
 
@@ -150,7 +179,8 @@ void TYedekleme::fillDrives()
     QSignalBlocker block(drives_);
     drives_->clear();
     for (QChar l : logic_->drives())
-        drives_->addItem(Backup::driveName(l), QVariant::fromValue(l));
+        drives_->addItem(logic_->driveCaption(l), QVariant::fromValue(l));
+    drives_->addItem(text::kChooseFolder);
 }
 
 void TYedekleme::refresh()
@@ -159,12 +189,27 @@ void TYedekleme::refresh()
     status_->setStyleSheet(colourOf(logic_->statusTone()));
     instruction_->setText(shownText(logic_->instruction()));
     instruction_->setStyleSheet(colourOf(logic_->instructionTone()));
+    result_->setText(logic_->resultLine());
+    result_->setVisible(!logic_->resultLine().isEmpty());
+    // The line wraps: the window grows to show it whole.
+    if (result_->isVisibleTo(this) && layout()) {
+        layout()->activate();
+        resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
+    }
     save_->setEnabled(logic_->controlsEnabled());
     restore_->setEnabled(logic_->controlsEnabled());
     drives_->setEnabled(logic_->controlsEnabled());
     {
         QSignalBlocker block(drives_);
         drives_->setCurrentIndex(logic_->drive().isNull() ? -1 : logic_->drives().indexOf(logic_->drive()));
+    }
+    {
+        QSignalBlocker block(backups_);
+        backups_->clear();
+        for (const Restore::OnDrive& b : logic_->backups())
+            backups_->addItem(Backup::backupText(b));
+        backups_->setCurrentIndex(logic_->chosenBackup());
+        backups_->setEnabled(logic_->controlsEnabled() && !logic_->backups().isEmpty());
     }
     if (logic_->animationRunning()) {
         animation_->show();
@@ -173,6 +218,16 @@ void TYedekleme::refresh()
         animation_->stop();
         animation_->hide();
     }
+    // The end of a backup changes two lines only: they are said to a screen
+    // reader, as a message box's text would be.
+    if (running_ && !logic_->animationRunning()) {
+        QStringList said;
+        for (const QString& line : {logic_->status(), logic_->instruction()})
+            if (!line.trimmed().isEmpty())
+                said << line.trimmed();
+        announce(this, said.join(QStringLiteral(". ")));
+    }
+    running_ = logic_->animationRunning();
 }
 
 void TYedekleme::reject()

@@ -45,11 +45,14 @@ private:
     Backup* logic_;
     QLabel* status_;
     QLabel* instruction_;
+    QLabel* result_;  // where the backup was written, its size, that it was checked
     QComboBox* drives_;
+    QComboBox* backups_;
     QPushButton* restore_ = nullptr;
     QPushButton* save_;
     QPushButton* close_;
     BusyAnimation* animation_;
+    bool running_ = false;  // a backup was under way at the last refresh
 };
 
 }  // namespace zep::backup

@@ -1,9 +1,12 @@
 #include "core/ui/qtprompts.h"
 
+#include "core/ui/qtprogress.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -119,7 +122,13 @@ QString qtFileFilter(const QString& filter)
         return filter;
     QString patterns = filter.mid(bar + 1);
     patterns.replace(u';', u' ');
-    return filter.left(bar) + QStringLiteral(" (") + patterns + u')';
+    const QString described = filter.left(bar);
+    // A description that already ends in its patterns keeps them once
+    // ("Excel Dosyası (*.xlsx)"), one that names something else in brackets
+    // gets them ("Fotoğraf (*.jpg, 100x120 pixel)" would be read as patterns).
+    if (described.endsWith(QStringLiteral("(") + patterns + u')'))
+        return described;
+    return described + QStringLiteral(" (") + patterns + u')';
 }
 
 QString dialogStartFolder(const FileRequest& request, const QString& lastFolder, const QString& defaultFolder)
@@ -129,11 +138,46 @@ QString dialogStartFolder(const FileRequest& request, const QString& lastFolder,
     return lastFolder.isEmpty() ? defaultFolder : lastFolder;
 }
 
+QVariant TurkishFileList::data(const QModelIndex& index, int role) const
+{
+    if (role == Qt::DisplayRole && (index.column() == 1 || index.column() == 3)) {
+        if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel())) {
+            static const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == 3)
+                return turkish.toString(files->lastModified(source), QStringLiteral("dd.MM.yyyy HH:mm"));
+            if (!files->isDir(source))
+                return turkish.formattedDataSize(files->size(source));
+        }
+    }
+    return QIdentityProxyModel::data(index, role);
+}
+
+namespace {
+// A file dialog of the program's: Qt's own dialog shows its dates and sizes
+// in Turkish (a dialog of the desktop goes by the desktop's language).
+QString runFileDialog(QWidget* parent, const QString& title, const QString& start, const QString& filter, bool save)
+{
+    // A start that names a file opens in its folder with the name chosen.
+    const QFileInfo startInfo(start);
+    const bool named = !start.isEmpty() && !startInfo.isDir();
+    QFileDialog dialog(parent, title, named ? startInfo.absolutePath() : start, filter);
+    if (named)
+        dialog.selectFile(startInfo.fileName());
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setProxyModel(new TurkishFileList(&dialog));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+}  // namespace
+
 QString QtPrompts::openFileName(const FileRequest& r)
 {
     QWidget* p = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent_;
-    const QString name = QFileDialog::getOpenFileName(p, r.title, dialogStartFolder(r, lastFolder_, defaultFolder_),
-                                                      qtFileFilter(r.filter));
+    const QString name =
+        runFileDialog(p, r.title, dialogStartFolder(r, lastFolder_, defaultFolder_), qtFileFilter(r.filter), false);
     if (!name.isEmpty())
         lastFolder_ = QFileInfo(name).absolutePath();
     return name;
@@ -145,7 +189,7 @@ QString QtPrompts::saveFileName(const FileRequest& r)
     QString start = dialogStartFolder(r, lastFolder_, defaultFolder_);
     if (!r.suggestedName.isEmpty())
         start = start.isEmpty() ? r.suggestedName : start + u'/' + r.suggestedName;
-    QString name = QFileDialog::getSaveFileName(p, r.title, start, qtFileFilter(r.filter));
+    QString name = runFileDialog(p, r.title, start, qtFileFilter(r.filter), true);
     if (!name.isEmpty() && !r.defaultSuffix.isEmpty() && !name.contains(u'.'))
         name += u'.' + r.defaultSuffix;
     if (!name.isEmpty())
@@ -195,9 +239,25 @@ LicenceAnswer QtPrompts::licenceEntry(const LicenceRequest& request)
     return licence_ ? licence_(request) : LicenceAnswer{};
 }
 
-QString QtPrompts::titleEntry(TitleDialog which)
+std::unique_ptr<Progress> QtPrompts::progress(const QString& text)
+{
+    QWidget* over = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent_;
+    return std::make_unique<QtProgress>(over, text);
+}
+
+std::optional<QString> QtPrompts::titleEntry(TitleDialog which)
 {
     return title_ ? title_(which) : QString();
+}
+
+QString QtPrompts::folderName(const FileRequest& r)
+{
+    QWidget* p = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent_;
+    const QString name =
+        QFileDialog::getExistingDirectory(p, r.title, dialogStartFolder(r, lastFolder_, defaultFolder_));
+    if (!name.isEmpty())
+        lastFolder_ = name;
+    return name;
 }
 
 }  // namespace zep

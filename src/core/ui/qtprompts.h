@@ -3,6 +3,7 @@
 #include "core/prompts.h"
 
 #include <QDialog>
+#include <QIdentityProxyModel>
 #include <functional>
 
 class QLabel;
@@ -36,7 +37,7 @@ public:
     void setParentWindow(QWidget* w) { parent_ = w; }
     void setGradeDialog(std::function<GradeAnswer(const GradeRequest&)> f) { grade_ = std::move(f); }
     void setLicenceDialog(std::function<LicenceAnswer(const LicenceRequest&)> f) { licence_ = std::move(f); }
-    void setTitleDialog(std::function<QString(TitleDialog)> f) { title_ = std::move(f); }
+    void setTitleDialog(std::function<std::optional<QString>(TitleDialog)> f) { title_ = std::move(f); }
     // Where a file dialog opens when its caller names no folder and none was
     // chosen yet in this run: the program folder's drive (set once the volumes
     // are known), never the process's working folder.
@@ -46,17 +47,19 @@ public:
     bool confirm(const Question& question) override;
     QString openFileName(const FileRequest& request) override;
     QString saveFileName(const FileRequest& request) override;
+    QString folderName(const FileRequest& request) override;
     bool openWithSystem(const QString& hostPath) override;
     GradeAnswer gradeEntry(const GradeRequest& request) override;
     LicenceAnswer licenceEntry(const LicenceRequest& request) override;
-    QString titleEntry(TitleDialog which) override;
+    std::optional<QString> titleEntry(TitleDialog which) override;
+    std::unique_ptr<Progress> progress(const QString& text) override;
 
 private:
     QWidget* parent_;
     TForm5* confirm_ = nullptr;
     std::function<GradeAnswer(const GradeRequest&)> grade_;
     std::function<LicenceAnswer(const LicenceRequest&)> licence_;
-    std::function<QString(TitleDialog)> title_;
+    std::function<std::optional<QString>(TitleDialog)> title_;
     QString defaultFolder_;
     QString lastFolder_;
 };
@@ -71,5 +74,14 @@ bool desktopHasProgramFor(const QString& hostPath);
 
 // "Fotoğraf (*.jpg)|*.jpg" -> "Fotoğraf (*.jpg) (*.jpg)" as Qt's file dialogs want it.
 QString qtFileFilter(const QString& filter);
+
+// The file dialog's list with its dates and sizes in Turkish (dd.mm.yyyy
+// hh:mm, "1,2 MB"), whatever language the system itself is set to; over the
+// dialog's own file system model.
+class TurkishFileList : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override;
+};
 
 }  // namespace zep

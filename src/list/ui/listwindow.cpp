@@ -21,6 +21,8 @@ ListWindowParts buildListWindow(QDialog& window, const QStringList& columns, con
     p.heading->setFont(f);
     p.grid = new QTableWidget(0, int(columns.size()), &window);
     p.grid->setObjectName(QStringLiteral("grid"));
+    // A screen reader names the list by its window, whose title is set first.
+    p.grid->setAccessibleName(window.windowTitle());
     p.grid->setHorizontalHeaderLabels(columns);
     p.grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     p.grid->setSelectionBehavior(QAbstractItemView::SelectRows);

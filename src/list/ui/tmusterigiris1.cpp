@@ -2,7 +2,11 @@
 
 #include "core/context.h"
 #include "core/text.h"
+#include "core/ui/announce.h"
+#include "core/ui/flowlayout.h"
+#include "core/ui/screenfit.h"
 #include "list/texts.h"
+#include "list/ui/gridkeys.h"
 #include "list/ui/markdelegate.h"
 
 #include <QCheckBox>
@@ -14,6 +18,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -25,7 +30,7 @@ namespace {
 // The club column of an office installation: as wide as the coach's.
 constexpr int kOfficeClubWidth = 189;
 
-QPushButton* button(QWidget* parent, QHBoxLayout* row, const char* name, const QString& caption)
+QPushButton* button(QWidget* parent, QLayout* row, const char* name, const QString& caption)
 {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
@@ -72,17 +77,19 @@ TMusteriGiris1::TMusteriGiris1(Context& ctx, db::Connection& c, QWidget* parent)
     top->addSpacing(16);
     top->addWidget(countLabel_);
 
-    auto* buttons = new QHBoxLayout;
+    // On a narrow screen (or at a large scale) the buttons go on two lines
+    // rather than squeeze their captions.
+    auto* buttons = new FlowLayout;
     QPushButton* find = button(this, buttons, "searchButton", QStringLiteral("Kayıt Bul"));
     QPushButton* add = button(this, buttons, "newButton", QStringLiteral("Yeni Kayıt"));
     QPushButton* general = button(this, buttons, "generalButton", QStringLiteral("Genel Rapor"));
     QPushButton* generalSheet = button(this, buttons, "generalExportButton", texts::kExportGeneralButton);
     QPushButton* registry = button(this, buttons, "registryButton", QStringLiteral("Sicil Raporu"));
     QPushButton* remove = button(this, buttons, "deleteButton", QStringLiteral("Kayıt Sil"));
+    deleteMarked_ = button(this, buttons, "deleteMarkedButton", texts::kDeleteMarkedButton);
     examButton_ = button(this, buttons, "examButton", texts::kExamGip);
     QPushButton* sheet = button(this, buttons, "exportButton", texts::kExportButton);
     QPushButton* closer = button(this, buttons, "closeButton", QStringLiteral("Kapat"));
-    buttons->addStretch();
 
     selectAll_ = new QCheckBox(texts::kSelectAll, this);
     selectAll_->setObjectName(QStringLiteral("selectAllBox"));
@@ -123,6 +130,8 @@ TMusteriGiris1::TMusteriGiris1(Context& ctx, db::Connection& c, QWidget* parent)
     layout->addWidget(selectAll_);
     layout->addWidget(grid_, 1);
 
+    makeKeyboardReady(find, add, general, generalSheet, registry, sheet, closer);
+
     for (QLineEdit* edit : {nameEdit_, numberEdit_}) {
         edit->installEventFilter(this);
         connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString& t) { criterionEdited(edit, t); });
@@ -145,6 +154,7 @@ TMusteriGiris1::TMusteriGiris1(Context& ctx, db::Connection& c, QWidget* parent)
     });
     connect(registry, &QPushButton::clicked, this, [this] { logic_.registryReport(); });
     connect(remove, &QPushButton::clicked, this, [this] { logic_.KayitSil(); });
+    connect(deleteMarked_, &QPushButton::clicked, this, [this] { logic_.deleteMarked(); });
     connect(examButton_, &QPushButton::clicked, this, [this] { logic_.exam(); });
     connect(closer, &QPushButton::clicked, this, &QDialog::reject);
     connect(selectAll_, &QCheckBox::clicked, this, &TMusteriGiris1::selectAllClicked);
@@ -171,6 +181,59 @@ TMusteriGiris1::TMusteriGiris1(Context& ctx, db::Connection& c, QWidget* parent)
     });
 }
 
+// The window from the keyboard and for a screen reader: the buttons' Alt
+// keys underlined (none for "Kayıt Sil", which deletes), the criteria reached
+// by their captions' keys and named by them, the grid's own keys, and widths
+// that do not move when the counts change.
+void TMusteriGiris1::makeKeyboardReady(QPushButton* find, QPushButton* add, QPushButton* general,
+                                       QPushButton* generalSheet, QPushButton* registry, QPushButton* sheet,
+                                       QPushButton* closer)
+{
+    const QList<QPair<QPushButton*, QString>> keyed = {
+        {find, QStringLiteral("Kayıt &Bul")},        {add, QStringLiteral("&Yeni Kayıt")},
+        {general, QStringLiteral("&Genel Rapor")},   {generalSheet, QStringLiteral("Genel Listeyi E&xcel'e Aktar")},
+        {registry, QStringLiteral("&Sicil Raporu")}, {sheet, QStringLiteral("&Excel'e Aktar")},
+        {closer, QStringLiteral("&Kapat")},
+    };
+    for (const auto& [button, text] : keyed) {
+        if (QString(text).remove(u'&') != button->text())
+            continue;  // another caption than the one the key was chosen for
+        button->setText(text);
+        button->setToolTip(button->toolTip().isEmpty()
+                               ? QString(text).remove(u'&') + QStringLiteral(" (") +
+                                     button->shortcut().toString(QKeySequence::NativeText) + u')'
+                               : button->toolTip());
+    }
+    setExamCaption(examButton_->text());
+    nameLabel_->setText(QStringLiteral("&Ad Soyad"));
+    nameLabel_->setBuddy(nameEdit_);
+    numberLabel_->setText(QStringLiteral("Sicil &No"));
+    numberLabel_->setBuddy(numberEdit_);
+    grid_->setAccessibleName(texts::kCaption);
+    grid_->setAccessibleDescription(
+        QStringLiteral("Enter: kişiyi açar; Boşluk: işareti değiştirir; Tab: listeden çıkar"));
+    new GridKeys(
+        grid_, [this](int row) { logic_.openPerson(row); }, [this](int row) { logic_.toggleMark(row); });
+
+    // The counts have room for the largest registry, so that the criteria
+    // beside them keep their width as the numbers change; row numbers (whose
+    // width changes with the count) are not shown.
+    const QFontMetrics fm(countLabel_->font());
+    countLabel_->setMinimumWidth(fm.horizontalAdvance(texts::kCountPrefix + QStringLiteral("0000000")));
+    markedLabel_->setMinimumWidth(fm.horizontalAdvance(texts::kMarkedPrefix + QStringLiteral("0000000")));
+    countLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    markedLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (QLineEdit* edit : {nameEdit_, numberEdit_})
+        edit->setSizePolicy(QSizePolicy::Preferred, edit->sizePolicy().verticalPolicy());
+    grid_->verticalHeader()->hide();
+    // "Seç" in full, whatever the scale of the screen.
+    const QFontMetrics header(grid_->horizontalHeader()->font());
+    const int margin = grid_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grid_->horizontalHeader());
+    grid_->setColumnWidth(PersonResultModel::Sec,
+                          std::max(PersonResultModel::width(PersonResultModel::Sec),
+                                   header.horizontalAdvance(QStringLiteral("Seç")) + 2 * margin + 4));
+}
+
 void TMusteriGiris1::setHooks(ListHooks hooks)
 {
     auto shielded = [this](auto report) -> decltype(report) {
@@ -188,7 +251,12 @@ void TMusteriGiris1::setHooks(ListHooks hooks)
 
 void TMusteriGiris1::setExamCaption(const QString& caption)
 {
-    examButton_->setText(caption);
+    // Alt+M: "İmtihanı" begins with a letter a keyboard may not have.
+    QString keyed = caption;
+    const qsizetype exam = keyed.indexOf(QStringLiteral("İmtihanı"));
+    if (exam >= 0)
+        keyed.insert(exam + 1, u'&');
+    examButton_->setText(keyed);
 }
 
 void TMusteriGiris1::setExamEnabled(bool enabled)
@@ -198,6 +266,10 @@ void TMusteriGiris1::setExamEnabled(bool enabled)
 
 void TMusteriGiris1::showEvent(QShowEvent* event)
 {
+    if (!sized_) {
+        sized_ = true;
+        fitToScreen(this, QSize(1100, 640));
+    }
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;  // the window system showing it again, not an opening
@@ -254,8 +326,17 @@ void TMusteriGiris1::paintLabel(QLabel* label, const QString& text)
 
 void TMusteriGiris1::showResult()
 {
-    countLabel_->setText(logic_.countText());
-    markedLabel_->setText(logic_.markedText());
+    // A new count or a new number marked is said to a screen reader, which
+    // does not read a label that changes beside the focus.
+    const QString count = logic_.countText();
+    const QString marked = logic_.markedText();
+    if (count != countLabel_->text() && !count.isEmpty())
+        announce(this, count);
+    else if (marked != markedLabel_->text() && !marked.isEmpty() && !markedLabel_->text().isEmpty())
+        announce(this, marked);
+    countLabel_->setText(count);
+    markedLabel_->setText(marked);
+    deleteMarked_->setEnabled(logic_.markedCount() > 0);
     const SortOrder& order = logic_.sortOrder();
     grid_->horizontalHeader()->setSortIndicator(order.column,
                                                 order.descending ? Qt::DescendingOrder : Qt::AscendingOrder);

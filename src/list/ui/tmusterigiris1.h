@@ -44,6 +44,8 @@ private:
     void paintLabel(QLabel* label, const QString& text);
     void showResult();
     void selectAllClicked(bool checked);
+    void makeKeyboardReady(QPushButton* find, QPushButton* add, QPushButton* general, QPushButton* generalSheet,
+                           QPushButton* registry, QPushButton* sheet, QPushButton* closer);
 
     PersonList logic_;
     QLabel* nameLabel_;
@@ -53,9 +55,11 @@ private:
     QLabel* countLabel_;
     QLabel* markedLabel_;
     QPushButton* examButton_;
+    QPushButton* deleteMarked_;  // "İşaretlileri Sil": only while somebody of the result is marked
     QCheckBox* selectAll_;
     QTableView* grid_;
     bool syncing_ = false;
+    bool sized_ = false;
 };
 
 }  // namespace zep::list

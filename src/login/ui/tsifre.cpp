@@ -28,6 +28,7 @@ TSifre::TSifre(Context& context, QWidget* parent)
     picture->setObjectName(QStringLiteral("picture"));
     picture->setPixmap(federationEmblem(96));
     picture->setAlignment(Qt::AlignCenter);
+    picture->setAccessibleName(QStringLiteral("Zorvan Federasyonu amblemi"));
 
     notice_ = new QLabel(texts::kNotice, this);
     notice_->setObjectName(QStringLiteral("notice"));

@@ -574,7 +574,9 @@ bool DetailGrid::remove(int row)
 {
     if (!editable() || row < 0 || row >= rows_.size() || key(row) == 0)
         return false;
-    if (!ctx_.prompts.ask(displayValue(row) + kDeleteQuestion))
+    Question q{displayValue(row) + kDeleteQuestion};
+    q.noByDefault = true;  // a deletion is never one Enter away
+    if (!ctx_.prompts.confirm(q))
         return false;
     if (row == editRow_ && editNew_) {
         // Never stored: dropping the edit is the deletion.

@@ -58,6 +58,11 @@ public:
     ClickLabel* caption(const QString& column) const { return captions_.value(column); }
     QWidget* rowOf(const QString& column) const { return rows_.value(column); }
     QToolButton* pickButton(const QString& column) const { return buttons_.value(column); }
+    // The entries of a pick field (object name "menu_" + column).
+    QMenu* pickMenu(const QString& column) const { return menus_.value(column); }
+    // Opens a pick field's entries under its field, the shown entry current,
+    // as F4, Alt+Down, Space or its button do.
+    void openPick(const QString& column);
     const QMap<QString, QLineEdit*>& edits() const { return edits_; }
     QList<ClickLabel*> captions() const { return captions_.values(); }
     QStringList pickColumns() const { return buttons_.keys(); }
@@ -80,10 +85,15 @@ private:
     QMap<QString, ClickLabel*> captions_;
     QMap<QString, QWidget*> rows_;
     QMap<QString, QToolButton*> buttons_;
+    QMap<QString, QMenu*> menus_;
     QMap<QString, QList<PickEntry>> entries_;
 };
 
 // The text a date edit holds: dd.mm.yyyy as typed, or the empty mask.
 QString dateText(const QLineEdit* edit);
+
+// The name a screen reader reads for a field: its caption, and for the
+// further fields of a row what they hold ("Kuşak Tarihi").
+QString fieldName(const QString& caption, const QString& column, int indexInRow);
 
 }  // namespace zep::person::ui

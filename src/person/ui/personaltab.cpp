@@ -30,6 +30,7 @@ PersonalTab::PersonalTab(FieldSet& f, QWidget* parent) : QWidget(parent)
     auto* newClub = new QPushButton(QStringLiteral("..."), this);
     newClub->setObjectName(QStringLiteral("YeniKlup"));
     newClub->setToolTip(QStringLiteral("Yeni Klüp Ekle"));
+    newClub->setAccessibleName(QStringLiteral("Yeni Klüp Ekle"));
     newClub->setAutoDefault(false);
     newClub->setMaximumWidth(30);
     clubLine->addWidget(newClub);

@@ -2,6 +2,8 @@
 
 #include "core/context.h"
 #include "core/dates.h"
+#include "core/ui/screenfit.h"
+#include "core/ui/taborder.h"
 #include "data/db.h"
 #include "person/ui/achievementstab.h"
 #include "person/ui/careertab.h"
@@ -144,20 +146,26 @@ void TMusteriGiris2::build()
         buttons->addWidget(b, i / 2, i % 2);
     }
     findChild<QPushButton*>(QStringLiteral("Aktar"))->hide();
-    // Alt accelerators as shortcuts, so that the captions stay as they are; a
-    // hidden or disabled button's key does nothing.
-    const auto accelerator = [this](const char* name, Qt::Key key, const QString& tip) {
+    // Alt accelerators, underlined in the captions (the caption read is the
+    // same); a hidden or disabled button's key does nothing. Deleting the
+    // photo has no key: no slip of a finger from Alt+K deletes anything.
+    const auto accelerator = [this](const char* name, const QString& marked, const QString& tip) {
         auto* b = findChild<QPushButton*>(QLatin1String(name));
-        b->setShortcut(QKeySequence(Qt::ALT | key));
-        b->setToolTip(tip + QStringLiteral(" (") + b->shortcut().toString(QKeySequence::NativeText) + u')');
+        if (!marked.isEmpty())
+            b->setText(marked);
+        b->setToolTip(b->shortcut().isEmpty()
+                          ? tip
+                          : tip + QStringLiteral(" (") + b->shortcut().toString(QKeySequence::NativeText) + u')');
     };
-    accelerator("Kaydet", Qt::Key_K, QStringLiteral("Bilgileri Kaydet"));
-    accelerator("Rapor", Qt::Key_R, QStringLiteral("Sicil Raporu"));
-    accelerator("Gecmis", Qt::Key_G, QStringLiteral("Değişiklik Geçmişi"));
-    accelerator("Aktar", Qt::Key_A, QStringLiteral("Aktar"));
-    accelerator("Kapat", Qt::Key_P, QStringLiteral("Kapat"));
-    accelerator("Ekle", Qt::Key_E, QStringLiteral("Fotoğraf Ekle"));
-    accelerator("Sil", Qt::Key_S, QStringLiteral("Fotoğrafı Sil"));
+    accelerator("Kaydet", QStringLiteral("&Kaydet"), QStringLiteral("Bilgileri Kaydet"));
+    accelerator("Rapor", QStringLiteral("&Rapor"), QStringLiteral("Sicil Raporu"));
+    accelerator("Gecmis", QStringLiteral("&Geçmiş"), QStringLiteral("Değişiklik Geçmişi"));
+    accelerator("Aktar", QStringLiteral("&Aktar"), QStringLiteral("Aktar"));
+    accelerator("Kapat", QStringLiteral("Ka&pat"), QStringLiteral("Kapat"));
+    accelerator("Ekle", QStringLiteral("&Ekle"), QStringLiteral("Fotoğraf Ekle"));
+    accelerator("Sil", QString(), QStringLiteral("Fotoğrafı Sil"));
+    findChild<QPushButton*>(QStringLiteral("Ekle"))->setAccessibleName(QStringLiteral("Fotoğraf Ekle"));
+    findChild<QPushButton*>(QStringLiteral("Sil"))->setAccessibleName(QStringLiteral("Fotoğrafı Sil"));
     side->addLayout(buttons);
     side->addStretch();
     header->addLayout(side, 2);
@@ -500,10 +508,7 @@ void TMusteriGiris2::showEvent(QShowEvent* event)
     if (!sized_) {
         // The form's own size, as far as the screen allows.
         sized_ = true;
-        QSize want = scroll_->widget()->sizeHint() + QSize(scroll_->verticalScrollBar()->sizeHint().width(), 0);
-        if (const QScreen* screen = this->screen())
-            want = want.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
-        resize(want);
+        fitToScreen(this, scroll_->widget()->sizeHint() + QSize(scroll_->verticalScrollBar()->sizeHint().width(), 0));
     }
     QDialog::showEvent(event);
     refreshing_ = true;
@@ -515,6 +520,12 @@ void TMusteriGiris2::showEvent(QShowEvent* event)
         ctx_.prompts.error(QStringLiteral("Seçim listeleri okunamadı ...!\r") + e.text());
     }
     applyMode();
+    if (!tabsOrdered_) {
+        // After the rows of the role found their column, and with the detail
+        // grids in their places: Tab and Enter go as the form reads.
+        tabsOrdered_ = true;
+        orderTabsByLayout(this);
+    }
     refresh();
     showPhoto();
     if (!logic_->state().importMode)

@@ -103,6 +103,7 @@ private:
     bool sized_ = false;
     bool refreshing_ = false;
     bool modeApplied_ = false;  // the role is fixed for the run: the layout changes once
+    bool tabsOrdered_ = false;
 };
 
 }  // namespace zep::person

@@ -1,16 +1,20 @@
 #include "reports/ui/preview.h"
 
+#include "core/ui/screenfit.h"
 #include "data/db.h"
 #include "reports/render.h"
 #include "reports/ui/previewpages.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QShowEvent>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zep::reports {
@@ -55,55 +59,85 @@ ReportPreview::ReportPreview(Context& context, Document document, QWidget* paren
     connect(view_, &PreviewPages::currentPageChanged, this, [this] { updatePageLabel(); });
     connect(view_, &PreviewPages::pagesKnownChanged, this, [this] { updatePageLabel(); });
 
-    auto add = [&](const QString& name, const QString& text, auto slot) {
+    // Every command of the tool bar takes the focus by Tab and has a key;
+    // its tip names the command and the key, which a screen reader reads as
+    // the button's name and description.
+    auto add = [&](const QString& name, const QString& text, const QString& tip, const QList<QKeySequence>& keys,
+                   auto slot) {
         QAction* a = bar->addAction(text);
         a->setObjectName(name);
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        a->setToolTip(
+            keys.isEmpty() ? tip : tip + QStringLiteral(" (") + keys.first().toString(QKeySequence::NativeText) + u')');
         connect(a, &QAction::triggered, this, slot);
+        if (QWidget* w = bar->widgetForAction(a)) {
+            w->setFocusPolicy(Qt::TabFocus);
+            w->setObjectName(name + QStringLiteral("Button"));
+            w->setAccessibleName(tip);
+        }
         return a;
     };
-    add(QStringLiteral("printAction"), QStringLiteral("Yazdır"), [this] { print(); });
+    add(QStringLiteral("printAction"), QStringLiteral("Yazdır"), QStringLiteral("Yazdır"), {QKeySequence::Print},
+        [this] { print(); });
     bar->addSeparator();
-    add(QStringLiteral("firstPageAction"), QStringLiteral("|<"), [this] {
-        firstPage();
-    })->setToolTip(QStringLiteral("İlk Sayfa"));
-    add(QStringLiteral("previousPageAction"), QStringLiteral("<"), [this] {
-        previousPage();
-    })->setToolTip(QStringLiteral("Önceki Sayfa"));
+    add(QStringLiteral("firstPageAction"), QStringLiteral("|<"), QStringLiteral("İlk Sayfa"),
+        {QKeySequence(Qt::CTRL | Qt::Key_Home)}, [this] { firstPage(); });
+    add(QStringLiteral("previousPageAction"), QStringLiteral("<"), QStringLiteral("Önceki Sayfa"),
+        {QKeySequence(Qt::Key_PageUp)}, [this] { previousPage(); });
     pageLabel_ = new QLabel(this);
     pageLabel_->setObjectName(QStringLiteral("pageLabel"));
-    pageLabel_->setMinimumWidth(90);
+    // Room for the longest count a registry reaches, so that the label is
+    // never cut and the tool bar does not move while the pages are counted.
+    pageLabel_->setMinimumWidth(pageLabel_->fontMetrics().horizontalAdvance(QStringLiteral("Sayfa 888888 / 888888…")) +
+                                pageLabel_->fontMetrics().averageCharWidth() * 2);
     pageLabel_->setAlignment(Qt::AlignCenter);
     bar->addWidget(pageLabel_);
-    add(QStringLiteral("nextPageAction"), QStringLiteral(">"), [this] {
-        nextPage();
-    })->setToolTip(QStringLiteral("Sonraki Sayfa"));
-    add(QStringLiteral("lastPageAction"), QStringLiteral(">|"), [this] {
-        lastPage();
-    })->setToolTip(QStringLiteral("Son Sayfa"));
+    add(QStringLiteral("nextPageAction"), QStringLiteral(">"), QStringLiteral("Sonraki Sayfa"),
+        {QKeySequence(Qt::Key_PageDown)}, [this] { nextPage(); });
+    add(QStringLiteral("lastPageAction"), QStringLiteral(">|"), QStringLiteral("Son Sayfa"),
+        {QKeySequence(Qt::CTRL | Qt::Key_End)}, [this] { lastPage(); });
     bar->addSeparator();
-    add(QStringLiteral("zoomInAction"), QStringLiteral("Büyüt"), [this] { zoomIn(); });
-    add(QStringLiteral("zoomOutAction"), QStringLiteral("Küçült"), [this] { zoomOut(); });
-    add(QStringLiteral("fitWidthAction"), QStringLiteral("Sayfa Genişliği"), [this] { fitWidth(); });
-    add(QStringLiteral("fitPageAction"), QStringLiteral("Tam Sayfa"), [this] { fitPage(); });
+    add(QStringLiteral("zoomInAction"), QStringLiteral("Büyüt"), QStringLiteral("Büyüt"), {QKeySequence::ZoomIn},
+        [this] { zoomIn(); });
+    add(QStringLiteral("zoomOutAction"), QStringLiteral("Küçült"), QStringLiteral("Küçült"), {QKeySequence::ZoomOut},
+        [this] { zoomOut(); });
+    add(QStringLiteral("fitWidthAction"), QStringLiteral("Sayfa Genişliği"), QStringLiteral("Sayfa Genişliği"),
+        {QKeySequence(Qt::CTRL | Qt::Key_2)}, [this] { fitWidth(); });
+    add(QStringLiteral("fitPageAction"), QStringLiteral("Tam Sayfa"), QStringLiteral("Tam Sayfa"),
+        {QKeySequence(Qt::CTRL | Qt::Key_1)}, [this] { fitPage(); });
     bar->addSeparator();
-    add(QStringLiteral("pdfAction"), QStringLiteral("PDF"), [this] {
-        savePdf();
-    })->setToolTip(QStringLiteral("PDF Olarak Kaydet"));
-    add(QStringLiteral("textAction"), QStringLiteral("Metin"), [this] {
-        saveExport(ExportFormat::Text);
-    })->setToolTip(QStringLiteral("Metin Olarak Kaydet"));
-    add(QStringLiteral("csvAction"), QStringLiteral("CSV"), [this] {
-        saveExport(ExportFormat::Csv);
-    })->setToolTip(QStringLiteral("CSV Olarak Kaydet"));
-    add(QStringLiteral("htmlAction"), QStringLiteral("HTML"), [this] {
-        saveExport(ExportFormat::Html);
-    })->setToolTip(QStringLiteral("HTML Olarak Kaydet"));
+    add(QStringLiteral("pdfAction"), QStringLiteral("PDF"), QStringLiteral("PDF Olarak Kaydet"), {QKeySequence::Save},
+        [this] { savePdf(); });
+    add(QStringLiteral("textAction"), QStringLiteral("Metin"), QStringLiteral("Metin Olarak Kaydet"), {},
+        [this] { saveExport(ExportFormat::Text); });
+    add(QStringLiteral("csvAction"), QStringLiteral("CSV"), QStringLiteral("CSV Olarak Kaydet"), {},
+        [this] { saveExport(ExportFormat::Csv); });
+    add(QStringLiteral("htmlAction"), QStringLiteral("HTML"), QStringLiteral("HTML Olarak Kaydet"), {},
+        [this] { saveExport(ExportFormat::Html); });
     bar->addSeparator();
-    add(QStringLiteral("closeAction"), QStringLiteral("Kapat"), [this] { accept(); });
+    // Escape closes the preview as every dialog; Ctrl+W as a viewer's window.
+    add(QStringLiteral("closeAction"), QStringLiteral("Kapat"), QStringLiteral("Kapat"),
+        {QKeySequence(Qt::CTRL | Qt::Key_W)}, [this] { accept(); });
 
-    resize(900, 1000);
     view_->fitToWidth();
     updatePageLabel();
+    view_->setFocus();
+}
+
+QAction* ReportPreview::action(const QString& objectName) const
+{
+    return findChild<QAction*>(objectName);
+}
+
+void ReportPreview::showEvent(QShowEvent* event)
+{
+    if (!sized_) {
+        sized_ = true;
+        fitToScreen(this, QSize(900, 1000));
+        view_->fitToWidth();
+    }
+    QDialog::showEvent(event);
 }
 
 int ReportPreview::pageCount()
@@ -165,22 +199,50 @@ void ReportPreview::fitPage()
     view_->fitInView();
 }
 
-void ReportPreview::print()
+std::optional<PrintChoice> ReportPreview::askPrinter(int pageCount, int currentPage)
 {
     QPrinter printer(QPrinter::HighResolution);
     setA4(printer);
     printer.setDocName(doc_.title);
     QPrintDialog dialog(&printer, this);
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
+                      QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintCurrentPage);
+    // Told the pages there are, the dialog takes a range or a list of them.
+    dialog.setMinMax(1, std::max(1, pageCount));
     if (dialog.exec() != QDialog::Accepted)
-        return;
-    int pages = 0;
+        return std::nullopt;
+    return choiceOf(printer, pageCount, currentPage);
+}
+
+void ReportPreview::print()
+{
+    int count = 0;
     try {
-        pages = renderDocument(doc_, printer);
-    } catch (const db::DbError&) {
-        pages = 0;
+        count = pageCount();
+    } catch (const db::DbError& e) {
+        ctx_.prompts.error(QStringLiteral("Rapor yazıcıya gönderilemedi.\r%1").arg(e.text()));
+        return;
     }
-    if (pages == 0)
-        ctx_.prompts.error(QStringLiteral("Rapor yazıcıya gönderilemedi."));
+    const std::optional<PrintChoice> choice =
+        chooser_ ? chooser_(count, currentPage()) : askPrinter(count, currentPage());
+    if (!choice)
+        return;
+    if (!queue_)
+        queue_ = systemPrintQueue();
+    PrintOutcome outcome;
+    {
+        const std::unique_ptr<Progress> progress =
+            ctx_.prompts.progress(choice->printer.isEmpty() ? QStringLiteral("Rapor dosyaya yazılıyor ...")
+                                                            : QStringLiteral("Rapor yazıcıya hazırlanıyor ..."));
+        outcome = printDocument(doc_, *choice, *queue_, *progress);
+    }
+    const QString text = printOutcomeText(*choice, outcome);
+    if (text.isEmpty())
+        return;
+    if (outcome.kind == PrintOutcome::Kind::Failed)
+        ctx_.prompts.error(text);
+    else
+        ctx_.prompts.plain(text);
 }
 
 bool ReportPreview::savePdf()
@@ -194,11 +256,23 @@ bool ReportPreview::savePdf()
     if (path.isEmpty())
         return false;
     QString why;
-    if (!writePdf(doc_, path, &why)) {
-        ctx_.prompts.error(QStringLiteral("Rapor dosyaya yazılamadı:\r%1\r%2").arg(path, why));
-        return false;
+    FileOutcome outcome = FileOutcome::Failed;
+    {
+        const std::unique_ptr<Progress> progress = ctx_.prompts.progress(QStringLiteral("Rapor dosyaya yazılıyor ..."));
+        PdfPages pages;
+        pages.progress = [&progress](int written, int total) { return progress->step(written, total); };
+        try {
+            const int count = pageCount();
+            for (int p = 1; p <= count; ++p)
+                pages.order.append(p);
+            outcome = writePdfFile(doc_, path, pages, &why);
+        } catch (const db::DbError& e) {
+            why = e.text();
+        }
     }
-    return true;
+    if (outcome == FileOutcome::Failed)
+        ctx_.prompts.error(QStringLiteral("Rapor dosyaya yazılamadı:\r%1\r%2").arg(path, why));
+    return outcome == FileOutcome::Written;
 }
 
 bool ReportPreview::saveExport(ExportFormat format)

@@ -4,10 +4,14 @@
 #include "reports/band.h"
 #include "reports/document.h"
 #include "reports/export.h"
+#include "reports/printing.h"
 
 #include <QDialog>
+#include <functional>
+#include <memory>
 #include <optional>
 
+class QAction;
 class QLabel;
 
 namespace zep::reports {
@@ -41,18 +45,37 @@ public:
     void zoomOut();
     void fitWidth();
     void fitPage();
+    // "Yazdır": the print dialog, told the page count and the current page,
+    // then the chosen pages with their copies to the printer or a file, under
+    // a progress window with "İptal". A job the print service does not take
+    // is reported with its reason; a file says where it was written.
     void print();
     bool savePdf();
     bool saveExport(ExportFormat format);
 
+    // What asks which pages go where: the system's print dialog unless a
+    // test gives its own (none: nothing is printed).
+    using PrintChooser = std::function<std::optional<PrintChoice>(int pageCount, int currentPage)>;
+    void setPrintChooser(PrintChooser chooser) { chooser_ = std::move(chooser); }
+    // Where print jobs go: the system's print service unless a test gives its own.
+    void setPrintQueue(std::shared_ptr<PrintQueue> queue) { queue_ = std::move(queue); }
+    QAction* action(const QString& objectName) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void updatePageLabel();
+    std::optional<PrintChoice> askPrinter(int pageCount, int currentPage);
 
     Context& ctx_;
     Document doc_;
     std::optional<Report> report_;
     PreviewPages* view_;
     QLabel* pageLabel_;
+    PrintChooser chooser_;
+    std::shared_ptr<PrintQueue> queue_;
+    bool sized_ = false;
 };
 
 }  // namespace zep::reports

@@ -103,16 +103,16 @@ void previewExamResultList(Context& context, db::Connection& connection, const d
     previewReport(context, report, parent);
 }
 
-QString showTitleDialog(TitleDialog which, QWidget* parent)
+std::optional<QString> showTitleDialog(TitleDialog which, QWidget* parent)
 {
-    if (which == TitleDialog::GeneralList) {
-        TBaslik1 d(parent);
-        d.exec();
-        return d.text();
-    }
-    TBaslik2 d(parent);
-    d.exec();
-    return d.text();
+    std::unique_ptr<TitleDialogWindow> d;
+    if (which == TitleDialog::GeneralList)
+        d = std::make_unique<TBaslik1>(parent);
+    else
+        d = std::make_unique<TBaslik2>(parent);
+    if (d->exec() != QDialog::Accepted)
+        return std::nullopt;
+    return d->text();
 }
 
 }  // namespace zep::reports

@@ -10,6 +10,9 @@
 
 #include <QString>
 
+#include <memory>
+#include <optional>
+
 class QWidget;
 
 // The reports as the other windows call them. Each builds its document from
@@ -48,7 +51,8 @@ void previewExamResultList(Context& context, db::Connection& connection, const d
                            const ExamDetails& details, const ExamBands& bands, QWidget* parent);
 
 // The title dialogs TBaslik1 / TBaslik2 for QtPrompts::setTitleDialog. The
-// text is kept between uses; empty means the caller's default title.
-QString showTitleDialog(TitleDialog which, QWidget* parent);
+// text is kept between accepted uses; empty means the caller's default
+// title, none that the dialog was cancelled.
+std::optional<QString> showTitleDialog(TitleDialog which, QWidget* parent);
 
 }  // namespace zep::reports

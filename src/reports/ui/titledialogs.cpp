@@ -27,8 +27,10 @@ TitleDialogWindow::TitleDialogWindow(TitleEntry& entry, QWidget* parent) : QDial
     edit_->setText(entry_.text());
     ok_ = new QPushButton(QStringLiteral("Tamam"), this);
     ok_->setObjectName(QStringLiteral("okButton"));
-    // Enter on the focused "Tamam" presses it; Enter in the edit only moves here.
-    ok_->setAutoDefault(true);
+    ok_->setDefault(true);
+    cancel_ = new QPushButton(QStringLiteral("İptal"), this);
+    cancel_->setObjectName(QStringLiteral("cancelButton"));
+    cancel_->setAutoDefault(false);
 
     auto* row = new QHBoxLayout;
     row->addWidget(caption_);
@@ -36,15 +38,19 @@ TitleDialogWindow::TitleDialogWindow(TitleEntry& entry, QWidget* parent) : QDial
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok_);
+    buttons->addWidget(cancel_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->addLayout(buttons);
 
+    // The kept title changes only when the dialog is accepted.
     connect(caption_, &ClickableLabel::clicked, this, [this] {
-        entry_.clearText();
+        keepSelection_ = false;
         edit_->clear();
+        edit_->setFocus();
     });
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     edit_->installEventFilter(this);
 }
 
@@ -55,10 +61,18 @@ QString TitleDialogWindow::text() const
 
 bool TitleDialogWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == edit_ && event->type() == QEvent::MouseButtonPress && keepSelection_) {
+        keepSelection_ = false;
+        if (edit_->hasSelectedText() && edit_->selectedText() == edit_->text()) {
+            edit_->setFocus();
+            return true;
+        }
+    }
     if (watched == edit_ && event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
+        keepSelection_ = false;
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            ok_->setFocus();
+            accept();
             return true;
         }
         const QString typed = k->text();
@@ -77,14 +91,18 @@ void TitleDialogWindow::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     // The kept title comes back selected, so typing replaces it.
+    edit_->setText(entry_.text());
     edit_->setFocus();
     edit_->selectAll();
+    keepSelection_ = !edit_->text().isEmpty();
 }
 
 void TitleDialogWindow::done(int r)
 {
-    // The caller reads the edit however the dialog was closed.
-    entry_.setText(edit_->text());
+    if (r == QDialog::Accepted)
+        entry_.setText(edit_->text());
+    else
+        edit_->setText(entry_.text());
     QDialog::done(r);
 }
 

@@ -22,8 +22,10 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
 };
 
-// "Rapor Başlığı Girişi": the caption "Başlık", one edit and "Tamam". The edit
-// gets the focus on showing; Enter moves to "Tamam".
+// "Rapor Başlığı Girişi": the caption "Başlık", one edit, "Tamam" and
+// "İptal". The edit gets the focus on showing with the kept title selected, so
+// that typing (or a first click and typing) replaces it; Enter accepts,
+// "İptal" and Escape cancel and keep the title as it was.
 class TitleDialogWindow : public QDialog {
     Q_OBJECT
 public:
@@ -31,8 +33,9 @@ public:
 
     QLineEdit* edit() const { return edit_; }
     QPushButton* okButton() const { return ok_; }
+    QPushButton* cancelButton() const { return cancel_; }
     ClickableLabel* caption() const { return caption_; }
-    // The edit's text, kept in the entry for the next use.
+    // The edit's text; kept in the entry for the next use once accepted.
     QString text() const;
 
 protected:
@@ -45,6 +48,10 @@ private:
     ClickableLabel* caption_;
     QLineEdit* edit_;
     QPushButton* ok_;
+    QPushButton* cancel_;
+    // The kept title stands selected as shown: a first click into it keeps
+    // it selected rather than putting the cursor inside it.
+    bool keepSelection_ = false;
 };
 
 // The general list's dialog: upper-case filter.

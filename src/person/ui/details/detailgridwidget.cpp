@@ -218,9 +218,35 @@ void DetailTableView::keyPressEvent(QKeyEvent* e)
         return;
     }
     if (k == Qt::Key_Escape && state() != EditingState) {
+        if (rowInEdit && !rowInEdit()) {
+            e->ignore();  // nothing to take back: the form's Escape
+            return;
+        }
         emit cancelRequested();
         e->accept();
         return;
+    }
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (state() != EditingState) {
+        if (k == Qt::Key_Insert && mods == Qt::NoModifier) {
+            emit newRowRequested();
+            e->accept();
+            return;
+        }
+        if (k == Qt::Key_Delete && mods == Qt::ControlModifier) {
+            emit deleteRequested();
+            e->accept();
+            return;
+        }
+        if (((k == Qt::Key_F4 && mods == Qt::NoModifier) || (k == Qt::Key_Down && mods == Qt::AltModifier)) &&
+            current.isValid() && (model()->flags(current) & Qt::ItemIsEditable)) {
+            edit(current);
+            for (QComboBox* list : viewport()->findChildren<QComboBox*>())
+                if (list->isVisible())
+                    list->showPopup();
+            e->accept();
+            return;
+        }
     }
     if (k == Qt::Key_Down && e->modifiers() == Qt::NoModifier && current.isValid() &&
         current.row() == model()->rowCount() - 1 && state() != EditingState) {
@@ -298,6 +324,12 @@ DetailGridWidget::DetailGridWidget(Context& ctx, db::Connection& c, FormState& s
 
     connect(table_, &QWidget::customContextMenuRequested, this, &DetailGridWidget::showMenu);
     connect(table_, &DetailTableView::newRowAtEnd, this, &DetailGridWidget::newRow);
+    connect(table_, &DetailTableView::newRowRequested, this, &DetailGridWidget::newRow);
+    connect(table_, &DetailTableView::deleteRequested, this, &DetailGridWidget::deleteRow);
+    table_->rowInEdit = [this] { return logic_.editRow() >= 0; };
+    table_->setAccessibleName(logic_.caption());
+    table_->setAccessibleDescription(
+        QStringLiteral("Yeni satır: Insert; satırı sil: Ctrl+Delete; liste: F4; menü: menü tuşu"));
     connect(table_, &DetailTableView::cancelRequested, this, &DetailGridWidget::cancelEdit);
     connect(table_, &QAbstractItemView::clicked, this, [this] { logic_.cellClicked(); });
     connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this, &DetailGridWidget::rowLeft);

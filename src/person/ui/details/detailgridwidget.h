@@ -7,6 +7,8 @@
 #include <QTableView>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 
 namespace zep::person::ui {
@@ -52,7 +54,11 @@ private:
 
 // The table view of a detail grid: while it has the focus, Enter and the
 // arrow keys act inside it (Enter moves to the next cell, the down arrow on
-// the last row starts a new row) and never reach the form.
+// the last row starts a new row) and never reach the form. As Qt's own
+// tables: Insert starts a new row, Ctrl+Delete deletes the row, F2 edits the
+// cell and F4 or Alt+Down opens a cell's list, the menu key opens the menu.
+// Escape takes back the row being edited; with none it closes the form as
+// everywhere else.
 class DetailTableView : public QTableView {
     Q_OBJECT
 public:
@@ -60,9 +66,13 @@ public:
     // Stores and closes the cell editor that is open, if any.
     void commitOpenEditor();
     bool editing() const { return state() == EditingState; }
+    // Whether a row is being edited (Escape takes it back).
+    std::function<bool()> rowInEdit;
 
 signals:
     void newRowAtEnd();
+    void newRowRequested();
+    void deleteRequested();
     // Escape outside a cell editor: the row being edited goes back.
     void cancelRequested();
 
