@@ -25,8 +25,8 @@ QStringList programTables()
     QStringList out;
     for (const TableDef& t : schema::clubTables())
         out << QString::fromLatin1(t.name);
-    out << QStringLiteral("C_VIO_BEKLEYEN") << QStringLiteral("C_SILINEN") << QStringLiteral("C_DEGISIKLIK")
-        << QStringLiteral("C_SITE_ANAHTAR");
+    out << QStringLiteral("C_VIO_BEKLEYEN") << QStringLiteral("C_SILINEN") << QStringLiteral("C_SILINEN_NO")
+        << QStringLiteral("C_DEGISIKLIK") << QStringLiteral("C_FOTO_BEKLEYEN") << QStringLiteral("C_SITE_ANAHTAR");
     return out;
 }
 

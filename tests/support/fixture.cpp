@@ -66,6 +66,8 @@ db::Connection& ProgramFolder::createClubDatabase(bool reference, bool clubIdent
             server.dropDatabase(database_);
         database_ = server.createRegistry();
         install_->setValue(QStringLiteral("registry/url"), server.connectionString(database_));
+        // Other programs started on this folder read it too.
+        install_->sync();
         club_ = db::Connection::open(registry(), db::OpenMode::Create);
     } else {
         club_ = db::Connection::open(programFile(QStringLiteral("PLT.MDB")), db::OpenMode::Create);
