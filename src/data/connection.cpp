@@ -156,6 +156,8 @@ public:
     {
         if (changesSchema(statement_))
             c_.link_->schemaMayHaveChanged();
+        if (c_.observer_)
+            c_.observer_(statement_, params_);
         if (direct_) {
             if (!q_->exec(statement_))
                 fail(q_->lastError());

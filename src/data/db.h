@@ -7,6 +7,7 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -160,6 +161,11 @@ public:
     // before a reopen (it may be another file now) is stale when this changed.
     int reopenings() const { return reopenings_; }
 
+    // Told each statement as it is sent, with its values (a benchmark sends
+    // the same statements through the driver alone); none by default.
+    using Observer = std::function<void(const QString& statement, const Params& params)>;
+    void setObserver(Observer o) { observer_ = std::move(o); }
+
     // The server's session was lost (the server stopped, the network cut):
     // the next statement outside a transaction opens it again.
     bool lost() const;
@@ -186,6 +192,7 @@ private:
     int reopenings_ = 0;
     std::unique_ptr<EngineLink> link_;
     std::unique_ptr<Statements> statements_;
+    Observer observer_;
 };
 
 // Rolls back unless committed. Nests (savepoints), so a routine that needs a

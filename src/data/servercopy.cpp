@@ -262,6 +262,17 @@ CopyReport copyServerToFile(Connection& server, const QString& targetHost, const
         if (server.hasTable(QStringLiteral("C_SITE_ANAHTAR")))
             schema::ensureSiteSecrets(*file);
         sqlite3* h = fileHandle(file->sql());
+        // The unfinished file is the copy's alone (it is renamed into place
+        // when whole and synced): no journal while it is built, and its
+        // indexes and triggers made once after the rows, each from the
+        // program's own statement, so the schema stays the program's.
+        file->exec(QStringLiteral("PRAGMA journal_mode=OFF"));
+        file->exec(QStringLiteral("PRAGMA synchronous=OFF"));
+        file->exec(QStringLiteral("PRAGMA cache_size=-65536"));
+        const Rows later = file->rows(QStringLiteral(
+            "SELECT type, name, sql FROM sqlite_master WHERE type IN ('index', 'trigger') AND sql IS NOT NULL"));
+        for (const QSqlRecord& r : later)
+            file->exec(QStringLiteral("DROP %1 \"%2\"").arg(r.value(0).toString(), r.value(1).toString()));
         Transaction write(*file);
         {
             Snapshot snap(server);
@@ -369,8 +380,13 @@ CopyReport copyServerToFile(Connection& server, const QString& targetHost, const
                 file->exec(QStringLiteral("UPDATE C_SAYI SET \"%1\" = ?").arg(counterColumn(k)),
                            {counterValue(server, k)});
         }
+        for (const QSqlRecord& r : later)
+            file->exec(r.value(2).toString());
         rebuildNameIndex(*file);
         write.commit();
+        file->exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        file.reset();
+        files::sync(partial);
     } catch (const DbError&) {
         files::remove(partial);
         files::remove(partial + QStringLiteral("-journal"));

@@ -71,6 +71,16 @@ TestServer& TestServer::shared()
 
 std::unique_ptr<TestServer> TestServer::own()
 {
+    return started(QStringLiteral("durable"));
+}
+
+std::unique_ptr<TestServer> TestServer::durable()
+{
+    return started(QStringLiteral("bench"));
+}
+
+std::unique_ptr<TestServer> TestServer::started(const QString& how)
+{
     // Below a folder every user may enter: the server's user must reach its own.
     auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/zep-pg-XXXXXX"));
     if (!dir->isValid())
@@ -80,7 +90,7 @@ std::unique_ptr<TestServer> TestServer::own()
                                            QFileDevice::ExeOther);
     std::unique_ptr<TestServer> s(new TestServer(dir->path() + QStringLiteral("/pg"), true));
     s->dir_ = std::move(dir);
-    s->run(QStringLiteral("start"), {QStringLiteral("durable")});
+    s->run(QStringLiteral("start"), {how});
     return s;
 }
 

@@ -25,6 +25,9 @@ public:
     // A server of the caller's own, which it may stop and start again; every
     // commit is written before it is told, so that a stop loses none.
     static std::unique_ptr<TestServer> own();
+    // The same, writing as an office's server writes (every commit on the
+    // disk), for the benchmarks.
+    static std::unique_ptr<TestServer> durable();
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
@@ -52,6 +55,7 @@ public:
 
 private:
     TestServer(QString folder, bool owned);
+    static std::unique_ptr<TestServer> started(const QString& how);
     void run(const QString& command, const QStringList& more = {});
     QString folder_;
     QString template_;

@@ -53,7 +53,10 @@ run() {
 }
 
 commit=off
+sync=off
 [ "${3:-}" = durable ] && commit=on
+# bench: as an office's server writes, every commit on the disk before it is told.
+[ "${3:-}" = bench ] && commit=on && sync=on
 
 case "$cmd" in
 start)
@@ -72,9 +75,9 @@ start)
 listen_addresses = ''
 unix_socket_directories = '$dir'
 port = 5432
-fsync = off
+fsync = $sync
 synchronous_commit = $commit
-full_page_writes = off
+full_page_writes = $sync
 max_connections = 400
 shared_buffers = 32MB
 max_locks_per_transaction = 128
