@@ -1,7 +1,7 @@
 // The connection guard itself: a stranger's bytes on a real loopback connection to the site, cut into pieces of
 // a size the first byte chooses and sent with the event loop running between them. Whatever comes, the answer
-// is well formed, a head the one reader refuses gets that refusal and nothing the server behind would have
-// read otherwise, and the site goes on answering.
+// is well formed, a head the one reader refuses gets that refusal and nothing a laxer reader would have read
+// in it, and the site goes on answering.
 #include "data/db.h"
 #include "data/reference.h"
 #include "data/schema.h"
@@ -52,6 +52,24 @@ QByteArray exchange(const QByteArray& bytes, int piece)
     spin(1500, [&] { return closed; });
     answer += s.readAll();
     return answer;
+}
+
+// The answers one after another in the bytes, each by its head's length (a page may quote what it was sent).
+qsizetype answersIn(const QByteArray& bytes)
+{
+    qsizetype n = 0;
+    for (qsizetype at = 0; at < bytes.size() && bytes.mid(at, 9) == "HTTP/1.1 ";) {
+        const qsizetype end = bytes.indexOf("\r\n\r\n", at);
+        if (end < 0)
+            return n + 1;
+        const QByteArray head = bytes.mid(at, end - at).toLower();
+        const qsizetype field = head.indexOf("\r\ncontent-length: ");
+        const qint64 length =
+            field < 0 ? 0 : head.mid(field + 18, head.indexOf('\r', field + 2) - field - 18).toLongLong();
+        ++n;
+        at = end + 4 + (head.startsWith("http/1.1 ") ? length : 0);
+    }
+    return n;
 }
 
 }  // namespace
@@ -107,6 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     // A refused head is answered once, with nothing after it.
     if (expected && answer.count("HTTP/1.1 ") > 1)
+        __builtin_trap();
+    // Never more answers than heads that ended (each request is read once), and one refusal at the most.
+    if (answersIn(answer) > bytes.count("\r\n\r\n") + 1)
         __builtin_trap();
     // Every so often the site must still serve the club list.
     if (++gRuns % 32 == 0) {

@@ -97,6 +97,9 @@ int main(int argc, char** argv)
     ok &= put(guard, QStringLiteral("hidden-request"),
               "\x05"
               "POST /db/klfile.asp HTTP/1.1\r\nContent-Length : 36\r\n\r\nGET /destek/zep.exe HTTP/1.1\r\n\r\n");
+    ok &= put(guard, QStringLiteral("pipelined-cut-inside-heads"),
+              "\x07" + QByteArray("GET /destek/update.asp HTTP/1.1\r\nHost: x\r\n\r\n").repeated(12) +
+                  "\r\n\r\nGET /db/klfile.asp HTTP/1.1\r\nConnection: close\r\n\r\n");
     ok &= put(guard, QStringLiteral("bare-lf"),
               "\x3f"
               "GET /db/klfile.asp HTTP/1.1\nHost: x\n\n");

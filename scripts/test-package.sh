@@ -19,7 +19,8 @@
 #     service writes an archive the restore takes;
 #  6. upgrade to a rebuilt package: every user's and the site's data, the
 #     office's edit of the settings and its modes of the data folders stay;
-#  7. remove and install again: the unit is unmasked and enabled again;
+#  7. remove and install again under a running systemd: the unit is unmasked,
+#     enabled and started again;
 #  8. removal and purge keep the data, and the purge says so.
 # Needs root (CI runs it as root); it refuses to run where the packages are
 # installed already, so that it never removes a real installation.
@@ -72,7 +73,7 @@ cleanup() {
     if getent passwd zepsite >/dev/null; then deluser --quiet --system zepsite >/dev/null 2>&1 || true; fi
     if getent group zepsite >/dev/null; then delgroup --quiet --system zepsite >/dev/null 2>&1 || true; fi
   fi
-  rm -rf "$work"
+  rm -rf "$work" /var/lib/zep-package-test
 }
 trap cleanup EXIT
 fail() { echo "test-package: FAIL: $*" >&2; exit 1; }
@@ -126,13 +127,18 @@ echo "${lintian_out:-(nothing to report)}"
 if grep -qE '^(E|W):' <<<"$lintian_out"; then fail "lintian reports errors or warnings"; fi
 dpkg-deb -f "$deb1" Depends | grep -q 'libqt6widgets6' || fail "the program's dependencies were not found"
 dpkg-deb -f "$deb1" Depends | grep -q 'libqt6sql6-sqlite' || fail "the program does not depend on its database driver"
-dpkg-deb -f "$site1" Depends | grep -q 'libqt6httpserver6' || fail "the site's dependencies were not found"
+dpkg-deb -f "$site1" Depends | grep -q 'libqt6network6' || fail "the site's dependencies were not found"
 dpkg-deb -f "$site1" Depends | grep -q 'libqt6sql6-sqlite' || fail "the site does not depend on its database driver"
 
 dpkg-deb -x "$deb1" "$work/tree"
 dpkg-deb -x "$site1" "$work/tree"
 dpkg-deb -e "$site1" "$work/control"
 desktop-file-validate "$work/tree/usr/share/applications/zep.desktop" || fail "the desktop entry does not validate"
+# The proxy recipe the site's README.Debian names, once.
+[ "$(find "$work/tree/usr/share/doc/zepsite/examples" -type f | sed 's|.*/||')" = nginx-zepsite.conf ] ||
+  fail "the site's examples are not the one nginx recipe README.Debian names"
+grep -q 'examples/nginx-zepsite.conf' "$work/tree/usr/share/doc/zepsite/README.Debian" ||
+  fail "README.Debian does not name the nginx recipe"
 for s in postinst prerm postrm; do
   shellcheck -s sh "$work/control/$s" || fail "shellcheck finds fault with the site's $s"
 done
@@ -300,6 +306,9 @@ start_systemd() {
       if [ -d "$d" ]; then mount -t tmpfs -o mode=0755 tmpfs "$d"; fi
     done
     chmod 1777 /tmp /var/tmp
+    # A container image may carry a policy-rc.d that forbids every start and
+    # stop (exit 101); here the machine is to behave as an installed Debian.
+    if [ -e /usr/sbin/policy-rc.d ]; then mount --bind /dev/null /usr/sbin/policy-rc.d; fi
     mkdir -p /run/systemd/system
     printf "[Unit]\nDescription=zep package test\nDefaultDependencies=no\n" >/run/systemd/system/zep-package-test.target
     exec env container=zep-package-test /lib/systemd/systemd --unit=zep-package-test.target --log-level=warning \
@@ -344,20 +353,32 @@ start_systemd() {
   fail "systemd did not start in its namespaces"
 }
 in_systemd() { nsenter -t "$sd_pid" -m -p -u -i -r -w "$@"; }
+# The installed unit with one change, a runtime drop-in: its settings file is a copy listening on a free port.
+port_zero_dropin() {
+  in_systemd sh -c 'mkdir -p /run/systemd/system/zepsite.service.d &&
+    sed "s/^ZEPSITE_LISTEN=.*/ZEPSITE_LISTEN=127.0.0.1:0/" /etc/zepsite/zepsite.conf >/run/zepsite-test.conf &&
+    printf "[Service]\nEnvironmentFile=\nEnvironmentFile=/run/zepsite-test.conf\n" \
+      >/run/systemd/system/zepsite.service.d/test.conf && systemctl daemon-reload'
+}
+# The address the service named in the journal at its start number N (1: the first since this systemd booted).
+site_address() {  # N
+  local all=""
+  for _ in $(seq 1 100); do
+    all=$(in_systemd journalctl -u zepsite -o cat --no-pager 2>/dev/null |
+      sed -n 's/^zepsite: \(http:\/\/[0-9.]*:[0-9]*\)$/\1/p')
+    if [ "$(grep -c . <<<"$all")" -ge "$1" ]; then
+      sed -n "${1}p" <<<"$all"
+      return 0
+    fi
+    sleep 0.1
+  done
+  in_systemd journalctl -u zepsite --no-pager >&2
+  return 1
+}
 start_systemd
-in_systemd sh -c 'mkdir -p /run/systemd/system/zepsite.service.d &&
-  sed "s/^ZEPSITE_LISTEN=.*/ZEPSITE_LISTEN=127.0.0.1:0/" /etc/zepsite/zepsite.conf >/run/zepsite-test.conf &&
-  printf "[Service]\nEnvironmentFile=\nEnvironmentFile=/run/zepsite-test.conf\n" \
-    >/run/systemd/system/zepsite.service.d/test.conf && systemctl daemon-reload'
+port_zero_dropin
 in_systemd systemctl start zepsite.service || { in_systemd journalctl -u zepsite --no-pager >&2; fail "the service did not start"; }
-address=""
-for _ in $(seq 1 100); do
-  address=$(in_systemd journalctl -u zepsite -o cat --no-pager 2>/dev/null |
-    sed -n 's/^zepsite: \(http:\/\/[0-9.]*:[0-9]*\)$/\1/p' | head -n 1)
-  [ -n "$address" ] && break
-  sleep 0.1
-done
-[ -n "$address" ] || { in_systemd journalctl -u zepsite --no-pager >&2; fail "the service named no address"; }
+address=$(site_address 1) || fail "the service named no address"
 fetch_club_list() {  # base address
   python3 - "$1/db/klfile.asp" <<'EOF'
 import sys, urllib.request
@@ -376,10 +397,11 @@ step "the service ran as zepsite with its unit's settings and served the club li
 
 # The site's tests under the unit's sandbox, as its user, from a copy it may read.
 tests="/var/lib/zepsite/package-test"
-mkdir -p "$tests/tests/site" "$tests/packaging/nginx"
+mkdir -p "$tests/tests/site" "$tests/packaging"
 cp "$build/tests/site/tst_site" "$build/src/site/zepsite" "$build/tools/zepadmin" "$tests/"
 cp -r "$top/tests/site/tls" "$tests/tests/site/"
-cp "$top/packaging/nginx/zepsite.conf" "$tests/packaging/nginx/"
+# The proxy test starts nginx with the packaged recipe.
+cp -r "$top/packaging/nginx" "$tests/packaging/"
 chown -R zepsite:zepsite "$tests"
 props=()
 while IFS= read -r line; do
@@ -392,16 +414,20 @@ done < <(sed -n '/^\[Service\]/,/^\[/p' /lib/systemd/system/zepsite.service)
 tests_ok=1
 in_systemd systemd-run --quiet --unit=zep-package-site-tests -p Type=oneshot "${props[@]}" \
   -p WorkingDirectory="$tests" -p StandardOutput=file:/run/zep-site-tests.log -p StandardError=file:/run/zep-site-tests.log \
-  -E QT_QPA_PLATFORM=offscreen -E LC_ALL=C.UTF-8 -E ZEP_TEST_SOURCE="$tests" -E ZEPSITE_BINARY="$tests/zepsite" -E ZEPADMIN_BINARY="$tests/zepadmin" \
+  -E QT_QPA_PLATFORM=offscreen -E LC_ALL=C.UTF-8 -E ZEP_TEST_SOURCE="$tests" \
+  -E ZEPSITE_BINARY="$tests/zepsite" -E ZEPADMIN_BINARY="$tests/zepadmin" \
   "$tests/tst_site" || tests_ok=0
 in_systemd cat /run/zep-site-tests.log >"$work/site-tests.log" 2>&1 || true
 if [ "$tests_ok" != 1 ]; then
-  grep -E -A12 '^(FAIL!|QFATAL)' "$work/site-tests.log" >&2 || tail -n 60 "$work/site-tests.log" >&2
+  tail -n 30 "$work/site-tests.log" >&2
+  grep -E -A 4 '^FAIL!' "$work/site-tests.log" >&2 || true
   fail "the site's tests failed under the unit's sandbox"
 fi
 grep -q ' 0 failed' "$work/site-tests.log" || fail "the site's tests did not run under the unit's sandbox"
 rm -rf "$tests"
-step "the site's tests passed under the unit's sandbox ($(grep -c '^Totals' "$work/site-tests.log") test classes)"
+step "the site's tests passed under the unit's sandbox ($(grep -c '^Totals' "$work/site-tests.log") test classes;\
+ $(grep -c '^SKIP' "$work/site-tests.log" || true) skipped there, each saying why:)"
+grep -E -A 1 '^SKIP' "$work/site-tests.log" | grep -v '^--' || true
 
 in_systemd systemctl start zepsite-backup.service ||
   { in_systemd journalctl -u zepsite-backup --no-pager >&2; fail "the backup service failed"; }
@@ -437,12 +463,30 @@ enabled || fail "the upgrade left the unit not enabled"
 start_program "$work/program2.log"
 step "after the upgrade the data, the settings and the modes are unchanged and the program still starts"
 
-# 7. Removed and installed again, the unit is enabled again (not left masked).
-apt-get remove -y -qq zepsite >/dev/null
+# 7. Removed and installed again on a machine whose systemd runs (the
+# maintainer scripts then stop and start the service): the unit is unmasked,
+# enabled and running again, and serves.
+start_systemd
+port_zero_dropin
+in_systemd systemctl start zepsite.service || fail "the service did not start before its removal"
+site_address 1 >/dev/null || fail "the service named no address"
+in_systemd env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq zepsite >/dev/null
 [ "$(readlink /etc/systemd/system/zepsite.service)" = /dev/null ] || fail "the removal did not mask the unit"
-apt_install --no-install-recommends "$site2"
+[ "$(in_systemd systemctl is-active zepsite.service || true)" != active ] || fail "the removal left the service running"
+# The test's systemd has a /tmp of its own: the package goes where both see it.
+shared="/var/lib/zep-package-test"
+mkdir -p "$shared"
+cp "$site2" "$shared/"
+in_systemd env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+  "$shared/$(basename "$site2")" >/dev/null
+rm -rf "$shared"
 enabled || fail "installed again, the unit stays masked or not enabled"
-step "removed and installed again, the unit is enabled"
+[ "$(in_systemd systemctl is-active zepsite.service || true)" = active ] ||
+  { in_systemd journalctl -u zepsite --no-pager >&2; fail "installed again, the service was not started"; }
+again_address=$(site_address 2) || fail "the service started again named no address"
+fetch_club_list "$again_address" || fail "the service started again does not serve the club list"
+stop_systemd
+step "removed and installed again, the unit is enabled and the service runs and serves again"
 
 # 8. Removal and purge keep the data, and the purge says so.
 apt-get remove -y -qq zep zepsite >/dev/null

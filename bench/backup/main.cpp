@@ -1,6 +1,10 @@
 // The backup window's "Kaydet" on a generated registry, against the same work
-// done by hand in the same run: the engine's VACUUM INTO through the bare
-// sqlite3 API, then `zip -1` of the copy.
+// done by hand in the same run, with the same guarantee: the engine's VACUUM
+// INTO through the bare sqlite3 API, `zip -1` of the copy under a temporary
+// name, the archive flushed to the disk (fsync) and renamed to its own name
+// only then, as the program keeps an archive either whole or absent. The runs
+// alternate; after each round both archives are opened and their databases
+// compared (schema and every row): the two must hold the same registry.
 // Usage: bench_backup [persons] [runs]
 
 #include "backup/backup.h"
@@ -8,6 +12,8 @@
 #include "data/db.h"
 #include "data/schema.h"
 #include "support/bench.h"
+#include "support/outputs.h"
+#include "support/paired.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +23,9 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,11 +51,25 @@ void rawCopyAndZip(const QString& database, const QString& folder)
         std::exit(1);
     }
     sqlite3_close(db);
+    const QString partial = zip + QStringLiteral(".part");
+    QFile::remove(partial);
     QProcess p;
     p.setWorkingDirectory(folder);
-    p.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-1"), zip, QStringLiteral("raw.mdb")});
+    p.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-1"), partial, QStringLiteral("raw.mdb")});
     if (!p.waitForFinished(600000) || p.exitCode() != 0) {
         std::fprintf(stderr, "zip failed (is the zip program installed?)\n");
+        std::exit(1);
+    }
+    // zip names its output .part.zip when the name has no .zip ending of its own.
+    const QString made = QFile::exists(partial) ? partial : partial + QStringLiteral(".zip");
+    const int fd = ::open(QFile::encodeName(made).constData(), O_RDONLY);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        std::fprintf(stderr, "cannot flush the raw archive\n");
+        std::exit(1);
+    }
+    ::close(fd);
+    if (::rename(QFile::encodeName(made).constData(), QFile::encodeName(zip).constData()) != 0) {
+        std::fprintf(stderr, "cannot rename the raw archive\n");
         std::exit(1);
     }
 }
@@ -57,7 +80,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const int persons = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
 
     QTemporaryDir tmp;
     const QString c = tmp.path() + QStringLiteral("/C");
@@ -92,12 +115,25 @@ int main(int argc, char** argv)
     // Warm the file cache once on both sides.
     programBackup();
     rawCopyAndZip(database, raw);
-    const auto [app, base] = bench::medians(runs, programBackup, [&] { rawCopyAndZip(database, raw); });
-    std::printf(
-        "backup (median of %d runs): program %.0f ms, VACUUM INTO + zip -1 %.0f ms, ratio %.2f "
-        "(target <= 1.2)\n",
-        runs, app, base, app / base);
+    bench::printLoad("at the start");
+    const QString scratch = tmp.path() + QStringLiteral("/compare");
+    const bench::Paired p = bench::interleaved(
+        runs, programBackup, [&] { rawCopyAndZip(database, raw); },
+        [&](int) {
+            const auto ours = bench::archiveContents(d + QStringLiteral("/Vud.zip"), scratch);
+            const auto theirs = bench::archiveContents(raw + QStringLiteral("/raw.zip"), scratch);
+            if (ours.size() != 1 || theirs.size() != 1 || ours.first() != theirs.first() ||
+                ours.first() == QByteArrayLiteral("db:")) {
+                std::fprintf(stderr, "the program's archive and the baseline's do not hold the same database\n");
+                std::exit(1);
+            }
+        });
+    std::printf("both archives hold the same database (schema and every row)\n");
+    bench::printPaired("backup: program against VACUUM INTO + zip -1 + fsync", p, "program (Kaydet)",
+                       "VACUUM INTO, zip -1, fsync");
     std::printf("archive sizes: program %lld bytes, zip -1 %lld bytes\n", QFile(d + QStringLiteral("/Vud.zip")).size(),
                 QFile(raw + QStringLiteral("/raw.zip")).size());
+    bench::printLoad("at the end");
+    bench::printGoal("backup, median wall ratio to the baseline", p.ratio(false).median, 1.2);
     return 0;
 }

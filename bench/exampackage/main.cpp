@@ -1,9 +1,14 @@
 // The exam package as " Listele / Aktar" writes it: 200 candidates with photos
-// of 90 KB from a registry of 100,000 persons, the database copy taken and
-// stripped of the login data, the photos staged and everything packed into
-// F<club key>.zip on a drive. Against it, in the same run, the bare work of
-// the same package: sqlite3's VACUUM INTO of the same database and `zip -0`
-// of the copy and the same photo files.
+// of 90 KB from a registry of 100,000 persons, the exam marks stored, the
+// database copy taken and stripped of the login data, the photos staged and
+// everything packed into F<club key>.zip on a drive. Against it, in turn, the
+// bare work of the same package with the same guarantee: sqlite3's VACUUM
+// INTO of the same database, the login data and deleted persons removed from
+// the copy (secure_delete on), `zip -1` of the copy and `zip -0` of the same
+// photo files (the program deflates the database fast and stores the photos)
+// under a temporary name, flushed to the disk (fsync) and renamed. After each
+// round both archives are compared: the same entries, the photos byte for
+// byte, the databases by schema and every row.
 // Usage: bench_exampackage [persons] [candidates] [runs]
 
 #include "core/context.h"
@@ -12,6 +17,8 @@
 #include "data/schema.h"
 #include "exam/examscreen.h"
 #include "support/bench.h"
+#include "support/outputs.h"
+#include "support/paired.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +28,9 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -38,6 +48,36 @@ bool vacuumInto(const QString& from, const QString& to)
     const bool ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
+}
+
+// What the copy that travels must not hold: the users' login data and the deleted persons.
+bool strip(const QString& copy)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(copy.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return false;
+    const bool ok = sqlite3_exec(db, "PRAGMA secure_delete=ON; DELETE FROM C_SIFRE; DELETE FROM C_SILINEN;", nullptr,
+                                 nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+bool zip(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("zip"), args);
+    return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// On the disk under a temporary name, then renamed.
+bool flushAndName(const QString& partial, const QString& target)
+{
+    const int fd = ::open(QFile::encodeName(partial).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced && ::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) == 0;
 }
 
 }  // namespace
@@ -113,7 +153,7 @@ int main(int argc, char** argv)
     screen.setPreview({});
 
     bool ok = true;
-    const double ours = bench::median(runs, [&] {
+    auto programPackage = [&] {
         screen.open();
         exam::ExamForm& f = screen.form();
         f.examDate = QStringLiteral("20.12.2026");
@@ -126,59 +166,62 @@ int main(int argc, char** argv)
         screen.listAndTransfer();
         screen.waitForPackage();
         ok = ok && screen.archiveWritten();
-    });
+    };
+    // The copy is named as in the package, so that the two archives hold the same names.
+    const QString staging = tmp.filePath(QStringLiteral("raw"));
+    QDir().mkpath(staging);
+    QString copyName;
+    const QString zip1 = tmp.filePath(QStringLiteral("raw.zip"));
+    auto baseline = [&] {
+        const QString copy = staging + u'/' + copyName;
+        const QString partial = zip1 + QStringLiteral(".part");
+        QFile::remove(partial);
+        ok = ok && vacuumInto(dbPath, copy) && strip(copy);
+        ok = ok &&
+             zip(QStringList{QStringLiteral("-q"), QStringLiteral("-1"), QStringLiteral("-j"), QStringLiteral("-n"),
+                             QStringLiteral(".jpg"), partial, copy} +
+                 photos) &&
+             flushAndName(partial, zip1);
+    };
+
+    // One run of each first: the file cache and the statements warm up, and the names are known.
+    programPackage();
     if (!ok) {
         std::fprintf(stderr, "the package was not written\n");
         return 1;
     }
-    const qint64 archiveSize = QFileInfo(screen.archiveFile()).size();
-
-    const QString copy = tmp.filePath(QStringLiteral("BG.mdb"));
-    const QString zip = tmp.filePath(QStringLiteral("raw.zip"));
-    const double raw = bench::median(runs, [&] {
-        QFile::remove(zip);
-        if (!vacuumInto(dbPath, copy))
-            ok = false;
-        QProcess p;
-        p.start(QStringLiteral("zip"),
-                QStringList{QStringLiteral("-q"), QStringLiteral("-0"), QStringLiteral("-j"), zip, copy} + photos);
-        ok = ok && p.waitForFinished(600000) && p.exitCode() == 0;
-    });
+    copyName = exam::ExamScreen::databaseCopyName(screen.clubKey());
+    baseline();
     if (!ok) {
-        std::fprintf(stderr, "the baseline failed (sqlite3 VACUUM INTO and zip -0)\n");
+        std::fprintf(stderr, "the baseline failed (sqlite3 VACUUM INTO, zip -1 -n .jpg)\n");
         return 1;
     }
-    const qint64 rawSize = QFileInfo(zip).size();
-
-    // The like-for-like work: the program deflates the database at level 1
-    // (the package is about half as large) and stores the photos.
-    const QString zip1 = tmp.filePath(QStringLiteral("raw1.zip"));
-    const double raw1 = bench::median(runs, [&] {
-        QFile::remove(zip1);
-        if (!vacuumInto(dbPath, copy))
-            ok = false;
-        QProcess db;
-        db.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-1"), QStringLiteral("-j"), zip1, copy});
-        ok = ok && db.waitForFinished(600000) && db.exitCode() == 0;
-        QProcess p;
-        p.start(QStringLiteral("zip"),
-                QStringList{QStringLiteral("-q"), QStringLiteral("-0"), QStringLiteral("-j"), zip1} + photos);
-        ok = ok && p.waitForFinished(600000) && p.exitCode() == 0;
+    bench::printLoad("at the start");
+    const QString scratch = tmp.filePath(QStringLiteral("compare"));
+    const bench::Paired p = bench::interleaved(runs, programPackage, baseline, [&](int) {
+        if (!ok) {
+            std::fprintf(stderr, "a run failed\n");
+            std::exit(1);
+        }
+        const auto ours = bench::archiveContents(screen.archiveFile(), scratch);
+        const auto theirs = bench::archiveContents(zip1, scratch);
+        if (ours.isEmpty() || ours != theirs) {
+            std::fprintf(stderr, "the program's package and the baseline's differ (%lld and %lld entries)\n",
+                         static_cast<long long>(ours.size()), static_cast<long long>(theirs.size()));
+            for (auto it = ours.cbegin(); it != ours.cend(); ++it)
+                if (theirs.value(it.key()) != it.value())
+                    std::fprintf(stderr, "  %s\n", qPrintable(it.key()));
+            std::exit(1);
+        }
     });
-    if (!ok) {
-        std::fprintf(stderr, "the baseline failed (sqlite3 VACUUM INTO, zip -1 and zip -0)\n");
-        return 1;
-    }
-
-    std::printf("exam package, %d persons, %d candidates with 90 KB photos, median of %d runs\n", persons, candidates,
-                runs);
-    std::printf("  program (copy, strip, stage, pack)   %8.1f ms   archive %lld bytes\n", ours,
-                static_cast<long long>(archiveSize));
-    std::printf("  sqlite3 VACUUM INTO + zip -0         %8.1f ms   archive %lld bytes\n", raw,
-                static_cast<long long>(rawSize));
-    std::printf("  VACUUM INTO + zip -1 db, -0 photos   %8.1f ms   archive %lld bytes\n", raw1,
+    std::printf("exam package, %d persons, %d candidates with 90 KB photos\n", persons, candidates);
+    std::printf("both packages hold the same entries: the photos byte for byte, the databases row for row\n");
+    bench::printPaired("exam package: program against VACUUM INTO, strip, zip -1 / -0, fsync", p,
+                       "program (copy, strip, pack)", "VACUUM INTO, strip, zip, fsync");
+    std::printf("archive sizes: program %lld bytes, baseline %lld bytes\n",
+                static_cast<long long>(QFileInfo(screen.archiveFile()).size()),
                 static_cast<long long>(QFileInfo(zip1).size()));
-    std::printf("  ratio to zip -0                      %8.2f   (goal 1.2 or less)\n", ours / raw);
-    std::printf("  ratio to the same compression        %8.2f\n", ours / raw1);
+    bench::printLoad("at the end");
+    bench::printGoal("exam package, median wall ratio to the baseline", p.ratio(false).median, 1.2);
     return 0;
 }

@@ -1,13 +1,19 @@
 // Start-up to the login window, against an empty Qt Widgets window: both are
 // started as processes, several runs each in turn, and timed from the start of
 // the process to the X server's map event of the window with the wanted title
-// (an X client listening on the root window, so nothing is polled). A bare
-// login-like dialog that loads the program's libraries (loginfloor.cpp) is
-// timed beside them: what no login window can go below on this machine.
+// (an X client listening on the root window, so nothing is polled); the CPU
+// time a process took until then is its own and its threads' (read when it
+// is reaped). A bare login-like dialog that loads the program's libraries
+// (loginfloor.cpp) is timed beside them: what no login window can go below on
+// this machine. Every run must map its window with its title, or the bench
+// fails. The ratios are taken round by round (the runs of one round against
+// each other) and shown as min, median and max.
 // Usage (needs an X display, for instance under xvfb-run -a):
 //   bench_startup [runs]
 // With BENCH_STARTUP_TRACE=1 the program's start-up marks (ZEP_STARTUP_TRACE) and
 // the moment of the map are printed to standard error, counted from the fork.
+
+#include "support/paired.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -22,6 +28,7 @@
 #include <xcb/xcb.h>
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
@@ -33,6 +40,8 @@
 #include <ctime>
 #include <set>
 #include <vector>
+
+using namespace zep;
 
 namespace {
 
@@ -79,9 +88,14 @@ public:
         return {};
     }
 
-    // Starts the program and returns the milliseconds until a window whose
-    // title contains the text was mapped; -1 on a time-out.
-    double run(const QString& program, const QStringList& args, const QStringList& env, const QString& wanted)
+    struct Run {
+        double mappedMs = -1;  // until a window with the title was mapped; -1 on a time-out
+        double cpuMs = 0;      // of the process until it was stopped
+    };
+
+    // Starts the program and waits for a window whose title contains the
+    // text, then stops the program.
+    Run run(const QString& program, const QStringList& args, const QStringList& env, const QString& wanted)
     {
         drain();
         QElapsedTimer timer;
@@ -145,8 +159,11 @@ public:
             std::fprintf(stderr, "zep-trace %8.2f mapped (%s)\n", found, qPrintable(wanted));
         kill(pid, SIGKILL);
         int status = 0;
-        waitpid(pid, &status, 0);
-        return found;
+        rusage used{};
+        wait4(pid, &status, 0, &used);
+        const double cpu =
+            (used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1e3 + (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e3;
+        return {found, cpu};
     }
 
 private:
@@ -162,15 +179,13 @@ private:
     xcb_atom_t utf8_ = 0;
 };
 
-struct Figures {
-    double min = 0;
-    double median = 0;
-};
-
-Figures figures(std::vector<double> t)
+// Round by round: a over b.
+bench::Spread ratios(const std::vector<double>& a, const std::vector<double>& b)
 {
-    std::sort(t.begin(), t.end());
-    return {t.front(), t[t.size() / 2]};
+    std::vector<double> r;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        r.push_back(b[i] > 0 ? a[i] / b[i] : 0);
+    return bench::spread(r);
 }
 
 bool runCommand(const QString& program, const QStringList& args)
@@ -217,7 +232,7 @@ int main(int argc, char** argv)
     struct Program {
         QString binary, exe;
         QStringList env;
-        std::vector<double> times;
+        std::vector<double> times, cpu;
     };
     std::vector<Program> programs;
     for (int i = 0; i < binaries.size(); ++i) {
@@ -229,57 +244,93 @@ int main(int argc, char** argv)
                             c + QStringLiteral("/CO/TRN_PROG/ZEP.EXE"),
                             {QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("ZEP_ROOT=") + c,
                              QStringLiteral("HOME=") + root, QStringLiteral("XDG_CONFIG_HOME=") + root},
+                            {},
                             {}});
     }
     const QStringList emptyEnv{QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("HOME=") + tmp.path(),
                                QStringLiteral("XDG_CONFIG_HOME=") + tmp.path()};
     Watcher watcher;
-    std::vector<double> empty;
-    std::vector<double> floor;
+    std::vector<double> empty, emptyCpu;
+    std::vector<double> floor, floorCpu;
     // One run of each to warm the file cache, not counted.
     for (const Program& p : programs)
         watcher.run(p.exe, {}, p.env, QStringLiteral("Programa Giriş"));
     watcher.run(QStringLiteral(EMPTY_WINDOW_BINARY), {}, emptyEnv, QStringLiteral("bos pencere"));
     watcher.run(QStringLiteral(LOGIN_FLOOR_BINARY), {}, emptyEnv, QStringLiteral("taban giriş"));
-    // Taken in turn, so that the load of the machine falls on all alike.
+    bench::printLoad("at the start");
+    // Taken in turn, so that the load of the machine falls on all alike; which goes first turns round.
     for (int i = 0; i < runs; ++i) {
-        for (Program& p : programs) {
-            const double t = watcher.run(p.exe, {}, p.env, QStringLiteral("Programa Giriş"));
-            if (t < 0) {
+        auto runProgram = [&](Program& p) {
+            const Watcher::Run t = watcher.run(p.exe, {}, p.env, QStringLiteral("Programa Giriş"));
+            if (t.mappedMs < 0) {
                 std::fprintf(stderr, "the login window did not appear within 30 s\n");
-                return 1;
+                std::exit(1);
             }
-            p.times.push_back(t);
+            p.times.push_back(t.mappedMs);
+            p.cpu.push_back(t.cpuMs);
+        };
+        auto runEmpty = [&] {
+            const Watcher::Run e =
+                watcher.run(QStringLiteral(EMPTY_WINDOW_BINARY), {}, emptyEnv, QStringLiteral("bos pencere"));
+            if (e.mappedMs < 0) {
+                std::fprintf(stderr, "the empty window did not appear within 30 s\n");
+                std::exit(1);
+            }
+            empty.push_back(e.mappedMs);
+            emptyCpu.push_back(e.cpuMs);
+        };
+        auto runFloor = [&] {
+            const Watcher::Run f =
+                watcher.run(QStringLiteral(LOGIN_FLOOR_BINARY), {}, emptyEnv, QStringLiteral("taban giriş"));
+            if (f.mappedMs < 0) {
+                std::fprintf(stderr, "the bare login dialog did not appear within 30 s\n");
+                std::exit(1);
+            }
+            floor.push_back(f.mappedMs);
+            floorCpu.push_back(f.cpuMs);
+        };
+        if (i % 2 == 0) {
+            for (Program& p : programs)
+                runProgram(p);
+            runEmpty();
+            runFloor();
+        } else {
+            runFloor();
+            runEmpty();
+            for (Program& p : programs)
+                runProgram(p);
         }
-        const double e = watcher.run(QStringLiteral(EMPTY_WINDOW_BINARY), {}, emptyEnv, QStringLiteral("bos pencere"));
-        if (e < 0) {
-            std::fprintf(stderr, "the empty window did not appear within 30 s\n");
-            return 1;
-        }
-        empty.push_back(e);
-        const double f = watcher.run(QStringLiteral(LOGIN_FLOOR_BINARY), {}, emptyEnv, QStringLiteral("taban giriş"));
-        if (f < 0) {
-            std::fprintf(stderr, "the bare login dialog did not appear within 30 s\n");
-            return 1;
-        }
-        floor.push_back(f);
     }
-    const Figures fe = figures(empty);
-    std::printf("start-up to the window being mapped, %d runs each\n", runs);
-    std::printf("   %-40s %8s %8s %10s\n", "", "min ms", "median", "ratio med");
+    std::printf("start-up to the window being mapped, %d runs each (min / median / max)\n", runs);
+    std::printf("   %-40s %8s %8s %8s   %8s %8s %8s\n", "", "wall ms", "", "", "CPU ms", "", "");
+    auto line = [](const char* name, const std::vector<double>& wall, const std::vector<double>& cpu) {
+        const bench::Spread w = bench::spread(wall), c = bench::spread(cpu);
+        std::printf("   %-40s %8.1f %8.1f %8.1f   %8.1f %8.1f %8.1f\n", name, w.min, w.median, w.max, c.min, c.median,
+                    c.max);
+    };
     for (const Program& p : programs) {
-        const Figures fp = figures(p.times);
         const QString name = p.binary == QStringLiteral(ZEP_BINARY)
                                  ? QStringLiteral("login window (this build)")
                                  : QStringLiteral("login window (") + QFileInfo(p.binary).fileName() + u')';
-        std::printf("   %-40s %8.1f %8.1f %10.2f\n", qPrintable(name), fp.min, fp.median, fp.median / fe.median);
+        line(qPrintable(name), p.times, p.cpu);
     }
-    const Figures ff = figures(floor);
-    std::printf("   %-40s %8.1f %8.1f %10.2f\n", "bare login dialog, program's libraries", ff.min, ff.median,
-                ff.median / fe.median);
-    std::printf("   %-40s %8.1f %8.1f\n", "empty Qt Widgets window", fe.min, fe.median);
-    const Figures f0 = figures(programs.front().times);
-    std::printf("   ratio this build/empty: min %.2f, median %.2f (target <= 1.5)\n", f0.min / fe.min,
-                f0.median / fe.median);
+    line("bare login dialog, program's libraries", floor, floorCpu);
+    line("empty Qt Widgets window", empty, emptyCpu);
+    std::printf("   ratios, round by round (min / median / max):\n");
+    for (const Program& p : programs) {
+        const bench::Spread w = ratios(p.times, empty), c = ratios(p.cpu, emptyCpu);
+        const bench::Spread wf = ratios(p.times, floor), cf = ratios(p.cpu, floorCpu);
+        std::printf("   %-40s wall %5.2f %5.2f %5.2f   CPU %5.2f %5.2f %5.2f\n",
+                    qPrintable(QFileInfo(p.binary).fileName() + QStringLiteral(" / empty window")), w.min, w.median,
+                    w.max, c.min, c.median, c.max);
+        std::printf("   %-40s wall %5.2f %5.2f %5.2f   CPU %5.2f %5.2f %5.2f\n",
+                    qPrintable(QFileInfo(p.binary).fileName() + QStringLiteral(" / bare login dialog")), wf.min,
+                    wf.median, wf.max, cf.min, cf.median, cf.max);
+    }
+    bench::printLoad("at the end");
+    const double goal = ratios(programs.front().times, empty).median;
+    std::printf(
+        "GOAL start-up to the login window, median wall ratio to the empty window: %.2f (goal 1.50 or less): %s\n",
+        goal, goal <= 1.5 ? "met" : "NOT met");
     return 0;
 }

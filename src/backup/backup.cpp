@@ -136,7 +136,7 @@ void Backup::save()
 
     // Nor may another program's backup of the same folder.
     files::makeFolder(ctx_.host(folder_));
-    lock_ = std::make_unique<QLockFile>(inFolder(text::kCopy) + QStringLiteral(".kilit"));
+    lock_ = Restore::lockFile(inFolder(text::kCopy) + QStringLiteral(".kilit"));
     if (!lock_->tryLock(0)) {
         const bool other = lock_->error() == QLockFile::LockFailedError;
         lock_.reset();
@@ -279,8 +279,8 @@ void Backup::removeLeftovers()
     db::Connection* club = club_ ? club_() : nullptr;
     const QString clubHost = club ? club->path() : ctx_.host(fixed::kClubDatabase);
     if (!clubHost.isEmpty()) {
-        QLockFile restoring(Restore::lockName(clubHost));
-        if (restoring.tryLock(0))
+        const std::unique_ptr<QLockFile> restoring = Restore::lockFile(Restore::lockName(clubHost));
+        if (restoring->tryLock(0))
             Restore::removeLeftovers(clubHost);
     }
 }

@@ -99,11 +99,23 @@ QString Restore::backupOnDrive(const QString& driveRootHost)
     return all.isEmpty() ? QString() : all.first().host;
 }
 
+namespace {
+
+// The copy of the database of before while it is being written; it takes
+// its dated name only once it is whole.
+QString keptPartName(const QString& clubHostPath)
+{
+    return clubHostPath + QStringLiteral(".geri-onceki");
+}
+
+}  // namespace
+
 void Restore::removeLeftovers(const QString& clubHostPath)
 {
     files::remove(clubHostPath + QStringLiteral(".geri"));
     // A journal left by a restore that was cut off belongs to no file of ours.
     files::remove(clubHostPath + QStringLiteral(".geri-journal"));
+    files::remove(keptPartName(clubHostPath));
 }
 
 QString Restore::lockName(const QString& clubHostPath)
@@ -111,11 +123,20 @@ QString Restore::lockName(const QString& clubHostPath)
     return clubHostPath + QStringLiteral(".geri.kilit");
 }
 
+std::unique_ptr<QLockFile> Restore::lockFile(const QString& hostPath)
+{
+    auto lock = std::make_unique<QLockFile>(hostPath);
+    // Past this age the file's holder must also hold the system's lock of
+    // it, which a stopped program no longer does.
+    lock->setStaleLockTime(1000);
+    return lock;
+}
+
 Restore::Found Restore::prepare(const QString& sourceHostPath)
 {
     Found out;
     if (!lock_) {
-        lock_ = std::make_unique<QLockFile>(lockName(work_));
+        lock_ = lockFile(lockName(work_));
         if (!lock_->tryLock(0)) {
             lock_.reset();
             out.error = QStringLiteral("Bu veritabanına başka bir programda şu anda yedek geri yükleniyor.");
@@ -261,7 +282,8 @@ QString Restore::apply()
         if (rc != SQLITE_OK && rc != SQLITE_DONE) {
             error = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED ? db::lockedText(clubHost_)
                                                                                : QString::fromUtf8(sqlite3_errstr(rc));
-        } else if (!db::vfs::copyFile(to, kept)) {
+        } else if (!db::vfs::copyFile(to, keptPartName(clubHost_)) || !files::rename(keptPartName(clubHost_), kept)) {
+            files::remove(keptPartName(clubHost_));
             error = QStringLiteral("Şu anki veritabanının kopyası alınamadı.");
         } else if (beforeReplace_ && !beforeReplace_()) {
             error = QStringLiteral("Yedek dosyası yerine konulamadı.");

@@ -91,6 +91,12 @@ public:
     // next run that holds the lock of the file's restores (lockName()).
     static void removeLeftovers(const QString& clubHostPath);
     static QString lockName(const QString& clubHostPath);
+    // A lock file of the backups or the restores, as every program takes it:
+    // its holder also holds the system's lock of the file, which ends with
+    // the holder. A file whose holder is gone (or that was left empty by a
+    // program stopped before it wrote who holds it) is taken over once it is
+    // a second old, never while its holder lives, however old it is.
+    static std::unique_ptr<QLockFile> lockFile(const QString& hostPath);
 
 private:
     QString applyOnServer();

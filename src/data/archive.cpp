@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -38,6 +39,28 @@ QString zipErrorText(zip_error_t* e)
 
 QString openErrorText(int code)
 {
+    // The library's own texts are English; the ones an archive from outside
+    // brings about are said here.
+    switch (code) {
+        case ZIP_ER_NOZIP:
+            return QStringLiteral("dosya bir ZIP arşivi değil");
+        case ZIP_ER_INCONS:
+            return QStringLiteral("arşivin içindekiler tablosu tutarsız (arşiv bozuk olabilir)");
+        case ZIP_ER_READ:
+        case ZIP_ER_SEEK:
+        case ZIP_ER_EOF:
+            return QStringLiteral("arşiv okunamadı (kesik ya da bozuk olabilir)");
+        case ZIP_ER_OPEN:
+            return QStringLiteral("arşiv dosyası açılamadı");
+        case ZIP_ER_MEMORY:
+            return QStringLiteral("arşivi okumaya bellek yetmedi");
+        case ZIP_ER_CRC:
+            return QStringLiteral("arşivdeki bir dosyanın sağlama toplamı tutmuyor");
+        case ZIP_ER_COMPNOTSUPP:
+            return QStringLiteral("arşivde desteklenmeyen bir sıkıştırma yöntemi var");
+        default:
+            break;
+    }
     zip_error_t e;
     zip_error_init_with_code(&e, code);
     const QString text = zipErrorText(&e);
@@ -348,6 +371,112 @@ Result packFile(const QString& targetHostPath, const QString& entryName, const Q
     return pack(targetHostPath, {Entry{entryName, sourceHostPath, method}});
 }
 
+struct Reader::Zip {
+    ZipHandle handle;
+};
+
+Reader::Reader(std::unique_ptr<Zip> zip, Listing listing) : zip_(std::move(zip)), listing_(std::move(listing)) {}
+
+Reader::~Reader() = default;
+
+std::unique_ptr<Reader> Reader::open(const QString& archiveHostPath, const Limits& limits, QString* error)
+{
+    Listing listing;
+    ZipHandle za = openChecked(archiveHostPath, limits, &listing);
+    if (!za) {
+        if (error)
+            *error = listing.error;
+        return nullptr;
+    }
+    auto zip = std::make_unique<Zip>();
+    zip->handle = std::move(za);
+    return std::unique_ptr<Reader>(new Reader(std::move(zip), std::move(listing)));
+}
+
+const EntryInfo* Reader::find(const QString& name) const
+{
+    for (const EntryInfo& e : listing_.entries)
+        if (e.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &e;
+    return nullptr;
+}
+
+bool Reader::read(const EntryInfo& entry, qint64 maxBytes, QByteArray* bytes, bool* more, QString* error)
+{
+    *more = false;
+    bytes->clear();
+    std::unique_ptr<zip_file_t, ZipFileCloser> f(zip_fopen_index(zip_->handle.get(), zip_uint64_t(entry.index), 0));
+    if (!f) {
+        *error = QStringLiteral("Arşivdeki dosya açılamadı: %1").arg(entry.name);
+        return false;
+    }
+    // One byte past the bound tells whether there is more, without reading it.
+    const qint64 want = std::min(maxBytes, entry.size) + 1;
+    bytes->resize(int(want));
+    qint64 got = 0;
+    while (got < want) {
+        const zip_int64_t n = zip_fread(f.get(), bytes->data() + got, zip_uint64_t(want - got));
+        if (n < 0) {
+            *error = QStringLiteral("Arşivdeki dosya bozuk: %1").arg(entry.name);
+            bytes->clear();
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got > entry.size) {
+        *error = QStringLiteral("Arşivdeki dosya bildirdiğinden büyük: %1").arg(entry.name);
+        bytes->clear();
+        return false;
+    }
+    if (got > maxBytes) {
+        *more = true;
+        got = maxBytes;
+    } else if (got != entry.size) {
+        *error = QStringLiteral("Arşivdeki dosya eksik: %1").arg(entry.name);
+        bytes->clear();
+        return false;
+    }
+    bytes->resize(int(got));
+    return true;
+}
+
+Result Reader::read(const QString& name, qint64 maxBytes,
+                    const std::function<bool(const char* data, qint64 size)>& sink)
+{
+    const EntryInfo* entry = find(name);
+    if (!entry)
+        return Result{false, QStringLiteral("Arşivde %1 dosyası yok.").arg(name)};
+    if (entry->size > maxBytes)
+        return Result{false, QStringLiteral("Arşivdeki dosya çok büyük: %1").arg(entry->name)};
+    std::unique_ptr<zip_file_t, ZipFileCloser> f(zip_fopen_index(zip_->handle.get(), zip_uint64_t(entry->index), 0));
+    if (!f)
+        return Result{false, zipErrorText(zip_get_error(zip_->handle.get()))};
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const zip_int64_t got = zip_fread(f.get(), buffer.data(), zip_uint64_t(buffer.size()));
+        if (got < 0)
+            return Result{false, QStringLiteral("Arşivdeki dosya bozuk: %1").arg(entry->name)};
+        if (got == 0)
+            break;
+        total += got;
+        if (total > entry->size)
+            return Result{false, QStringLiteral("Arşivdeki dosya bildirdiğinden büyük: %1").arg(entry->name)};
+        if (!sink(buffer.constData(), got))
+            return Result{true, {}};
+    }
+    if (total != entry->size)
+        return Result{false, QStringLiteral("Arşivdeki dosya eksik: %1").arg(entry->name)};
+    return Result{true, {}};
+}
+
+bool Reader::writeTo(const EntryInfo& entry, QFile& out, QString* error)
+{
+    return copyEntry(zip_->handle.get(), entry, out, error);
+}
+
 Listing inspect(const QString& archiveHostPath, const Limits& limits)
 {
     Listing out;
@@ -421,61 +550,6 @@ Result extractEntry(const QString& archiveHostPath, const QString& entryName, co
         return failed(partial, QStringLiteral("cannot flush ") + partial);
     if (!renameOver(partial, targetHostPath, &error))
         return failed(partial, error);
-    return Result{true, {}};
-}
-
-struct EntryReader::Handle {
-    ZipHandle za;
-};
-
-EntryReader::EntryReader(const QString& archiveHostPath, const Limits& limits) : handle_(new Handle)
-{
-    Listing listing;
-    handle_->za = openChecked(archiveHostPath, limits, &listing);
-    error_ = listing.error;
-    if (handle_->za)
-        entries_ = listing.entries;
-}
-
-EntryReader::~EntryReader() = default;
-
-const EntryInfo* EntryReader::find(const QString& name) const
-{
-    for (const EntryInfo& e : entries_)
-        if (e.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &e;
-    return nullptr;
-}
-
-Result EntryReader::read(const QString& name, qint64 maxBytes,
-                         const std::function<bool(const char* data, qint64 size)>& sink)
-{
-    if (!handle_->za)
-        return Result{false, error_};
-    const EntryInfo* entry = find(name);
-    if (!entry)
-        return Result{false, QStringLiteral("Arşivde %1 dosyası yok.").arg(name)};
-    if (entry->size > maxBytes)
-        return Result{false, QStringLiteral("Arşivdeki dosya çok büyük: %1").arg(entry->name)};
-    std::unique_ptr<zip_file_t, ZipFileCloser> f(zip_fopen_index(handle_->za.get(), zip_uint64_t(entry->index), 0));
-    if (!f)
-        return Result{false, zipErrorText(zip_get_error(handle_->za.get()))};
-    QByteArray buffer(64 * 1024, Qt::Uninitialized);
-    qint64 total = 0;
-    for (;;) {
-        const zip_int64_t got = zip_fread(f.get(), buffer.data(), zip_uint64_t(buffer.size()));
-        if (got < 0)
-            return Result{false, QStringLiteral("Arşivdeki dosya bozuk: %1").arg(entry->name)};
-        if (got == 0)
-            break;
-        total += got;
-        if (total > entry->size)
-            return Result{false, QStringLiteral("Arşivdeki dosya bildirdiğinden büyük: %1").arg(entry->name)};
-        if (!sink(buffer.constData(), got))
-            return Result{true, {}};
-    }
-    if (total != entry->size)
-        return Result{false, QStringLiteral("Arşivdeki dosya eksik: %1").arg(entry->name)};
     return Result{true, {}};
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+
+class QFile;
 
 // The built-in archiver (ZIP). Archives are written under a temporary name
 // beside the target and renamed to the target only once they are complete and
@@ -76,35 +79,39 @@ Result unpack(const QString& archiveHostPath, const QString& folderHostPath, con
 Result extractEntry(const QString& archiveHostPath, const QString& entryName, const QString& targetHostPath,
                     const Limits& limits = {});
 
-// Reads entries of an archive from outside in place, without writing them
-// anywhere: the archive is opened and checked as by inspect() once, and each
-// entry read is handed to the caller piece by piece, so that a reader bounds
-// what it keeps by itself.
-class EntryReader {
+// An archive from outside held open, so that its entries are read one at a
+// time when they are needed (nothing is unpacked beside it). Every entry is
+// checked as by inspect() when it is opened.
+class Reader {
 public:
-    explicit EntryReader(const QString& archiveHostPath, const Limits& limits = {});
-    ~EntryReader();
-    EntryReader(const EntryReader&) = delete;
-    EntryReader& operator=(const EntryReader&) = delete;
+    // Null, with the reason, when the archive cannot be opened or an entry
+    // fails its checks.
+    static std::unique_ptr<Reader> open(const QString& archiveHostPath, const Limits& limits, QString* error);
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
 
-    // Why the archive cannot be read; empty when it is open.
-    const QString& error() const { return error_; }
-    // The entries (files only), as inspect() lists them.
-    const QList<EntryInfo>& entries() const { return entries_; }
+    const Listing& listing() const { return listing_; }
     // The entry of that name, compared without regard to case; null when none.
     const EntryInfo* find(const QString& name) const;
-
-    // Hands the entry's bytes to the sink in pieces of at most 64 KiB; the
-    // sink returns false to stop early (the result is then ok). Fails when
-    // the entry is missing, declares or holds more than maxBytes, holds more
-    // or fewer bytes than it declares, or is damaged.
+    // At most maxBytes of an entry, whatever size it declares; `more` is set
+    // when it holds more than that. False, with the reason, when the entry
+    // cannot be read (damaged, or not the size it declares).
+    bool read(const EntryInfo& entry, qint64 maxBytes, QByteArray* bytes, bool* more, QString* error);
+    // Hands the entry's bytes to the sink in pieces of at most 64 KiB, so that
+    // a reader bounds what it keeps by itself; the sink returns false to stop
+    // early (the result is then ok). Fails when the entry is missing, declares
+    // or holds more than maxBytes, holds more or fewer bytes than it declares,
+    // or is damaged.
     Result read(const QString& name, qint64 maxBytes, const std::function<bool(const char* data, qint64 size)>& sink);
+    // The whole entry into a file open for writing.
+    bool writeTo(const EntryInfo& entry, QFile& out, QString* error);
 
 private:
-    struct Handle;
-    std::unique_ptr<Handle> handle_;
-    QList<EntryInfo> entries_;
-    QString error_;
+    struct Zip;
+    Reader(std::unique_ptr<Zip> zip, Listing listing);
+    std::unique_ptr<Zip> zip_;
+    Listing listing_;
 };
 
 }  // namespace zep::archive

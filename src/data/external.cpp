@@ -36,6 +36,7 @@ ExternalFile openExternal(const QString& hostPath, bool readOnly, const QList<Re
     // Header, quick check and schema are checked on a reader before the file
     // is opened for writing, so a refused file is left byte for byte as it was.
     const FileCheck check = checkDatabaseFile(hostPath, false);
+    out.problem = check.problem;
     switch (check.problem) {
         case FileProblem::None:
             break;

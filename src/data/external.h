@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/db.h"
+#include "data/filecheck.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,8 @@ struct Requirement {
 struct ExternalFile {
     std::unique_ptr<Connection> connection;  // null when refused
     QString error;                           // the message for the person at the screen
+    // Why the file check refused it; None also when it lacks a required table or column.
+    FileProblem problem = FileProblem::None;
     explicit operator bool() const { return bool(connection); }
 };
 

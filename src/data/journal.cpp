@@ -77,8 +77,11 @@ JournalCheck verifyJournal(const QString& journalHostPath, quint32 databasePageS
     JournalCheck nothing;
     nothing.whole = true;
     nothing.nothingToReplay = true;
+    // The engine calls a journal hot only when its first byte is not zero,
+    // and writes its header whole before that byte is set: a journal too short
+    // for its header is a damaged one, which the engine would drop unread.
     if (size < 28)
-        return nothing;
+        return damaged(QStringLiteral("günlük eksik: başlığı bile tam değil"));
 
     unsigned char header[28];
     if (!r.read(0, header, 28))

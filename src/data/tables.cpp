@@ -317,6 +317,7 @@ const QStringList& extraColumnNames()
         QStringLiteral("C_SITE_ANAHTAR"), QStringLiteral("Ozet"),     QStringLiteral("C_AKTARILAN"),
         QStringLiteral("Paket"),          QStringLiteral("Aday_Key"), QStringLiteral("Yeni"),
         QStringLiteral("TURSORGU"),       QStringLiteral("Durum1"),   QStringLiteral("C_MUSTERI_ARAMA_BEKLEYEN"),
+        QStringLiteral("C_AKTARIM"),      QStringLiteral("Bitti"),
     };
     return names;
 }

@@ -76,6 +76,7 @@ void ExamScreen::open()
     focus_ = Field::ExamDate;
     mode_ = Mode::Disk;
     closeWarningPending_ = true;
+    closePending_ = false;
     setStatus(QString(), Tone::Black);
     setInstruction(text::kChooseDrive, Tone::Black);
     drives_ = ctx_.volumes.letters();
@@ -517,6 +518,18 @@ void ExamScreen::uploadEnded()
 {
     if (stage_ != Stage::Sending)
         return;
+    showUploadEnd();
+    // A close asked for during the post goes ahead now, after what the end
+    // had to say; while its own message is still open it goes ahead there.
+    if (closePending_ && !closeAsking_) {
+        closePending_ = false;
+        emit closeDue();
+    }
+}
+
+void ExamScreen::showUploadEnd()
+{
+    const QString package = joinLogical(fixed::kProgramFolder, archiveName(clubKey_));
     switch (upload_->state()) {
         case Upload::State::Answered:
             stage_ = Stage::Sent;
@@ -530,14 +543,23 @@ void ExamScreen::uploadEnded()
         default:
             break;
     }
-    if (upload_->failure() == Upload::Failure::NotReached) {
-        // Nothing arrived: the screen is ready for another try, with the package where it was written.
-        stage_ = Stage::Ready;
-        mode_ = Mode::Disk;
-        emit changed();
-        ctx_.prompts.error(text::kNotReached + joinLogical(fixed::kProgramFolder, archiveName(clubKey_)) +
-                           text::kNotReachedTail + u'\r' + upload_->error());
-        return;
+    switch (upload_->failure()) {
+        case Upload::Failure::NotReached:
+            // Nothing went out whole: the screen is ready for another try, with the package where it was written.
+            stage_ = Stage::Ready;
+            mode_ = Mode::Disk;
+            emit changed();
+            ctx_.prompts.error(text::kNotReached + package + text::kNotReachedTail + u'\r' + upload_->error());
+            return;
+        case Upload::Failure::Unanswered:
+            // The federation may hold the package: the sent mark stays, so
+            // that a second press does not send it twice.
+            stage_ = Stage::Sent;
+            emit changed();
+            ctx_.prompts.error(text::kMayHaveArrived + package + text::kMayHaveArrivedTail + u'\r' + upload_->error());
+            return;
+        default:
+            break;
     }
     // A file that cannot be read is the system's error; the sent mark stays.
     stage_ = Stage::Sent;
@@ -552,9 +574,22 @@ bool ExamScreen::archiveWritten() const
 
 bool ExamScreen::requestClose()
 {
-    // A post on its way: the screen stays to show what comes back.
-    if (!upload_->cancel())
+    if (closeAsking_)
         return false;
+    // A post on its way: the screen stays until its answer or its bound, and says so.
+    if (!upload_->cancel()) {
+        closePending_ = true;
+        const QString text = text::closeAfterAnswer((upload_->remainingMs() + 999) / 1000);
+        setInstruction(text, Tone::Black);
+        emit changed();
+        closeAsking_ = true;
+        ctx_.prompts.plain(text);
+        closeAsking_ = false;
+        // The end may have come while the message was open: then the close goes ahead here.
+        if (upload_->running())
+            return false;
+        closePending_ = false;
+    }
     page_->navigate(QStringLiteral("about:blank"), web::kUploadFlags);
     if (writer_->running()) {
         // The write goes on and ends whole; nothing is sent from a closed screen.

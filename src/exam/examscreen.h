@@ -188,8 +188,11 @@ public:
 
     // "Kapat" and every other way of closing. False when this close does not
     // go ahead: once after a failed write, so that the user reads the failure
-    // texts, and while the upload's post waits for its answer.
+    // texts, and while the upload's post waits for its answer; the user is
+    // told so, and closeDue follows when the answer (or the bound) has come.
     bool requestClose();
+    // A close was asked for during the post and waits for its end.
+    bool closePending() const { return closePending_; }
 
     Stage stage() const { return stage_; }
     // The field the last check sent the focus to.
@@ -231,6 +234,8 @@ signals:
     void candidatesReloaded();
     // The archive's write has ended (or its wait has passed the bound).
     void packageFinished(bool written);
+    // The post a close waited for has ended: the screen is to close now.
+    void closeDue();
 
 private:
     // The package write under way, as it was started: it may outlive the
@@ -255,6 +260,7 @@ private:
     void showEnd(bool written);
     void submit();
     void uploadEnded();
+    void showUploadEnd();
     void loadClub(db::Connection& c);
     void loadCandidates(db::Connection& c, qint64 keepKey);
     void reload(qint64 keepKey);
@@ -293,6 +299,8 @@ private:
     bool shown_ = false;
     bool packageStarted_ = false;
     bool closeWarningPending_ = false;
+    bool closePending_ = false;
+    bool closeAsking_ = false;  // the message that the post is under way is open
     bool written_ = false;
     QString status_;
     Tone statusTone_ = Tone::Black;

@@ -2,19 +2,13 @@
 
 #include "core/files.h"
 #include "core/paths.h"
+#include "data/examlimits.h"
 #include "exam/texts.h"
 
 #include <QFileInfo>
 #include <QtDebug>
 
 namespace zep::exam {
-
-namespace {
-
-// The size limit of a photo file, in bytes (the message calls it 100 KB).
-constexpr qint64 kPhotoLimit = 100000;
-
-}  // namespace
 
 QString Photos::file(qint64 key) const
 {
@@ -36,7 +30,7 @@ bool Photos::add(qint64 key)
     const QString picked = ctx_.prompts.openFileName(request);
     if (picked.isEmpty())
         return false;
-    if (files::size(picked) >= kPhotoLimit) {
+    if (files::size(picked) >= db::kPhotoLimit) {
         ctx_.prompts.plain(text::kPhotoTooBig);
         return false;
     }

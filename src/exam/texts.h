@@ -170,6 +170,21 @@ inline const QString kNotReached = QStringLiteral("İmtihan Bilgileri Federasyon
 inline const QString kNotReachedTail =
     QStringLiteral(" olarak saklanmaktadır.\rLütfen İnternet Bağlantınızı Kontrol Edip Yeniden Gönderiniz.");
 inline const QString kNoAnswer = QStringLiteral("Federasyon sitesinden belirlenen süre içinde cevap gelmedi.");
+// The post went out whole and no answer came: the federation may well hold the
+// package, and a second one would be a duplicate there.
+inline const QString kMayHaveArrived = QStringLiteral(
+    "Federasyon Sitesinden Cevap Alınamadı. İmtihan Bilgileri Federasyona Ulaşmış Olabilir ...!\rLütfen Yeniden "
+    "Göndermeden Önce Federasyondan Bilgilerin Ulaşıp Ulaşmadığını Öğreniniz.\rGönderilen paket ");
+inline const QString kMayHaveArrivedTail =
+    QStringLiteral(" olarak saklanmaktadır. Yeniden göndermek için lütfen bu ekranı kapatıp tekrar giriniz.");
+// "Kapat" while the post waits for the federation's answer.
+inline QString closeAfterAnswer(int seconds)
+{
+    return QStringLiteral(
+               "Bilgiler Federasyona Gönderilmektedir. Federasyonun Cevabı Geldiğinde (En Geç %1 Saniye İçinde) Bu "
+               "Ekran Kapanacaktır, Lütfen Bekleyiniz ...!")
+        .arg(seconds);
+}
 inline const QString kNoSite = QStringLiteral("Bu sürüm için web aktarımı tanımlı değildir ...!");
 
 }  // namespace zep::exam::text

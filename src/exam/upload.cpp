@@ -129,8 +129,7 @@ void Upload::navigated(bool ok)
         if (ok)
             finish(State::Answered);
         else
-            finish(State::Failed, Failure::NotReached,
-                   view_.errorText().isEmpty() ? text::kNoAnswer : view_.errorText());
+            finish(State::Failed, postFailure(), view_.errorText().isEmpty() ? text::kNoAnswer : view_.errorText());
     }
 }
 
@@ -160,9 +159,30 @@ void Upload::pauseOver()
     }
     const UploadRequest request = uploadRequest(address_, names_, values_, parts);
     state_ = State::Posting;
-    view_.navigate(request.address, web::kUploadFlags, request.body, request.headers);
     const qint64 sending = options_.minBytesPerSecond > 0 ? request.body.size() * 1000 / options_.minBytesPerSecond : 0;
-    bound_->start(int(qMin<qint64>(qint64(options_.timeoutMs) + sending, std::numeric_limits<int>::max())));
+    const int bound = int(qMin<qint64>(qint64(options_.timeoutMs) + sending, std::numeric_limits<int>::max() - 2000));
+    // A site that stores the package before it answers may be silent for a
+    // long time: the post's bound is this one, not the view's stall for a
+    // page. The view's bounds are set past it for this navigation alone, so
+    // that the bound below always ends the wait and says what it means.
+    const web::PageView::Limits pageLimits = view_.limits();
+    web::PageView::Limits postLimits = pageLimits;
+    postLimits.stallMs = bound + 1000;
+    postLimits.totalMs = bound + 1000;
+    view_.setLimits(postLimits);
+    view_.navigate(request.address, web::kUploadFlags, request.body, request.headers);
+    view_.setLimits(pageLimits);
+    bound_->start(bound);
+}
+
+int Upload::remainingMs() const
+{
+    return state_ == State::Posting ? qMax(0, bound_->remainingTime()) : 0;
+}
+
+Upload::Failure Upload::postFailure() const
+{
+    return view_.postDataSent() ? Failure::Unanswered : Failure::NotReached;
 }
 
 void Upload::boundPassed()
@@ -171,10 +191,12 @@ void Upload::boundPassed()
         finish(State::Failed, Failure::NotReached, text::kNoAnswer);
     } else if (state_ == State::Posting) {
         // Whatever part of an answer came is not the federation's answer: the
-        // view drops it, and the post counts as not arrived.
+        // view drops it. Whether the site may have the package is known
+        // before the view is emptied.
+        const Failure failure = postFailure();
         state_ = State::Failed;
         view_.navigate(QStringLiteral("about:blank"), web::kUploadFlags);
-        finish(State::Failed, Failure::NotReached, text::kNoAnswer);
+        finish(State::Failed, failure, text::kNoAnswer);
     }
 }
 
@@ -201,10 +223,10 @@ UploadResult UploadFilesHttpPost(web::PageView& view, const QString& address, co
     });
     QObject::connect(&upload, &Upload::ended, &loop, &QEventLoop::quit);
     if (!upload.start(address, names, values, fileNames, fileValues))
-        return {false, upload.error()};
+        return {false, upload.error(), upload.failure()};
     if (upload.running())
         loop.exec();
-    return {upload.state() == Upload::State::Answered, upload.error()};
+    return {upload.state() == Upload::State::Answered, upload.error(), upload.failure()};
 }
 
 }  // namespace zep::exam

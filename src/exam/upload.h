@@ -50,10 +50,11 @@ UploadRequest uploadRequest(const QString& address, const QStringList& names, co
 
 struct UploadOptions {
     int pauseMs = 6000;
-    // The bound of each wait: a site that takes the post and does not answer
-    // in this time has not been reached, as far as the club can know. The
-    // post's wait also gets the time its body takes at the lowest rate a
-    // line is expected to carry, so a large package on a slow line is not cut off.
+    // The bound of each wait. The post's wait also gets the time its body
+    // takes at the lowest rate a line is expected to carry, so a large
+    // package on a slow line is not cut off; within it the post waits for
+    // its answer however long the site is silent (the page view's own
+    // bounds give way to it for the post).
     int timeoutMs = 60000;
     qint64 minBytesPerSecond = 32 * 1024;
     std::function<void()> started;  // after the empty page has loaded (UploadFilesHttpPost only)
@@ -83,7 +84,8 @@ public:
         None,
         Caller,      // the name and value lists differ in length
         Unreadable,  // a file could not be read; nothing was posted
-        NotReached,  // the post reached no site, or no whole answer came within the bound
+        NotReached,  // the post did not go out whole: no site can have taken the package
+        Unanswered,  // the post went out whole, but no whole answer came (within the bound or at all)
     };
 
     Upload(web::PageView& view, QObject* parent = nullptr);
@@ -104,6 +106,8 @@ public:
     bool waiting() const { return state_ == State::Pausing || state_ == State::Posting; }
     Failure failure() const { return failure_; }
     const QString& error() const { return error_; }
+    // While the post waits for its answer: how long it may still wait, in milliseconds.
+    int remainingMs() const;
 
 signals:
     // The wait display goes on (the pause begins).
@@ -115,6 +119,8 @@ private:
     void navigated(bool ok);
     void pauseOver();
     void boundPassed();
+    // How a post that got no answer failed.
+    Failure postFailure() const;
     void finish(State state, Failure failure = Failure::None, const QString& error = {});
 
     web::PageView& view_;
@@ -134,6 +140,7 @@ private:
 struct UploadResult {
     bool ok = false;
     QString error;  // the length check's, the file system's or the network's text
+    Upload::Failure failure = Upload::Failure::None;
 };
 
 // The upload as one call: runs an Upload to its end while the event loop runs.

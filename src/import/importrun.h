@@ -39,12 +39,13 @@ inline const QString kInboxFolderSetting = QStringLiteral("role/inboxFolder");
 
 // The exam import at the federation office ("Aktar" of the person record
 // form): the package file is chosen (the database copy BG<key>.mdb, or the
-// archive F<key>.zip, which is then unpacked into a fresh staging folder
-// beside it), checked, copied to the result copy fed.mdb, its club, payment
-// and commission are checked, and every candidate is matched against the
-// registry and written through the person record form, with a coloured line
-// for each in the status list, which is saved as Rapor<club key>.rtf in the
-// package folder.
+// archive F<key>.zip, whose run writes in a fresh folder beside it), checked,
+// copied to the result copy fed.mdb, its club, payment and commission are
+// checked, and every candidate is matched against the registry and written
+// through the person record form, with a coloured line for each in the
+// status list, which is saved as Rapor<club key>.rtf in the package folder.
+// A package (and the folder of its result copy) is imported by one process
+// at a time: another desk is refused with the name of the one that holds it.
 class ImportRun {
 public:
     ImportRun(Context& ctx, db::Connection& office, person::PersonForm& form, reports::StatusReport& status);
@@ -56,6 +57,10 @@ public:
     // Inside each written candidate's transaction, before it commits (the
     // candidate's package key): a test stops a run there as a kill would.
     std::function<void(qint64)> beforeCommit;
+    // Right after a candidate's commit, before its photo is written.
+    std::function<void(qint64)> afterCommit;
+    // Before each candidate's transaction begins.
+    std::function<void(qint64)> beforeTransaction;
 
     archive::Limits limits = packageLimits();
 
@@ -67,9 +72,12 @@ public:
     QString statusFile() const { return statusFile_; }
     QString stagingFolder() const { return staging_; }
 
-private:
+    // The folder the file picker starts in: the site's inbox where the
+    // installation names one.
     QString startFolder() const;
-    bool choosePackage();
+
+private:
+    QString inboxFolder() const;
     void body();
     // The one office person with a commission member's registry number (the
     // columns are the program's own); otherwise its message, prefix first.
@@ -82,8 +90,9 @@ private:
     person::PersonForm& form_;
     reports::StatusReport& status_;
     bool loopRan_ = false;
-    QString packageFile_;  // host path of BG<key>.mdb
-    QString staging_;      // the folder an archive was unpacked into
+    qint64 lastWritten_ = 0;  // the person the loop wrote last
+    QString packageFile_;     // host path of the chosen file
+    QString staging_;         // the folder an archive's run writes in
     QString statusFile_;
 };
 

@@ -4,7 +4,6 @@
 #include "data/db.h"
 #include "import/merge.h"
 #include "person/tckimlik.h"
-#include "reports/status.h"
 
 #include <QRegularExpression>
 
@@ -34,10 +33,19 @@ QString lookupQuery(const QString& where)
 {
     return QStringLiteral(
                "select Musteri_Key, Vergi_Numarasi, Ad_Soyad, Soyadi, Vergi_Dairesi, E16, E25, E26, E42, "
-               "E75, Tip, M7 from C_MUSTERI where ") +
+               "E75, Tip, M7, Client_Key from C_MUSTERI where ") +
            where + QStringLiteral(" order by Musteri_Key");
 }
 }  // namespace
+
+QString candidateName(const QSqlRecord& candidate)
+{
+    const QString name = db::text(candidate, L("Ad_Soyad"));
+    if (!name.trimmed().isEmpty())
+        return name;
+    return QStringLiteral("(Adı Soyadı Boş Aday, Paketteki Kayıt No: %1)")
+        .arg(db::integer(candidate, L("Musteri_Key")));
+}
 
 struct Matcher::Cand {
     QSqlRecord row;
@@ -50,10 +58,11 @@ struct Matcher::Cand {
     QString licence;   // E26
     QString examDate;  // M7, dd.mm.yyyy
     QString identity;  // E42 when it passes its checksum, else empty
+    QString own;       // E42 when it is a number of the person's own (also a passport number)
 
     explicit Cand(const QSqlRecord& r)
         : row(r),
-          name(db::text(r, L("Ad_Soyad"))),
+          name(candidateName(r)),
           surname(db::text(r, L("Soyadi"))),
           registry(db::text(r, L("Vergi_Numarasi"))),
           region(db::text(r, L("Vergi_Dairesi"))),
@@ -61,21 +70,23 @@ struct Matcher::Cand {
           newBelt(db::text(r, L("E25"))),
           licence(db::text(r, L("E26"))),
           examDate(db::date(r, L("M7"))),
-          identity(db::text(r, L("E42")))
+          identity(db::text(r, L("E42"))),
+          own(identity.trimmed())
     {
         if (!identity.isEmpty() && !person::TCKimlikDogrula(identity))
             identity.clear();
+        if (!fitIdentityNumber(own, db::text(r, L("E24"))))
+            own.clear();
     }
 };
 
-Matcher::Matcher(Context& ctx, db::Connection& office, reports::StatusReport& status, const SportSettings& sport,
-                 Merger& merger)
-    : ctx_(ctx), office_(office), status_(status), sport_(sport), merger_(merger)
+Matcher::Matcher(Context& ctx, db::Connection& office, const SportSettings& sport, Merger& merger)
+    : ctx_(ctx), office_(office), sport_(sport), merger_(merger)
 {}
 
 void Matcher::line(const Cand& c, const QString& text)
 {
-    status_.append(c.name + text, StatusColour::Black);
+    lines_->add(c.name + text, StatusColour::Black);
 }
 
 // A grade the rules can read. Under a sport code that names its belts only
@@ -139,13 +150,32 @@ bool Matcher::promotionAllowed(const Cand& c, int h, int i)
     return !tooBig;
 }
 
-bool Matcher::beltsPass(const QSqlRecord& candidate)
+// The exam date goes into the person's belt history: a candidate without one,
+// or with one that is no date, cannot be promoted.
+bool Matcher::examDateFits(const Cand& c)
 {
+    if (!c.examDate.isEmpty())
+        return true;
+    const QString stored = db::text(c.row, L("M7")).trimmed();
+    if (stored.isEmpty())
+        line(c, QStringLiteral(" --> Sınav Tarihi Belirtilmemiş."));
+    else
+        line(c, QStringLiteral(" --> Sınav Tarihi (") + stored.left(40) + QStringLiteral(") Hatalı."));
+    return false;
+}
+
+bool Matcher::beltsPass(const QSqlRecord& candidate, Lines& lines)
+{
+    lines_ = &lines;
     const Cand c(candidate);
-    // Both belts are looked at, so the office sees every fault of a candidate at once.
+    // Every value is looked at, so the office sees every fault of a candidate at once.
+    const bool named = !db::text(candidate, L("Ad_Soyad")).trimmed().isEmpty();
+    if (!named)
+        line(c, QStringLiteral(" --> Adı Soyadı Belirtilmemiş."));
     const auto h = grade(c, true);
     const auto i = grade(c, false);
-    if (!h || !i)
+    const bool dated = examDateFits(c);
+    if (!named || !h || !i || !dated)
         return false;
     if (*h < 1 || *h > 10 || *i < 1 || *i > 10) {
         line(c, QStringLiteral(" --> Hatalı Kuşak Numarası."));
@@ -158,11 +188,10 @@ bool Matcher::beltsPass(const QSqlRecord& candidate)
     return promotionAllowed(c, *h, *i);
 }
 
-void Matcher::process(const QSqlRecord& candidate)
+void Matcher::cascade(const QSqlRecord& candidate, Lines& lines)
 {
-    if (!beltsPass(candidate))
-        return;
-    cascade(Cand(candidate));
+    lines_ = &lines;
+    run(Cand(candidate));
 }
 
 QStringList Matcher::lookupQueries()
@@ -183,10 +212,10 @@ bool Matcher::identityRefuses(const Cand& c, const QSqlRecord& found)
     const QString held = db::text(found, L("E42"));
     if (c.identity.isEmpty() || held.isEmpty() || held == c.identity)
         return false;
-    status_.append(c.name + QStringLiteral(" (Sistemde: ") + db::text(found, L("Ad_Soyad")) + u',' +
-                       db::text(found, L("Vergi_Numarasi")) +
-                       QStringLiteral(") --> T.C. Kimlik Numarası Sistemdeki Kayıttan Farklıdır."),
-                   StatusColour::Black);
+    lines_->add(c.name + QStringLiteral(" (Sistemde: ") + db::text(found, L("Ad_Soyad")) + u',' +
+                    db::text(found, L("Vergi_Numarasi")) +
+                    QStringLiteral(") --> T.C. Kimlik Numarası Sistemdeki Kayıttan Farklıdır."),
+                StatusColour::Black);
     return true;
 }
 
@@ -214,10 +243,10 @@ bool Matcher::otherRegistryNumberAllowed(const Cand& c, const QSqlRecord& found)
     q.noByDefault = true;
     if (ctx_.prompts.confirm(q))
         return true;
-    status_.append(c.name + QStringLiteral(" (Sistemde: ") + held +
-                       QStringLiteral(") --> Adı Soyadı ve Bölgesi Uyuşmaktadır, Ancak Pakette Gelen Sicil Numarası "
-                                      "Başka Bir Kişiye Aittir."),
-                   StatusColour::Black);
+    lines_->add(c.name + QStringLiteral(" (Sistemde: ") + held +
+                    QStringLiteral(") --> Adı Soyadı ve Bölgesi Uyuşmaktadır, Ancak Pakette Gelen Sicil Numarası "
+                                   "Başka Bir Kişiye Aittir."),
+                StatusColour::Black);
     return false;
 }
 
@@ -230,19 +259,21 @@ bool Matcher::newPersonAllowed(const Cand& c)
         QString value;
         QString text;
     };
-    for (const Own& own : {Own{L("E42"), c.identity, QStringLiteral("T.C. Kimlik Numaralı")},
-                           Own{L("E26"), c.licence, QStringLiteral("Lisans Numaralı")}}) {
+    for (const Own& own : {Own{L("E42"), c.own, QStringLiteral("T.C. Kimlik Numaralı")},
+                           Own{L("E26"), c.licence.trimmed(), QStringLiteral("Lisans Numaralı")}}) {
         if (own.value.isEmpty())
             continue;
-        const auto holder = office_.first(
-            QStringLiteral("select Ad_Soyad, Vergi_Numarasi from C_MUSTERI where %1 = ? order by Musteri_Key")
-                .arg(own.column),
-            {own.value});
+        // The same number in another letter case is the same number.
+        const QStringList spellings = numberSpellings(own.value);
+        const auto holder = office_.first(QStringLiteral("select Ad_Soyad, Vergi_Numarasi from C_MUSTERI where %1 in "
+                                                         "(?, ?, ?) order by Musteri_Key")
+                                              .arg(own.column),
+                                          {spellings[0], spellings[1], spellings[2]});
         if (holder) {
-            status_.append(c.name + QStringLiteral(" (Sistemde: ") + db::text(*holder, L("Ad_Soyad")) + u',' +
-                               db::text(*holder, L("Vergi_Numarasi")) + QStringLiteral(") --> Aynı ") + own.text +
-                               QStringLiteral(" Kayıt Sistemde Bulunmaktadır."),
-                           StatusColour::Black);
+            lines_->add(c.name + QStringLiteral(" (Sistemde: ") + db::text(*holder, L("Ad_Soyad")) + u',' +
+                            db::text(*holder, L("Vergi_Numarasi")) + QStringLiteral(") --> Aynı ") + own.text +
+                            QStringLiteral(" Kayıt Sistemde Bulunmaktadır."),
+                        StatusColour::Black);
             return false;
         }
     }
@@ -252,7 +283,7 @@ bool Matcher::newPersonAllowed(const Cand& c)
 void Matcher::newPerson(const Cand& c)
 {
     if (newPersonAllowed(c))
-        merger_.KayitYeniGir(c.row);
+        merger_.KayitYeniGir(c.row, *lines_);
 }
 
 // Belt ranks to compare a registry belt with the exam's: the grades from the
@@ -280,7 +311,7 @@ void Matcher::m7Rule(const Cand& c, const QSqlRecord& found)
         line(c, QStringLiteral(" --> Aynı Yıl ve Ay içerisinde Kuşağı Güncellenmiştir."));
         return;
     }
-    merger_.KayitGuncelle(c.row, found);
+    merger_.KayitGuncelle(c.row, found, *lines_);
 }
 
 void Matcher::oneFound(const Cand& c, const QSqlRecord& found, const Texts& t)
@@ -294,7 +325,7 @@ void Matcher::oneFound(const Cand& c, const QSqlRecord& found, const Texts& t)
         return;
     }
     if (s == c.oldBelt) {
-        merger_.KayitGuncelle(c.row, found);
+        merger_.KayitGuncelle(c.row, found, *lines_);
         return;
     }
     Question q{c.name + QStringLiteral(" (Sistemde: ") + details + QStringLiteral(")\r") + t.question +
@@ -309,13 +340,13 @@ void Matcher::oneFound(const Cand& c, const QSqlRecord& found, const Texts& t)
         q.noByDefault = true;
     }
     if (ctx_.prompts.confirm(q))
-        merger_.KayitGuncelle(c.row, found);
+        merger_.KayitGuncelle(c.row, found, *lines_);
     else
-        status_.append(c.name + QStringLiteral(" (Sistemde: ") + s + QStringLiteral(") --> ") + t.refused,
-                       StatusColour::Black);
+        lines_->add(c.name + QStringLiteral(" (Sistemde: ") + s + QStringLiteral(") --> ") + t.refused,
+                    StatusColour::Black);
 }
 
-void Matcher::cascade(const Cand& c)
+void Matcher::run(const Cand& c)
 {
     const QString& code = sport_.sportCode;
     const bool e038 = code == QLatin1String("038");
@@ -355,8 +386,10 @@ void Matcher::cascade(const Cand& c)
         // Nobody has that number: the candidate is looked for as one without.
         hasRegistry = false;
     }
-    if (hasRegistry)
+    if (hasRegistry) {
+        line(c, QStringLiteral(" --> Bu Spor Dalında Sicil Numarası ile Eşleştirme Yapılmadığından Aktarılmadı."));
         return;
+    }
 
     const bool lowest = !sport_.lowestBelt.isEmpty() && c.oldBelt == sport_.lowestBelt;
 
@@ -385,8 +418,10 @@ void Matcher::cascade(const Cand& c)
             line(c, QStringLiteral(" --> Aynı Ad Soyad, Bölge ve Kuşaklı Kayıt Sistemde Bulunamadı."));
         return;
     }
-    if (!e028or049)
+    if (!e028or049) {
+        line(c, QStringLiteral(" --> Bu Spor Dalında Eşleştirme Yapılmadığından Aktarılmadı."));
         return;
+    }
 
     // Stage 5.
     if (!c.licence.isEmpty()) {
@@ -430,7 +465,7 @@ void Matcher::cascade(const Cand& c)
                QStringLiteral(")\rAd Soyad ve Bölgesi Uyuşan Kayıt Bulunamamıştır. Yeni Kayıt Olarak Girilsin mi ?")};
     q.raisePixels = 8;
     if (ctx_.prompts.confirm(q))
-        merger_.KayitYeniGir(c.row);
+        merger_.KayitYeniGir(c.row, *lines_);
     else
         line(c, QStringLiteral(" --> Ad Soyad ve Bölgesi Uyuşan Kayıt Sistemde Bulunmamaktadır."));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/lines.h"
 #include "import/sport.h"
 
 #include <QList>
@@ -14,9 +15,6 @@ struct Context;
 namespace db {
 class Connection;
 }
-namespace reports {
-class StatusReport;
-}
 }  // namespace zep
 
 namespace zep::import {
@@ -27,17 +25,20 @@ class Merger;
 // promotion rules of the sport code, then it is looked for in the registry by
 // a fixed cascade of lookups; the outcome is an update of the person found, a
 // new person (both written by the Merger) or a black status line saying why
-// nothing was written.
+// nothing was written. The lookups read the registry inside the candidate's
+// transaction (the caller's), so that what they found is still so when the
+// candidate is written.
 class Matcher {
 public:
-    Matcher(Context& ctx, db::Connection& office, reports::StatusReport& status, const SportSettings& sport,
-            Merger& merger);
+    Matcher(Context& ctx, db::Connection& office, const SportSettings& sport, Merger& merger);
 
-    void process(const QSqlRecord& candidate);
+    // The checks of the candidate's own values (its name, belts and exam
+    // date; lines added for a failure). True when the candidate may go on to
+    // the registry lookups. Asks no question of the registry.
+    bool beltsPass(const QSqlRecord& candidate, Lines& lines);
 
-    // The belt checks alone (lines added for a failure). True when the
-    // candidate may go on to the registry lookups.
-    bool beltsPass(const QSqlRecord& candidate);
+    // The lookups and what they lead to; the caller's transaction is open.
+    void cascade(const QSqlRecord& candidate, Lines& lines);
 
     // The statements of the registry lookups, one a stage (values as "?").
     static QStringList lookupQueries();
@@ -47,7 +48,8 @@ private:
     // The grade number of the old or the new belt; nothing (and its line) when it has none.
     std::optional<int> grade(const Cand& c, bool old);
     bool promotionAllowed(const Cand& c, int h, int i);
-    void cascade(const Cand& c);
+    bool examDateFits(const Cand& c);
+    void run(const Cand& c);
     QList<QSqlRecord> lookup(const QString& where, const QVariantList& values);
     void m7Rule(const Cand& c, const QSqlRecord& found);
     // Stages 2, 5 and 6 with one person found.
@@ -73,9 +75,9 @@ private:
 
     Context& ctx_;
     db::Connection& office_;
-    reports::StatusReport& status_;
     SportSettings sport_;
     Merger& merger_;
+    Lines* lines_ = nullptr;  // the current candidate's
 };
 
 }  // namespace zep::import

@@ -5,14 +5,15 @@
 #include "core/files.h"
 #include "core/numbers.h"
 #include "core/paths.h"
+#include "core/text.h"
+#include "data/clubs.h"
 #include "data/db.h"
 #include "data/dialect.h"
 #include "data/keys.h"
+#include "import/held.h"
+#include "person/fieldinfo.h"
 #include "person/personform.h"
 #include "person/tckimlik.h"
-#include "reports/status.h"
-
-#include <QDir>
 
 namespace zep::import {
 
@@ -25,16 +26,17 @@ QString L(const char* s)
     return QString::fromLatin1(s);
 }
 
-// The candidate's columns that go into the form, in order; new-only columns
-// are left alone for an update, so the registry person keeps its own.
-struct Copied {
-    QStringList columns;
-    bool newOnly;
-};
-
-const QList<Copied>& copiedColumns()
+void addUnique(QStringList& list, const QString& item)
 {
-    static const QList<Copied> list = [] {
+    if (!list.contains(item))
+        list.append(item);
+}
+
+}  // namespace
+
+const QList<CopiedColumns>& copiedColumns()
+{
+    static const QList<CopiedColumns> list = [] {
         auto cols = [](std::initializer_list<const char*> names) {
             QStringList out;
             for (const char* n : names)
@@ -50,7 +52,7 @@ const QList<Copied>& copiedColumns()
         for (int i = 59; i <= 67; ++i)
             eighth.append(QStringLiteral("E%1").arg(i));
         eighth += cols({"E70", "E75", "M3", "M4", "M7"});
-        return QList<Copied>{
+        return QList<CopiedColumns>{
             {cols({"Ad_Soyad"}), true},      {cols({"Telefonlar", "Fax"}), false},
             {cols({"Vergi_Dairesi"}), true}, {fourth, false},
             {cols({"E53"}), true},           {cols({"E58"}), false},
@@ -61,30 +63,6 @@ const QList<Copied>& copiedColumns()
     return list;
 }
 
-// The names the status list gives the columns it says were kept.
-QString caption(const QString& column)
-{
-    static const QHash<QString, QString> names = {
-        {QStringLiteral("E26"), QStringLiteral("Lisans No")},
-        {QStringLiteral("E42"), QStringLiteral("TC Kimlik No")},
-        {QStringLiteral("Telefonlar"), QStringLiteral("Telefon")},
-        {QStringLiteral("Fax"), QStringLiteral("Fax")},
-        {QStringLiteral("Adres"), QStringLiteral("Adres")},
-        {QStringLiteral("E16"), QStringLiteral("Kulüp")},
-        {QStringLiteral("E48"), QStringLiteral("Antrenör")},
-        {QStringLiteral("E49"), QStringLiteral("Salon")},
-        {QStringLiteral("E25"), QStringLiteral("Kuşak")},
-        {QStringLiteral("E75"), QStringLiteral("Eski Kuşak")},
-        {QStringLiteral("E15"), QStringLiteral("Cinsiyet")},
-        {QStringLiteral("E38"), QStringLiteral("Kilo")},
-        {QStringLiteral("M3"), QStringLiteral("Doğum Tarihi")},
-        {QStringLiteral("M7"), QStringLiteral("Sınav Tarihi")},
-    };
-    return names.value(column, column);
-}
-
-// A package's identity number that a registry may hold: empty, or one that
-// passes the checksum, or a foreign passport number written in its place.
 bool fitIdentityNumber(const QString& number, const QString& passport)
 {
     if (number.isEmpty())
@@ -94,56 +72,108 @@ bool fitIdentityNumber(const QString& number, const QString& passport)
     return person::TCKimlikDogrula(number);
 }
 
-}  // namespace
-
-Merger::Merger(Context& ctx, db::Connection& office, person::PersonForm& form, reports::StatusReport& status,
-               const QString& packageFolder, RunFiles& files, const QString& packageId)
-    : ctx_(ctx),
-      office_(office),
-      form_(form),
-      status_(status),
-      folder_(packageFolder),
-      files_(files),
-      packageId_(packageId)
+QStringList numberSpellings(const QString& number)
 {
-    // The package may come from a system that does not keep the case of
-    // names, and an archiver that keeps folders leaves the photos in the
-    // club's staging folder "Resim"; the package folder's own photos win.
-    const QDir dir(folder_);
-    QList<QDir> places;
-    for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
-        if (!sub.isSymLink() && sub.fileName().compare(QStringLiteral("Resim"), Qt::CaseInsensitive) == 0)
-            places.append(QDir(sub.absoluteFilePath()));
-    places.append(dir);
-    for (const QDir& place : places)
-        for (const QFileInfo& f : place.entryInfoList(QDir::Files))
-            // A link in the package would copy whatever it points at into the
-            // photo folder.
-            if (!f.isSymLink() && f.fileName().endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive))
-                photos_.insert(f.fileName().toLower(), f.absoluteFilePath());
+    const QString n = number.trimmed();
+    return {n, turkishUpper(n), n.toLower()};
 }
 
-QString Merger::candidatePhoto(qint64 packageKey) const
+reports::StatusLine resultLine(bool update, bool saved, const QString& name, const QString& registry)
 {
-    return photos_.value(QStringLiteral("r%1.jpg").arg(packageKey));
+    if (!update) {
+        if (saved)
+            return {name + QStringLiteral(" (") + registry + QStringLiteral(") --> Yeni Kayıt Olarak Girildi."),
+                    StatusColour::DarkGreen};
+        return {name + QStringLiteral(" --> Kayıtta Problem Oluştu."), StatusColour::Red};
+    }
+    if (saved)
+        return {name + QStringLiteral(" (") + registry + QStringLiteral(") --> Güncellendi."), StatusColour::DarkGreen};
+    return {name + QStringLiteral(" --> Güncellemede Problem Oluştu."), StatusColour::Red};
 }
 
-QString Merger::personPhoto(qint64 key) const
+Merger::Merger(Context& ctx, db::Connection& office, person::PersonForm& form, PhotoSource& photos,
+               const PackageClub& club, HeldPrompts* held)
+    : ctx_(ctx), office_(office), form_(form), photos_(photos), club_(club), held_(held)
+{}
+
+PhotoFolder& Merger::photoFolder()
 {
-    return ctx_.host(joinLogical(ctx_.dataFolder(), QStringLiteral("R%1.jpg").arg(key)));
+    if (!photoFolder_)
+        photoFolder_.emplace(ctx_.host(ctx_.dataFolder()));
+    return *photoFolder_;
 }
 
-void Merger::KayitGuncelle(const QSqlRecord& candidate, const QSqlRecord& found)
+Merged Merger::take()
 {
-    const QString name = db::text(candidate, L("Ad_Soyad"));
+    Merged out = std::move(merged_);
+    merged_ = Merged{};
+    return out;
+}
+
+void Merger::committed(const Merged& merged)
+{
+    // A number given to a person who is stored now: the next one lies above it.
+    if (!merged.update && heldMax_)
+        if (const auto n = numbers::parseInteger(merged.registry))
+            heldMax_ = std::max(*heldMax_, *n);
+}
+
+void Merger::rolledBack(const Merged& merged)
+{
+    if (!merged.tried)
+        return;
+    form_.setImportMode(false);
+    form_.setPersonKey(merged.update ? merged.personKey : 0);
+    form_.setImportMode(true);
+    form_.load();
+    form_.setImportMode(false);
+}
+
+bool Merger::otherClubAllowed(const QSqlRecord& candidate, const QSqlRecord& found, Lines& lines)
+{
+    const qint64 clubKey = db::integer(found, L("Client_Key"));
+    QString other;
+    if (clubKey > db::kFederationLinkKey) {
+        if (clubKey == club_.key)
+            return true;
+        other = office_.scalar(QStringLiteral("select Durum from C_UYELIKSURESI where Durum_Key = ?"), {clubKey})
+                    .toString();
+        if (other.isEmpty())
+            other = db::text(found, L("E16"));
+    } else {
+        other = db::text(found, L("E16")).trimmed();
+    }
+    if (other.isEmpty() || other == club_.name)
+        return true;
+    const QString name = candidateName(candidate);
+    Question q{name + QStringLiteral(" (Sistemde: ") + other + QStringLiteral(")\rSistemdeki Kişi Başka Bir Kulübe (") +
+               other + QStringLiteral(") Kayıtlıdır; Paket ") + club_.name +
+               QStringLiteral(" Kulübünden Gelmiştir.\rKişi Bu Paketle Güncellensin ve Kulübü Değiştirilsin mi?")};
+    q.raisePixels = 8;
+    q.noByDefault = true;
+    if (ctx_.prompts.confirm(q)) {
+        clubChangedFrom_ = other;
+        return true;
+    }
+    lines.add(name + QStringLiteral(" (Sistemde: ") + other +
+                  QStringLiteral(") --> Başka Bir Kulübün Kaydı Olduğundan Güncellenmedi."),
+              StatusColour::Black);
+    return false;
+}
+
+void Merger::KayitGuncelle(const QSqlRecord& candidate, const QSqlRecord& found, Lines& lines)
+{
+    const QString name = candidateName(candidate);
     const qint64 key = db::integer(found, L("Musteri_Key"));
+    clubChangedFrom_.clear();
+    if (!otherClubAllowed(candidate, found, lines))
+        return;
     if (ctx_.edition.is("028")) {
         if (db::integer(found, L("Tip")) == 0) {
             Question q{name + QStringLiteral(" Sistemde Faal Olarak Kayıtlı Değildir.\rDevam Edilsinmi ?")};
             q.raisePixels = 8;
             if (!ctx_.prompts.confirm(q)) {
-                status_.append(name + QStringLiteral(" --> Sistemde Faal Olarak Kayıtlı Değildir."),
-                               StatusColour::Black);
+                lines.add(name + QStringLiteral(" --> Sistemde Faal Olarak Kayıtlı Değildir."), StatusColour::Black);
                 return;
             }
         }
@@ -152,46 +182,91 @@ void Merger::KayitGuncelle(const QSqlRecord& candidate, const QSqlRecord& found)
             Question q{name + QStringLiteral(" Sistemde Ceza Bilgisi Bulunmaktadır.\rDevam Edilsinmi ?")};
             q.raisePixels = 8;
             if (!ctx_.prompts.confirm(q)) {
-                status_.append(name + QStringLiteral(" --> Sistemde Ceza Bilgisi Bulunmaktadır."), StatusColour::Black);
+                lines.add(name + QStringLiteral(" --> Sistemde Ceza Bilgisi Bulunmaktadır."), StatusColour::Black);
                 return;
             }
         }
     }
-    KayitIslemK(true, candidate, key);
+    KayitIslemK(true, candidate, key, lines);
 }
 
-void Merger::KayitYeniGir(const QSqlRecord& candidate)
+void Merger::KayitYeniGir(const QSqlRecord& candidate, Lines& lines)
 {
-    KayitIslemK(false, candidate, 0);
+    clubChangedFrom_.clear();
+    KayitIslemK(false, candidate, 0, lines);
 }
 
-QStringList Merger::copyColumns(bool update, const QSqlRecord& candidate)
+void Merger::copyColumns(bool update, const QSqlRecord& candidate, qint64 targetKey, Lines& lines)
 {
-    QStringList kept;
-    for (const Copied& group : copiedColumns()) {
+    const QString name = candidateName(candidate);
+    QStringList kept, cut;
+    for (const CopiedColumns& group : copiedColumns()) {
         if (update && group.newOnly)
             continue;
         for (const QString& col : group.columns) {
             const bool date = person::isDateField(col);
-            const QString value = date ? db::date(candidate, col) : db::text(candidate, col);
+            QString value = date ? db::date(candidate, col) : db::text(candidate, col);
             if (col == QLatin1String("E42") && !fitIdentityNumber(value, db::text(candidate, L("E24"))))
                 continue;  // the registry's own (or none) stays; the caller says so
+            // A number that is a person's own never goes to a second person,
+            // whatever the letter case it is written in.
+            if ((col == QLatin1String("E42") || col == QLatin1String("E26")) && !value.trimmed().isEmpty()) {
+                const QString v = value.trimmed();
+                const QStringList spellings = numberSpellings(v);
+                const auto holder = office_.first(
+                    QStringLiteral("select Ad_Soyad, Vergi_Numarasi from C_MUSTERI where %1 in (?, ?, ?) and "
+                                   "Musteri_Key <> ? order by Musteri_Key limit 1")
+                        .arg(col),
+                    {spellings[0], spellings[1], spellings[2], targetKey});
+                if (holder) {
+                    lines.add(name + QStringLiteral(" --> ") +
+                                  (col == QLatin1String("E42") ? QStringLiteral("T.C. Kimlik Numarası (")
+                                                               : QStringLiteral("Lisans Numarası (")) +
+                                  v + QStringLiteral(") Sistemde Başka Bir Kişiye (") +
+                                  db::text(*holder, L("Ad_Soyad")) + u',' + db::text(*holder, L("Vergi_Numarasi")) +
+                                  QStringLiteral(") Ait Olduğundan Aktarılmadı."),
+                              StatusColour::Black);
+                    continue;
+                }
+            }
             // What the club left empty is no news: the registry keeps what it knows.
             if (update && value.trimmed().isEmpty()) {
                 const QString held = form_.state().field(col);
                 if (!(date ? dates::isEmpty(held) : held.trimmed().isEmpty()))
-                    kept.append(caption(col));
+                    addUnique(kept, person::fieldCaption(col, ctx_.edition));
                 continue;
             }
+            // No field of the form holds more than it lets one type.
+            const int limit = person::entryLimit(col);
+            if (!date && value.size() > limit) {
+                addUnique(cut, QStringLiteral("%1 (%2 karakterden %3)")
+                                   .arg(person::fieldCaption(col, ctx_.edition))
+                                   .arg(value.size())
+                                   .arg(limit));
+                value.truncate(limit);
+            }
+            if ((col == QLatin1String("E42") || col == QLatin1String("E26")) && !value.trimmed().isEmpty() &&
+                value.trimmed() != form_.state().field(col).trimmed())
+                merged_.ownNumbers.append(col);
             form_.edit(col, date && value.isEmpty() ? dates::kEmptyMask : value);
         }
     }
     form_.setIndividual(!db::isEmpty(candidate, L("Ferdi")) && !db::text(candidate, L("Ferdi")).isEmpty());
-    return kept;
+    if (!kept.isEmpty())
+        lines.add(name + QStringLiteral(" --> Pakette Boş Gelen Bilgilerin Sistemdeki Değerleri Korundu: ") +
+                      kept.join(QStringLiteral(", ")) + u'.',
+                  StatusColour::Black);
+    if (!cut.isEmpty())
+        lines.add(name + QStringLiteral(" --> Form Alanına Sığmayan Bilgiler Kısaltıldı: ") +
+                      cut.join(QStringLiteral(", ")) + u'.',
+                  StatusColour::Black);
 }
 
 void Merger::raiseRegistryCounter()
 {
+    // Every number held, once a run. A number another desk gives meanwhile
+    // comes from the counter read here, in the candidate's transaction; one
+    // typed by hand above it is caught by the check before the commit.
     if (!heldMax_)
         heldMax_ = office_
                        .scalar(QStringLiteral("select max(%1) from C_MUSTERI where %2")
@@ -204,146 +279,77 @@ void Merger::raiseRegistryCounter()
         office_.exec(QStringLiteral("update C_SAYI set SonSicil = ?"), {numbers::zeroPadded(*heldMax_, 7)});
 }
 
-void Merger::markResult(qint64 packageKey, const QString& registry, const QString& date)
+void Merger::KayitIslemK(bool update, const QSqlRecord& candidate, qint64 targetKey, Lines& lines)
 {
-    // On a server the result copy is marked from the run's log at its end.
-    if (files_.marksNow())
-        import::markResult(office_, RunFiles::kResult, packageKey, registry, date);
-    else if (packageId_.isEmpty())
-        pendingMarks_.append({packageKey, registry, date});
-}
-
-void Merger::resultLine(bool update, bool saved, const QString& name, const QString& registry)
-{
-    if (!update) {
-        if (saved)
-            status_.append(name + QStringLiteral(" (") + registry + QStringLiteral(") --> Yeni Kayıt Olarak Girildi."),
-                           StatusColour::DarkGreen);
-        else
-            status_.append(name + QStringLiteral(" --> Kayıtta Problem Oluştu."), StatusColour::Red);
-    } else {
-        if (saved)
-            status_.append(name + QStringLiteral(" (") + registry + QStringLiteral(") --> Güncellendi."),
-                           StatusColour::DarkGreen);
-        else
-            status_.append(name + QStringLiteral(" --> Güncellemede Problem Oluştu."), StatusColour::Red);
-    }
-}
-
-bool Merger::resume(const QSqlRecord& candidate, const RunFiles::Done& done)
-{
-    // A registry put back from a copy since no longer holds what the note
-    // says: the candidate is then imported as if no run had been before.
-    if (office_.count(QStringLiteral("select count(*) from C_MUSTERI where Musteri_Key = ? and "
-                                     "coalesce(Vergi_Numarasi, '') = ?"),
-                      {done.personKey, done.registry}) != 1)
-        return false;
+    const QString name = candidateName(candidate);
     const qint64 packageKey = db::integer(candidate, L("Musteri_Key"));
-    {
-        db::Transaction tx(office_);
-        markResult(packageKey, done.registry, done.date);
-        tx.commit();
-    }
-    // The copy may not have been made before the stop.
-    const QString photo = candidatePhoto(packageKey);
-    if (!photo.isEmpty())
-        files::copyOver(photo, personPhoto(done.personKey));
-    resultLine(!done.isNew, true, db::text(candidate, L("Ad_Soyad")), done.registry);
-    return true;
-}
-
-void Merger::KayitIslemK(bool update, const QSqlRecord& candidate, qint64 targetKey)
-{
-    const QString name = db::text(candidate, L("Ad_Soyad"));
-    const qint64 packageKey = db::integer(candidate, L("Musteri_Key"));
-    const QString photo = candidatePhoto(packageKey);
+    const PackagePhoto photo = photos_.photo(packageKey);
+    const bool registryPhoto = update && photoFolder().has(targetKey);
+    auto photoRefused = [&] {
+        if (!photo.problem.isEmpty())
+            lines.add(name + QStringLiteral(" --> Pakette Gelen Fotoğraf (") + photo.name +
+                          QStringLiteral(") Alınmadı: ") + photo.problem +
+                          (registryPhoto ? QStringLiteral("; Sistemdeki Fotoğrafı Korundu.") : QStringLiteral(".")),
+                      StatusColour::Black);
+    };
 
     // 1. Every person the office registers from an exam has a photo: the
     // package's, or for an update the one the registry already holds.
-    if (photo.isEmpty() && !(update && files::exists(personPhoto(targetKey)))) {
-        status_.append(name + QStringLiteral(" --> Sporcuya Ait Fotoğraf Dosyası Bulunamadı."), StatusColour::Black);
+    if (!photo.usable() && !registryPhoto) {
+        lines.add(name + QStringLiteral(" --> Sporcuya Ait Fotoğraf Dosyası Bulunamadı."), StatusColour::Black);
+        photoRefused();
         return;
     }
 
-    // 2. to 7. The person, its mark in the result copy and the run's note go
-    // in one transaction over the registry and the attached files: a stop
-    // anywhere leaves all or none of them.
-    const QString today = dates::format(ctx_.clock.today());
-    QStringList kept;
-    bool saved = false;
-    QString registry;
-    qint64 writtenKey = 0;
-    QString failure;
-    try {
-        db::Transaction tx(office_);
-        if (!update && ctx_.edition.clubMode())
-            raiseRegistryCounter();
-        form_.setImportMode(true);
-        form_.setPersonKey(targetKey);
-        form_.load();
-        kept = copyColumns(update, candidate);
-        form_.state().saveSucceeded = false;
-        saved = form_.save() && form_.state().saveSucceeded;
-        writtenKey = form_.state().personKey;
-        registry = form_.state().field(L("Vergi_Numarasi"));
-        if (saved) {
-            // The number of a new person is its own: a registry that holds
-            // it twice takes nothing of this candidate.
-            if (!update && !registry.isEmpty() &&
-                office_.count(QStringLiteral("select count(*) from C_MUSTERI where Vergi_Numarasi = ?"), {registry}) >
-                    1)
-                throw db::DbError(
-                    QStringLiteral("Sicil numarası %1 sistemde başka bir kişide de kayıtlı.").arg(registry));
-            // Only a candidate that was written counts as promoted in the
-            // result copy: the office's records file later hands Terfi 2 to
-            // the club as registered, so a failed candidate keeps Terfi 1.
-            markResult(packageKey, registry, today);
-            if (!packageId_.isEmpty())
-                files_.note(packageId_, packageKey, {writtenKey, registry, !update, today});
-            if (beforeCommit)
-                beforeCommit(packageKey);
-            tx.commit();
-            // A server's run without a log marks the result copy once the
-            // candidate is in.
-            for (const auto& m : std::exchange(pendingMarks_, {}))
-                files_.markAlone(m.packageKey, m.registry, m.date);
-        }
-    } catch (const db::DbError& e) {
-        // Rolled back whole: the form shows no person that is not stored.
-        pendingMarks_.clear();
-        saved = false;
-        failure = e.text();
-        form_.setImportMode(false);
-        form_.setPersonKey(update ? targetKey : 0);
-        form_.setImportMode(true);
-        form_.load();
-    }
-    if (saved && !update && ctx_.edition.clubMode() && heldMax_) {
-        if (const auto n = numbers::parseInteger(registry))
-            heldMax_ = std::max(*heldMax_, *n);
-    }
-
-    // 5. The exam photo is the newest one of the person: it replaces the
-    // registry's. A failed save leaves the registry's photo alone too.
-    if (saved && !photo.isEmpty())
-        files::copyOver(photo, personPhoto(writtenKey));
-
-    // 6.
+    // 2. to 4. and 6. The caller's transaction is open: the person, its mark
+    // in the result copy and the run's note commit together, or none of them.
+    merged_ = Merged{};
+    merged_.tried = true;
+    merged_.update = update;
+    merged_.personKey = targetKey;
+    if (!update && ctx_.edition.clubMode())
+        raiseRegistryCounter();
+    form_.setImportMode(true);
+    form_.setPersonKey(targetKey);
+    form_.load();
+    Lines notes;
+    copyColumns(update, candidate, targetKey, notes);
+    form_.state().saveSucceeded = false;
+    const bool saved = form_.save() && form_.state().saveSucceeded;
+    const QString registry = form_.state().field(L("Vergi_Numarasi"));
+    const QString clubNow = form_.state().field(L("E16"));
     form_.setImportMode(false);
+    if (saved) {
+        merged_.saved = true;
+        merged_.personKey = form_.state().personKey;
+        merged_.registry = registry;
+        if (!update) {
+            merged_.ownNumbers = {L("Vergi_Numarasi"), L("E42"), L("E26")};
+        }
+        if (photo.usable())
+            merged_.photo = photo.bytes;
+    }
 
     // 8.
-    resultLine(update, saved, name, registry);
-    if (!failure.isEmpty())
-        status_.append(name + QStringLiteral(" --> ") + failure, StatusColour::Red);
+    lines.list.append(resultLine(update, saved, name, registry));
+    // The form's own checks say why; their boxes show once the transaction
+    // is over.
+    if (!saved && held_)
+        for (const auto& m : held_->messages())
+            lines.add(name + QStringLiteral(" --> ") + QString(m.second).replace(u'\r', u' '), StatusColour::Red);
     const QString identity = db::text(candidate, L("E42"));
     if (!fitIdentityNumber(identity, db::text(candidate, L("E24"))))
-        status_.append(name + QStringLiteral(" --> T.C. Kimlik Numarası (") + identity +
-                           QStringLiteral(") Hatalı Olduğundan Aktarılmadı."),
-                       StatusColour::Black);
-    if (saved && !kept.isEmpty())
-        status_.append(name + QStringLiteral(" --> Pakette Boş Gelen Bilgilerin Sistemdeki Değerleri Korundu: ") +
-                           kept.join(QStringLiteral(", ")) + u'.',
-                       StatusColour::Black);
+        lines.add(name + QStringLiteral(" --> T.C. Kimlik Numarası (") + identity +
+                      QStringLiteral(") Hatalı Olduğundan Aktarılmadı."),
+                  StatusColour::Black);
+    if (saved) {
+        lines.list += notes.list;
+        if (!clubChangedFrom_.isEmpty() && clubNow != clubChangedFrom_)
+            lines.add(name + QStringLiteral(" --> Kulübü ") + clubChangedFrom_ + QStringLiteral(" İken ") + clubNow +
+                          QStringLiteral(" Olarak Değiştirildi."),
+                      StatusColour::Black);
+        photoRefused();
+    }
 }
 
 }  // namespace zep::import

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "import/progress.h"
+#include "import/lines.h"
+#include "import/photos.h"
 
-#include <QHash>
+#include <QByteArray>
 #include <QSqlRecord>
 #include <QString>
-#include <functional>
+#include <QStringList>
 #include <optional>
 
 namespace zep {
@@ -16,50 +17,72 @@ class Connection;
 namespace person {
 class PersonForm;
 }
-namespace reports {
-class StatusReport;
-}
 }  // namespace zep
 
 namespace zep::import {
 
+class PhotoSource;
+class HeldPrompts;
+
+// The club the package comes from, as the office's registry knows it.
+struct PackageClub {
+    qint64 key = 0;  // Durum_Key of the office's club row
+    QString name;    // Durum
+};
+
+// What the merge of one candidate did, for the transaction around it.
+struct Merged {
+    bool tried = false;  // the person record form was driven
+    bool update = false;
+    bool saved = false;
+    qint64 personKey = 0;  // the person written
+    QString registry;      // its registry number after the save
+    QByteArray photo;      // the checked photo to give the person once committed
+    // The person's own numbers the merge gave it (the registry number of a
+    // new person, an identity or licence number from the package): checked
+    // once more as the last step before the commit.
+    QStringList ownNumbers;  // the columns
+};
+
 // Writes one candidate of an exam package into the registry by driving the
 // person record form in import mode, so that its checks and its save apply to
-// imported persons as to typed ones; then copies the photo, records the
-// outcome in the result copy and adds the candidate's coloured status line.
+// imported persons as to typed ones; then records the outcome in the result
+// copy and gathers the candidate's coloured lines. It runs inside the
+// candidate's transaction (the caller commits it when `saved`); the photo is
+// the caller's to write once the transaction is committed.
 class Merger {
 public:
-    // packageFolder: host folder of the package file (the candidates' photos);
-    // files: the result copy and the run's log, attached to office.
-    Merger(Context& ctx, db::Connection& office, person::PersonForm& form, reports::StatusReport& status,
-           const QString& packageFolder, RunFiles& files, const QString& packageId);
-
-    // Inside a written candidate's transaction, before it commits.
-    std::function<void(qint64)> beforeCommit;
-
-    // A candidate an earlier, unfinished run of the package wrote already: its
-    // result-copy mark and its line as that run gave them; nothing of the
-    // registry is written again. False (nothing done) when the registry no
-    // longer holds the person the earlier run wrote.
-    bool resume(const QSqlRecord& candidate, const RunFiles::Done& done);
+    // held: the prompts the form talks to in the candidate's transaction,
+    // whose kept messages say why a save was refused.
+    Merger(Context& ctx, db::Connection& office, person::PersonForm& form, PhotoSource& photos, const PackageClub& club,
+           HeldPrompts* held = nullptr);
 
     // An update of the registry person found (its lookup row: Musteri_Key,
-    // Tip at least).
-    void KayitGuncelle(const QSqlRecord& candidate, const QSqlRecord& found);
+    // Tip, E16 and Client_Key at least).
+    void KayitGuncelle(const QSqlRecord& candidate, const QSqlRecord& found, Lines& lines);
     // The candidate as a new person.
-    void KayitYeniGir(const QSqlRecord& candidate);
+    void KayitYeniGir(const QSqlRecord& candidate, Lines& lines);
 
-    // The candidate's photo in the package folder (host path), or empty.
-    QString candidatePhoto(qint64 packageKey) const;
+    // What the last merge did; cleared by take().
+    Merged take();
+    // After the candidate's transaction was committed (what the merge did).
+    void committed(const Merged& merged);
+    // After the candidate's transaction was rolled back (what the merge did):
+    // the form shows no person that is not stored.
+    void rolledBack(const Merged& merged);
+
+    // The registry's photo folder.
+    PhotoFolder& photoFolder();
 
 private:
-    void KayitIslemK(bool update, const QSqlRecord& candidate, qint64 targetKey);
-    // The columns kept from the registry (an update) because the package's
-    // are empty or unfit; the names shown in the status list.
-    QStringList copyColumns(bool update, const QSqlRecord& candidate);
-    QString personPhoto(qint64 key) const;
-    void markResult(qint64 packageKey, const QString& registry, const QString& date);
-    void resultLine(bool update, bool saved, const QString& name, const QString& registry);
+    void KayitIslemK(bool update, const QSqlRecord& candidate, qint64 targetKey, Lines& lines);
+    // The package's columns into the form. Lines say what was kept of the
+    // registry (values the package left empty, or that are not the person's
+    // own) and what was cut to the form's lengths.
+    void copyColumns(bool update, const QSqlRecord& candidate, qint64 targetKey, Lines& lines);
+    // A person of another club than the package's is changed only when the
+    // office says so (its line added otherwise).
+    bool otherClubAllowed(const QSqlRecord& candidate, const QSqlRecord& found, Lines& lines);
     // Club mode: the counter the save numbers a new person from, raised to the
     // highest registry number held, so that the number given is above them all.
     void raiseRegistryCounter();
@@ -67,20 +90,33 @@ private:
     Context& ctx_;
     db::Connection& office_;
     person::PersonForm& form_;
-    reports::StatusReport& status_;
-    QString folder_;
-    RunFiles& files_;
-    QString packageId_;
-    std::optional<qint64> heldMax_;   // the highest registry number held, once read
-    QHash<QString, QString> photos_;  // lower-case file name -> host path
-    // A server's run without a log: marks for the result copy, made once
-    // the candidate's transaction has committed.
-    struct Mark {
-        qint64 packageKey = 0;
-        QString registry;
-        QString date;
-    };
-    QList<Mark> pendingMarks_;
+    PhotoSource& photos_;
+    PackageClub club_;
+    HeldPrompts* held_;
+    Merged merged_;
+    QString clubChangedFrom_;
+    std::optional<qint64> heldMax_;           // the highest registry number held, once read
+    std::optional<PhotoFolder> photoFolder_;  // the update moves the person from this club
 };
+
+// The candidate's columns that go into the person record form, in the
+// order they go in; the new-only ones are left alone for an update, so the
+// registry person keeps its own.
+struct CopiedColumns {
+    QStringList columns;
+    bool newOnly = false;
+};
+const QList<CopiedColumns>& copiedColumns();
+
+// A package's identity number that a registry may hold: empty, or one that
+// passes the checksum, or a foreign passport number written in its place.
+bool fitIdentityNumber(const QString& number, const QString& passport);
+
+// The spellings a person's own number is looked for in (as given, in
+// capitals, in small letters): the same number whatever its letter case.
+QStringList numberSpellings(const QString& number);
+
+// The status line of a merge.
+reports::StatusLine resultLine(bool update, bool saved, const QString& name, const QString& registry);
 
 }  // namespace zep::import

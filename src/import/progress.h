@@ -1,6 +1,9 @@
 #pragma once
 
+#include "reports/status.h"
+
 #include <QHash>
+#include <QList>
 #include <QString>
 
 namespace zep::db {
@@ -10,77 +13,92 @@ class Connection;
 namespace zep::import {
 
 // What an import writes beside the registry, attached to the registry's own
-// connection for the candidate loop, so that one transaction commits a
-// candidate's registry change, its mark in the result copy and its note in the
-// run's log together: a run stopped anywhere (a kill, a failure) leaves the
-// three agreeing, and a later run of the same package continues from them.
+// connection for the run, so that one transaction commits a candidate's
+// registry change, its mark in the result copy and its note in the run's
+// log together: a run stopped anywhere (a kill, a failure) leaves the three
+// agreeing, and a later run of the same package continues from them.
 //
-// The log (Aktarim.mdb beside the registry) holds the candidates of an
-// unfinished run, by package; a run that completes clears its package's notes,
-// so that importing a package again later is an import like any other.
+// The log (Aktarim.mdb beside the registry) keeps, by package, every
+// candidate a run wrote with the lines the status list gave it, and whether
+// a run of the package went to its end. A later run of the package (after a
+// stop, or to put right what failed) takes those candidates as done: their
+// marks go into the new result copy at once and their lines into its list,
+// so the result copy always shows everyone the package promoted.
 //
-// On a server the log is the registry's own table C_AKTARILAN, so a
-// candidate's change and its note commit in one server transaction; the
-// result copy is a file of this machine, which no server transaction
-// reaches: it takes its marks from the log when the run ends (forget()), so
-// a run stopped anywhere and imported again still ends as one run would. A
-// package is imported by one desk at a time.
+// On a server the log is the registry's own tables (C_AKTARILAN,
+// C_AKTARIM), so a candidate's change and its note commit in one server
+// transaction. The result copy is a file of this machine that no server
+// transaction reaches: a candidate's mark goes into it on a connection of
+// its own once the candidate has committed (committed()), and a stop in
+// between is mended by the next run of the package, which marks every
+// candidate of the log again.
 class RunFiles {
 public:
-    // Schema names of the attached files in the statements of the loop.
+    // Schema names of the attached files in the statements of the run.
     static inline const QString kResult = QStringLiteral("sonuc");
     static inline const QString kLog = QStringLiteral("aktarim");
 
-    // Throws db::DbError when a file cannot be attached, or (on a server) when
-    // another desk is importing the same package.
-    RunFiles(db::Connection& office, const QString& resultHost, const QString& logHost,
-             const QString& packageId = {});
+    // Throws db::DbError when a file cannot be attached.
+    RunFiles(db::Connection& office, const QString& resultHost, const QString& logHost);
     ~RunFiles();
     RunFiles(const RunFiles&) = delete;
     RunFiles& operator=(const RunFiles&) = delete;
 
-    // A candidate written by an earlier run of the package that did not end.
+    // A candidate an earlier run of the package wrote.
     struct Done {
         qint64 personKey = 0;
         QString registry;  // the registry number it was written with
         bool isNew = false;
-        QString date;  // dd.mm.yyyy, the day it was written
+        QString date;                      // dd.mm.yyyy, the day it was written
+        QList<reports::StatusLine> lines;  // its lines in that run's list
     };
     QHash<qint64, Done> done(const QString& packageId);
+    // The day a run of the package went to its end (dd.mm.yyyy), or empty.
+    QString finishedOn(const QString& packageId);
     // In the candidate's transaction.
     void note(const QString& packageId, qint64 packageKey, const Done& done);
-    // The run completed: on a server the result copy takes the marks of the
-    // log's candidates first.
-    void forget(const QString& packageId);
-    // Whether the candidate's mark goes into the attached result copy in its
-    // own transaction (a file), or comes from the log at the end (a server).
-    bool marksNow() const { return !server_; }
-    // On a server, for a candidate of a run that keeps no log (the package
-    // could not be named): its mark goes into the result copy at once.
-    void markAlone(qint64 packageKey, const QString& registry, const QString& date);
+    // A run went to its end.
+    void finish(const QString& packageId, const QString& date);
+
+    // The candidate's mark in the result copy: the registry number it has,
+    // the new belt as the current one, the office's stamp of the day. In the
+    // candidate's transaction; on a server it waits for committed().
+    void markResult(qint64 packageKey, const QString& registry, const QString& date);
+    // The candidate's transaction committed: on a server its marks go into
+    // the result copy now. Throws db::DbError when the copy cannot take them.
+    void committed();
+    // The candidate's transaction was rolled back: its marks are dropped.
+    void rolledBack() { pendingMarks_.clear(); }
+    // The same on a connection to the result copy itself (schema "main").
+    static void markResult(db::Connection& result, const QString& schema, qint64 packageKey, const QString& registry,
+                           const QString& date);
+    // Whether the registry still holds the person a note names, with the
+    // number it was written with (a registry put back from a copy since may
+    // not).
+    bool stillHeld(const Done& done);
 
     // The log's file beside the registry's.
     static QString logFileFor(const QString& registryHost);
 
 private:
     void detach();
-    QString table() const;
+    // The log's table as the statements name it.
+    QString table(const QString& name) const;
     db::Connection& office_;
     QString resultHost_;
-    QString lockedPackage_;
     bool server_ = false;
+    struct Mark {
+        qint64 packageKey = 0;
+        QString registry;
+        QString date;
+    };
+    QList<Mark> pendingMarks_;
     bool result_ = false;
     bool log_ = false;
 };
 
-// A candidate's mark in the result copy: its registry number, the belt it was
-// promoted to, the day and "FEDERASYON" as the last save, Terfi 2 (schema: the
-// result copy's name where it is attached, empty for its own connection).
-void markResult(db::Connection& c, const QString& schema, qint64 packageKey, const QString& registry,
-                const QString& date);
-
-// What names one package whatever folder it was unpacked into: the hash of
-// the package file's bytes. Empty when the file cannot be read.
-QString packageIdentity(const QString& packageHost);
+// Lines of the status list as the log keeps them, and back.
+QString encodeLines(const QList<reports::StatusLine>& lines);
+QList<reports::StatusLine> decodeLines(const QString& text);
 
 }  // namespace zep::import

@@ -92,7 +92,14 @@ void RecycleBin::keep(qint64 key, const QString& photoHost)
         rows.insert(table, list);
     }
     QVariant photo = QVariant(QMetaType(QMetaType::QByteArray));
-    if (!photoHost.isEmpty()) {
+    // A bring-back cut off after its commit holds the photo and the member in
+    // its notes until they are carried out; the notes are what the bin keeps
+    // then (the deletion's own notes replace them).
+    const std::optional<QByteArray> notedPhoto = person::notedPhotoPut(c_, key);
+    if (notedPhoto) {
+        if (notedPhoto->size() <= kMaxPhoto)
+            photo = *notedPhoto;
+    } else if (!photoHost.isEmpty()) {
         const QFileInfo info(photoHost);
         if (info.isFile() && info.size() <= kMaxPhoto) {
             QFile f(photoHost);
@@ -102,7 +109,10 @@ void RecycleBin::keep(qint64 key, const QString& photoHost)
     }
     QVariant member = db::null();
     QVariant memberPhoto = QVariant(QMetaType(QMetaType::QByteArray));
-    if (const std::optional<person::MemberCopy> m = person::memberToRemove(ctx_, key)) {
+    std::optional<person::MemberCopy> m = person::notedRestore(c_, key);
+    if (!m)
+        m = person::memberToRemove(ctx_, key);
+    if (m) {
         member = m->row;
         if (!m->photo.isEmpty())
             memberPhoto = m->photo;

@@ -238,6 +238,31 @@ bool notePendingRestore(const Context& ctx, db::Connection& club, qint64 personK
     return true;
 }
 
+namespace {
+
+MemberCopy restoreNoted(const QString& text)
+{
+    const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
+    MemberCopy m;
+    m.row = QString::fromUtf8(QJsonDocument(o.value(QStringLiteral("row")).toObject()).toJson(QJsonDocument::Compact));
+    m.photo = QByteArray::fromBase64(o.value(QStringLiteral("photo")).toString().toLatin1());
+    return m;
+}
+
+}  // namespace
+
+std::optional<MemberCopy> notedRestore(db::Connection& club, qint64 personKey)
+{
+    if (!club.hasTable(QStringLiteral("C_VIO_BEKLEYEN")))
+        return std::nullopt;
+    const auto note =
+        club.first(QStringLiteral("SELECT Alanlar FROM C_VIO_BEKLEYEN WHERE Musteri_Key = ? AND Islem = ?"),
+                   {personKey, kRestore});
+    if (!note)
+        return std::nullopt;
+    return restoreNoted(db::text(*note, QStringLiteral("Alanlar")));
+}
+
 bool restoreMember(Context& ctx, qint64 personKey, const MemberCopy& member)
 {
     try {
@@ -302,12 +327,7 @@ int replayPendingCompanion(Context& ctx, db::Connection& club)
             } else if (db::text(n, QStringLiteral("Islem")) == kRemove) {
                 removeMember(ctx, key);
             } else if (db::text(n, QStringLiteral("Islem")) == kRestore) {
-                const QJsonObject o = QJsonDocument::fromJson(db::text(n, QStringLiteral("Alanlar")).toUtf8()).object();
-                MemberCopy m;
-                m.row = QString::fromUtf8(
-                    QJsonDocument(o.value(QStringLiteral("row")).toObject()).toJson(QJsonDocument::Compact));
-                m.photo = QByteArray::fromBase64(o.value(QStringLiteral("photo")).toString().toLatin1());
-                putBackMember(ctx, key, m);
+                putBackMember(ctx, key, restoreNoted(db::text(n, QStringLiteral("Alanlar"))));
             } else {
                 QMap<QString, QString> fields;
                 const QJsonObject o = QJsonDocument::fromJson(db::text(n, QStringLiteral("Alanlar")).toUtf8()).object();

@@ -55,6 +55,10 @@ std::optional<MemberCopy> memberToRemove(const Context& ctx, qint64 personKey);
 // The pending note of a member put back, written in the transaction that
 // brings its person back; false when there is no companion file.
 bool notePendingRestore(const Context& ctx, db::Connection& club, qint64 personKey, const MemberCopy& member);
+// The member a bring-back noted and has not put back yet (its program stopped
+// after the commit, and no opening has carried the note out since): the
+// member's only copy. Nothing when there is no such note.
+std::optional<MemberCopy> notedRestore(db::Connection& club, qint64 personKey);
 // Puts the member row back under its own key (a new one when that key was
 // taken meanwhile), with its photo; nothing when the person has a member
 // already. False only when the companion could not be written.

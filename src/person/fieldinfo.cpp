@@ -156,7 +156,8 @@ QList<FieldInfo> makeFields()
         clubOnly(F("DosyaNo", "Dosya No")),
         regionOnly(F("E75", "Eski Kuşağı", K::Pick, A({"E. Kuşağı", "Eski Kuşak"}))),
         regionCaption(F("Vergi_Numarasi", "Sicil Numarası", K::Text, A({"Sicil No", "Sicil"})), "Sicil No"),
-        regionCaption(F("E26", "Lisans No/V.Yılı", K::Text, A({"Lisans No", "Lisans Numarası"})), "Lisans No"),
+        // The field of "Lisans No/V.Yılı" that holds the number.
+        F("E26", "Lisans No", K::Text, A({"Lisans No/V.Yılı", "Lisans Numarası"})),
         regionCaption(F("E67", "Lisans Vize Yılı", K::Text, A({"Vize Yılı", "Lisans Vizesi"})), "Lisans Vize Yılı"),
         clubOnly(F("E50", "Sporcu", K::Pick, A({"Sporculuk"}))),
         clubOnly(F("E53", "Branş/Kategori", K::Pick, A({"Branş", "Kategori"}))),

@@ -233,7 +233,9 @@ void PersonForm::loadRows()
         offeredBranches_ = reactions::birthDateLeft(ctx_, c_, s_, view_);
         for (const char* t : {"F_KUSAK", "F_ANT", "F_HAKEM", "F_SEM", "F_DER", "F_GOR", "F_LNC"})
             view_.reloadGrid(QLatin1String(t));
-        photoShown_ = files::exists(photoFile());
+        // Nobody looks at the photo box while the import drives the form,
+        // and the import keeps the photos' folder itself.
+        photoShown_ = !importMode && files::exists(photoFile());
     } else {
         emptyFields();
         const QString today = dates::format(ctx_.clock.today());

@@ -76,6 +76,16 @@ void notePhotoRemoval(db::Connection& club, qint64 personKey)
                   {personKey});
 }
 
+std::optional<QByteArray> notedPhotoPut(db::Connection& club, qint64 personKey)
+{
+    if (!club.hasTable(kNotes))
+        return std::nullopt;
+    const auto note = club.first(QStringLiteral("SELECT Foto FROM C_FOTO_BEKLEYEN WHERE Musteri_Key = ?"), {personKey});
+    if (!note || note->value(0).isNull())
+        return std::nullopt;
+    return note->value(0).toByteArray();
+}
+
 bool finishPhotoMove(Context& ctx, db::Connection& club, qint64 personKey)
 {
     if (!club.hasTable(kNotes))

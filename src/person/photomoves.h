@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <optional>
 
 namespace zep {
 struct Context;
@@ -21,6 +22,11 @@ namespace zep::person {
 // Inside the action's transaction.
 void notePhotoPut(db::Connection& club, qint64 personKey, const QByteArray& photo);
 void notePhotoRemoval(db::Connection& club, qint64 personKey);
+
+// The photo a bring-back noted and has not put in place yet (its program
+// stopped after the commit, and no opening has carried the note out since):
+// the photo's only copy. Nothing when there is no such note.
+std::optional<QByteArray> notedPhotoPut(db::Connection& club, qint64 personKey);
 
 // After the commit: the noted move of the person's photo, then the note
 // cleared. False when the file could not be written (the note stays).

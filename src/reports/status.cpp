@@ -69,6 +69,8 @@ RtfDocument StatusReport::document() const
 
 bool StatusReport::save(const QString& hostPath, QString* error) const
 {
+    if (writeFile)
+        return writeFile(hostPath, document().toRtf(), error);
     return document().save(hostPath, error);
 }
 
@@ -86,6 +88,12 @@ void StatusReport::errorList()
         target = prompts_.saveFileName(req);
         if (target.isEmpty())
             return;
+    }
+    if (QFileInfo(target).isSymLink()) {
+        prompts_.plain(QStringLiteral("%1 bir bağlantı (kısayol) olduğundan Hatalı Listesi yazılamaz ...!\r"
+                                      "Lütfen bağlantıyı kaldırınız.")
+                           .arg(QFileInfo(target).fileName()));
+        return;
     }
     QString why;
     if (!save(target, &why)) {

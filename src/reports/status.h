@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 namespace zep::reports {
 
@@ -50,9 +51,15 @@ public:
     RtfDocument document() const;
     // Saves the list as RTF; false (and the reason) when the file cannot be written.
     bool save(const QString& hostPath, QString* error = nullptr) const;
+    // How the list's bytes reach its file, when its owner writes in a folder
+    // it did not make (the import: never through a link planted there).
+    // Unset: saved as any document.
+    std::function<bool(const QString& hostPath, const QByteArray& bytes, QString* error)> writeFile;
 
     // "Hatalı Listesi": saves to the file name and opens it with the system's
-    // program. A file that cannot be written is reported and not opened.
+    // program. A file that cannot be written is reported and not opened; a
+    // name that is a link (to a file anywhere) is refused, not written
+    // through.
     void errorList();
     // "SMS Listesi": the status lines as plain text (UTF-8, one a line) in a
     // file the user names, then opened with the system's program.

@@ -70,9 +70,11 @@ bool deleteAdded(Context& ctx, db::Connection& c, qint64 run)
         ctx.prompts.plain(QStringLiteral("Bu aktarımla eklenen kişilerden kayıtlı olan kalmadı ...!"));
         return false;
     }
-    if (!ctx.prompts.ask(QStringLiteral("Bu aktarımla eklenen %1 kişi silinecektir. Silinen kayıtlar \"Silinen "
-                                        "Kayıtlar\"dan geri alınabilir. Eminmisiniz ...?")
-                             .arg(keys.size())))
+    Question q{QStringLiteral("Bu aktarımla eklenen %1 kişi silinecektir. Silinen kayıtlar \"Silinen "
+                              "Kayıtlar\"dan geri alınabilir. Eminmisiniz ...?")
+                   .arg(keys.size())};
+    q.noByDefault = true;  // a deletion is never one Enter away
+    if (!ctx.prompts.confirm(q))
         return false;
 
     QStringList photos;

@@ -66,7 +66,7 @@ QString relsOf(const QString& part)
 // Streams one part through the XML reader; the handler sees every token and
 // returns an error text to stop. A DTD (and with it any entity of its own)
 // refuses the part.
-QString parsePart(archive::EntryReader& zip, const QString& part, qint64 maxBytes,
+QString parsePart(archive::Reader& zip, const QString& part, qint64 maxBytes,
                   const std::function<QString(QXmlStreamReader&)>& handle)
 {
     QXmlStreamReader xml;
@@ -127,7 +127,7 @@ struct Relationship {
     bool external = false;
 };
 
-QString readRelationships(archive::EntryReader& zip, const QString& relsPart, const Limits& limits,
+QString readRelationships(archive::Reader& zip, const QString& relsPart, const Limits& limits,
                           QHash<QString, Relationship>& out)
 {
     if (!zip.find(relsPart))
@@ -158,7 +158,7 @@ struct Workbook {
     QList<SheetEntry> visible;
 };
 
-QString readWorkbook(archive::EntryReader& zip, const Limits& limits, Workbook& wb)
+QString readWorkbook(archive::Reader& zip, const Limits& limits, Workbook& wb)
 {
     return parsePart(zip, wb.part, limits.maxSmallPartBytes, [&](QXmlStreamReader& xml) -> QString {
         if (!xml.isStartElement())
@@ -179,7 +179,7 @@ QString readWorkbook(archive::EntryReader& zip, const Limits& limits, Workbook& 
 }
 
 // The number format of every cell style, by the style's index.
-QString readStyles(archive::EntryReader& zip, const QString& part, const Limits& limits, QList<bool>& dateStyles)
+QString readStyles(archive::Reader& zip, const QString& part, const Limits& limits, QList<bool>& dateStyles)
 {
     QHash<int, QString> codes;
     QList<int> formats;
@@ -205,7 +205,7 @@ QString readStyles(archive::EntryReader& zip, const QString& part, const Limits&
     return error;
 }
 
-QString readSharedStrings(archive::EntryReader& zip, const QString& part, const Limits& limits, QStringList& out)
+QString readSharedStrings(archive::Reader& zip, const QString& part, const Limits& limits, QStringList& out)
 {
     QString current;
     bool inItem = false, inText = false;
@@ -514,11 +514,13 @@ ReadResult readXlsx(const QString& hostPath, int sheetIndex, const Limits& limit
     // and the like) may announce what they like.
     zipLimits.maxEntrySize = 1ll << 40;
     zipLimits.maxTotalSize = 1ll << 62;
-    archive::EntryReader zip(hostPath, zipLimits);
-    if (!zip.error().isEmpty()) {
-        out.error = QStringLiteral("Çalışma kitabı okunamıyor: ") + zip.error();
+    QString openError;
+    const std::unique_ptr<archive::Reader> opened = archive::Reader::open(hostPath, zipLimits, &openError);
+    if (!opened) {
+        out.error = QStringLiteral("Çalışma kitabı okunamıyor: ") + openError;
         return out;
     }
+    archive::Reader& zip = *opened;
 
     // The package's relationships name the workbook.
     QHash<QString, Relationship> rootRels;

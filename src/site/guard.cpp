@@ -24,13 +24,18 @@ ConnectionGuard::ConnectionGuard(QTcpSocket* socket, const GuardLimits& limits, 
 {
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, &ConnectionGuard::deadlinePassed);
-    // Connected before the HTTP server connects its own reader, so this runs first on every arrival.
+    // What a client sends ahead stays in the network, not in this process, until its turn comes.
+    socket_->setReadBufferSize(kSendBlock);
     connect(socket_, &QIODevice::readyRead, this, &ConnectionGuard::bytesArrived);
     connect(socket_, &QIODevice::bytesWritten, this, [this] {
         // A long download to a slow client is no idle connection: each block it takes moves its deadline on.
         sendClock_.start();
         if (sending_)
             sendFileChunk();
+        // Requests it sent ahead are read once its answers have gone.
+        if (!sending_ && socket_->bytesAvailable() > 0)
+            readLater();
+        arm();
     });
     connect(socket_, &QAbstractSocket::disconnected, this, [this] {
         if (taken_ && bodyLeft_ > 0)
@@ -88,27 +93,82 @@ void ConnectionGuard::bytesArrived()
     if (refused_ || closing_)
         return;
     lastArrival_.start();
-    const QByteArray chunk = socket_->peek(socket_->bytesAvailable());
-    qsizetype pos = 0;
-    while (pos < chunk.size() && !refused_ && !taken_) {
+    readRequests();
+}
+
+void ConnectionGuard::readLater()
+{
+    if (readQueued_)
+        return;
+    readQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            readQueued_ = false;
+            readRequests();
+        },
+        Qt::QueuedConnection);
+}
+
+bool ConnectionGuard::mayReadMore() const
+{
+    if (refused_ || closing_ || taken_)
+        return false;
+    // The body of the request in hand is read on; a new request waits while the client has not taken enough of
+    // its answers.
+    return inBody_ || (int(pending_.size()) < kMostQueuedRequests && socket_->bytesToWrite() < kMostUnsentBytes);
+}
+
+void ConnectionGuard::consume(qint64 n)
+{
+    // Read, not skipped: reading is what lets the socket fetch more once its bounded buffer was full.
+    char scratch[4096];
+    while (n > 0) {
+        const qint64 got = socket_->read(scratch, std::min<qint64>(n, sizeof scratch));
+        if (got <= 0)
+            break;
+        n -= got;
+    }
+}
+
+void ConnectionGuard::readRequests()
+{
+    while (mayReadMore()) {
+        const qint64 available = socket_->bytesAvailable();
+        if (available <= 0)
+            break;
         if (inBody_) {
-            const qint64 take = std::min<qint64>(bodyLeft_, chunk.size() - pos);
-            bodyBytes(take);
-            pos += take;
+            // The body of a request answered from its head alone: read and dropped.
+            const qint64 n = std::min(bodyLeft_, available);
+            consume(n);
+            bodyBytes(n);
+            if (!inBody_)
+                handOn(pending_.back());
             continue;
         }
+        const QByteArray chunk = socket_->peek(std::min<qint64>(available, kSendBlock));
+        qsizetype pos = 0;
         if (head_.isEmpty()) {
+            // The next head's time runs from its first byte, empty lines before it included.
+            if (blank_ == 0)
+                headClock_.start();
             // Empty lines before a request line are skipped, as HTTP allows (some clients end a body with one).
             while (pos < chunk.size() && (chunk[pos] == '\r' || chunk[pos] == '\n'))
                 ++pos;
-            if (pos == chunk.size())
+            blank_ += pos;
+            if (blank_ > limits_.maxHeadBytes) {
+                consume(pos);
+                refuse(400);
                 break;
-            // The whole head within its time, however the bytes trickle in.
-            headClock_.start();
+            }
+            if (pos == chunk.size()) {
+                consume(pos);
+                continue;
+            }
         }
         const qsizetype room = limits_.maxHeadBytes + 4 - head_.size();
         const qsizetype used = head_.feed(chunk.constData() + pos, std::min(chunk.size() - pos, room));
-        pos += used;
+        consume(pos + used);
         if (head_.refusal()) {
             // Read for the log as far as it goes.
             const HeadRead read = readRequestHead(head_.head());
@@ -118,15 +178,25 @@ void ConnectionGuard::bytesArrived()
             break;
         }
         if (!head_.ended()) {
-            if (head_.size() > limits_.maxHeadBytes)
+            if (head_.size() > limits_.maxHeadBytes) {
                 refuse(431);
+                break;
+            }
             continue;
         }
-        if (!takeHead())
-            break;
+        blank_ = 0;
+        const bool goOn = takeHead();
         head_.clear();
+        if (!goOn)
+            break;
     }
     arm();
+}
+
+void ConnectionGuard::handOn(const Pending& p)
+{
+    if (hooks_ && hooks_->request)
+        hooks_->request(this, p.id, p.head);
 }
 
 bool ConnectionGuard::takeHead()
@@ -153,19 +223,8 @@ bool ConnectionGuard::takeHead()
         if (refused_)
             return false;
         taken_ = p.id;
-        pending_.back().claimed = true;
-        // From here this connection's bytes are the guard's alone: the HTTP server has seen none of this
-        // request (what it read of the head inside its transaction goes back), and reads nothing more.
+        // From here the connection's bytes are the body, streamed to the server's file as they come.
         QObject::disconnect(socket_, &QIODevice::readyRead, nullptr, nullptr);
-        if (socket_->isTransactionStarted())
-            socket_->rollbackTransaction();
-        const QByteArray buffered = socket_->peek(socket_->bytesAvailable());
-        qsizetype start = 0;
-        while (start < buffered.size() && (buffered[start] == '\r' || buffered[start] == '\n'))
-            ++start;
-        const qsizetype end = buffered.indexOf("\r\n\r\n", start);
-        socket_->skip(end < 0 ? buffered.size() : end + 4);
-        socket_->setReadBufferSize(kSendBlock);
         connect(socket_, &QIODevice::readyRead, this, [this] {
             lastArrival_.start();
             streamBody();
@@ -188,6 +247,8 @@ bool ConnectionGuard::takeHead()
     inBody_ = bodyLeft_ > 0;
     if (inBody_)
         bodyClock_.start();
+    else
+        handOn(pending_.back());
     return true;
 }
 
@@ -220,11 +281,11 @@ void ConnectionGuard::arm()
     qint64 ms;
     if (inBody_)
         ms = bodyDeadlineMs();
-    else if (sending_)
+    else if (sending_ || socket_->bytesToWrite() > 0)
         ms = limits_.idleTimeoutMs - sendClock_.elapsed();
     else if (!pending_.empty())
         ms = limits_.answerTimeoutMs - pending_.front().started.elapsed();
-    else if (!head_.isEmpty())
+    else if (!head_.isEmpty() || blank_ > 0)
         ms = std::min(limits_.headTimeoutMs - headClock_.elapsed(), limits_.idleTimeoutMs - lastArrival_.elapsed());
     else
         ms = limits_.idleTimeoutMs - lastArrival_.elapsed();
@@ -243,11 +304,12 @@ void ConnectionGuard::deadlinePassed()
             return arm();
         return refuse(408);
     }
-    if (sending_) {
+    if (sending_ || socket_->bytesToWrite() > 0) {
         if (limits_.idleTimeoutMs - sendClock_.elapsed() > 0)
             return arm();
         // The client takes nothing of its answer: the line tells how far it got.
-        logRequest(&pending_.front().head, 408, sentOfAnswer_, pending_.front().started.elapsed());
+        if (sending_)
+            logRequest(&pending_.front().head, 408, sentOfAnswer_, pending_.front().started.elapsed());
         pending_.clear();
         refused_ = true;
         release(false);
@@ -261,9 +323,16 @@ void ConnectionGuard::deadlinePassed()
         haveCurrent_ = true;
         return refuse(503);
     }
-    if (!head_.isEmpty()) {
+    if (!head_.isEmpty() || blank_ > 0) {
         if (std::min(limits_.headTimeoutMs - headClock_.elapsed(), limits_.idleTimeoutMs - lastArrival_.elapsed()) > 0)
             return arm();
+        // Nothing but empty lines is no request: closed as an idle connection is.
+        if (head_.isEmpty()) {
+            refused_ = true;
+            release(false);
+            socket_->abort();
+            return;
+        }
         return refuse(408);
     }
     if (limits_.idleTimeoutMs - lastArrival_.elapsed() > 0)
@@ -272,24 +341,6 @@ void ConnectionGuard::deadlinePassed()
     refused_ = true;
     release(false);
     socket_->abort();
-}
-
-quint64 ConnectionGuard::takeNextRequest()
-{
-    for (Pending& p : pending_)
-        if (!p.claimed) {
-            p.claimed = true;
-            return p.id;
-        }
-    return 0;
-}
-
-RequestHead ConnectionGuard::headOf(quint64 request) const
-{
-    for (const Pending& p : pending_)
-        if (p.id == request)
-            return p.head;
-    return {};
 }
 
 void ConnectionGuard::answer(quint64 request, Answer a)
@@ -317,7 +368,11 @@ void ConnectionGuard::answerDone(Pending& p, qint64 bytes, int status)
         closing_ = true;
         pending_.clear();
         closeGently();
+        return;
     }
+    // A request sent ahead may be read now that this one is answered.
+    if (socket_->bytesAvailable() > 0)
+        readLater();
 }
 
 void ConnectionGuard::logRequest(const RequestHead* head, int status, qint64 bytes, qint64 ms)
@@ -355,10 +410,8 @@ void ConnectionGuard::refuse(int status, const QByteArray& html, bool logged)
     writable_ = nullptr;
     if (sinkDone_)
         bodyBrokeOff();
-    // Nobody else reads this connection from here on; what the server holds of it is dropped.
+    // Nothing more of this connection is read as a request; what it still sends is dropped.
     QObject::disconnect(socket_, &QIODevice::readyRead, nullptr, nullptr);
-    if (socket_->isTransactionStarted())
-        socket_->commitTransaction();
     socket_->setReadBufferSize(0);
     socket_->skip(socket_->bytesAvailable());
     qint64 drained = 0;

@@ -25,7 +25,7 @@ struct GuardLimits {
     qint64 maxHeadBytes = 16 * 1024;
     // The body of a request the server takes over (an upload): the cap it declares against.
     qint64 maxBodyBytes = 64ll << 20;
-    // The body of any other request, which the HTTP server would hold in memory.
+    // The body of any other request (read and dropped: no other page takes one).
     qint64 maxOtherBodyBytes = 64 * 1024;
     // The whole head must arrive within this time of its first byte.
     int headTimeoutMs = 5000;
@@ -62,8 +62,16 @@ struct AccessEntry {
     qint64 ms = 0;
 };
 
+// Requests one connection holds read and not yet answered, and the bytes of answers it may hold unsent: past
+// either, it reads nothing more until its client takes its answers (the rest waits in the network).
+inline constexpr int kMostQueuedRequests = 8;
+inline constexpr qint64 kMostUnsentBytes = 256 * 1024;
+
 // What the server lends every connection's guard.
 struct GuardHooks {
+    // A request has come whole (its body, if any, read and dropped): the server answers it through
+    // answer(request, ...), in its own time; the answers go out in the order of the requests.
+    std::function<void(class ConnectionGuard*, quint64 request, const RequestHead&)> request;
     // The server may take a request from its head on (an upload): it then
     // answers it through the guard. True when it took it.
     std::function<bool(class ConnectionGuard*, const RequestHead&)> takeOver;
@@ -75,16 +83,18 @@ struct GuardHooks {
     std::function<void(int status)> headless;
 };
 
-// Watches one connection's bytes before the HTTP server reads them: it sees
-// each request's head and body go by (the server reads inside a transaction,
-// so what the guard peeks at is exactly what arrived since), and refuses a
-// request whose head is not strictly well formed, too long or too slow, whose
-// body is chunked, larger than the cap or too slow, by answering with an error
-// page and closing the connection, so the server never buffers it. The server's
-// answers go out through the guard in the order of their requests, however late
-// each is ready; after an answer to a request that asked for the connection to
-// close (or spoke HTTP/1.0) the connection is closed. Every state of the
-// connection has a deadline: one timer, set again at every change.
+// The one reader of a connection: it reads each request's head with the strict
+// reader and hands the request to the server only once it came whole, and
+// refuses a request whose head is not strictly well formed, too long or too
+// slow, whose body is chunked, larger than the cap or too slow, by answering
+// with an error page and closing the connection. No other reader sees the
+// bytes, so no two readings of one stream can disagree. The server's answers
+// go out through the guard in the order of their requests, however late each
+// is ready; a client that sends requests ahead gets only a few of them read at
+// a time (kMostQueuedRequests, kMostUnsentBytes). After an answer to a request
+// that asked for the connection to close (or spoke HTTP/1.0) the connection is
+// closed. Every state of the connection has a deadline: one timer, set again at
+// every change.
 class ConnectionGuard : public QObject {
     Q_OBJECT
 public:
@@ -103,13 +113,10 @@ public:
     // logged: false for a refusal the listener counts instead of logging.
     void refuse(int status, const QByteArray& html = {}, bool logged = true);
 
-    // The place of the oldest request the HTTP server has not yet taken, to
-    // be answered through answer(); 0 when there is none.
-    quint64 takeNextRequest();
-    // The head of that request as the guard read it: what the site answers by (the HTTP server's own reading
-    // of it only tells that a request came).
-    RequestHead headOf(quint64 request) const;
+    // Answers a request the server was handed (GuardHooks::request).
     void answer(quint64 request, Answer a);
+    // Requests read and not yet answered whole.
+    int queuedRequests() const { return int(pending_.size()); }
 
     // After a takeover: the body streams into the file (opened for writing),
     // through a small buffer; done(true) once whole, done(false) when the
@@ -133,11 +140,15 @@ private:
         RequestHead head;
         QElapsedTimer started;
         std::optional<Answer> answer;
-        bool claimed = false;
     };
 
     void bytesArrived();
+    void readRequests();
+    void readLater();
+    bool mayReadMore() const;
+    void consume(qint64 n);
     bool takeHead();
+    void handOn(const Pending& p);
     void bodyBytes(qint64 n);
     void streamBody();
     void bodyBrokeOff();
@@ -160,6 +171,9 @@ private:
     HeadScanner head_;
     RequestHead current_;
     bool haveCurrent_ = false;
+    // Empty lines since the last request: part of the next head's time, not of its bytes.
+    qint64 blank_ = 0;
+    bool readQueued_ = false;
     qint64 bodyLeft_ = 0;
     qint64 bodyTotal_ = 0;
     bool inBody_ = false;

@@ -103,7 +103,7 @@ int readFieldLine(const QByteArray& line, RequestHead& h, FieldState& s)
     h.fields.append({name, value});
     if (name == "transfer-encoding")
         return 411;
-    // The site speaks nothing but HTTP/1.x: a server behind it could take an upgrade over.
+    // The site speaks nothing but HTTP/1.x: a proxy in front could take an upgrade for a tunnel of its own.
     if (name == "upgrade")
         return 400;
     if (name == "connection") {

@@ -29,8 +29,8 @@ struct HeadRead {
 };
 
 // Reads the request line and header fields of a head (its bytes up to the empty line, without the last CRLF
-// pair). The HTTP server behind the guard parses the same bytes again, so anything it could read otherwise
-// than this reader does is refused here, before it is handed on:
+// pair). It is the site's only reading of a head; anything another reader (a proxy in front, a cache) could
+// read otherwise than this one does is refused:
 //  - 400: a request line that is not exactly "METHOD SP /target SP HTTP/1.0|1" (one blank each, an origin-form
 //    target of visible ASCII), a line not ended by CRLF (a bare CR or LF), a folded line, a field name that is
 //    no token or has a blank before its colon, a control byte in a value, a Content-Length that is no plain
@@ -41,9 +41,9 @@ HeadRead readRequestHead(const QByteArray& bytes);
 
 // Reads a head as its bytes come in, each byte once however they trickle: every line is checked as it ends
 // (as readRequestHead reads it; the rules that need the whole head wait for its end), and every byte as it
-// comes (a CR only before an LF, an LF only after a CR, no other control byte but a tab). So the HTTP server
-// behind, which may read a line end or a request end in a lone LF, never sees a request end where the guard
-// sees none: the guard refuses before such a byte is handed on.
+// comes (a CR only before an LF, an LF only after a CR, no other control byte but a tab). So a reader in
+// front, which may read a line end or a request end in a lone LF, never sees a request end where the site sees
+// none: such a byte is refused as it comes.
 class HeadScanner {
 public:
     // Takes the next bytes; returns how many of them belong to the head (all of them until it has ended).

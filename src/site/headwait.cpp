@@ -93,6 +93,9 @@ void HeadWait::readable()
     }
     seen_ = n;
     last_.start();
+    // The head's time runs from its first byte, empty lines before it included.
+    if (fed_ == 0 && skipped_ == 0)
+        head_.start();
     if (fed_ == 0) {
         // Empty lines before a request line are skipped, as HTTP allows (some clients end a body with one).
         while (skipped_ < n && (seen[skipped_] == '\r' || seen[skipped_] == '\n'))
@@ -101,8 +104,6 @@ void HeadWait::readable()
             return refuse(400);
     }
     if (skipped_ + fed_ < n) {
-        if (fed_ == 0)
-            head_.start();
         fed_ += scanner_.feed(seen.constData() + skipped_ + fed_, n - skipped_ - fed_);
     }
     if (scanner_.refusal())
@@ -134,7 +135,7 @@ void HeadWait::readable()
 void HeadWait::arm()
 {
     qint64 ms = limits_.idleTimeoutMs - last_.elapsed();
-    if (fed_ > 0)
+    if (fed_ > 0 || skipped_ > 0)
         ms = std::min(ms, limits_.headTimeoutMs - head_.elapsed());
     timer_.start(int(std::clamp<qint64>(ms, 0, 24 * 3600 * 1000)));
 }
@@ -147,7 +148,7 @@ void HeadWait::deadlinePassed()
         return;
     }
     qint64 ms = limits_.idleTimeoutMs - last_.elapsed();
-    if (fed_ > 0)
+    if (fed_ > 0 || skipped_ > 0)
         ms = std::min(ms, limits_.headTimeoutMs - head_.elapsed());
     if (ms > 0)
         return arm();

@@ -15,8 +15,8 @@ namespace zep::site {
 
 // A plain connection before its first whole head, kept as its bare descriptor: the bytes stay in the kernel and
 // are looked at (MSG_PEEK) as they come, the wake-up asked for only once more bytes are there than were seen, so
-// that a connection that trickles a head, or never sends one, costs neither a socket object nor a buffer. The
-// HTTP server behind sees the connection only once a head has come whole and passed the one reader, and then
+// that a connection that trickles a head, or never sends one, costs neither a socket object nor a buffer. Only
+// once a head has come whole and passed the one reader does the connection get a socket and its guard, which
 // reads it from the start.
 class HeadWait : public QObject {
     Q_OBJECT

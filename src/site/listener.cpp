@@ -68,7 +68,6 @@ GuardedTcpServer::GuardedTcpServer(const GuardLimits& limits, std::optional<QSsl
     std::signal(SIGPIPE, SIG_IGN);
     // Many clients may connect in the same moment; the kernel keeps them waiting rather than dropping them.
     setListenBacklogSize(4096);
-    setMaxPendingConnections(1 << 20);
     tell_.setInterval(std::max(1, limits_.refusalLogIntervalMs));
     connect(&tell_, &QTimer::timeout, this, &GuardedTcpServer::tellRefusals);
     tell_.start();
@@ -77,8 +76,8 @@ GuardedTcpServer::GuardedTcpServer(const GuardLimits& limits, std::optional<QSsl
 
 GuardedTcpServer::~GuardedTcpServer()
 {
-    // Connections may outlive this object a moment (children go after it, a socket handed on goes with the
-    // HTTP server): from here they call nothing back, and log nothing.
+    // Connections may outlive this object a moment (children go after it, a socket's deletion may be queued):
+    // from here they call nothing back, and log nothing.
     *hooks_own_ = GuardHooks{};
     for (ConnectionGuard* g : std::as_const(allGuards_))
         g->released = nullptr;
@@ -239,13 +238,19 @@ void GuardedTcpServer::adopt(qintptr descriptor, const QHostAddress&, const QByt
         return wantsToLinger && mayLinger(guard, key);
     };
     if (busy) {
-        // Too many at once, and nobody to make room: answered and closed before the server takes it, and
+        // Too many at once, and nobody to make room: answered and closed before a request is read, and
         // counted rather than logged.
         ++refusedBusy_;
         guard->refuse(503, {}, false);
-        return;
     }
-    addPendingConnection(socket);
+}
+
+int GuardedTcpServer::queuedRequests() const
+{
+    int n = 0;
+    for (const ConnectionGuard* g : allGuards_)
+        n += g->queuedRequests();
+    return n;
 }
 
 }  // namespace zep::site

@@ -16,8 +16,8 @@ namespace zep::site {
 // What the process may hold open at once: the soft limit of open files, raised to the hard limit first.
 int raiseOpenFileLimit();
 
-// A TCP server whose connections each get a guard before the HTTP server
-// sees them, and speak TLS when configured. One address holds at most a few
+// A TCP server whose connections each get a guard, their one reader of HTTP,
+// and speak TLS when configured. One address holds at most a few
 // connections: one more is closed as it is accepted, with no answer and no
 // buffer, and counted in the log instead of written there one line each. A
 // connection refused or answered for the last time frees its place at once.
@@ -32,6 +32,8 @@ public:
     // Connections that hold a place.
     int openConnections() const { return open_; }
     int maxConnections() const { return limits_.maxConnections; }
+    // Requests read and not yet answered, over every connection.
+    int queuedRequests() const;
     // Connections refused since the start: at accept (an address over its limit) and with every place taken.
     qint64 refusedAtAccept() const { return refusedAddress_ + refusedBusy_; }
     // Writes the count of refusals not yet told.

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QThreadStorage>
 #include <unordered_map>
 
 namespace zep::site {
@@ -60,9 +61,13 @@ struct KeptConnection {
 
 db::Connection& OfficeRegistry::connection() const
 {
-    // One per thread: a connection of the engine belongs to the thread that opened it.
-    thread_local std::unordered_map<std::string, KeptConnection> kept;
-    KeptConnection& k = kept[path_.toStdString()];
+    // One per thread: a connection of the engine belongs to the thread that opened it. Kept in Qt's thread
+    // storage rather than a C++ thread_local: Qt drops it while the worker thread finishes, before the pool's
+    // wait returns, whereas a thread_local of a detached thread is destroyed at some time during the exit.
+    static QThreadStorage<std::unordered_map<std::string, KeptConnection>*> kept;
+    if (!kept.hasLocalData())
+        kept.setLocalData(new std::unordered_map<std::string, KeptConnection>);
+    KeptConnection& k = (*kept.localData())[path_.toStdString()];
     // A server's registry is always the same one; its session is opened
     // again by the connection itself when it was lost.
     const QByteArray identity = db::isServerString(path_) ? QByteArrayLiteral("server") : fileIdentity(path_);
@@ -82,7 +87,10 @@ QByteArray OfficeRegistry::changeStamp() const
         // flushed to): while it stands, nothing changed.
         try {
             return QByteArrayLiteral("wal:") +
-                   connection().scalar(QStringLiteral("SELECT CAST(pg_current_wal_insert_lsn() AS text)")).toString().toLatin1();
+                   connection()
+                       .scalar(QStringLiteral("SELECT CAST(pg_current_wal_insert_lsn() AS text)"))
+                       .toString()
+                       .toLatin1();
         } catch (const db::DbError&) {
             return {};
         }

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHttpServerRequest>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslSocket>
@@ -76,7 +75,7 @@ SiteOptions absolute(SiteOptions o)
 }  // namespace
 
 SiteServer::SiteServer(SiteOptions options, QObject* parent)
-    : QAbstractHttpServer(parent),
+    : QObject(parent),
       options_(absolute(std::move(options))),
       office_(options_.officeDb),
       records_(office_, recordsFolder(options_.dataFolder)),
@@ -86,6 +85,7 @@ SiteServer::SiteServer(SiteOptions options, QObject* parent)
     pool_.setMaxThreadCount(std::max(1, options_.workerThreads));
     // The workers stay, and with them each one's connection to the registry.
     pool_.setExpiryTimeout(-1);
+    hooks_->request = [this](ConnectionGuard* g, quint64 ticket, const RequestHead& h) { dispatch(g, ticket, h); };
     hooks_->takeOver = [this](ConnectionGuard* g, const RequestHead& h) { return takeUpload(g, h); };
     hooks_->log = [this](const AccessEntry& e) { logAccess(e); };
     hooks_->note = [this](const QByteArray& line) {
@@ -171,7 +171,6 @@ quint16 SiteServer::start(const QHostAddress& address, quint16 port)
         return 0;
     }
     tcp_ = tcp;
-    bind(tcp_);
     return tcp_->serverPort();
 }
 
@@ -196,6 +195,11 @@ void SiteServer::tellRefusals()
         tcp_->tellRefusals();
 }
 
+int SiteServer::queuedRequests() const
+{
+    return tcp_ ? tcp_->queuedRequests() : 0;
+}
+
 qint64 SiteServer::refusedConnections() const
 {
     return tcp_ ? tcp_->refusedAtAccept() : 0;
@@ -206,16 +210,8 @@ QDate SiteServer::today() const
     return options_.clock ? options_.clock->today() : QDate::currentDate();
 }
 
-bool SiteServer::handleRequest(const QHttpServerRequest&, QTcpSocket* socket)
+void SiteServer::dispatch(ConnectionGuard* guard, quint64 ticket, const RequestHead& head)
 {
-    auto* guard = socket->findChild<ConnectionGuard*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!guard)
-        return true;
-    const quint64 ticket = guard->takeNextRequest();
-    if (!ticket)
-        return true;
-    // The request is answered as the guard read it: one reading of the head decides.
-    const RequestHead head = guard->headOf(ticket);
     const QUrl url(QString::fromLatin1(head.target));
     Call call;
     call.path = url.path(QUrl::FullyDecoded);
@@ -226,7 +222,6 @@ bool SiteServer::handleRequest(const QHttpServerRequest&, QTcpSocket* socket)
     QPointer<ConnectionGuard> g(guard);
     // The registry is read on a worker: one big club never holds up the connections of the others.
     pool_.start([this, call, g, ticket] { answerLater(g, ticket, answerFor(call)); });
-    return true;
 }
 
 void SiteServer::answerLater(QPointer<ConnectionGuard> g, quint64 ticket, Answer a)
@@ -239,13 +234,6 @@ void SiteServer::answerLater(QPointer<ConnectionGuard> g, quint64 ticket, Answer
                 g->answer(ticket, std::move(a));
         },
         Qt::QueuedConnection);
-}
-
-void SiteServer::missingHandler(const QHttpServerRequest&, QTcpSocket* socket)
-{
-    if (auto* guard = socket->findChild<ConnectionGuard*>(QString(), Qt::FindDirectChildrenOnly))
-        if (const quint64 ticket = guard->takeNextRequest())
-            guard->answer(ticket, pageAnswer(notFoundPage()));
 }
 
 void SiteServer::logAccess(const AccessEntry& e) const

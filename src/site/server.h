@@ -7,10 +7,10 @@
 #include "site/records.h"
 #include "site/upload.h"
 
-#include <QAbstractHttpServer>
 #include <QHash>
 #include <QHostAddress>
 #include <QMutex>
+#include <QObject>
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QString>
@@ -45,7 +45,7 @@ struct SiteOptions {
     int lingerMs = 5000;
     // Connections at once; 0: as many as the process may open files, less a reserve.
     int maxConnections = 0;
-    // Connections one address may hold at once (behind a proxy: raise it for the proxy's address).
+    // Connections one address may hold at once (a trusted proxy is not held to it: it keeps its own).
     int maxPerAddress = 16;
     // Proxies whose X-Forwarded-For names the client.
     QList<QHostAddress> trustedProxies;
@@ -84,14 +84,16 @@ struct RequestHead;
 struct OfficeSnapshot;
 
 // The federation site: the pages the program asks for, laid out as it reads
-// them, served from the office registry and the data folder. Every path is
+// them, served from the office registry and the data folder. Each connection's
+// guard is its one reader of HTTP: it hands on each request that came whole and
+// passed the strict reader, and sends the answers back in order. Every path is
 // matched against the fixed pages (case ignored, as the federation's server
 // does); no part of a request ever becomes a file name except the four digits
 // of a club key and the six of a period, so nothing outside the data folder
 // can be reached. Requests are guarded before they are parsed: heads and
 // bodies are bounded, an upload that declares more than the cap is refused
 // unread, chunked bodies are refused, idle and endless connections are closed.
-class SiteServer : public QAbstractHttpServer {
+class SiteServer : public QObject {
     Q_OBJECT
 public:
     explicit SiteServer(SiteOptions options, QObject* parent = nullptr);
@@ -112,10 +114,8 @@ public:
     qint64 refusedConnections() const;
     // Writes the count of refused connections not yet told (before the site stops).
     void tellRefusals();
-
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
-    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    // Requests read and not yet answered, over every connection.
+    int queuedRequests() const;
 
 private:
     struct Call {
@@ -134,6 +134,7 @@ private:
     // or not (`name` is what the request names it by); a wrong secret is counted against the client for it.
     Access access(const Call& call, const QByteArray& name, const std::optional<Club>& club,
                   const OfficeSnapshot& snapshot);
+    void dispatch(ConnectionGuard* guard, quint64 ticket, const RequestHead& head);
     bool takeUpload(ConnectionGuard* guard, const RequestHead& head);
     void receiveTaken(QPointer<ConnectionGuard> g, UploadRequest u);
     void answerLater(QPointer<ConnectionGuard> g, quint64 ticket, Answer a);

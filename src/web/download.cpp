@@ -82,6 +82,7 @@ DownloadResult downloadToFile(const QString& address, const QString& hostDestina
         }
         const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
         if (declared.isValid() && declared.toLongLong() > limits.maxBytes) {
+            result.overCap = true;
             fail(QStringLiteral("answer longer than %1 bytes").arg(limits.maxBytes));
             return;
         }
@@ -91,6 +92,7 @@ DownloadResult downloadToFile(const QString& address, const QString& hostDestina
             if (block.isEmpty())
                 break;
             if (written + block.size() > limits.maxBytes) {
+                result.overCap = true;
                 fail(QStringLiteral("answer longer than %1 bytes").arg(limits.maxBytes));
                 return;
             }

@@ -23,9 +23,10 @@ struct DownloadLimits {
 
 struct DownloadResult {
     bool ok = false;
-    qint64 bytes = 0;  // bytes written (of a failed download: before it was cut off and removed)
-    int status = 0;    // HTTP status, 0 when no answer came
-    QString error;     // why it failed, for the log
+    qint64 bytes = 0;      // bytes written (of a failed download: before it was cut off and removed)
+    int status = 0;        // HTTP status, 0 when no answer came
+    bool overCap = false;  // the answer was longer than the bound (announced or sent)
+    QString error;         // why it failed, for the log
 };
 
 // Download to file: the answer to a GET of the address is written under a

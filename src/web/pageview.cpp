@@ -127,11 +127,11 @@ PageView::PageView(QObject* parent) : QObject(parent), net_(new QNetworkAccessMa
     deadline_.setSingleShot(true);
     connect(&stall_, &QTimer::timeout, this, [this] {
         if (reply_)
-            refuse(reply_, texts::kPageStalled.arg(seconds(limits_.stallMs)));
+            refuse(reply_, texts::kPageStalled.arg(seconds(active_.stallMs)));
     });
     connect(&deadline_, &QTimer::timeout, this, [this] {
         if (reply_)
-            refuse(reply_, texts::kPageTooSlow.arg(seconds(limits_.totalMs)));
+            refuse(reply_, texts::kPageTooSlow.arg(seconds(active_.totalMs)));
     });
 }
 
@@ -167,6 +167,8 @@ void PageView::navigate(const QString& address, int flags, const QByteArray& pos
     }
     const quint64 generation = ++generation_;
     clear();
+    active_ = limits_;
+    postSent_ = false;
     address_ = QUrl(address);
     if (address.compare(QLatin1String("about:blank"), Qt::CaseInsensitive) == 0) {
         ready_ = Complete;
@@ -225,8 +227,8 @@ void PageView::navigate(const QString& address, int flags, const QByteArray& pos
     reply->setReadBufferSize(kBlockBytes);
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
         const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (declared.isValid() && declared.toLongLong() > limits_.maxBytes)
-            refuse(reply, texts::kPageTooLong.arg(limits_.maxBytes));
+        if (declared.isValid() && declared.toLongLong() > active_.maxBytes)
+            refuse(reply, texts::kPageTooLong.arg(active_.maxBytes));
     });
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { received(reply); });
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply] {
@@ -239,12 +241,15 @@ void PageView::navigate(const QString& address, int flags, const QByteArray& pos
             return;
         stall_.start();
         // The answer's time counts from when the whole upload has gone out.
-        if (posting && total > 0 && sent >= total && !deadline_.isActive())
-            deadline_.start(qMax(1, limits_.totalMs));
+        if (posting && total > 0 && sent >= total) {
+            postSent_ = true;
+            if (!deadline_.isActive())
+                deadline_.start(qMax(1, active_.totalMs));
+        }
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
-    stall_.start(qMax(1, limits_.stallMs));
-    deadline_.setInterval(qMax(1, limits_.totalMs));
+    stall_.start(qMax(1, active_.stallMs));
+    deadline_.setInterval(qMax(1, active_.totalMs));
     if (!posting)
         deadline_.start();
 }
@@ -257,17 +262,17 @@ void PageView::received(QNetworkReply* reply)
         ready_ = Interactive;
     stall_.start();
     if (!take(reply))
-        refuse(reply, texts::kPageTooLong.arg(limits_.maxBytes));
+        refuse(reply, texts::kPageTooLong.arg(active_.maxBytes));
 }
 
 bool PageView::take(QNetworkReply* reply)
 {
     // Never more than one byte past the bound is taken in: that byte is enough to know.
     while (reply->bytesAvailable() > 0) {
-        const QByteArray block = reply->read(qMin<qint64>(kBlockBytes, limits_.maxBytes - body_.size() + 1));
+        const QByteArray block = reply->read(qMin<qint64>(kBlockBytes, active_.maxBytes - body_.size() + 1));
         if (block.isEmpty())
             break;
-        if (body_.size() + block.size() > limits_.maxBytes)
+        if (body_.size() + block.size() > active_.maxBytes)
             return false;
         body_ += block;
     }
@@ -299,7 +304,7 @@ void PageView::finished(QNetworkReply* reply)
     bool gotPage = status_ > 0 && refusal_.isEmpty();
     // What came with the end of the answer is bounded as the rest was.
     if (gotPage && !take(reply)) {
-        refusal_ = texts::kPageTooLong.arg(limits_.maxBytes);
+        refusal_ = texts::kPageTooLong.arg(active_.maxBytes);
         gotPage = false;
     }
     if (!refusal_.isEmpty()) {

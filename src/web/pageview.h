@@ -49,7 +49,7 @@ public:
     explicit PageView(QObject* parent = nullptr);
     ~PageView() override;
 
-    // For the next navigations.
+    // For the next navigations: a navigation keeps the limits it began with.
     void setLimits(const Limits& limits) { limits_ = limits; }
     const Limits& limits() const { return limits_; }
 
@@ -71,6 +71,9 @@ public:
     int status() const { return status_; }
     // The network's error text of the last navigation, empty when it succeeded.
     QString errorText() const { return error_; }
+    // Whether the POST data of the last navigation went out whole: from then
+    // on the site may have taken it, whatever comes back.
+    bool postDataSent() const { return postSent_; }
 
     // Parsing of a page, apart from the transport (used by tests and by callers
     // that read a page they fetched otherwise).
@@ -107,6 +110,8 @@ private:
     QTimer stall_;
     QTimer deadline_;
     Limits limits_;
+    Limits active_;  // of the navigation being loaded
+    bool postSent_ = false;
     int status_ = 0;
     int ready_ = Uninitialized;
     quint64 generation_ = 0;

@@ -6,6 +6,7 @@
 #include "data/db.h"
 #include "data/external.h"
 #include "data/keys.h"
+#include "data/nameorder.h"
 #include "web/download.h"
 #include "web/exchange.h"
 #include "web/site.h"
@@ -105,6 +106,28 @@ struct Statement {
     }
 };
 
+// Why the records file was refused, in one or two lines without the host's
+// path: the file check's own words where they are the program's, plain
+// words where the engine's would be shown.
+QString refusalReason(const db::ExternalFile& f)
+{
+    switch (f.problem) {
+        case db::FileProblem::Missing:
+        case db::FileProblem::Empty:
+        case db::FileProblem::NotDatabase:
+            return texts::kRefusedNotDatabase;
+        case db::FileProblem::Damaged:
+            return texts::kRefusedDamaged;
+        case db::FileProblem::Foreign:
+        case db::FileProblem::None:
+            break;
+    }
+    // A missing table or column is one line of the program's; a foreign
+    // object is named on the last line after the file's path.
+    const QStringList lines = f.error.split(u'\r', Qt::SkipEmptyParts);
+    return lines.isEmpty() ? f.error : lines.last();
+}
+
 }  // namespace
 
 std::optional<RecordsTitle> readRecordsTitle(const QString& title)
@@ -132,7 +155,7 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
         db::openExternal(recordsHostPath, true, {db::Requirement{QStringLiteral("C_MUSTERI"), kReadColumns}});
     if (!fed) {
         out.status = MergeOutcome::Refused;
-        out.error = fed.error;
+        out.error = refusalReason(fed);
         return out;
     }
     try {
@@ -172,38 +195,54 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
         // The identity number tells apart persons of one name; a file
         // without the column has none.
         const bool fedHasTc = fedColumns.contains(QLatin1String("E42"), Qt::CaseInsensitive);
-        QStringList select;
-        for (const QString& c : kReadColumns.mid(0, 6))
-            select.append(quoted(c));
-        select.append(fedHasTc ? QStringLiteral("\"E42\"") : QStringLiteral("NULL"));
+        QStringList whole;
         for (const QString& c : shared)
-            select.append(quoted(c));
-        const int tcColumn = 6;
-        const int firstShared = 7;
+            whole.append(quoted(c));
 
         // SQLite's own statements stepped on the two connections' handles,
-        // each value bound as it came (its type with it): a merge of a whole
-        // registry stays close to what one set-based statement would take.
+        // each value bound as it came (its type with it) and where it lies:
+        // a merge of a whole registry stays close to what one set-based
+        // statement would take. The plan reads only what decides it (names
+        // and numbers); a row's other columns are read once, when it is
+        // written. The file is read in one transaction: one state of it.
         sqlite3* fedDb = handleOf(fed.connection->sql());
         sqlite3* clubDb = handleOf(club->sql());
+        if (sqlite3_exec(fedDb, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw FileFault(QString::fromUtf8(sqlite3_errmsg(fedDb)));
         Statement rows(fedDb,
-                       QStringLiteral("SELECT %1 FROM C_MUSTERI WHERE Terfi >= 2 ORDER BY rowid")
-                           .arg(select.join(QStringLiteral(", "))),
+                       QStringLiteral("SELECT rowid, Adi, Soyadi, %1 FROM C_MUSTERI WHERE Terfi >= 2 ORDER BY rowid")
+                           .arg(fedHasTc ? QStringLiteral("E42") : QStringLiteral("NULL")),
                        true);
+        Statement values(
+            fedDb, QStringLiteral("SELECT Vergi_Numarasi, E25, M1, \"User\" FROM C_MUSTERI WHERE rowid = ?"), true);
+        Statement wholeRow(
+            fedDb, QStringLiteral("SELECT %1 FROM C_MUSTERI WHERE rowid = ?").arg(whole.join(QStringLiteral(", "))),
+            true);
         Statement find(clubDb, QStringLiteral("SELECT Musteri_Key, trim(E42) FROM C_MUSTERI WHERE trim(Adi) = ? AND "
                                               "trim(Soyadi) = ? ORDER BY Musteri_Key"));
-        Statement update(clubDb, QStringLiteral("UPDATE C_MUSTERI SET Vergi_Numarasi = ?, E25 = ?, E75 = ?, M1 = ?, "
-                                                "\"User\" = ? WHERE Musteri_Key = ?"));
-        QStringList insertColumns;
-        QStringList marks;
-        for (const QString& c : shared) {
-            insertColumns.append(quoted(c));
+        // The writes are made set-based: the rows to add and the values of the
+        // persons found are staged in tables of this private connection's
+        // memory, then one INSERT and one UPDATE take them into the club's
+        // table, as one statement would that read the file itself. One
+        // statement for every row costs most of its time in opening its
+        // cursors and journalling its pages again and again.
+        QStringList stagedColumns{QStringLiteral("zep_key INTEGER PRIMARY KEY")};
+        QStringList stagedNames, insertColumns, marks{QStringLiteral("?")};
+        for (int i = 0; i < shared.size(); ++i) {
+            stagedColumns.append(QStringLiteral("c%1").arg(i));
+            stagedNames.append(QStringLiteral("c%1").arg(i));
+            insertColumns.append(quoted(shared[i]));
             marks.append(QStringLiteral("?"));
         }
-        insertColumns << QStringLiteral("Musteri_Key") << QStringLiteral("Terfi") << QStringLiteral("Client_Key");
-        marks << QStringLiteral("?") << QStringLiteral("?") << QStringLiteral("?");
-        Statement insert(clubDb, QStringLiteral("INSERT INTO C_MUSTERI (%1) VALUES (%2)")
-                                     .arg(insertColumns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+        club->exec(
+            QStringLiteral("CREATE TEMP TABLE zep_merge_add (%1)").arg(stagedColumns.join(QStringLiteral(", "))));
+        club->exec(QStringLiteral(
+            "CREATE TEMP TABLE zep_merge_found (zep_key INTEGER PRIMARY KEY, sicil, belt, m1, \"user\")"));
+        Statement stageAdd(
+            clubDb, QStringLiteral("INSERT INTO temp.zep_merge_add VALUES (%1)").arg(marks.join(QStringLiteral(", "))));
+        // The later row of a person wins, as one merge after the other would have it.
+        Statement stageFound(clubDb,
+                             QStringLiteral("INSERT OR REPLACE INTO temp.zep_merge_found VALUES (?, ?, ?, ?, ?)"));
         const int sharedCount = int(shared.size());
 
         // What each federation row does is settled first, in the file's
@@ -227,6 +266,7 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
             Person person;
         };
         struct Name {
+            QByteArray text;     // Adi, a 0 byte and Soyadi, trimmed
             int inFile = 0;      // federation rows of that name
             int inClub = 0;      // persons of the club of that name before the merge
             int persons = 0;     // those and the persons this merge added
@@ -254,17 +294,19 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
         struct Row {
             int name;
             QByteArray tc;
+            qint64 fedRow;
         };
         std::vector<Row> fedRows;
         int rc;
         while ((rc = sqlite3_step(rows.st)) == SQLITE_ROW) {
-            const QByteArray adi = trimBlanks(columnText(rows.st, 0));
-            const QByteArray soyadi = trimBlanks(columnText(rows.st, 1));
+            const QByteArray adi = trimBlanks(columnText(rows.st, 1));
+            const QByteArray soyadi = trimBlanks(columnText(rows.st, 2));
             const QByteArray key = adi + '\0' + soyadi;
             auto it = nameIndex.constFind(key);
             if (it == nameIndex.cend()) {
                 const int name = int(names.size());
                 names.emplace_back();
+                names.back().text = key;
                 sqlite3_bind_text(find.st, 1, adi.constData(), int(adi.size()), SQLITE_TRANSIENT);
                 sqlite3_bind_text(find.st, 2, soyadi.constData(), int(soyadi.size()), SQLITE_TRANSIENT);
                 while ((rc = sqlite3_step(find.st)) == SQLITE_ROW)
@@ -274,16 +316,39 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
                 it = nameIndex.insert(key, name);
             }
             ++names[size_t(*it)].inFile;
-            fedRows.push_back({*it, trimBlanks(columnText(rows.st, tcColumn))});
+            fedRows.push_back({*it, trimBlanks(columnText(rows.st, 3)), sqlite3_column_int64(rows.st, 0)});
         }
         // A damaged page of the file must not pass for the end of its rows.
         if (rc != SQLITE_DONE)
             throw FileFault(QString::fromUtf8(sqlite3_errmsg(fedDb)));
 
+        // Who holds each identity number: two persons never share one, so a
+        // row whose number is another person's is not added. Read once, the
+        // first time a row is to be added with a number.
+        QHash<QByteArray, qint64> holders;
+        bool holdersRead = false;
+        auto readHolders = [&] {
+            holdersRead = true;
+            Statement numbers(clubDb, QStringLiteral("SELECT Musteri_Key, E42 FROM C_MUSTERI WHERE E42 IS NOT NULL"));
+            int step;
+            while ((step = sqlite3_step(numbers.st)) == SQLITE_ROW) {
+                const QByteArray tc = trimBlanks(columnText(numbers.st, 1));
+                if (!tc.isEmpty())
+                    holders.insert(tc, sqlite3_column_int64(numbers.st, 0));
+            }
+            numbers.done(step, clubDb);
+        };
+        struct NotedRow {
+            size_t row;
+            qint64 holder;
+        };
+        std::vector<NotedRow> refused, beside;
+
         enum class Act : char { Skip, UpdateClub, Add, UpdateAdded };
         struct Step {
             Act act;
             qint64 key;
+            qint64 fedRow;
         };
         std::vector<Step> plan;
         plan.reserve(fedRows.size());
@@ -315,64 +380,142 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
             }
 
             if (!place) {
-                plan.push_back({Act::Skip, 0});
+                plan.push_back({Act::Skip, 0, row.fedRow});
                 ++out.skipped;
                 out.sameName = true;
             } else if (match) {
-                plan.push_back({match->added ? Act::UpdateAdded : Act::UpdateClub, match->key});
+                plan.push_back({match->added ? Act::UpdateAdded : Act::UpdateClub, match->key, row.fedRow});
                 ++out.updated;
             } else {
-                plan.push_back({Act::Add, ++next});
+                if (!row.tc.isEmpty()) {
+                    if (!holdersRead)
+                        readHolders();
+                    const auto held = holders.constFind(row.tc);
+                    if (held != holders.cend()) {
+                        refused.push_back({plan.size(), *held});
+                        plan.push_back({Act::Skip, 0, row.fedRow});
+                        continue;
+                    }
+                    holders.insert(row.tc, next + 1);
+                }
+                if (n.inClub > 0)
+                    beside.push_back({plan.size(), 0});
+                plan.push_back({Act::Add, ++next, row.fedRow});
                 enter(row.name, row.tc, Person{next, true});
                 ++out.added;
             }
         }
+        auto noted = [&](const NotedRow& r) {
+            const QByteArray& name = names[size_t(fedRows[r.row].name)].text;
+            MergeOutcome::Noted n;
+            n.name = QString::fromUtf8(QByteArray(name).replace('\0', ' '));
+            n.number = QString::fromUtf8(fedRows[r.row].tc);
+            return n;
+        };
+        for (const NotedRow& r : beside)
+            out.addedBeside.append(noted(r));
+        QList<qint64> holderKeys;
+        for (const NotedRow& r : refused) {
+            out.refusedNumbers.append(noted(r));
+            holderKeys.append(r.holder);
+        }
         fedRows.clear();
         fedRows.shrink_to_fit();
 
-        auto updatePerson = [&](qint64 key) {
-            const QByteArray sicil = columnText(rows.st, 2);
-            const QByteArray belt = columnText(rows.st, 3);
-            const QByteArray m1 = columnText(rows.st, 4);
-            const QByteArray user = columnText(rows.st, 5);
-            sqlite3_bind_text(update.st, 1, sicil.constData(), int(sicil.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(update.st, 2, belt.constData(), int(belt.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(update.st, 3, belt.constData(), int(belt.size()), SQLITE_TRANSIENT);
-            // A date column copied as text: an empty one is no date.
-            if (m1.isEmpty())
-                sqlite3_bind_null(update.st, 4);
-            else
-                sqlite3_bind_text(update.st, 4, m1.constData(), int(m1.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(update.st, 5, user.constData(), int(user.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int64(update.st, 6, key);
-            update.done(sqlite3_step(update.st), clubDb);
-        };
-        auto addPerson = [&](qint64 key) {
-            for (int i = 0; i < sharedCount; ++i)
-                sqlite3_bind_value(insert.st, i + 1, sqlite3_column_value(rows.st, firstShared + i));
-            sqlite3_bind_int64(insert.st, sharedCount + 1, key);
-            sqlite3_bind_null(insert.st, sharedCount + 2);
-            sqlite3_bind_int64(insert.st, sharedCount + 3, ownClub);
-            insert.done(sqlite3_step(insert.st), clubDb);
-        };
-        for (const bool clubRun : {true, false}) {
-            sqlite3_reset(rows.st);
-            size_t i = 0;
-            while ((rc = sqlite3_step(rows.st)) == SQLITE_ROW && i < plan.size()) {
-                const Step& step = plan[i++];
-                if (clubRun && step.act == Act::UpdateClub)
-                    updatePerson(step.key);
-                else if (!clubRun && step.act == Act::Add)
-                    addPerson(step.key);
-                else if (!clubRun && step.act == Act::UpdateAdded)
-                    updatePerson(step.key);
+        // A value of the file bound as it lies in the file's statement, which
+        // is not stepped again before the write that reads it is done.
+        auto bindAsIs = [](sqlite3_stmt* to, int at, sqlite3_stmt* from, int column) {
+            switch (sqlite3_column_type(from, column)) {
+                case SQLITE_INTEGER:
+                    return sqlite3_bind_int64(to, at, sqlite3_column_int64(from, column));
+                case SQLITE_FLOAT:
+                    return sqlite3_bind_double(to, at, sqlite3_column_double(from, column));
+                case SQLITE_TEXT:
+                    return sqlite3_bind_text(to, at, reinterpret_cast<const char*>(sqlite3_column_text(from, column)),
+                                             sqlite3_column_bytes(from, column), SQLITE_STATIC);
+                case SQLITE_BLOB:
+                    return sqlite3_bind_blob(to, at, sqlite3_column_blob(from, column),
+                                             sqlite3_column_bytes(from, column), SQLITE_STATIC);
+                default:
+                    return sqlite3_bind_null(to, at);
             }
-            // The file is read-only and open all along: it gives the same rows each time.
-            if ((rc != SQLITE_DONE && rc != SQLITE_ROW) || i != plan.size())
-                throw FileFault(QString::fromUtf8(sqlite3_errmsg(fedDb)));
+        };
+        // The file's row of the plan; a row gone from it is a file that changed under the merge.
+        auto seek = [&](Statement& st, qint64 fedRow) {
+            sqlite3_bind_int64(st.st, 1, fedRow);
+            const int found = sqlite3_step(st.st);
+            if (found != SQLITE_ROW) {
+                const QString why = QString::fromUtf8(sqlite3_errmsg(fedDb));
+                sqlite3_reset(st.st);
+                throw FileFault(why);
+            }
+        };
+        // Text as the old program's AsString gave it: an empty column is empty text.
+        auto bindText = [](sqlite3_stmt* to, int at, sqlite3_stmt* from, int column) {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(from, column));
+            return sqlite3_bind_text(to, at, t ? t : "", t ? sqlite3_column_bytes(from, column) : 0, SQLITE_STATIC);
+        };
+        auto stagePerson = [&](const Step& step) {
+            seek(values, step.fedRow);
+            sqlite3_bind_int64(stageFound.st, 1, step.key);
+            bindText(stageFound.st, 2, values.st, 0);
+            bindText(stageFound.st, 3, values.st, 1);
+            // A date column copied as text: an empty one is no date.
+            if (sqlite3_column_bytes(values.st, 2) == 0)
+                sqlite3_bind_null(stageFound.st, 4);
+            else
+                bindText(stageFound.st, 4, values.st, 2);
+            bindText(stageFound.st, 5, values.st, 3);
+            const int done = sqlite3_step(stageFound.st);
+            sqlite3_reset(values.st);
+            stageFound.done(done, clubDb);
+        };
+        auto stageNew = [&](const Step& step) {
+            seek(wholeRow, step.fedRow);
+            sqlite3_bind_int64(stageAdd.st, 1, step.key);
+            for (int i = 0; i < sharedCount; ++i)
+                bindAsIs(stageAdd.st, i + 2, wholeRow.st, i);
+            const int done = sqlite3_step(stageAdd.st);
+            sqlite3_reset(wholeRow.st);
+            stageAdd.done(done, clubDb);
+        };
+        for (const Step& step : plan) {
+            if (step.act == Act::Add)
+                stageNew(step);
+            else if (step.act == Act::UpdateClub || step.act == Act::UpdateAdded)
+                stagePerson(step);
         }
+        stageAdd.close();
+        stageFound.close();
+        // The new persons in the order of their keys, then the values of
+        // every person found, the new ones too (a later row found them).
+        club->exec(QStringLiteral("INSERT INTO main.C_MUSTERI (%1, Musteri_Key, Terfi, Client_Key) SELECT %2, zep_key, "
+                                  "NULL, ? FROM temp.zep_merge_add ORDER BY zep_key")
+                       .arg(insertColumns.join(QStringLiteral(", ")), stagedNames.join(QStringLiteral(", "))),
+                   {ownClub});
+        club->exec(QStringLiteral(
+            "UPDATE main.C_MUSTERI SET Vergi_Numarasi = f.sicil, E25 = f.belt, E75 = f.belt, M1 = f.m1, \"User\" = "
+            "f.\"user\" FROM temp.zep_merge_found AS f WHERE main.C_MUSTERI.Musteri_Key = f.zep_key"));
+        club->exec(QStringLiteral("DROP TABLE temp.zep_merge_add"));
+        club->exec(QStringLiteral("DROP TABLE temp.zep_merge_found"));
         rows.close();
+        values.close();
+        wholeRow.close();
+        sqlite3_exec(fedDb, "COMMIT", nullptr, nullptr, nullptr);
         fed.connection.reset();
+
+        // The holders are named as the club knows them, also those this merge added.
+        if (!holderKeys.isEmpty()) {
+            Statement holder(clubDb, QStringLiteral("SELECT trim(Adi) || ' ' || trim(Soyadi) FROM C_MUSTERI WHERE "
+                                                    "Musteri_Key = ?"));
+            for (qsizetype i = 0; i < holderKeys.size(); ++i) {
+                sqlite3_bind_int64(holder.st, 1, holderKeys[i]);
+                const int step = sqlite3_step(holder.st);
+                if (step == SQLITE_ROW)
+                    out.refusedNumbers[i].holder = QString::fromUtf8(columnText(holder.st, 0));
+                holder.done(step, clubDb);
+            }
+        }
 
         // Without the link row the merge could not be remembered and would be made again at every start.
         if (club->exec(QStringLiteral("UPDATE C_UYELIKSURESI SET E4 = ?, E3 = ? WHERE Durum_Key = ?"),
@@ -381,16 +524,36 @@ MergeOutcome mergeRecords(const QString& clubHostPath, const QString& recordsHos
         db::setCounter(*club, db::Counter::Person, next);
         tx.commit();
         out.status = MergeOutcome::Merged;
-    } catch (const FileFault& e) {
+    } catch (const FileFault&) {
+        // The engine's own words are no help to the club: a page that cannot be read is a file cut short or damaged.
         out = MergeOutcome{};
         out.status = MergeOutcome::Refused;
-        out.error = e.text();
+        out.error = texts::kRefusedDamaged;
     } catch (const db::DbError& e) {
         out = MergeOutcome{};
         out.status = MergeOutcome::Failed;
         out.error = e.text();
     }
     return out;
+}
+
+QString mergeClosingText(const MergeOutcome& m)
+{
+    QString text = m.sameName ? texts::kMergeDoneSameName : texts::kMergeDone;
+    auto note = [&text](const QString& head, QList<MergeOutcome::Noted> list, const QString& line, bool holder) {
+        if (list.isEmpty())
+            return;
+        db::sortByName(list, [](const MergeOutcome::Noted& n) -> const QString& { return n.name; });
+        text += u'\r' + head;
+        for (qsizetype i = 0; i < list.size() && i < texts::kMergeNotedShown; ++i)
+            text += u'\r' + (holder ? line.arg(list[i].name, list[i].number, list[i].holder)
+                                    : line.arg(list[i].name, list[i].number));
+        if (list.size() > texts::kMergeNotedShown)
+            text += u'\r' + texts::kMergeMore.arg(list.size() - texts::kMergeNotedShown);
+    };
+    note(texts::kMergeRefusedNumbers, m.refusedNumbers, texts::kMergeRefusedLine, true);
+    note(texts::kMergeAddedBeside, m.addedBeside, texts::kMergeAddedLine, false);
+    return text;
 }
 
 RecordsExchange::RecordsExchange(Context& context, Exchange& exchange, Surface& surface)
@@ -453,8 +616,9 @@ void RecordsExchange::mergeDownloaded(const RecordsTitle& t)
     const QString file = ctx_.host(fixed::kRecordsFile);
     const MergeOutcome m = mergeRecords(ctx_.host(fixed::kClubDatabase), file, t.stamp, t.clubKey);
     if (m.status == MergeOutcome::Refused) {
-        // Not the database it claims to be: as useless as a file of the wrong size.
-        ctx_.prompts.plain(texts::kRecordsWrongSize);
+        // Not the database it claims to be: as useless as a file of the wrong
+        // size, and the user is told which check it failed.
+        ctx_.prompts.warning(texts::kRecordsRefused.arg(fixed::kRecordsFile, m.error));
         files::remove(file);
         return;
     }
@@ -463,7 +627,7 @@ void RecordsExchange::mergeDownloaded(const RecordsTitle& t)
         return;
     }
     ex_.federationClubKey = t.clubKey;
-    ctx_.prompts.plain(m.sameName ? texts::kMergeDoneSameName : texts::kMergeDone);
+    ctx_.prompts.plain(mergeClosingText(m));
     if (requestResults)
         requestResults();
 }

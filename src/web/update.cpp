@@ -79,19 +79,27 @@ QByteArray sha256Of(const QString& hostFile)
     return h.result();
 }
 
-// A small file of the site, read whole; none when it could not be fetched.
-std::optional<QByteArray> fetchSmall(const QString& address, const QString& hostFile, const Exchange::Timing& timing)
+// A small file of the site, read whole.
+struct Small {
+    std::optional<QByteArray> bytes;  // none when it could not be fetched
+    bool missing = false;             // the site answered that it has no such file
+    bool overCap = false;             // longer than any genuine file of its kind
+};
+
+Small fetchSmall(const QString& address, const QString& hostFile, const Exchange::Timing& timing)
 {
     files::remove(hostFile);
     const DownloadResult got =
         downloadToFile(address, hostFile, {release::kManifestCap, timing.stallMs, timing.totalMs});
-    std::optional<QByteArray> out;
+    Small out;
+    out.missing = !got.ok && (got.status == 404 || got.status == 410);
+    out.overCap = !got.ok && got.overCap;
     if (got.ok) {
         QFile f(hostFile);
         if (f.open(QIODevice::ReadOnly)) {
             const QByteArray bytes = f.readAll();
             if (f.error() == QFileDevice::NoError)
-                out = bytes;
+                out.bytes = bytes;
         }
     }
     files::remove(hostFile);
@@ -304,23 +312,34 @@ UpdateExchange::Checked UpdateExchange::checkedManifest(const QByteArray& key, c
 {
     Checked out;
     const QString site = ctx_.federationSite();
-    const std::optional<QByteArray> text =
-        fetchSmall(pageAddress(site, release::kManifest), ctx_.host(kNewManifest), ex_.timing);
-    if (!text) {
-        out.transferFailed = true;
+    // A site that answers that it has no manifest or signature, or sends one
+    // longer than any genuine one, offers a release that cannot be checked:
+    // it is refused and the user told why. Only a transfer that fails is a
+    // failed download.
+    auto unfetched = [&out](const Small& got, const QString& missing, const QString& overCap) {
+        if (got.missing)
+            out.refusal = missing;
+        else if (got.overCap)
+            out.refusal = overCap;
+        else
+            out.transferFailed = true;
+    };
+    const Small text = fetchSmall(pageAddress(site, release::kManifest), ctx_.host(kNewManifest), ex_.timing);
+    if (!text.bytes) {
+        unfetched(text, texts::kRefusedNoManifest, texts::kRefusedManifest);
         return out;
     }
-    const std::optional<QByteArray> signature =
+    const Small signature =
         fetchSmall(pageAddress(site, release::kManifestSignature), ctx_.host(kNewManifestSignature), ex_.timing);
-    if (!signature) {
-        out.transferFailed = true;
+    if (!signature.bytes) {
+        unfetched(signature, texts::kRefusedNoSignature, texts::kRefusedSignature);
         return out;
     }
-    if (!signatureValid(*text, *signature, key)) {
+    if (!signatureValid(*text.bytes, *signature.bytes, key)) {
         out.refusal = texts::kRefusedSignature;
         return out;
     }
-    const std::optional<ReleaseManifest> m = readManifest(*text);
+    const std::optional<ReleaseManifest> m = readManifest(*text.bytes);
     if (!m || m->file.compare(release::kProgramName, Qt::CaseInsensitive) != 0) {
         out.refusal = texts::kRefusedManifest;
         return out;

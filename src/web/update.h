@@ -122,6 +122,8 @@ inline const QString kUpdatePackaged = QStringLiteral(
     "Lütfen sistem yöneticinize başvurunuz.");
 inline const QString kRefusedSignature = QStringLiteral("sürüm imzası doğrulanamadı");
 inline const QString kRefusedManifest = QStringLiteral("sürüm bilgisi geçersiz");
+inline const QString kRefusedNoManifest = QStringLiteral("sürüm bilgisi sitede bulunamadı");
+inline const QString kRefusedNoSignature = QStringLiteral("sürüm imzası sitede bulunamadı");
 inline const QString kRefusedSize = QStringLiteral("dosya boyutu imzalı sürümle uyuşmuyor");
 inline const QString kRefusedContent = QStringLiteral("dosya imzalı sürümle uyuşmuyor");
 inline const QString kRefusedOlder = QStringLiteral("sunulan sürüm (%1) kurulu sürümden (%2) eski");

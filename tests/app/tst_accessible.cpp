@@ -5,14 +5,21 @@
 #include "core/ui/qtprompts.h"
 #include "list/ui/tmusterigiris1.h"
 #include "login/ui/tsifre.h"
+#include "person/ui/tgecmis.h"
 #include "person/ui/tmusterigiris2.h"
+#include "reports/lists.h"
+#include "reports/ui/preview.h"
 #include "support/fixture.h"
 #include "support/testmain.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -114,8 +121,55 @@ private slots:
             auto* date = form->findChild<QWidget*>(QStringLiteral("M3"));
             QCOMPARE(QAccessible::queryAccessibleInterface(date)->text(QAccessible::Name),
                      QStringLiteral("Doğum Tarihi"));
+            // A pick button is named after the caption its field shows, also
+            // where the edition gives the row another caption ("Yeni Kuşağı").
+            int picks = 0;
+            for (auto* label : form->findChildren<QLabel*>()) {
+                auto* field = qobject_cast<QLineEdit*>(label->buddy());
+                auto* button =
+                    field ? form->findChild<QToolButton*>(QStringLiteral("pick_") + field->objectName()) : nullptr;
+                if (!button)
+                    continue;
+                ++picks;
+                QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name),
+                         QString(label->text()).remove(u'&') + QStringLiteral(" listesini aç"));
+            }
+            QVERIFY(picks >= 3);
         }
         w->hide();
+    }
+
+    // The windows opened from those: the person's change history (a modal
+    // window of its own) and the report preview with its tool bar.
+    void historyAndPreviewAreNamed()
+    {
+        LoggedIn l;
+        const qint64 key = l.club.scalar(QStringLiteral("SELECT MIN(Musteri_Key) FROM C_MUSTERI")).toLongLong();
+        person::TGecmis history(l.pf.context(), l.club);
+        QStringList missing;
+        bool walked = false;
+        QTimer::singleShot(0, &history, [&] {
+            if (QTest::qWaitForWindowExposed(&history)) {
+                QApplication::processEvents();
+                missing = unnamed(&history);
+                walked = history.findChildren<QWidget*>().size() > 3;
+            }
+            history.reject();
+        });
+        history.showFor(key, QStringLiteral("ALİ VELİ"), false);
+        QVERIFY(walked);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral("\n"))));
+
+        reports::GeneralList list;
+        list.setTitle(QStringLiteral("LİSTE"));
+        list.setDate(QStringLiteral("04.01.2027"));
+        reports::ReportPreview preview(l.pf.context(), list.build(l.club));
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QApplication::processEvents();
+        missing = unnamed(&preview);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral("\n"))));
+        QVERIFY(preview.findChildren<QWidget*>().size() > 3);
     }
 };
 

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
+#include <QToolBar>
 
 #include <memory>
 
@@ -109,6 +110,17 @@ private slots:
             auto* counter = preview->findChild<QLabel*>(QStringLiteral("pageLabel"));
             QVERIFY(counter->width() >=
                     counter->fontMetrics().horizontalAdvance(QStringLiteral("Sayfa 88888 / 88888…")));
+            // Where the screen has room for the whole tool bar, no command
+            // hides behind its "»".
+            auto* bar = preview->findChild<QToolBar*>();
+            QVERIFY(bar);
+            const QRect room = preview->screen()->availableGeometry();
+            if (bar->sizeHint().width() + 40 <= room.width()) {
+                auto* more = bar->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button"));
+                QVERIFY2(!more || !more->isVisible(),
+                         qPrintable(QStringLiteral("%1 of %2").arg(preview->width()).arg(room.width())));
+                QVERIFY(preview->findChild<QWidget*>(QStringLiteral("closeActionButton"))->isVisible());
+            }
         }
         w->hide();
     }

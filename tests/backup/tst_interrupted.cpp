@@ -50,7 +50,8 @@ private slots:
                                   folder + QStringLiteral("Backup.mdb.part"),
                                   folder + QStringLiteral("Backup.mdb.part-journal"),
                                   folder + QStringLiteral("PLT.MDB.geri"),
-                                  folder + QStringLiteral("PLT.MDB.geri-journal")};
+                                  folder + QStringLiteral("PLT.MDB.geri-journal"),
+                                  folder + QStringLiteral("PLT.MDB.geri-onceki")};
         for (const QString& l : left)
             touch(l);
         // Not leftovers: another drive's archive and a file of the user's.
@@ -81,6 +82,59 @@ private slots:
         b.chooseDrive(u'D');
         QVERIFY(test::runBackup(b));
         QVERIFY(QFile::exists(geri));
+    }
+
+    // A program stopped dead just after it made its lock file, before it
+    // wrote who holds it, leaves the file empty. Once it is a little old, the
+    // next backup and the next restore take it over instead of saying another
+    // program is at work; a lock whose holder lives stays its own however old
+    // its file is.
+    void aLockLeftEmptyByAStoppedProgramIsTakenOver_data()
+    {
+        QTest::addColumn<bool>("restoreLock");
+        QTest::newRow("backup's lock") << false;
+        QTest::newRow("restore's lock") << true;
+    }
+    void aLockLeftEmptyByAStoppedProgramIsTakenOver()
+    {
+        QFETCH(bool, restoreLock);
+        test::BackupFolder f;
+        Backup b(f.pf.context(), *f.club);
+        b.open();
+        b.chooseDrive(u'D');
+        QVERIFY(test::runBackup(b));
+        const QString lock =
+            restoreLock ? Restore::lockName(f.club->path()) : f.pf.programFile(text::kCopy) + QStringLiteral(".kilit");
+        const QString geri = f.club->path() + QStringLiteral(".geri");
+        touch(lock, QByteArray());
+        touch(geri);
+        setTime(lock, QDateTime::currentDateTime().addSecs(-5));
+
+        b.open();
+        b.chooseDrive(u'D');
+        QVERIFY2(test::runBackup(b), qPrintable(b.instruction()));
+        QVERIFY(!QFile::exists(geri));
+        Restore r(f.pf.clock(), f.club, f.club->path());
+        const Restore::Found found = r.prepare(f.onDrive(u'D', text::kArchive));
+        QVERIFY2(found, qPrintable(found.error));
+
+        // Held by a program that lives (this one; the restore prepared above
+        // holds its own), the lock stays its holder's however old its file is.
+        QLockFile held(lock);
+        if (!restoreLock)
+            QVERIFY(held.tryLock(0));
+        setTime(lock, QDateTime::currentDateTime().addSecs(-120));
+        if (restoreLock) {
+            Restore other(f.pf.clock(), f.club, f.club->path());
+            const Restore::Found refused = other.prepare(f.onDrive(u'D', text::kArchive));
+            QVERIFY(!refused);
+            QVERIFY2(refused.error.contains(QStringLiteral("başka bir programda")), qPrintable(refused.error));
+        } else {
+            b.open();
+            b.chooseDrive(u'D');
+            QVERIFY(!test::runBackup(b));
+            QCOMPARE(b.instruction(), text::kOtherBackup);
+        }
     }
 
     // After a backup that was cut off there is no Vud.zip, but the earlier

@@ -5,6 +5,7 @@
 #include "support/files.h"
 #include "support/testmain.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace zep;
 using backup::Backup;
@@ -186,6 +188,55 @@ private slots:
         QVERIFY(!result->isHidden());
         QCOMPARE(result->text(), w.logic().resultLine());
         QVERIFY(result->text().contains(QDir::toNativeSeparators(folder.path())));
+        w.close();
+    }
+
+    // Looking through the closed list with the arrows or the wheel passes
+    // over "Klasör Seç ..." without opening the picker (an unscripted picker
+    // fails the test) and leaves the drive as it was; chosen from the open
+    // list it still asks.
+    void steppingOverTheFolderEntryAsksNothing_data()
+    {
+        QTest::addColumn<int>("key");  // 0: the wheel, turned down
+        QTest::newRow("down") << int(Qt::Key_Down);
+        QTest::newRow("end") << int(Qt::Key_End);
+        QTest::newRow("page down") << int(Qt::Key_PageDown);
+        QTest::newRow("wheel") << 0;
+    }
+    void steppingOverTheFolderEntryAsksNothing()
+    {
+        QFETCH(int, key);
+        test::BackupFolder f;
+        backup::TYedekleme w(f.pf.context(), *f.club);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* drives = w.findChild<QComboBox*>(QStringLiteral("DriveComboBox1"));
+        QVERIFY(drives);
+        const int last = drives->count() - 1;
+        QCOMPARE(drives->itemText(last), text::kChooseFolder);
+        // The last drive before the folder entry is chosen.
+        drives->setCurrentIndex(last - 1);
+        emit drives->activated(last - 1);
+        const QChar chosen = w.logic().drive();
+        QVERIFY(!chosen.isNull());
+        drives->setFocus();
+        if (key) {
+            QTest::keyClick(drives, Qt::Key(key));
+        } else {
+            QWheelEvent wheel(QPointF(5, 5), drives->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(drives, &wheel);
+        }
+        QVERIFY(f.pf.prompts().fileRequests().isEmpty());
+        QCOMPARE(w.logic().drive(), chosen);
+        QCOMPARE(drives->currentIndex(), last - 1);
+
+        // From the open list (Enter or a click there), the folder is asked for.
+        f.pf.prompts().answerFile(QString());
+        drives->setCurrentIndex(last);
+        emit drives->activated(last);
+        QCOMPARE(f.pf.prompts().fileRequests().size(), 1);
+        QCOMPARE(w.logic().drive(), chosen);
         w.close();
     }
 };

@@ -7,11 +7,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 using namespace zep;
 
@@ -143,26 +145,51 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadWrite));
         QVERIFY(f.setFileTime(QDateTime(QDate(2026, 3, 5), QTime(14, 7)), QFileDevice::FileModificationTime));
         f.close();
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Yedekler")));
+        QFile plain(dir.filePath(QStringLiteral("OKUBENI")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        QFile ini(dir.filePath(QStringLiteral("zep.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.close();
         QFileSystemModel files;
         TurkishFileList list;
         list.setSourceModel(&files);
         const QModelIndex root = files.setRootPath(dir.path());
-        QTRY_COMPARE(files.rowCount(root), 1);
-        const QModelIndex row = list.mapFromSource(files.index(0, 0, root));
+        QTRY_COMPARE(files.rowCount(root), 4);
+        QHash<QString, QModelIndex> rows;
+        for (int i = 0; i < files.rowCount(root); ++i)
+            rows.insert(files.index(i, 0, root).data().toString(), list.mapFromSource(files.index(i, 0, root)));
+        const QModelIndex row = rows.value(QStringLiteral("liste.xlsx"));
+        QVERIFY(row.isValid());
         QCOMPARE(list.index(row.row(), 3, row.parent()).data().toString(), QStringLiteral("05.03.2026 14:07"));
         const QString size = list.index(row.row(), 1, row.parent()).data().toString();
         QVERIFY2(size.contains(u',') && size.startsWith(u'1'), qPrintable(size));
         QCOMPARE(list.index(row.row(), 0, row.parent()).data().toString(), QStringLiteral("liste.xlsx"));
+        // The kind of each entry in Turkish too.
+        const auto kind = [&](const QString& name) {
+            const QModelIndex at = rows.value(name);
+            return list.index(at.row(), 2, at.parent()).data().toString();
+        };
+        QCOMPARE(kind(QStringLiteral("liste.xlsx")), QStringLiteral("XLSX Dosyası"));
+        QCOMPARE(kind(QStringLiteral("Yedekler")), QStringLiteral("Klasör"));
+        QCOMPARE(kind(QStringLiteral("OKUBENI")), QStringLiteral("Dosya"));
+        QCOMPARE(kind(QStringLiteral("zep.ini")), QStringLiteral("INI Dosyası"));
 
         QWidget window;
         QtPrompts prompts(&window);
         QString proxy, chosen, folder;
+        bool dateFits = false;
         QTimer::singleShot(0, [&] {
             auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             QVERIFY(d);
             proxy = dynamic_cast<TurkishFileList*>(d->proxyModel()) ? QStringLiteral("Turkish") : QString();
             chosen = d->selectedFiles().value(0);
             folder = d->directory().absolutePath();
+            // The date and time in full in the detail list.
+            auto* details = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+            dateFits = details && details->header()->sectionSize(3) >
+                                      details->fontMetrics().horizontalAdvance(QStringLiteral("05.03.2026 14:07"));
             d->reject();
         });
         FileRequest r;
@@ -174,6 +201,25 @@ private slots:
         QCOMPARE(proxy, QStringLiteral("Turkish"));
         QCOMPARE(folder, QDir(dir.path()).absolutePath());
         QCOMPARE(chosen, QDir(dir.path()).absoluteFilePath(QStringLiteral("Sporcu Listesi.xlsx")));
+        QVERIFY(dateFits);
+
+        // The folder picker (the backup's "Klasör Seç") is the same dialog,
+        // showing folders only.
+        QFileDialog::FileMode mode = QFileDialog::AnyFile;
+        proxy.clear();
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            proxy = dynamic_cast<TurkishFileList*>(d->proxyModel()) ? QStringLiteral("Turkish") : QString();
+            mode = d->fileMode();
+            d->reject();
+        });
+        FileRequest pick;
+        pick.title = QStringLiteral("Yedekleme Klasörü");
+        pick.startFolder = dir.path();
+        QCOMPARE(prompts.folderName(pick), QString());
+        QCOMPARE(proxy, QStringLiteral("Turkish"));
+        QCOMPARE(mode, QFileDialog::Directory);
     }
 
     // A desktop without a program for pictures: the file is not handed to

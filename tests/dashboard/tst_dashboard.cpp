@@ -12,6 +12,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,6 +43,24 @@ struct Registry {
     }
     int n = 0;
 };
+
+// The text of the page the window prints (as "Yazdır" does, into a PDF).
+QString printedText(dashboard::TGenelDurum& w)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("durum.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setPageOrientation(QPageLayout::Landscape);
+        QPainter p(&writer);
+        w.paintPage(p, QRect(QPoint(), QSize(writer.width(), writer.height())));
+    }
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(30000))
+        return QStringLiteral("(pdftotext did not finish)");
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
 
 }  // namespace
 
@@ -141,21 +160,35 @@ private slots:
         QCOMPARE(bars("monthChart").size(), 12);
         QCOMPARE(bars("monthChart")[10], QStringLiteral("3"));
 
-        QTemporaryDir dir;
-        const QString pdf = dir.filePath(QStringLiteral("durum.pdf"));
-        {
-            QPdfWriter writer(pdf);
-            writer.setPageOrientation(QPageLayout::Landscape);
-            QPainter p(&writer);
-            w.paintPage(p, QRect(QPoint(), QSize(writer.width(), writer.height())));
-        }
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-        QVERIFY(text.waitForFinished(30000));
-        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        const QString printed = printedText(w);
         QVERIFY2(printed.contains(QStringLiteral("Kayıtlı Kişi")), qPrintable(printed));
         QVERIFY(printed.contains(QStringLiteral("Kuşaklara Göre Faal Kişiler")));
         QVERIFY(printed.contains(QStringLiteral("SARI KUŞAK")));
+    }
+
+    // On a large registry the numbers of the bars and their axes are grouped
+    // in thousands as the tiles are.
+    void largeNumbersGrouped()
+    {
+        Registry r;
+        {
+            db::Transaction tx(r.c);
+            for (int i = 0; i < 1234; ++i)
+                r.add({{"E25", "SARI KUŞAK"}, {"M3", "2010-01-01"}, {"M2", "2026-11-05"}});
+            tx.commit();
+        }
+        dashboard::TGenelDurum w(r.pf.context(), r.c);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.findChild<QLabel*>(QStringLiteral("persons"))->text().contains(QStringLiteral(">1.234<")));
+        const QStringList words = printedText(w).split(QRegularExpression(QStringLiteral("\\s+")));
+        // Three tiles, and the belt's, the age group's and the month's bar;
+        // the axes keep their ticks (a format the grouping does not take
+        // would leave them empty).
+        QVERIFY2(words.count(QStringLiteral("1.234")) == 6, qPrintable(words.join(u' ')));
+        QVERIFY2(words.count(QStringLiteral("1.000")) == 3 && words.count(QStringLiteral("500")) == 3,
+                 qPrintable(words.join(u' ')));
+        QVERIFY2(!words.contains(QStringLiteral("1234")), qPrintable(words.join(u' ')));
     }
 };
 

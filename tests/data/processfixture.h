@@ -71,9 +71,11 @@ inline void prepareRegistry(ProgramFolder& pf, int seeds)
 // confirmed, line by line.
 class Driver {
 public:
-    Driver(ProgramFolder& pf, const QStringList& args) : args_(args)
+    Driver(ProgramFolder& pf, const QStringList& args, const QProcessEnvironment& env = {}) : args_(args)
     {
         p_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (!env.isEmpty())
+            p_.setProcessEnvironment(env);
         p_.start(QStringLiteral(ZEP_REGISTRY_DRIVER), QStringList{rootOf(pf)} + args);
     }
     ~Driver()
@@ -155,6 +157,11 @@ private:
 struct Confirmed {
     QHash<qint64, QString> saved;
     QHash<qint64, QString> phone;
+    // A change of phone announced and not confirmed (its program was killed
+    // or the save refused): the file may hold it instead of the last one
+    // confirmed.
+    QHash<qint64, QString> phoneCutOff;
+    QStringList clashes;        // one key confirmed for two persons
     QHash<qint64, bool> inBin;  // seed key: last confirmed deleted
     QSet<qint64> unsure;        // seed keys whose last action was not confirmed
     QStringList refusals;       // "refused ..." lines
@@ -165,16 +172,26 @@ struct Confirmed {
     void add(const QStringList& lines)
     {
         qint64 pending = 0;
+        qint64 updating = 0;
+        QString updatingPhone;
         for (const QString& l : lines) {
             const QStringList f = l.split(u' ');
             if (f.size() < 2)
                 continue;
             const qint64 key = f[1].toLongLong();
-            if (f[0] == QLatin1String("saved"))
-                saved.insert(key, l.section(u' ', 2));
-            else if (f[0] == QLatin1String("updated"))
+            if (f[0] == QLatin1String("saved")) {
+                const QString name = l.section(u' ', 2);
+                if (saved.contains(key) && saved.value(key) != name)
+                    clashes.append(QStringLiteral("%1: %2 and %3").arg(key).arg(saved.value(key), name));
+                saved.insert(key, name);
+            } else if (f[0] == QLatin1String("updating")) {
+                updating = key;
+                updatingPhone = l.section(u' ', 2);
+            } else if (f[0] == QLatin1String("updated")) {
                 phone.insert(key, l.section(u' ', 2));
-            else if (f[0] == QLatin1String("deleting") || f[0] == QLatin1String("restoring"))
+                phoneCutOff.remove(key);
+                updating = 0;
+            } else if (f[0] == QLatin1String("deleting") || f[0] == QLatin1String("restoring"))
                 pending = key;
             else if (f[0] == QLatin1String("deleted") || f[0] == QLatin1String("restored")) {
                 inBin.insert(key, f[0] == QLatin1String("deleted"));
@@ -188,6 +205,8 @@ struct Confirmed {
             unsure.insert(pending);
             ++cutOff;
         }
+        if (updating)
+            phoneCutOff.insert(updating, updatingPhone);
     }
 };
 
@@ -207,6 +226,7 @@ namespace zep::test {
 // person that is not there.
 inline void verifyRegistry(ProgramFolder& pf, const Confirmed& confirmed, int seeds)
 {
+    QCOMPARE(confirmed.clashes, QStringList());
     pf.prompts().clear();
     login::Login l(pf.context());
     QCOMPARE(l.open(), login::Login::Opened::Ready);
@@ -221,8 +241,11 @@ inline void verifyRegistry(ProgramFolder& pf, const Confirmed& confirmed, int se
         QVERIFY2(row, qPrintable(QStringLiteral("saved person %1 is gone").arg(it.key())));
         QCOMPARE(db::text(*row, QStringLiteral("Ad_Soyad")), it.value());
         QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE Ad_Soyad = ?"), {it.value()}), 1);
+        const QString phone = db::text(*row, QStringLiteral("Telefonlar"));
+        if (confirmed.phoneCutOff.contains(it.key()) && phone == confirmed.phoneCutOff.value(it.key()))
+            continue;
         if (confirmed.phone.contains(it.key()))
-            QCOMPARE(db::text(*row, QStringLiteral("Telefonlar")), confirmed.phone.value(it.key()));
+            QCOMPARE(phone, confirmed.phone.value(it.key()));
     }
     for (qint64 key = 1; key <= seeds; ++key) {
         const qint64 here = c.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE Musteri_Key = ?"), {key});

@@ -7,8 +7,8 @@
 #include "support/pgserver.h"
 #include "support/testmain.h"
 
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -247,19 +247,38 @@ private slots:
         QVERIFY2(b.finish(300000), qPrintable(b.errors()));
         const QStringList all = a.lines() + b.lines();
         // One desk wrote them; the other was told the package was being
-        // imported, or (when it came later) found them written and updated them.
+        // imported, or (when it came later) found them written by a run that
+        // went to its end and left them.
         const int written = int(all.filter(QStringLiteral("--> Yeni Kayıt Olarak Girildi.")).size());
         QVERIFY2(written == names.size(), qPrintable(all.join(u'\n')));
         const bool told = all.filter(QStringLiteral("başka bir masada aktarılıyor")).size() == 1;
-        const bool updated = all.filter(QStringLiteral("--> Güncellendi.")).size() == names.size();
-        QVERIFY2(told != updated, qPrintable(all.join(u'\n')));
+        const bool later =
+            all.filter(QStringLiteral("Aktarımında Yazılmıştı; Yeniden Yazılmadı.")).size() == names.size();
+        QVERIFY2(told != later, qPrintable(all.join(u'\n')));
+        QCOMPARE(all.filter(QStringLiteral("--> Güncellendi.")).size(), 0);
         QCOMPARE(o.persons(), before + names.size());
         for (const QString& n : names)
-            QCOMPARE(o.office->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE Adi = ? AND Soyadi = 'AK'"),
-                                     {n}),
-                     1);
-        // No note of the run is left: it completed.
-        QCOMPARE(o.office->count(QStringLiteral("SELECT count(*) FROM C_AKTARILAN")), 0);
+            QCOMPARE(
+                o.office->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE Adi = ? AND Soyadi = 'AK'"), {n}),
+                1);
+        // The log on the server keeps each candidate once, and that the run
+        // went to its end.
+        QCOMPARE(o.office->count(QStringLiteral("SELECT count(*) FROM C_AKTARILAN")), names.size());
+        QCOMPARE(o.office->count(QStringLiteral("SELECT count(DISTINCT Aday_Key) FROM C_AKTARILAN")), names.size());
+        QCOMPARE(o.office->count(QStringLiteral("SELECT count(*) FROM C_AKTARIM WHERE Bitti <> ''")), 1);
+        // Both result copies promote every candidate: the one of the desk
+        // that wrote them, and the later one's from the log.
+        int copies = 0;
+        for (const QString& dir : {one.path(), two.path()}) {
+            const QString fed = QDir(dir).filePath(QStringLiteral("fed.mdb"));
+            if (!QFileInfo::exists(fed))
+                continue;
+            ++copies;
+            auto result = db::Connection::open(fed, db::OpenMode::ReadOnly);
+            QCOMPARE(result->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE Terfi = 2")),
+                     qint64(names.size()));
+        }
+        QCOMPARE(copies, told ? 1 : 2);
     }
 
     // The server stops as a crash stops it while a desk is saving: nothing

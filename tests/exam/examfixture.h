@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/pictures.h"
+
 #include "core/files.h"
 #include "data/db.h"
 #include "data/reference.h"
@@ -55,7 +57,8 @@ struct ExamFixture {
         if (f.open(QIODevice::WriteOnly))
             f.write(bytes);
     }
-    void photo(qint64 key, qint64 size = 3000) { writeFile(photoPath(key), randomBytes(size)); }
+    // A photo of exactly that size, one the import at the office takes too.
+    void photo(qint64 key, qint64 size = 3000) { writeFile(photoPath(key), jpegPhoto(quint32(key), size)); }
     QString photoPath(qint64 key) { return pf.programFile(QStringLiteral("R%1.jpg").arg(key)); }
 
     static db::PersonSet setOf(const QList<qint64>& keys)
@@ -91,9 +94,9 @@ struct ExamFixture {
     }
 
     // Exam details that pass every check of this edition.
-    void fillForm()
+    void fillForm() { fillForm(screen->form()); }
+    static void fillForm(exam::ExamForm& f)
     {
-        exam::ExamForm& f = screen->form();
         f.examDate = QStringLiteral("20.12.2026");
         f.headName = QStringLiteral("MEHMET KAYA");
         f.headRegistry = QStringLiteral("1234567");

@@ -527,7 +527,7 @@ private slots:
     {
         test::ExamFixture t;
         QList<int> depths;
-        t.pf.prompts().whileShown = [&](const QString&) { depths.append(t.c.transactionDepth()); };
+        t.pf.prompts().onShown = [&](const test::ScriptedPrompts::Shown&) { depths.append(t.c.transactionDepth()); };
         const qint64 earlier = test::addPerson(t.c, {{QStringLiteral("Ad_Soyad"), QStringLiteral("CEM ARI")},
                                                      {QStringLiteral("Terfi"), 1},
                                                      {QStringLiteral("M7"), QStringLiteral("2025-05-10")}});

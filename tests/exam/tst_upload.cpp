@@ -1,87 +1,18 @@
 #include "exam/upload.h"
-#include "examfixture.h"
-#include "rawserver.h"
 #include "support/files.h"
-#include "support/httpserver.h"
 #include "support/testmain.h"
+#include "uploadsites.h"
 #include "web/pageview.h"
 
 #include <QElapsedTimer>
-#include <QScopeGuard>
-#include <QSemaphore>
-#include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
-#include <QUrlQuery>
 
 using namespace zep;
 namespace text = exam::text;
-
-namespace {
-
-const QByteArray kB = QByteArrayLiteral("---------------------------123456789");
-
-struct Site {
-    Site(test::ExamFixture& t)
-    {
-        QVERIFY(server.start());
-        server.setPage(QStringLiteral("/destek/fupload.asp"), QStringLiteral("Yükleme Tamam"),
-                       QStringLiteral("Dosyanız alındı."));
-        t.pf.installSettings().setValue(QStringLiteral("site/") + t.pf.edition().sportCode, server.base());
-    }
-    test::HttpServer server;
-};
-
-// The ways a post can fail to reach the federation.
-enum class Unreached { ClosedPort, Dropped, Silent, Stalled };
-
-// A site of that kind on loopback, and its address.
-struct BadSite {
-    explicit BadSite(Unreached kind)
-        : raw(kind == Unreached::Dropped ? test::RawServer::Behaviour::Drop : test::RawServer::Behaviour::Silent)
-    {
-        switch (kind) {
-            case Unreached::ClosedPort:
-                address = test::RawServer::closedSite();
-                break;
-            case Unreached::Dropped:
-            case Unreached::Silent:
-                if (raw.start())
-                    address = raw.base();
-                break;
-            case Unreached::Stalled: {
-                // The head of an answer and a part of its page, then nothing more.
-                test::HttpServer::Response r;
-                r.body = "<html><head><title>Y";
-                r.stall = true;
-                http.setResponse(QStringLiteral("/destek/fupload.asp"), r);
-                http.setResponse(QStringLiteral("/up"), r);
-                if (http.start())
-                    address = http.base();
-                break;
-            }
-        }
-    }
-    // Whether the post got as far as the other side.
-    bool reached() const { return raw.connections() > 0 || !http.requests().isEmpty(); }
-
-    test::RawServer raw;
-    test::HttpServer http;
-    QString address;
-};
-
-void unreachedRows()
-{
-    QTest::addColumn<Unreached>("kind");
-    QTest::addColumn<int>("boundMs");
-    // The bound is far off where the network itself says no: the failure must not wait for it.
-    QTest::newRow("closed port") << Unreached::ClosedPort << 60000;
-    QTest::newRow("connection dropped") << Unreached::Dropped << 60000;
-    QTest::newRow("silent site") << Unreached::Silent << 400;
-    QTest::newRow("answer stalls") << Unreached::Stalled << 400;
-}
-
-}  // namespace
+using test::BadSite;
+using test::kB;
+using test::Unreached;
+using test::unreachedRows;
 
 // The multipart body byte for byte, as the federation's upload page reads it.
 class UploadBody : public QObject {
@@ -198,17 +129,20 @@ private slots:
         QVERIFY(server.requests().isEmpty());
     }
 
-    // A post that reaches no site, or gets no whole answer within the bound, fails.
-    void unreached_data() { unreachedRows(); }
+    // A post that reaches no site, or gets no whole answer within the bound,
+    // fails, and says whether the site may have taken the package.
+    void unreached_data() { unreachedRows(true); }
     void unreached()
     {
         QFETCH(Unreached, kind);
         QFETCH(int, boundMs);
+        QFETCH(qint64, bodyBytes);
+        QFETCH(bool, mayHaveArrived);
         BadSite site(kind);
         QVERIFY(!site.address.isEmpty());
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("F200.zip"));
-        test::ExamFixture::writeFile(file, test::ExamFixture::randomBytes(3000));
+        test::ExamFixture::writeFile(file, test::ExamFixture::randomBytes(bodyBytes));
         web::PageView view;
         exam::UploadOptions o;
         o.pauseMs = 0;
@@ -219,6 +153,7 @@ private slots:
                                                                {exam::kUploadField}, {file}, o);
         QVERIFY(!r.ok);
         QVERIFY(!r.error.isEmpty());
+        QCOMPARE(r.failure, mayHaveArrived ? exam::Upload::Failure::Unanswered : exam::Upload::Failure::NotReached);
         QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
         if (kind == Unreached::Silent || kind == Unreached::Stalled) {
             QVERIFY(clock.elapsed() >= boundMs);
@@ -226,6 +161,37 @@ private slots:
         }
         if (kind != Unreached::ClosedPort)
             QVERIFY(site.reached());
+        if (kind == Unreached::DroppedAfterRequest)
+            QVERIFY(site.raw.wholeRequests() >= 1);
+    }
+
+    // A site that stores the package and answers only later than a page view
+    // waits for a page: the post waits on, to its own bound, and takes the
+    // answer. The view's bounds for pages are as they were afterwards.
+    void lateAnswerIsTaken()
+    {
+        test::RawServer site(test::RawServer::Behaviour::Late, 1500);
+        QVERIFY(site.start());
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("F200.zip"));
+        test::ExamFixture::writeFile(file, test::ExamFixture::randomBytes(3000));
+        web::PageView view;
+        web::PageView::Limits pages;
+        pages.stallMs = 200;
+        pages.totalMs = 300;
+        view.setLimits(pages);
+        exam::UploadOptions o;
+        o.pauseMs = 0;
+        o.timeoutMs = 20000;
+        const exam::UploadResult r = exam::UploadFilesHttpPost(view, site.base() + QStringLiteral("/up"), {}, {},
+                                                               {exam::kUploadField}, {file}, o);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.failure, exam::Upload::Failure::None);
+        QCOMPARE(site.wholeRequests(), 1);
+        QCOMPARE(site.answered(), 1);
+        QCOMPARE(view.title(), QStringLiteral("Geç Gelen Cevap"));
+        QCOMPARE(view.limits().stallMs, 200);
+        QCOMPARE(view.limits().totalMs, 300);
     }
 
     // The wait for the answer grows with the package: a slow line gets the
@@ -254,329 +220,5 @@ private slots:
     }
 };
 ZEP_TEST(UploadBody)
-
-// " Web'den Aktar": the same sequence, the package in the program folder, the
-// confirmation, the upload of the archive just written, and the re-send block.
-class WebSubmission : public QObject {
-    Q_OBJECT
-private slots:
-    void submitted()
-    {
-        test::ExamFixture t;
-        Site site(t);
-        const qint64 ali = t.candidate(QStringLiteral("ALİ KAYA"));
-        t.open();
-        t.fillForm();
-        t.screen->form().examDate = QStringLiteral("5.9.2026");
-        t.pf.prompts().clear();
-        t.pf.prompts().answer(true);  // "Devam"
-
-        t.screen->webTransfer();
-        t.screen->waitForPackage();
-        QVERIFY(t.screen->sent());
-        QTRY_VERIFY_WITH_TIMEOUT(t.screen->stage() == exam::Stage::Sent, 20000);
-
-        QVERIFY(t.pf.prompts().allAnswersUsed());
-        QCOMPARE(t.pf.prompts().shown().size(), 1);  // no drive question in web mode
-        const auto& asked = t.pf.prompts().shown().first();
-        QCOMPARE(asked.text, text::kToWeb);
-        QCOMPARE(asked.asked.yesText, QStringLiteral("Devam"));
-        QCOMPARE(asked.asked.noText, QStringLiteral("İptal"));
-        QCOMPARE(asked.asked.raisePixels, 8);
-        QVERIFY(t.screen->sent());
-        QVERIFY(!t.screen->listEnabled());
-        QCOMPARE(t.c.count(QStringLiteral("select count(*) from C_MUSTERI where Terfi = 1 and Musteri_Key = ?"), {ali}),
-                 qint64(1));
-
-        const QString archive = t.pf.programFile(QStringLiteral("F%1.zip").arg(t.clubKey()));
-        QVERIFY(QFile::exists(archive));
-        const auto posts = site.server.requestsFor(QStringLiteral("/destek/fupload.asp"));
-        QCOMPARE(posts.size(), 1);
-        const auto& req = posts.first();
-        QCOMPARE(req.method, QByteArray("POST"));
-        const QUrlQuery query(QString::fromUtf8(req.query()));
-        QCOMPARE(query.queryItemValue(QStringLiteral("kod")), QStringLiteral("1"));
-        QCOMPARE(query.queryItemValue(QStringLiteral("klp"), QUrl::FullyDecoded), t.screen->clubName());
-        QCOMPARE(query.queryItemValue(QStringLiteral("blg"), QUrl::FullyDecoded), t.screen->region());
-        QCOMPARE(query.queryItemValue(QStringLiteral("donem")), QStringLiteral("092026"));
-        QVERIFY(!req.query().contains(' '));
-        QCOMPARE(req.header("Content-Type"), "multipart/form-data; boundary=" + kB);
-        const QByteArray expected =
-            "--" + kB + "\r\nContent-Disposition: form-data; name=\"F200.zip\"; filename=\"C:\\CO\\TRN_PROG\\F" +
-            QByteArray::number(t.clubKey()) + ".zip\"\r\nContent-Type: text/html\r\n\r\n" + test::readAll(archive) +
-            "\r\n--" + kB + "--\r\n" + QByteArray(1, '\0');
-        QCOMPARE(req.body.size(), expected.size());
-        QVERIFY(req.body == expected);
-        QCOMPARE(t.screen->pageView().title(), QStringLiteral("Yükleme Tamam"));
-        QVERIFY(!t.screen->animationRunning());
-        QVERIFY(t.screen->waitText().isEmpty());
-
-        // A second press sends nothing.
-        t.pf.prompts().clear();
-        t.screen->webTransfer();
-        QCOMPARE(t.pf.prompts().texts(), QStringList{text::kResend});
-        QVERIFY(!t.screen->busy());
-        QCOMPARE(site.server.requestsFor(QStringLiteral("/destek/fupload.asp")).size(), 1);
-        QVERIFY(t.screen->requestClose());
-
-        // Shown again, the screen sends again.
-        t.open();
-        QVERIFY(!t.screen->sent());
-        t.pf.prompts().clear();
-        t.pf.prompts().answer(true);
-        t.screen->webTransfer();
-        t.screen->waitForPackage();
-        QTRY_VERIFY_WITH_TIMEOUT(t.screen->stage() == exam::Stage::Sent, 20000);
-        QCOMPARE(site.server.requestsFor(QStringLiteral("/destek/fupload.asp")).size(), 2);
-    }
-
-    // While the archive goes out the wait text and the animation show; the
-    // answer ends them.
-    void waitDisplay()
-    {
-        test::ExamFixture t;
-        Site site(t);
-        bool animated = false;
-        QString waitText;
-        QObject::connect(&site.server, &test::HttpServer::requestReceived, &site.server,
-                         [&](const test::HttpServer::Request&) {
-                             animated = t.screen->animationRunning();
-                             waitText = t.screen->waitText();
-                         });
-        t.candidate(QStringLiteral("ALİ KAYA"));
-        t.open();
-        t.screen->setUploadPause(30);
-        t.fillForm();
-        t.pf.prompts().answer(true);
-        t.screen->webTransfer();
-        t.screen->waitForPackage();
-        QVERIFY(site.server.waitForRequests(1, 20000));
-        QCOMPARE(site.server.requestsFor(QStringLiteral("/destek/fupload.asp")).size(), 1);
-        QVERIFY(animated);
-        QCOMPARE(waitText, text::kSending);
-        QSignalSpy done(&t.screen->pageView(), &web::PageView::navigationComplete);
-        if (t.screen->animationRunning())
-            QVERIFY(done.wait(20000));
-        QVERIFY(!t.screen->animationRunning());
-        QVERIFY(t.screen->waitText().isEmpty());
-    }
-
-    // The empty page asked for at the start may load while the archive is
-    // written; the copy animation goes on.
-    void animationWhileArchiving()
-    {
-        QSemaphore release;  // outlives the screen, whose worker waits on it
-        test::ExamFixture t;
-        const auto letGo = qScopeGuard([&release] { release.release(); });
-        Site site(t);
-        t.candidate(QStringLiteral("ALİ KAYA"));
-        t.open();
-        t.screen->setArchiver([&release](const QString& target, const QList<archive::Entry>& entries) {
-            release.acquire();
-            return archive::pack(target, entries);
-        });
-        t.fillForm();
-        t.pf.prompts().answer(false);  // "İptal" once the archive is there
-        QSignalSpy loaded(&t.screen->pageView(), &web::PageView::navigationComplete);
-        t.screen->webTransfer();
-        QVERIFY(t.screen->busy());
-        QVERIFY(loaded.wait(20000));
-        QVERIFY(t.screen->animationRunning());
-        QCOMPARE(t.screen->waitText(), text::kPleaseWait);
-        release.release();
-        t.screen->waitForPackage();
-        QVERIFY(!t.screen->animationRunning());
-        QVERIFY(t.pf.prompts().allAnswersUsed());
-    }
-
-    // "İptal" leaves the archive in the program folder and the disk mode usable.
-    void cancelled()
-    {
-        test::ExamFixture t;
-        Site site(t);
-        t.candidate(QStringLiteral("ALİ KAYA"));
-        t.open();
-        t.fillForm();
-        t.pf.prompts().answer(false);  // "İptal"
-        t.screen->webTransfer();
-        t.screen->waitForPackage();
-        QCOMPARE(t.screen->mode(), exam::Mode::Disk);
-        QVERIFY(!t.screen->sent());
-        QVERIFY(t.screen->listEnabled());
-        QVERIFY(t.screen->driveEnabled());
-        QVERIFY(QFile::exists(t.pf.programFile(QStringLiteral("F%1.zip").arg(t.clubKey()))));
-        QTest::qWait(50);
-        QVERIFY(site.server.requests().isEmpty());
-
-        t.screen->chooseDrive(u'D');
-        t.pf.prompts().answer(true);  // the drive question
-        t.screen->listAndTransfer();
-        t.screen->waitForPackage();
-        QCOMPARE(t.screen->instruction(), text::kDone);
-        QVERIFY(QFile::exists(t.onDrive(u'D', QStringLiteral("F%1.zip").arg(t.clubKey()))));
-        QVERIFY(site.server.requests().isEmpty());
-    }
-
-    // A post that does not reach the federation is an error box that says so
-    // and names the package kept in the program folder; the club can send again.
-    void unreached_data() { unreachedRows(); }
-    void unreached()
-    {
-        QFETCH(Unreached, kind);
-        QFETCH(int, boundMs);
-        test::ExamFixture t;
-        BadSite site(kind);
-        QVERIFY(!site.address.isEmpty());
-        t.pf.installSettings().setValue(QStringLiteral("site/") + t.pf.edition().sportCode, site.address);
-        const qint64 ali = t.candidate(QStringLiteral("ALİ KAYA"));
-        t.open();
-        t.screen->setUploadBound(boundMs, qint64(1) << 40);  // the base alone
-        t.fillForm();
-        t.pf.prompts().answer(true);  // "Devam"
-        QElapsedTimer clock;
-        clock.start();
-        t.screen->webTransfer();
-        t.screen->waitForPackage();
-        QTRY_VERIFY_WITH_TIMEOUT(t.pf.prompts().shown().size() == 2, 30000);
-
-        const auto& box = t.pf.prompts().shown().last();
-        QCOMPARE(box.kind, MessageKind::Error);
-        QVERIFY(!box.question);
-        const QString archive = QStringLiteral("C:\\CO\\TRN_PROG\\F%1.zip").arg(t.clubKey());
-        QVERIFY2(box.text.startsWith(text::kNotReached + archive + text::kNotReachedTail), qPrintable(box.text));
-        if (kind == Unreached::Silent || kind == Unreached::Stalled) {
-            QVERIFY(clock.elapsed() >= boundMs);
-            QVERIFY2(box.text.endsWith(text::kNoAnswer), qPrintable(box.text));
-        }
-        if (kind != Unreached::ClosedPort)
-            QVERIFY(site.reached());
-        // The screen is ready for another try, and the package is where it was written.
-        QVERIFY(!t.screen->sent());
-        QVERIFY(!t.screen->busy());
-        QVERIFY(t.screen->listEnabled());
-        QCOMPARE(t.screen->mode(), exam::Mode::Disk);
-        QVERIFY(!t.screen->animationRunning());
-        QVERIFY(t.screen->waitText().isEmpty());
-        QVERIFY(QFile::exists(t.pf.programFile(QStringLiteral("F%1.zip").arg(t.clubKey()))));
-        QCOMPARE(t.c.count(QStringLiteral("select count(*) from C_MUSTERI where Terfi = 1 and Musteri_Key = ?"), {ali}),
-                 qint64(1));
-
-        // Sending again asks again; it is not the re-send block.
-        t.pf.prompts().clear();
-        t.pf.prompts().answer(false);  // "İptal"
-        t.screen->webTransfer();
-        t.screen->waitForPackage();
-        QCOMPARE(t.pf.prompts().texts(), QStringList{text::kToWeb});
-        QVERIFY(t.pf.prompts().allAnswersUsed());
-    }
-
-    // Closing the screen during the pause before the post: nothing is sent
-    // from a screen that is gone; the next showing sends as usual.
-    void closedDuringPause()
-    {
-        test::ExamFixture t;
-        Site site(t);
-        t.candidate(QStringLiteral("ALİ KAYA"));
-        t.open();
-        const int pauseMs = 1500;
-        t.screen->setUploadPause(pauseMs);
-        t.fillForm();
-        t.pf.prompts().answer(true);  // "Devam"
-        bool closeAsked = false;
-        bool closed = false;
-        QObject::connect(t.screen.get(), &exam::ExamScreen::changed, t.screen.get(), [&] {
-            if (closeAsked || t.screen->waitText() != text::kSending)
-                return;
-            closeAsked = true;
-            // As the window's close button does, from the event loop.
-            QTimer::singleShot(0, t.screen.get(), [&] { closed = t.screen->requestClose(); });
-        });
-        t.screen->webTransfer();
-        t.screen->waitForPackage();
-        QTRY_VERIFY_WITH_TIMEOUT(closeAsked && closed, 20000);
-        QVERIFY(!t.screen->busy());
-        QVERIFY(!t.screen->animationRunning());
-        QVERIFY(t.screen->waitText().isEmpty());
-        // Longer than the pause had left: the post would have gone by now.
-        QTest::qWait(pauseMs + 500);
-        QVERIFY(site.server.requests().isEmpty());
-        QCOMPARE(t.pf.prompts().texts(), QStringList{text::kToWeb});
-
-        t.open();
-        t.screen->setUploadPause(0);
-        t.pf.prompts().answer(true);
-        t.screen->webTransfer();
-        t.screen->waitForPackage();
-        QVERIFY(site.server.waitForRequests(1, 20000));
-        QTRY_COMPARE_WITH_TIMEOUT(t.screen->pageView().title(), QStringLiteral("Yükleme Tamam"), 20000);
-        QCOMPARE(site.server.requests().size(), 1);
-    }
-
-    // While the post is out the screen stays until the answer or the bound:
-    // what came back is shown on a screen that is still there.
-    void closeWaitsForTheAnswer()
-    {
-        test::ExamFixture t;
-        BadSite site(Unreached::Silent);
-        t.pf.installSettings().setValue(QStringLiteral("site/") + t.pf.edition().sportCode, site.address);
-        t.candidate(QStringLiteral("ALİ KAYA"));
-        t.open();
-        t.screen->setUploadBound(3000, qint64(1) << 40);
-        t.fillForm();
-        t.pf.prompts().answer(true);  // "Devam"
-        t.screen->webTransfer();
-        t.screen->waitForPackage();
-        QTRY_VERIFY_WITH_TIMEOUT(site.raw.received().contains("\r\n\r\n"), 20000);
-        QVERIFY(!t.screen->requestClose());
-        QVERIFY(t.screen->busy());
-        QCOMPARE(t.screen->waitText(), text::kSending);
-        QTRY_VERIFY_WITH_TIMEOUT(t.pf.prompts().lastKind() == MessageKind::Error, 20000);
-        QVERIFY(t.pf.prompts().lastText().startsWith(text::kNotReached));
-        QVERIFY(t.screen->requestClose());
-    }
-
-    // An archive that cannot be read when the post is due: the file's error,
-    // nothing posted, and the sent mark stays until the screen is shown again.
-    void unreadableArchive()
-    {
-        test::ExamFixture t;
-        Site site(t);
-        t.candidate(QStringLiteral("ALİ KAYA"));
-        t.open();
-        t.screen->setUploadPause(200);
-        t.fillForm();
-        t.pf.prompts().answer(true);  // "Devam"
-        t.screen->webTransfer();
-        t.screen->waitForPackage();
-        QVERIFY(QFile::remove(t.pf.programFile(QStringLiteral("F%1.zip").arg(t.clubKey()))));
-        QTRY_VERIFY_WITH_TIMEOUT(t.pf.prompts().shown().size() == 2, 20000);
-        QCOMPARE(t.pf.prompts().lastKind(), MessageKind::Error);
-        QVERIFY2(t.pf.prompts().lastText().startsWith(text::kUnreadableArchive), qPrintable(t.pf.prompts().lastText()));
-        QVERIFY(t.screen->sent());
-        QVERIFY(!t.screen->busy());
-        QVERIFY(!t.screen->animationRunning());
-        QVERIFY(site.server.requests().isEmpty());
-        t.screen->webTransfer();
-        QCOMPARE(t.pf.prompts().lastText(), text::kResend);
-    }
-
-    // A refused check in web mode ends the sequence as in disk mode.
-    void refusedCheck()
-    {
-        test::ExamFixture t;
-        Site site(t);
-        t.candidate(QStringLiteral("ALİ KAYA"));
-        t.open();
-        t.fillForm();
-        t.screen->form().headName.clear();
-        const QByteArray before = t.databaseHash();
-        t.screen->webTransfer();
-        QCOMPARE(t.pf.prompts().lastText(), text::kNoHeadName);
-        QCOMPARE(t.screen->mode(), exam::Mode::Disk);
-        QVERIFY(!t.screen->sent());
-        QCOMPARE(t.databaseHash(), before);
-    }
-};
-ZEP_TEST(WebSubmission)
 
 #include "tst_upload.moc"

@@ -2,6 +2,7 @@
 #include "examfixture.h"
 #include "list/resultmodel.h"
 #include "list/ui/tmusterigiris1.h"
+#include "rawserver.h"
 #include "support/testmain.h"
 
 #include <QAbstractButton>
@@ -233,6 +234,42 @@ private slots:
         screen.findChild<QPushButton*>(QStringLiteral("closeButton"))->click();
         QVERIFY(!screen.isVisible());
         QCOMPARE(t.pf.prompts().shown().size(), 1);
+    }
+
+    // "Kapat" while the post waits for its answer: the window says so and
+    // stays (its wait display on); it closes by itself once the answer is in.
+    void closedDuringThePost()
+    {
+        test::ExamFixture t;
+        test::RawServer site(test::RawServer::Behaviour::Late, 1000);
+        QVERIFY(site.start());
+        t.pf.installSettings().setValue(QStringLiteral("site/") + t.pf.edition().sportCode, site.base());
+        t.candidate(QStringLiteral("ALİ KAYA"));
+        exam::TBilgiAktar screen(t.pf.context(), [&t] { return &t.c; });
+        screen.logic().setUploadPause(0);
+        screen.logic().setUploadBound(20000);
+        screen.logic().setPreview({});
+        screen.logic().setCandidates(test::ExamFixture::setOf(t.keys), test::ExamFixture::setOf(t.keys));
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        test::ExamFixture::fillForm(screen.logic().form());
+        t.pf.prompts().answer(true);  // "Devam"
+        screen.findChild<QPushButton*>(QStringLiteral("webButton"))->click();
+        screen.logic().waitForPackage();
+        QTRY_VERIFY_WITH_TIMEOUT(site.wholeRequests() == 1, 20000);
+
+        screen.findChild<QPushButton*>(QStringLiteral("closeButton"))->click();
+        QVERIFY(screen.isVisible());
+        QCOMPARE(t.pf.prompts().shown().size(), 2);
+        QVERIFY(t.pf.prompts().lastText().startsWith(text::closeAfterAnswer(0).left(30)));
+        QCOMPARE(screen.findChild<QLabel*>(QStringLiteral("lblAciklama"))->text(), t.pf.prompts().lastText());
+        QVERIFY(screen.findChild<QWidget*>(QStringLiteral("Animate1"))->isVisible());
+        QCOMPARE(screen.findChild<QLabel*>(QStringLiteral("waitLabel"))->text(), text::kSending);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.isVisible(), 30000);
+        QCOMPARE(site.answered(), 1);
+        QCOMPARE(screen.logic().stage(), exam::Stage::Sent);
+        QCOMPARE(t.pf.prompts().shown().size(), 2);
     }
 
     // Edition 028 asks how the fee was paid in place of the members' rows.

@@ -61,13 +61,27 @@ public:
     void run(const QString& chosen)
     {
         pf.prompts().answerFile(chosen);
+        // No box may show while a transaction holds the registry's write
+        // lock: every other desk would wait for the person to read it.
+        int boxesInTransaction = 0;
+        pf.prompts().onShown = [&](const ScriptedPrompts::Shown&) {
+            if (office->transactionDepth() > 0)
+                ++boxesInTransaction;
+        };
         QSignalSpy spy(status.get(), &reports::StatusReport::progressChanged);
         importRun = std::make_unique<import::ImportRun>(pf.context(), *office, *form, *status);
         importRun->limits = limits;
         importRun->onLoopStart = [this] { loopStarted = true; };
         importRun->onProgress = onProgress;
         importRun->beforeCommit = beforeCommit;
+        importRun->afterCommit = afterCommit;
+        importRun->beforeTransaction = beforeTransaction;
+        struct Unhook {
+            ScriptedPrompts& p;
+            ~Unhook() { p.onShown = nullptr; }
+        } unhook{pf.prompts()};
         importRun->run();
+        QVERIFY2(boxesInTransaction == 0, "a box was shown inside a transaction");
         progress.clear();
         for (const QList<QVariant>& args : spy)
             progress.append(args.at(0).toInt());
@@ -113,7 +127,54 @@ public:
     QList<int> progress;
     std::function<void()> onProgress;
     std::function<void(qint64)> beforeCommit;
+    std::function<void(qint64)> afterCommit;
+    std::function<void(qint64)> beforeTransaction;
 };
+
+// Every row of every table of a database file, as text, in a fixed order: two
+// files that give the same dump hold the same data, whatever their pages look
+// like. The full-text index is compared by what it holds, not by its pages.
+inline QStringList dump(const QString& dbHost)
+{
+    auto c = db::Connection::open(dbHost, db::OpenMode::ReadOnly);
+    QStringList out;
+    const db::Rows tables = c->rows(QStringLiteral(
+        "select name, sql from sqlite_master where type = 'table' and name not like 'sqlite\\_%' escape '\\'"));
+    QStringList shadows;
+    for (const QSqlRecord& t : tables)
+        if (t.value(1).toString().startsWith(QStringLiteral("CREATE VIRTUAL"), Qt::CaseInsensitive))
+            for (const char* s : {"_data", "_idx", "_content", "_docsize", "_config"})
+                shadows << t.value(0).toString() + QLatin1String(s);
+    for (const QSqlRecord& t : tables) {
+        const QString name = t.value(0).toString();
+        if (shadows.contains(name))
+            continue;
+        const bool virt = t.value(1).toString().startsWith(QStringLiteral("CREATE VIRTUAL"), Qt::CaseInsensitive);
+        QStringList rows;
+        for (const QSqlRecord& r : c->rows(
+                 QStringLiteral("select %1* from \"%2\"").arg(virt ? QStringLiteral("rowid, ") : QString(), name))) {
+            QStringList values;
+            for (int i = 0; i < r.count(); ++i)
+                values << (r.value(i).isNull() ? QStringLiteral("<null>") : r.value(i).toString());
+            rows << name + u'|' + values.join(u'|');
+        }
+        rows.sort();
+        out << rows;
+    }
+    return out;
+}
+
+// The lines a package imported again gives the candidates an earlier run
+// wrote: that run's line, then the note that it was not written again.
+inline QStringList writtenBefore(const QStringList& written)
+{
+    QStringList out;
+    for (const QString& l : written)
+        out << l
+            << l.section(QStringLiteral(" ("), 0, 0) +
+                   QStringLiteral(" --> Bu Paketin 21.12.2026 Tarihli Aktarımında Yazılmıştı; Yeniden Yazılmadı.");
+    return out;
+}
 
 // Every file below a folder with its hash, to show what a run left alone.
 inline QMap<QString, QByteArray> treeHashes(const QString& folder, const QString& skipFolder = {})

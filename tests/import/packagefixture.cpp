@@ -8,6 +8,7 @@
 #include "data/rows.h"
 #include "data/schema.h"
 #include "reports/rtf.h"
+#include "support/pictures.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,8 +107,7 @@ qint64 ExamPackage::addMember(const QString& first, const QString& last)
 
 QByteArray ExamPackage::photoBytes(qint64 key)
 {
-    // A JPEG start of image and a marker of the key: enough to tell photos apart.
-    return QByteArray("\xFF\xD8\xFF\xE0", 4) + "PHOTO-" + QByteArray::number(key);
+    return jpegPhoto(quint32(key));
 }
 
 QString ExamPackage::writeDatabase(const QString& folder)

@@ -1,5 +1,6 @@
 #include "import/matching.h"
 #include "import/merge.h"
+#include "import/photos.h"
 #include "import/sport.h"
 #include "officefixture.h"
 #include "support/testmain.h"
@@ -229,6 +230,19 @@ private slots:
             << "038"
             << "10.GIP"
             << "9X.GIP" << QList<bool>{} << QStringList{QStringLiteral(" --> Yeni Kuşağı Uyumsuz.")} << false;
+        // Text after a grade that still ends in "GIP" is no grade.
+        QTest::newRow("038 text after the old grade")
+            << "038"
+            << "7.GIP.GIP"
+            << "6.GIP" << QList<bool>{} << QStringList{QStringLiteral(" --> Eski Kuşağı Uyumsuz.")} << false;
+        QTest::newRow("038 text after the new grade")
+            << "038"
+            << "10.GIP"
+            << "9.GIP 9.GIP" << QList<bool>{} << QStringList{QStringLiteral(" --> Yeni Kuşağı Uyumsuz.")} << false;
+        QTest::newRow("038 grade followed by a letter")
+            << "038"
+            << "10.GIP"
+            << "9.GIPS" << QList<bool>{} << notBelt("Yeni", QStringLiteral("GIP")) << false;
         QTest::newRow("038 leading zero")
             << "038"
             << "10.GIP"
@@ -257,17 +271,20 @@ private slots:
         const auto row =
             o.package->club().first(QStringLiteral("select * from C_MUSTERI where Musteri_Key = ?"), {key});
         QVERIFY(row);
-        import::RunFiles files(*o.office, o.package->club().path(), import::RunFiles::logFileFor(o.office->path()));
-        import::Merger merger(o.pf.context(), *o.office, *o.form, *o.status, o.pf.drive(u'A'), files, {});
-        import::Matcher matcher(o.pf.context(), *o.office, *o.status, import::SportSettings::forCode(code), merger);
+        const auto photos = import::PhotoSource::inFolder(o.pf.drive(u'A'));
+        import::Merger merger(o.pf.context(), *o.office, *o.form, *photos, {});
+        import::Matcher matcher(o.pf.context(), *o.office, import::SportSettings::forCode(code), merger);
         for (bool a : answers)
             o.pf.prompts().answer(a);
 
-        QCOMPARE(matcher.beltsPass(*row), passes);
-        QStringList expected;
+        import::Lines out;
+        QCOMPARE(matcher.beltsPass(*row, out), passes);
+        QStringList expected, got;
         for (const QString& l : lines)
             expected.append(QStringLiteral("EMRE ÇELİK") + l);
-        QCOMPARE(o.candidateLines(), expected);
+        for (const reports::StatusLine& l : out.list)
+            got.append(l.text);
+        QCOMPARE(got, expected);
         QVERIFY(o.pf.prompts().allAnswersUsed());
         if (!answers.isEmpty()) {
             const auto& q = o.pf.prompts().shown().first();

@@ -285,6 +285,45 @@ private slots:
                    " (Sistemde: 1.DAN) --> Sicil Numarası, Adı Soyadı ve Bölgesi Uyuşmaktadır. Ancak Kuşağı "
                    "Sistemdekinden Farklıdır."
             << Nothing;
+        // Where only one side has an identity number, the person found is
+        // taken, and the number stays or comes from the package.
+        QTest::newRow("6 one, identity number only in the package")
+            << "049" << with(y049, {{"E42", tc}}) << QVariantList{reg({{"E25", "SARI KUŞAK"}})} << QList<bool>{}
+            << QString() << name + " () --> Güncellendi." << Updated;
+        QTest::newRow("6 one, identity number only in the registry")
+            << "049" << y049 << QVariantList{reg({{"E25", "SARI KUŞAK"}, {"E42", tc}})} << QList<bool>{} << QString()
+            << name + " () --> Güncellendi.\n" + name +
+                   " --> Pakette Boş Gelen Bilgilerin Sistemdeki Değerleri Korundu: TC Kimlik No."
+            << Updated;
+        // The belt the registry holds at the lowest end of the scale: an exam
+        // belt above it (8 over 10) is asked about plainly, one below it (9
+        // under 8) with the warning and "Hayır" as the default.
+        QTest::newRow("2 one, registry white belt, exam green")
+            << "049" << j << QVariantList{reg({{"Vergi_Numarasi", "0005000"}, {"E25", "BEYAZ KUŞAK"}})}
+            << QList<bool>{true}
+            << name +
+                   " (Sistemde: BEYAZ KUŞAK,,KARTAL SPOR KULÜBÜ)\rSicil Numarası, Adı Soyadı ve Bölgesi "
+                   "Uyuşmaktadır.\rAncak Kuşağı Sistemdekinden Farklıdır. Güncellensin mi?"
+            << name + " (0005000) --> Güncellendi." << Updated;
+        QTest::newRow("2 one, registry green belt, exam yellow")
+            << "049" << QVariantMap{{"E75", "BEYAZ KUŞAK"}, {"E25", "SARI KUŞAK"}, {"Vergi_Numarasi", "0005000"}}
+            << QVariantList{reg({{"Vergi_Numarasi", "0005000"}, {"E25", "YEŞİL KUŞAK"}})} << QList<bool>{false}
+            << name +
+                   " (Sistemde: YEŞİL KUŞAK,,KARTAL SPOR KULÜBÜ)\rSicil Numarası, Adı Soyadı ve Bölgesi "
+                   "Uyuşmaktadır.\rAncak Kuşağı Sistemdekinden Farklıdır. Güncellensin mi?\rDİKKAT: Yeni Kuşak "
+                   "(SARI KUŞAK) Sistemdeki Kuşaktan (YEŞİL KUŞAK) Düşüktür."
+            << name +
+                   " (Sistemde: YEŞİL KUŞAK) --> Sicil Numarası, Adı Soyadı ve Bölgesi Uyuşmaktadır. Ancak Kuşağı "
+                   "Sistemdekinden Farklıdır."
+            << Nothing;
+        // A passport number given for the identity number is the same number
+        // in any letter case: a person who holds it is the one found.
+        QTest::newRow("misspelt name, passport number held in capitals")
+            << "049" << with(j, {{"E42", "u1234567"}, {"E24", "U1234567"}})
+            << QVariantList{with(misspelt, {{"E42", "U1234567"}})} << QList<bool>{} << QString()
+            << name + " (Sistemde: EMRE CELIK,0005000) --> Aynı T.C. Kimlik Numaralı Kayıt Sistemde Bulunmaktadır."
+            << Nothing;
+
         // The white belt of the registry is found by its belt when its old
         // belt was never written.
         QTest::newRow("3 white belt without old belt")
@@ -419,8 +458,10 @@ private slots:
         }
     }
 
-    // A white-belt candidate without registry number is taken in once; the
-    // second import of the same package finds it.
+    // A white-belt candidate without registry number is taken in once. The
+    // same package imported again keeps him promoted in its new result copy
+    // (the run's log knows it wrote him); another package bringing him again
+    // finds him in the registry.
     void secondImportOfWhiteBelt()
     {
         Office o;
@@ -429,17 +470,28 @@ private slots:
         const QString mdb = o.packageOnA();
         o.pf.prompts().answer(true);
         o.run(mdb);
-        QCOMPARE(o.candidateLines(),
-                 QStringList{QStringLiteral("EMRE ÇELİK (0001001) --> Yeni Kayıt Olarak Girildi.")});
+        const QString written = QStringLiteral("EMRE ÇELİK (0001001) --> Yeni Kayıt Olarak Girildi.");
+        QCOMPARE(o.candidateLines(), QStringList{written});
         const qint64 persons = o.persons();
 
         o.pf.prompts().answer(true);
         o.run(mdb);
         QCOMPARE(o.candidateLines(),
+                 (QStringList{written, QStringLiteral("EMRE ÇELİK --> Bu Paketin 21.12.2026 Tarihli Aktarımında "
+                                                      "Yazılmıştı; Yeniden Yazılmadı.")}));
+        QCOMPARE(o.persons(), persons);
+        QCOMPARE(packageRow(o.resultCopy(), pkgKey, {"Terfi", "Vergi_Numarasi"}),
+                 (QVariantMap{{"Terfi", 2}, {"Vergi_Numarasi", "0001001"}}));
+
+        // Another package: the club's database changed since.
+        o.package->addMember(QStringLiteral("KEMAL"), QStringLiteral("ER"));
+        const QString other = o.packageOnA();
+        o.pf.prompts().answer(true);
+        o.run(other);
+        QCOMPARE(o.candidateLines(),
                  QStringList{QStringLiteral("EMRE ÇELİK --> Aynı Ad Soyad, Bölge ve Kuşaklı (SARI KUŞAK,15.12.2026,"
                                             "KARTAL SPOR KULÜBÜ) Kayıt Sistemde Bulunmaktadır.")});
         QCOMPARE(o.persons(), persons);
-        // The result copy was made again from the package: the candidate is not promoted this time.
         QCOMPARE(packageRow(o.resultCopy(), pkgKey, {"Terfi"}).value("Terfi").toInt(), 1);
     }
 

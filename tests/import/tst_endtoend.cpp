@@ -51,7 +51,7 @@ private slots:
         const QString staging = o.importRun->stagingFolder();
         QVERIFY(!staging.isEmpty());
         QCOMPARE(QFileInfo(staging).absolutePath(), QFileInfo(zip).absolutePath());
-        QCOMPARE(QFileInfo(o.importRun->packageFile()).absolutePath(), staging);
+        QCOMPARE(o.importRun->packageFile(), QFileInfo(zip).absoluteFilePath());
         QCOMPARE(fileHash(zip), zipHash);
 
         QCOMPARE(o.candidateLines(),
@@ -83,7 +83,11 @@ private slots:
         QCOMPARE(packageRow(result, promoted, {"Terfi", "Vergi_Numarasi"}),
                  (QVariantMap{{"Terfi", 2}, {"Vergi_Numarasi", "0005000"}}));
         QCOMPARE(packageRow(result, faulty, {"Terfi"}).value("Terfi").toInt(), 1);
-        QVERIFY(QFile::exists(QDir(staging).filePath(QStringLiteral("Rapor%1.rtf").arg(o.clubKey))));
+        // Nothing of the club's files is unpacked there: the photos were
+        // read from the archive, its database from a private copy.
+        QStringList left = QDir(staging).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.sort();
+        QCOMPARE(left, (QStringList{QStringLiteral("Rapor%1.rtf").arg(o.clubKey), QStringLiteral("fed.mdb")}));
     }
 };
 

@@ -273,13 +273,17 @@ struct Exchange {
         for (const QString& w : wanted)
             QVERIFY2(written.contains(w), qPrintable(w + QStringLiteral(" not in:\n") + written.join(u'\n')));
 
-        // The same archive once more: nobody is added or promoted twice.
+        // The same archive once more: nobody is added or promoted twice, and
+        // the new result copy still shows all three promoted.
         o.pf.prompts().answer(true);
         o.run(zip);
         QVERIFY(o.pf.prompts().allAnswersUsed());
-        QCOMPARE(o.candidateLines().size(), 3);
-        QCOMPARE(o.candidateColours(), QList<reports::StatusColour>(3, reports::StatusColour::Black));
+        QCOMPARE(o.candidateLines(), writtenBefore(lines));
         QCOMPARE(o.persons(), persons + 2);
+        const QString second = QDir(o.importRun->stagingFolder()).filePath(QStringLiteral("fed.mdb"));
+        QVERIFY(second != result);
+        for (qint64 k : {cagla, zeynep, emre})
+            QCOMPARE(packageRow(second, k, {"Terfi"}).value("Terfi").toInt(), 2);
         QCOMPARE(db::text(*o.office->first(QStringLiteral("select E25 from C_MUSTERI where Musteri_Key = ?"), {known}),
                           "E25"),
                  belts.at(2));

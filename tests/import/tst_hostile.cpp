@@ -1,9 +1,14 @@
 #include "officefixture.h"
 #include "support/files.h"
+#include "support/pictures.h"
 #include "support/testmain.h"
 
 #include <zip.h>
+#include <QBuffer>
+#include <QImage>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace zep;
 using namespace zep::test;
@@ -81,7 +86,32 @@ QString makeHostile(Office& o, const QString& kind)
         sql(QStringLiteral("create view V_GIZLI as select * from C_MUSTERI"));
         return mdb;
     }
+    // A package that names another club in one of its places.
+    const qint64 own = o.package->clubKey();
+    if (kind == QLatin1String("file name of another club")) {
+        const QString other = a + QStringLiteral("/BG%1.mdb").arg(own + 5);
+        QFile::rename(mdb, other);
+        return other;
+    }
+    if (kind == QLatin1String("federation key of another club")) {
+        sql(QStringLiteral("update C_UYELIKSURESI set E3 = '0099' where Durum_Key = 1"));
+        return mdb;
+    }
+    if (kind == QLatin1String("uploaded into another club's folder")) {
+        const QString inbox = o.pf.drive(u'D') + QStringLiteral("/inbox");
+        const QString folder = inbox + QStringLiteral("/0099/122026");
+        QDir().mkpath(folder);
+        const QString moved = folder + u'/' + QFileInfo(mdb).fileName();
+        QFile::rename(mdb, moved);
+        o.pf.installSettings().setValue(QStringLiteral("role/inboxFolder"), inbox);
+        return moved;
+    }
     const Raw db{name, good};
+    if (kind == QLatin1String("archive name of another club")) {
+        QFile::remove(mdb);
+        const QString zip = a + QStringLiteral("/F%1.zip").arg(own + 5);
+        return writeRaw(zip, {db}) ? zip : QString();
+    }
     if (kind == QLatin1String("zip parent folder"))
         return zipOf({db, {"../evil.txt", "x"}});
     if (kind == QLatin1String("zip absolute name"))
@@ -177,6 +207,14 @@ private slots:
         QTest::newRow("zip holding no database") << "zip holding no database"
                                                  << "bir veritabanı dosyası değildir";
         QTest::newRow("not an archive") << "not an archive" << zip;
+        QTest::newRow("file name of another club")
+            << "file name of another club" << QStringLiteral("dosya adındaki kulüp numarası (BG7.mdb)");
+        QTest::newRow("archive name of another club")
+            << "archive name of another club" << QStringLiteral("Arşivin adındaki kulüp numarası (F7.zip)");
+        QTest::newRow("federation key of another club")
+            << "federation key of another club" << QStringLiteral("federasyon kulüp numarası (0099)");
+        QTest::newRow("uploaded into another club's folder")
+            << "uploaded into another club's folder" << QStringLiteral("başka bir kulübün klasörüne (0099)");
     }
 
     void refused()
@@ -210,6 +248,240 @@ private slots:
     }
 };
 
+namespace {
+
+// A JPEG whose header claims a picture far larger than a passport photo
+// (its frame header's height and width rewritten).
+QByteArray hugeDimensions(QByteArray jpeg)
+{
+    const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    if (sof < 0 || sof + 9 > jpeg.size())
+        return {};
+    jpeg[sof + 5] = char(0x75);
+    jpeg[sof + 6] = char(0x30);
+    jpeg[sof + 7] = char(0x75);
+    jpeg[sof + 8] = char(0x30);
+    return jpeg;
+}
+
+QByteArray pngBytes()
+{
+    QImage image(20, 24, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+}  // namespace
+
+// Photos a package brings that are no photo the registry takes: the
+// registry's photo stays, the status list says why, and a new person
+// without a photo of use is not taken in.
+class HostilePhotos : public QObject {
+    Q_OBJECT
+private slots:
+    void refused_data()
+    {
+        QTest::addColumn<QByteArray>("photo");
+        QTest::addColumn<bool>("inArchive");
+        QTest::addColumn<QString>("reason");  // empty: the photo is taken
+        const QString notJpeg = QStringLiteral("dosya bir JPEG fotoğrafı değil");
+        const QString tooLarge = QStringLiteral("fotoğraf dosyası 100 KB'dan büyük");
+        QByteArray random(50 << 20, Qt::Uninitialized);
+        for (qsizetype i = 0; i < random.size(); i += 4096)
+            random[i] = char(i / 4096);
+        QTest::newRow("12 bytes of text") << QByteArray("kimlik yok\r\n") << false << notJpeg;
+        QTest::newRow("a web page") << QByteArray("<html><body><script>alert(1)</script></body></html>") << false
+                                    << notJpeg;
+        QTest::newRow("50 MB") << random << false << tooLarge;
+        QTest::newRow("a PNG picture") << pngBytes() << false << notJpeg;
+        QTest::newRow("a JPEG of 100000 bytes") << jpegPhoto(77, 100000) << false << tooLarge;
+        QTest::newRow("a JPEG of 99999 bytes") << jpegPhoto(77, 99999) << false << QString();
+        QTest::newRow("a JPEG claiming 30000x30000 pixels")
+            << hugeDimensions(jpegPhoto(77)) << false
+            << QStringLiteral("fotoğrafın boyutu çok büyük (30000x30000 nokta)");
+        QTest::newRow("empty") << QByteArray() << false << QStringLiteral("fotoğraf dosyası boş");
+        QTest::newRow("12 bytes of text in the archive") << QByteArray("kimlik yok\r\n") << true << notJpeg;
+        QTest::newRow("200 KB in the archive") << QByteArray(200000, '\0') << true << tooLarge;
+        QTest::newRow("a good photo in the archive") << jpegPhoto(78) << true << QString();
+    }
+
+    void refused()
+    {
+        QFETCH(QByteArray, photo);
+        QFETCH(bool, inArchive);
+        QFETCH(QString, reason);
+        for (const bool update : {true, false}) {
+            Office o;
+            qint64 key = 0;
+            const QByteArray held = jpegPhoto(5);
+            if (update) {
+                key = o.addRegistryPerson(
+                    {{"Adi", "EMRE"}, {"Soyadi", "ÇELİK"}, {"Vergi_Numarasi", "0005000"}, {"E25", "SARI KUŞAK"}});
+                QVERIFY(test::writeFile(o.photoOf(key), held));
+            }
+            const qint64 pkgKey =
+                o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"),
+                                        update ? QStringLiteral("SARI KUŞAK") : QStringLiteral("BEYAZ KUŞAK"),
+                                        update ? QStringLiteral("YEŞİL KUŞAK") : QStringLiteral("SARI KUŞAK"),
+                                        update ? QVariantMap{{"Vergi_Numarasi", "0005000"}} : QVariantMap{});
+            QString chosen;
+            const QString photoName = QStringLiteral("R%1.jpg").arg(pkgKey);
+            if (inArchive) {
+                const QString zip = o.package->writeArchive(o.pf.drive(u'D'));
+                QVERIFY(!zip.isEmpty());
+                // The same archive with the photo entry replaced.
+                const QString parts = o.pf.drive(u'D') + QStringLiteral("/club/parts");
+                QVERIFY(test::writeFile(parts + u'/' + photoName, photo));
+                QList<Raw> entries;
+                for (const QString& name : QDir(parts).entryList(QDir::Files))
+                    entries.append({name.toUtf8(), test::readAll(parts + u'/' + name)});
+                chosen = o.pf.drive(u'A') + QStringLiteral("/F%1.zip").arg(o.package->clubKey());
+                QVERIFY(writeRaw(chosen, entries));
+            } else {
+                chosen = o.packageOnA();
+                QVERIFY(test::writeFile(o.pf.drive(u'A') + u'/' + photoName, photo));
+            }
+            const qint64 persons = o.persons();
+            o.pf.prompts().answer(true);
+            o.run(chosen);
+
+            const QString name = QStringLiteral("EMRE ÇELİK");
+            QStringList lines;
+            if (reason.isEmpty()) {
+                lines << (update ? name + QStringLiteral(" (0005000) --> Güncellendi.")
+                                 : name + QStringLiteral(" (0001001) --> Yeni Kayıt Olarak Girildi."));
+            } else if (update) {
+                lines << name + QStringLiteral(" (0005000) --> Güncellendi.")
+                      << name + QStringLiteral(" --> Pakette Gelen Fotoğraf (") + photoName +
+                             QStringLiteral(") Alınmadı: ") + reason +
+                             QStringLiteral("; Sistemdeki Fotoğrafı Korundu.");
+            } else {
+                lines << name + QStringLiteral(" --> Sporcuya Ait Fotoğraf Dosyası Bulunamadı.")
+                      << name + QStringLiteral(" --> Pakette Gelen Fotoğraf (") + photoName +
+                             QStringLiteral(") Alınmadı: ") + reason + u'.';
+            }
+            QCOMPARE(o.candidateLines(), lines);
+            const auto person = o.personNamed(name);
+            if (!update) {
+                QCOMPARE(o.persons(), reason.isEmpty() ? persons + 1 : persons);
+                if (reason.isEmpty())
+                    QCOMPARE(test::readAll(o.photoOf(db::integer(*person, "Musteri_Key"))), photo);
+                continue;
+            }
+            QCOMPARE(test::readAll(o.photoOf(key)), reason.isEmpty() ? photo : held);
+            QCOMPARE(db::text(*person, "E25"), QStringLiteral("YEŞİL KUŞAK"));
+        }
+    }
+};
+
+// The status list after a run, written again by "Hatalı Listesi" into the
+// package folder, where a link or a second name of a file outside may have
+// been put in its place since.
+class HostileStatusList : public QObject {
+    Q_OBJECT
+private slots:
+    void errorListAfterTheRun_data()
+    {
+        QTest::addColumn<bool>("symbolic");
+        QTest::newRow("a link to a read-only file outside") << true;
+        QTest::newRow("a second name of a read-only file outside") << false;
+    }
+
+    void errorListAfterTheRun()
+    {
+        QFETCH(bool, symbolic);
+        Office o;
+        o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"), QStringLiteral("BEYAZ KUŞAK"),
+                                QStringLiteral("SARI KUŞAK"));
+        const QString mdb = o.packageOnA();
+        o.pf.prompts().answer(true);
+        o.run(mdb);
+        const QString rtf = o.status->fileName();
+        QVERIFY(QFile::exists(rtf));
+
+        const QString outside = o.pf.drive(u'D') + QStringLiteral("/outside.txt");
+        QVERIFY(test::writeFile(outside, "kept"));
+        QVERIFY(QFile::setPermissions(outside, QFileDevice::ReadOwner));
+        QVERIFY(QFile::remove(rtf));
+        if (symbolic)
+            QVERIFY(QFile::link(outside, rtf));
+        else
+            QCOMPARE(::link(QFile::encodeName(outside).constData(), QFile::encodeName(rtf).constData()), 0);
+        const int opened = int(o.pf.prompts().opened().size());
+        o.status->errorList();
+
+        QCOMPARE(test::readAll(outside), QByteArray("kept"));
+        QCOMPARE(QFileInfo(outside).permissions() & QFileDevice::WriteOwner, QFileDevice::Permissions{});
+        if (symbolic) {
+            QCOMPARE(o.pf.prompts().lastText(),
+                     QStringLiteral("Rapor%1.rtf bir bağlantı (kısayol) olduğundan Hatalı Listesi yazılamaz ...!\r"
+                                    "Lütfen bağlantıyı kaldırınız.")
+                         .arg(o.clubKey));
+            QVERIFY(QFileInfo(rtf).isSymLink());
+            QCOMPARE(int(o.pf.prompts().opened().size()), opened);
+        } else {
+            // The name gets a file of its own: the list, opened for the office.
+            QVERIFY(test::readAll(rtf).startsWith("{\\rtf1"));
+            QCOMPARE(o.pf.prompts().opened().last(), rtf);
+        }
+    }
+};
+
+// A package whose database was last written in write-ahead-log mode: read
+// as it is, and no -wal or -shm file is made beside it or its result copy.
+class HarmlessPackage : public QObject {
+    Q_OBJECT
+private slots:
+    void writeAheadLogPackage()
+    {
+        Office o;
+        o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"), QStringLiteral("BEYAZ KUŞAK"),
+                                QStringLiteral("SARI KUŞAK"));
+        const QString mdb = o.packageOnA();
+        {
+            auto c = db::Connection::open(mdb);
+            c->scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
+        }
+        QCOMPARE(test::readAll(mdb).mid(18, 2), QByteArray("\x02\x02", 2));
+        const QByteArray before = fileHash(mdb);
+        // The private copy of the package is read in the temporary folder:
+        // nothing may stay there either.
+        const QString temp = o.pf.drive(u'D') + QStringLiteral("/tmp");
+        QVERIFY(QDir().mkpath(temp));
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        struct Restore {
+            QByteArray value;
+            ~Restore() { value.isEmpty() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", value); }
+        } restore{oldTemp};
+        // A run that ends at the payment question leaves its result copy
+        // for the site to read: a rollback-journal file too.
+        o.pf.prompts().answer(false);
+        o.run(mdb);
+        QCOMPARE(test::readAll(o.resultCopy()).mid(18, 2), QByteArray("\x01\x01", 2));
+        o.pf.prompts().answer(true);
+        o.run(mdb);
+        QCOMPARE(o.candidateLines(),
+                 QStringList{QStringLiteral("EMRE ÇELİK (0001001) --> Yeni Kayıt Olarak Girildi.")});
+        QCOMPARE(fileHash(mdb), before);
+        // The result copy is a rollback-journal file: the site's readers
+        // make no files beside it either.
+        QCOMPARE(test::readAll(o.resultCopy()).mid(18, 2), QByteArray("\x01\x01", 2));
+        const QStringList left = QDir(o.pf.drive(u'A')).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(left.filter(QStringLiteral("-wal")), QStringList{});
+        QCOMPARE(left.filter(QStringLiteral("-shm")), QStringList{});
+        QCOMPARE(left.filter(QStringLiteral("-journal")), QStringList{});
+        QCOMPARE(QDir(temp).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    }
+};
+
 ZEP_TEST(HostilePackage)
 ZEP_TEST(HostileSchema)
+ZEP_TEST(HostilePhotos)
+ZEP_TEST(HostileStatusList)
+ZEP_TEST(HarmlessPackage)
 #include "tst_hostile.moc"

@@ -1,4 +1,5 @@
 #include "import/merge.h"
+#include "import/photos.h"
 #include "officefixture.h"
 #include "support/files.h"
 #include "support/testmain.h"
@@ -122,14 +123,21 @@ private slots:
                                                        {"M3", "2013-02-03"}});
         const auto candidate =
             o.package->club().first(QStringLiteral("select * from C_MUSTERI where Musteri_Key = ?"), {pkgKey});
-        const auto found =
-            o.office->first(QStringLiteral("select Musteri_Key, Tip from C_MUSTERI where Musteri_Key = ?"), {key});
-        const QString mdb = o.packageOnA();
-        import::RunFiles files(*o.office, mdb, import::RunFiles::logFileFor(o.office->path()));
-        import::Merger merger(o.pf.context(), *o.office, *o.form, *o.status, o.pf.drive(u'A'), files, {});
-        merger.KayitGuncelle(*candidate, *found);
+        const auto found = o.office->first(
+            QStringLiteral("select Musteri_Key, Tip, E16, Client_Key from C_MUSTERI where Musteri_Key = ?"), {key});
+        o.packageOnA();
+        const auto photos = import::PhotoSource::inFolder(o.pf.drive(u'A'));
+        import::Merger merger(o.pf.context(), *o.office, *o.form, *photos, {o.clubKey, o.package->clubName()});
+        import::Lines lines;
+        {
+            db::Transaction tx(*o.office);
+            merger.KayitGuncelle(*candidate, *found, lines);
+            QVERIFY(merger.take().saved);
+            tx.commit();
+        }
 
-        QCOMPARE(o.candidateLines(), QStringList{QStringLiteral("AYŞE NUR KARA (0001234) --> Güncellendi.")});
+        QCOMPARE(lines.list.size(), 1);
+        QCOMPARE(lines.list.first().text, QStringLiteral("AYŞE NUR KARA (0001234) --> Güncellendi."));
         const auto p = o.office->first(QStringLiteral("select * from C_MUSTERI where Musteri_Key = ?"), {key});
         const QStringList kept = {"Adi", "Soyadi", "Ad_Soyad", "Vergi_Dairesi", "E53", "E50", "Vergi_Numarasi", "E43"};
         const QStringList keptValues = {"AYŞE NUR",         "KARA",         "AYŞE NUR KARA", "ANKARA",
@@ -155,15 +163,6 @@ private slots:
                                  {key, QStringLiteral("KARTAL SPOR KULÜBÜ"), QStringLiteral("YENİ ANTRENÖR")}),
                  1);
 
-        // The result copy: the registry number, the new belt as current, the office's stamp.
-        auto result = db::Connection::open(mdb, db::OpenMode::ReadOnly);
-        const auto r = result->first(QStringLiteral("select * from C_MUSTERI where Musteri_Key = ?"), {pkgKey});
-        QCOMPARE(db::text(*r, "Vergi_Numarasi"), QStringLiteral("0001234"));
-        QCOMPARE(db::integer(*r, "Terfi"), 2);
-        QCOMPARE(db::text(*r, "E75"), db::text(*r, "E25"));
-        QCOMPARE(db::text(*r, "E25"), QStringLiteral("YEŞİL KUŞAK"));
-        QCOMPARE(db::text(*r, "User"), QStringLiteral("FEDERASYON, 21.12.2026"));
-        QCOMPARE(db::date(*r, "M1"), QStringLiteral("21.12.2026"));
         QVERIFY(!o.form->state().importMode);
     }
 
@@ -200,8 +199,11 @@ private slots:
         o.run(mdb);
 
         QVERIFY(o.pf.prompts().texts().contains(QStringLiteral("Sporcunun Cinsiyetinin Girmeniz Gerekmektedir ...!")));
-        QCOMPARE(o.candidateLines(), QStringList{line});
-        QCOMPARE(o.candidateColours(), QList<reports::StatusColour>{reports::StatusColour::Red});
+        // The red line says why: the check's own message follows it.
+        QCOMPARE(
+            o.candidateLines(),
+            (QStringList{line, QStringLiteral("EMRE ÇELİK --> Sporcunun Cinsiyetinin Girmeniz Gerekmektedir ...!")}));
+        QCOMPARE(o.candidateColours(), QList<reports::StatusColour>(2, reports::StatusColour::Red));
         QCOMPARE(o.persons(), persons);
         QCOMPARE(o.office->count(QStringLiteral("select count(*) from F_KUSAK")), belts);
         if (update)
@@ -258,6 +260,151 @@ private slots:
         QCOMPARE(o.candidateLines(), QStringList{line});
         QCOMPARE(o.office->scalar(QStringLiteral("select E25 from C_MUSTERI where Musteri_Key = ?"), {key}).toString(),
                  answer ? QStringLiteral("TURUNCU") : QStringLiteral("SARI"));
+    }
+
+    // A package updates persons of its own club, or of none; a person of
+    // another club only after a question that names both (Enter: "Hayır"),
+    // and the list says what happened.
+    void personOfAnotherClub_data()
+    {
+        QTest::addColumn<QString>("registryClub");  // E16 of the registry person
+        QTest::addColumn<bool>("byKey");            // Client_Key names that club's row
+        QTest::addColumn<QList<bool>>("answers");   // after the payment question
+        QTest::addColumn<QStringList>("lines");
+        const QString izmir = QStringLiteral("İZMİR SPOR KULÜBÜ");
+        const QString updated = QStringLiteral("KEREM AKSOY (0007000) --> Güncellendi.");
+        QTest::newRow("another club, Hayır")
+            << izmir << true << QList<bool>{false}
+            << QStringList{QStringLiteral(
+                   "KEREM AKSOY (Sistemde: İZMİR SPOR KULÜBÜ) --> Başka Bir Kulübün Kaydı Olduğundan Güncellenmedi.")};
+        QTest::newRow("another club, Evet")
+            << izmir << true << QList<bool>{true}
+            << QStringList{updated, QStringLiteral("KEREM AKSOY --> Kulübü İZMİR SPOR KULÜBÜ İken KARTAL SPOR KULÜBÜ "
+                                                   "Olarak Değiştirildi.")};
+        QTest::newRow("another club by name only, Hayır")
+            << izmir << false << QList<bool>{false}
+            << QStringList{QStringLiteral(
+                   "KEREM AKSOY (Sistemde: İZMİR SPOR KULÜBÜ) --> Başka Bir Kulübün Kaydı Olduğundan Güncellenmedi.")};
+        QTest::newRow("no club") << QString() << false << QList<bool>{} << QStringList{updated};
+        QTest::newRow("the package's club")
+            << QStringLiteral("KARTAL SPOR KULÜBÜ") << true << QList<bool>{} << QStringList{updated};
+    }
+
+    void personOfAnotherClub()
+    {
+        QFETCH(QString, registryClub);
+        QFETCH(bool, byKey);
+        QFETCH(QList<bool>, answers);
+        QFETCH(QStringList, lines);
+        Office o;
+        const qint64 izmir = db::addClub(*o.office, QStringLiteral("İZMİR SPOR KULÜBÜ"), QStringLiteral("İZMİR"));
+        QVariantMap person{{"Adi", "KEREM"},
+                           {"Soyadi", "AKSOY"},
+                           {"Vergi_Numarasi", "0007000"},
+                           {"E25", "SARI KUŞAK"},
+                           {"E16", registryClub}};
+        if (byKey)
+            person.insert("Client_Key", registryClub == QStringLiteral("KARTAL SPOR KULÜBÜ") ? o.clubKey : izmir);
+        else
+            person.insert("Client_Key", 1);
+        const qint64 key = o.addRegistryPerson(person);
+        const QVariantMap before = packageRow(o.office->path(), key, {"E16", "Client_Key", "E25"});
+        o.package->addCandidate(QStringLiteral("KEREM"), QStringLiteral("AKSOY"), QStringLiteral("SARI KUŞAK"),
+                                QStringLiteral("YEŞİL KUŞAK"), {{"Vergi_Numarasi", "0007000"}});
+        const QString mdb = o.packageOnA();
+        o.pf.prompts().answer(true);
+        for (bool a : answers)
+            o.pf.prompts().answer(a);
+        o.run(mdb);
+
+        QVERIFY(o.pf.prompts().allAnswersUsed());
+        QCOMPARE(o.candidateLines(), lines);
+        const QVariantMap after = packageRow(o.office->path(), key, {"E16", "Client_Key", "E25"});
+        const bool asked = !answers.isEmpty();
+        if (asked) {
+            const auto& q = o.pf.prompts().shown().at(1);
+            QVERIFY(q.question);
+            QCOMPARE(q.text, QStringLiteral("KEREM AKSOY (Sistemde: İZMİR SPOR KULÜBÜ)\rSistemdeki Kişi Başka Bir "
+                                            "Kulübe (İZMİR SPOR KULÜBÜ) Kayıtlıdır; Paket KARTAL SPOR KULÜBÜ "
+                                            "Kulübünden Gelmiştir.\rKişi Bu Paketle Güncellensin ve Kulübü "
+                                            "Değiştirilsin mi?"));
+            QVERIFY(q.asked.noByDefault);
+        }
+        if (asked && !answers.first()) {
+            QCOMPARE(after, before);
+        } else {
+            QCOMPARE(after.value("E25").toString(), QStringLiteral("YEŞİL KUŞAK"));
+            QCOMPARE(after.value("E16").toString(), QStringLiteral("KARTAL SPOR KULÜBÜ"));
+            QCOMPARE(after.value("Client_Key").toLongLong(), o.clubKey);
+        }
+    }
+
+    // An identity or licence number another person holds is never stored by
+    // an update, in whatever letter case the package writes it; the list
+    // says so, and the person is updated otherwise.
+    void ownNumbersOfAnotherPerson_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("held");  // the other person's
+        QTest::addColumn<QString>("sent");  // the package's
+        QTest::addColumn<QString>("line");
+        QTest::newRow("identity number")
+            << "E42"
+            << "12345678950"
+            << "12345678950"
+            << " --> T.C. Kimlik Numarası (12345678950) Sistemde Başka Bir Kişiye (GÜLŞEN AYDIN,0004000) Ait "
+               "Olduğundan Aktarılmadı.";
+        QTest::newRow("passport number in small letters")
+            << "E42"
+            << "U1234567"
+            << "u1234567"
+            << " --> T.C. Kimlik Numarası (u1234567) Sistemde Başka Bir Kişiye (GÜLŞEN AYDIN,0004000) Ait Olduğundan "
+               "Aktarılmadı.";
+        QTest::newRow("licence number") << "E26"
+                                        << "L7000"
+                                        << "l7000"
+                                        << " --> Lisans Numarası (l7000) Sistemde Başka Bir Kişiye (GÜLŞEN "
+                                           "AYDIN,0004000) Ait Olduğundan Aktarılmadı.";
+    }
+
+    void ownNumbersOfAnotherPerson()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, held);
+        QFETCH(QString, sent);
+        QFETCH(QString, line);
+        Office o;
+        o.addRegistryPerson({{"Adi", "GÜLŞEN"}, {"Soyadi", "AYDIN"}, {"Vergi_Numarasi", "0004000"}, {column, held}});
+        QList<qint64> keys;
+        for (const char* first : {"AHU", "BORA"}) {
+            const QString number = QString::fromLatin1(first) == QLatin1String("AHU") ? QStringLiteral("0005001")
+                                                                                      : QStringLiteral("0005002");
+            keys << o.addRegistryPerson({{"Adi", QString::fromLatin1(first)},
+                                         {"Soyadi", "YENİ"},
+                                         {"Vergi_Numarasi", number},
+                                         {"E25", "SARI KUŞAK"}});
+            QVariantMap sentColumns{{"Vergi_Numarasi", number}, {column, sent}};
+            if (column == QLatin1String("E42") && !sent.front().isDigit())
+                sentColumns.insert("E24", sent.toUpper());
+            o.package->addCandidate(QString::fromLatin1(first), QStringLiteral("YENİ"), QStringLiteral("SARI KUŞAK"),
+                                    QStringLiteral("YEŞİL KUŞAK"), sentColumns);
+        }
+        const QString mdb = o.packageOnA();
+        o.pf.prompts().answer(true);
+        o.run(mdb);
+
+        QCOMPARE(
+            o.candidateLines(),
+            (QStringList{QStringLiteral("AHU YENİ (0005001) --> Güncellendi."), QStringLiteral("AHU YENİ") + line,
+                         QStringLiteral("BORA YENİ (0005002) --> Güncellendi."), QStringLiteral("BORA YENİ") + line}));
+        for (qint64 k : keys) {
+            const QVariantMap p = packageRow(o.office->path(), k, {column, "E25"});
+            QCOMPARE(p.value(column).toString(), QString());
+            QCOMPARE(p.value("E25").toString(), QStringLiteral("YEŞİL KUŞAK"));
+        }
+        QCOMPARE(o.office->count(QStringLiteral("select count(*) from C_MUSTERI where upper(%1) = ?").arg(column),
+                                 {held.toUpper()}),
+                 1);
     }
 };
 

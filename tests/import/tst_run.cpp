@@ -346,6 +346,15 @@ private slots:
         QVERIFY(body.contains("0001003"));
         QVERIFY(!o.status->smsVisible());
 
+        // The journals the run kept between its commits are gone with it:
+        // beside the registry, its log and the result copy lies nothing.
+        QCOMPARE(QDir(o.pf.drive(u'C') + QStringLiteral("/CO/TRN_PROG"))
+                     .entryList({QStringLiteral("*-journal"), QStringLiteral("*-mj*"), QStringLiteral("*.kilit")},
+                                QDir::Files | QDir::Hidden),
+                 QStringList{});
+        QCOMPARE(QDir(o.pf.drive(u'A')).entryList({QStringLiteral("*-journal")}, QDir::Files | QDir::Hidden),
+                 QStringList{});
+
         // The form shows the last person written, under that person's key.
         QVERIFY(!o.form->importRunning());
         QVERIFY(!o.form->state().importMode);
@@ -353,6 +362,53 @@ private slots:
         QVERIFY(last);
         QCOMPARE(o.form->state().personKey, db::integer(*last, QStringLiteral("Musteri_Key")));
         QCOMPARE(o.form->state().field(QStringLiteral("Ad_Soyad")), QStringLiteral("DENİZ AK"));
+    }
+
+    // Every candidate's line says what was done and why: one without an
+    // exam date, or with one that is no date, is not promoted; one without
+    // a name is named by its key in the package.
+    void candidateValuesThatPromoteNobody_data()
+    {
+        QTest::addColumn<QVariantMap>("columns");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no exam date") << QVariantMap{{"M7", QVariant()}}
+                                      << QStringLiteral("EMRE ÇELİK --> Sınav Tarihi Belirtilmemiş.");
+        QTest::newRow("blank exam date") << QVariantMap{{"M7", "   "}}
+                                         << QStringLiteral("EMRE ÇELİK --> Sınav Tarihi Belirtilmemiş.");
+        QTest::newRow("exam date that is no date")
+            << QVariantMap{{"M7", "2026-13-45"}} << QStringLiteral("EMRE ÇELİK --> Sınav Tarihi (2026-13-45) Hatalı.");
+        QTest::newRow("exam date of words") << QVariantMap{{"M7", "GEÇEN HAFTA"}}
+                                            << QStringLiteral("EMRE ÇELİK --> Sınav Tarihi (GEÇEN HAFTA) Hatalı.");
+        QTest::newRow("no name") << QVariantMap{{"Adi", ""}, {"Soyadi", ""}, {"Ad_Soyad", ""}}
+                                 << QStringLiteral(
+                                        "(Adı Soyadı Boş Aday, Paketteki Kayıt No: %1) --> Adı Soyadı "
+                                        "Belirtilmemiş.");
+        QTest::newRow("a blank for a name")
+            << QVariantMap{{"Adi", " "}, {"Soyadi", ""}, {"Ad_Soyad", " "}}
+            << QStringLiteral("(Adı Soyadı Boş Aday, Paketteki Kayıt No: %1) --> Adı Soyadı Belirtilmemiş.");
+    }
+
+    void candidateValuesThatPromoteNobody()
+    {
+        QFETCH(QVariantMap, columns);
+        QFETCH(QString, line);
+        Office o;
+        // A good candidate first, so that the exam date of the payment
+        // question is a date.
+        o.package->addCandidate(QStringLiteral("AHMET"), QStringLiteral("AK"), QStringLiteral("BEYAZ KUŞAK"),
+                                QStringLiteral("SARI KUŞAK"));
+        const qint64 key =
+            o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"), QStringLiteral("BEYAZ KUŞAK"),
+                                    QStringLiteral("SARI KUŞAK"), columns);
+        const QString mdb = o.packageOnA();
+        const qint64 persons = o.persons();
+        o.pf.prompts().answer(true);
+        o.run(mdb);
+        QStringList lines = o.candidateLines();
+        lines.removeAll(QStringLiteral("AHMET AK (0001001) --> Yeni Kayıt Olarak Girildi."));
+        QCOMPARE(lines, QStringList{line.contains(QStringLiteral("%1")) ? line.arg(key) : line});
+        QCOMPARE(o.persons(), persons + 1);
+        QCOMPARE(packageRow(o.resultCopy(), key, {"Terfi"}).value("Terfi").toInt(), 1);
     }
 
     // Every end of the run drops the connections to the package and the
@@ -383,9 +439,11 @@ private slots:
         QVERIFY(!o.form->state().importMode);
         QVERIFY(!o.form->importRunning());
         if (ending == QLatin1String("error")) {
-            QCOMPARE(o.pf.prompts().lastKind(), MessageKind::Error);
-            QVERIFY(o.pf.prompts().lastText().startsWith(
-                QStringLiteral("Aktarma sırasında veritabanı hatası oluştu ...!\r")));
+            // The candidate's red lines say what went wrong; the run goes on
+            // to its end.
+            QCOMPARE(o.candidateColours(), QList<reports::StatusColour>(2, reports::StatusColour::Red));
+            QCOMPARE(o.candidateLines().first(), QStringLiteral("EMRE ÇELİK --> Kayıtta Problem Oluştu."));
+            QVERIFY(o.candidateLines().last().contains(QStringLiteral("E42")));
             QVERIFY(!o.personNamed(QStringLiteral("EMRE ÇELİK")));
         }
     }

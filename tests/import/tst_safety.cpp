@@ -12,41 +12,9 @@ using namespace zep::test;
 
 namespace {
 
-// Every row of every table of a database file, as text, in a fixed order: two
-// files that give the same dump hold the same data, whatever their pages look
-// like. The full-text index is compared by what it holds, not by its pages.
-QStringList dump(const QString& dbHost)
-{
-    auto c = db::Connection::open(dbHost, db::OpenMode::ReadOnly);
-    QStringList out;
-    const db::Rows tables = c->rows(QStringLiteral(
-        "select name, sql from sqlite_master where type = 'table' and name not like 'sqlite\\_%' escape '\\'"));
-    QStringList shadows;
-    for (const QSqlRecord& t : tables)
-        if (t.value(1).toString().startsWith(QStringLiteral("CREATE VIRTUAL"), Qt::CaseInsensitive))
-            for (const char* s : {"_data", "_idx", "_content", "_docsize", "_config"})
-                shadows << t.value(0).toString() + QLatin1String(s);
-    for (const QSqlRecord& t : tables) {
-        const QString name = t.value(0).toString();
-        if (shadows.contains(name))
-            continue;
-        const bool virt = t.value(1).toString().startsWith(QStringLiteral("CREATE VIRTUAL"), Qt::CaseInsensitive);
-        QStringList rows;
-        for (const QSqlRecord& r : c->rows(
-                 QStringLiteral("select %1* from \"%2\"").arg(virt ? QStringLiteral("rowid, ") : QString(), name))) {
-            QStringList values;
-            for (int i = 0; i < r.count(); ++i)
-                values << (r.value(i).isNull() ? QStringLiteral("<null>") : r.value(i).toString());
-            rows << name + u'|' + values.join(u'|');
-        }
-        rows.sort();
-        out << rows;
-    }
-    return out;
-}
-
 // A package of 20 candidates, every one of them written: half new white
-// belts, half promoted persons the registry knows by their registry numbers.
+// belts, half promoted persons the registry knows by their registry numbers,
+// whose licence numbers the package leaves empty (a black note each).
 QString twentyCandidates(Office& o)
 {
     for (int i = 1; i <= 20; ++i) {
@@ -56,7 +24,11 @@ QString twentyCandidates(Office& o)
             o.package->addCandidate(first, last, QStringLiteral("BEYAZ KUŞAK"), QStringLiteral("SARI KUŞAK"));
         } else {
             const QString number = QStringLiteral("00060%1").arg(i, 2, 10, QLatin1Char('0'));
-            o.addRegistryPerson({{"Adi", first}, {"Soyadi", last}, {"Vergi_Numarasi", number}, {"E25", "SARI KUŞAK"}});
+            o.addRegistryPerson({{"Adi", first},
+                                 {"Soyadi", last},
+                                 {"Vergi_Numarasi", number},
+                                 {"E25", "SARI KUŞAK"},
+                                 {"E26", QStringLiteral("L60%1").arg(i)}});
             o.package->addCandidate(first, last, QStringLiteral("SARI KUŞAK"), QStringLiteral("YEŞİL KUŞAK"),
                                     {{"Vergi_Numarasi", number}});
         }
@@ -196,7 +168,6 @@ private slots:
         whole.pf.prompts().answer(true);
         whole.run(wholeMdb);
         QVERIFY(whole.pf.prompts().allAnswersUsed());
-        QCOMPARE(whole.candidateLines().size(), 20);
 
         Office o;
         const QString mdb = twentyCandidates(o);
@@ -220,10 +191,15 @@ private slots:
                 break;
             } catch (const Stop&) {
                 ++stops;
+                // The stopped run left its list as far as it got.
+                const QByteArray rtf = test::readAll(o.pf.drive(u'A') + QStringLiteral("/Rapor%1.rtf").arg(o.clubKey));
+                QVERIFY(rtf.contains("KARTAL SPOR K"));
+                QVERIFY(rtf.contains("Girildi."));
             }
         }
         QCOMPARE(stops, 2);
         QVERIFY(o.pf.prompts().allAnswersUsed());
+        QCOMPARE(whole.candidateLines().size(), 30);
 
         QCOMPARE(o.candidateLines(), whole.candidateLines());
         QCOMPARE(dump(o.office->path()), dump(whole.office->path()));
@@ -236,11 +212,12 @@ private slots:
             return out;
         };
         QCOMPARE(photos(o), photos(whole));
-        // A run that ended keeps no notes: the package imported again is an
-        // import like the first.
-        QCOMPARE(dump(import::RunFiles::logFileFor(o.office->path())),
-                 dump(import::RunFiles::logFileFor(whole.office->path())));
-        QVERIFY(!dump(import::RunFiles::logFileFor(o.office->path())).join(u'\n').contains(u'|'));
+        // The log holds what one run would have left: a note of every
+        // candidate with its lines, and the run's end.
+        const QStringList log = dump(import::RunFiles::logFileFor(o.office->path()));
+        QCOMPARE(log, dump(import::RunFiles::logFileFor(whole.office->path())));
+        QCOMPARE(log.filter(QStringLiteral("C_AKTARILAN|")).size(), 20);
+        QCOMPARE(log.filter(QStringLiteral("C_AKTARIM|")).size(), 1);
     }
 
     // A failure after the registry was written (the result copy refusing its
@@ -283,6 +260,116 @@ private slots:
                      QStringLiteral("İşlem Tamamlandı. Hatalı Durumları Tespit Etmek için Lütfen Hatalı Listesini "
                                     "Alınız !")),
                  1);
+    }
+
+    // A candidate that failed (the registry locked at that moment) is put
+    // right by running the package again: the new result copy shows every
+    // candidate the first run promoted as well, and their lines.
+    void rerunAfterAFailureKeepsEveryonePromoted()
+    {
+        Office o;
+        QList<qint64> keys;
+        for (const char* first : {"AHU", "BORA", "CEM"})
+            keys << o.package->addCandidate(QLatin1String(first), QStringLiteral("YENİ"), QStringLiteral("BEYAZ KUŞAK"),
+                                            QStringLiteral("SARI KUŞAK"));
+        const QString mdb = o.packageOnA();
+        o.beforeCommit = [&](qint64 key) {
+            if (key == keys[1])
+                throw db::DbError(db::lockedText());
+        };
+        o.pf.prompts().answer(true);
+        o.run(mdb);
+        QCOMPARE(o.candidateLines().at(1), QStringLiteral("BORA YENİ --> Kayıtta Problem Oluştu."));
+
+        // Before the loop, and after it.
+        for (bool payment : {false, true}) {
+            o.beforeCommit = nullptr;
+            o.pf.prompts().answer(payment);
+            o.run(mdb);
+            QCOMPARE(packageRow(o.resultCopy(), keys[0], {"Terfi"}).value("Terfi").toInt(), 2);
+            QCOMPARE(packageRow(o.resultCopy(), keys[2], {"Terfi"}).value("Terfi").toInt(), 2);
+            QCOMPARE(packageRow(o.resultCopy(), keys[1], {"Terfi"}).value("Terfi").toInt(), payment ? 2 : 1);
+        }
+        const QString earlier = QStringLiteral(
+            " --> Bu Paketin 21.12.2026 Tarihli Aktarımında Yazılmıştı; Yeniden "
+            "Yazılmadı.");
+        QCOMPARE(o.candidateLines(), (QStringList{QStringLiteral("AHU YENİ (0001001) --> Yeni Kayıt Olarak Girildi."),
+                                                  QStringLiteral("AHU YENİ") + earlier,
+                                                  QStringLiteral("BORA YENİ (0001003) --> Yeni Kayıt Olarak Girildi."),
+                                                  QStringLiteral("CEM YENİ (0001002) --> Yeni Kayıt Olarak Girildi."),
+                                                  QStringLiteral("CEM YENİ") + earlier}));
+        QCOMPARE(o.office->count(QStringLiteral("select count(*) from C_MUSTERI where Ad_Soyad like '% YENİ'")), 3);
+    }
+
+    // A registry number that turns up on a second person while the
+    // candidate is written: the candidate goes back whole, the list says
+    // why, and the run goes on.
+    void registryNumberTakenDuringTheCandidate()
+    {
+        Office o;
+        const qint64 first = o.package->addCandidate(QStringLiteral("AHU"), QStringLiteral("YENİ"),
+                                                     QStringLiteral("BEYAZ KUŞAK"), QStringLiteral("SARI KUŞAK"));
+        o.package->addCandidate(QStringLiteral("BORA"), QStringLiteral("YENİ"), QStringLiteral("BEYAZ KUŞAK"),
+                                QStringLiteral("SARI KUŞAK"));
+        const QString mdb = o.packageOnA();
+        const qint64 persons = o.persons();
+        o.beforeCommit = [&](qint64 key) {
+            if (key == first)
+                o.addRegistryPerson({{"Adi", "ZEKİ"}, {"Soyadi", "ESKİ"}, {"Vergi_Numarasi", "0001001"}});
+        };
+        o.pf.prompts().answer(true);
+        o.run(mdb);
+
+        QCOMPARE(
+            o.candidateLines(),
+            (QStringList{QStringLiteral("AHU YENİ --> Kayıtta Problem Oluştu."),
+                         QStringLiteral("AHU YENİ --> Sicil numarası 0001001 sistemde başka bir kişide de kayıtlı."),
+                         QStringLiteral("BORA YENİ (0001001) --> Yeni Kayıt Olarak Girildi.")}));
+        QCOMPARE(o.persons(), persons + 1);
+        QVERIFY(!o.personNamed(QStringLiteral("AHU YENİ")));
+        QVERIFY(!o.personNamed(QStringLiteral("ZEKİ ESKİ")));
+        QCOMPARE(packageRow(o.resultCopy(), first, {"Terfi"}).value("Terfi").toInt(), 1);
+        QCOMPARE(o.office->count(QStringLiteral("select count(*) from C_MUSTERI where Vergi_Numarasi = '0001001'")), 1);
+    }
+
+    // The file system's reasons are said in Turkish.
+    void resultCopyThatIsAFolder()
+    {
+        Office o;
+        o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"), QStringLiteral("BEYAZ KUŞAK"),
+                                QStringLiteral("SARI KUŞAK"));
+        const QString mdb = o.packageOnA();
+        QVERIFY(QDir(o.pf.drive(u'A')).mkdir(QStringLiteral("fed.mdb")));
+        o.pf.prompts().answer(true);
+        o.run(mdb);
+        QCOMPARE(o.pf.prompts().lastText(), QStringLiteral("Sonuç dosyası (fed.mdb) hazırlanamadı ...!\rbu ad bir "
+                                                           "klasöre ait, dosya değil"));
+        QVERIFY(!o.loopStarted);
+    }
+
+    // A value longer than the form's field takes is cut to it, and the list
+    // says which.
+    void longValuesCutToTheFormsLengths()
+    {
+        Office o;
+        const QString address = QStringLiteral("UZUN CADDE ").repeated(455);
+        o.package->addCandidate(QStringLiteral("EMRE"), QStringLiteral("ÇELİK"), QStringLiteral("BEYAZ KUŞAK"),
+                                QStringLiteral("SARI KUŞAK"),
+                                {{"Adres", address},
+                                 {"E62", QStringLiteral("0532 123 45 67")},
+                                 {"E17", QStringLiteral("İSTANBUL-KADIKÖY-MODA-ÇAMLICA")}});
+        const QString mdb = o.packageOnA();
+        o.pf.prompts().answer(true);
+        o.run(mdb);
+        QCOMPARE(o.candidateLines(),
+                 (QStringList{QStringLiteral("EMRE ÇELİK (0001001) --> Yeni Kayıt Olarak Girildi."),
+                              QStringLiteral("EMRE ÇELİK --> Form Alanına Sığmayan Bilgiler Kısaltıldı: Posta Adresi "
+                                             "(5005 karakterden 100), Doğum Yeri (29 karakterden 20).")}));
+        const auto p = o.personNamed(QStringLiteral("EMRE ÇELİK"));
+        QVERIFY(p);
+        QCOMPARE(db::text(*p, "Adres"), address.left(100));
+        QCOMPARE(db::text(*p, "E17"), QStringLiteral("İSTANBUL-KADIKÖY-MOD"));
+        QCOMPARE(db::text(*p, "E62"), QStringLiteral("0532 123 45 67"));
     }
 
     // A run log that cannot be used stops the run before the loop and leaves
@@ -409,7 +496,7 @@ private slots:
             << QVariantMap{{"E26", "L1234"}, {"E62", "0212 000 00 00"}, {"E42", valid}}
             << QStringList{
                    " --> Pakette Boş Gelen Bilgilerin Sistemdeki Değerleri Korundu: Lisans No, TC Kimlik No, "
-                   "E62."};
+                   "Cep Tel."};
         QTest::newRow("filled values replace")
             << QVariantMap{{"E26", "L1234"}, {"E42", ""}} << QVariantMap{{"E26", "L9999"}, {"E42", valid2}}
             << QVariantMap{{"E26", "L9999"}, {"E42", valid2}} << QStringList{};

@@ -677,8 +677,21 @@ private slots:
     // 2, as a newer program marks it): the login says once, in Turkish, that
     // changes cannot be saved, and a save says so in Turkish too, with the
     // file left byte for byte.
+    // The header's write version: 1 a rollback journal, 2 a write-ahead log
+    // (another program's; the file is taken back to a rollback journal and
+    // written), above that a file the engine may only read.
+    void headerMarkedReadOnlyTellsSo_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("2: write-ahead log") << 2 << false;
+        QTest::newRow("3: read only") << 3 << true;
+        QTest::newRow("255: read only") << 255 << true;
+    }
     void headerMarkedReadOnlyTellsSo()
     {
+        QFETCH(int, version);
+        QFETCH(bool, readOnly);
         test::ProgramFolder pf;
         db::Connection& c = pf.createClubDatabase();
         db::addUser(c, QStringLiteral("YÖNETİCİ"), QStringLiteral("1234"), 1);
@@ -686,18 +699,27 @@ private slots:
         const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
         pf.club().close();
         QByteArray bytes = test::readAll(file);
-        bytes[18] = 3;
+        bytes[18] = char(version);
+        if (version == 2)
+            bytes[19] = 2;
         QVERIFY(test::writeFile(file, bytes));
 
         login::Login l(pf.context());
         QCOMPARE(l.open(), login::Login::Opened::Ready);
-        QVERIFY(l.readOnly());
-        QCOMPARE(pf.prompts().texts().count(login::texts::kReadOnly), 1);
-        QCOMPARE(pf.prompts().lastKind(), MessageKind::Warning);
+        QCOMPARE(l.readOnly(), readOnly);
+        QCOMPARE(pf.prompts().texts().count(login::texts::kReadOnly), readOnly ? 1 : 0);
+        if (readOnly)
+            QCOMPARE(pf.prompts().lastKind(), MessageKind::Warning);
         QCOMPARE(l.enter(QStringLiteral("YÖNETİCİ"), QStringLiteral("1234")), login::Login::Attempt::LoggedIn);
         person::FormState s = test::regionPerson();
         test::RecordingView view;
         pf.prompts().clear();
+        if (!readOnly) {
+            QVERIFY2(person::savePerson(pf.context(), *l.connection(), s, view), qPrintable(pf.prompts().lastText()));
+            QCOMPARE(int(test::readAll(file)[18]), 1);
+            QVERIFY(!QFile::exists(file + QStringLiteral("-wal")));
+            return;
+        }
         QVERIFY(!person::savePerson(pf.context(), *l.connection(), s, view));
         QCOMPARE(pf.prompts().lastText(), QStringLiteral("Bilgiler kaydedilemedi ...!\r") + db::readOnlyText());
         QCOMPARE(test::readAll(file), bytes);

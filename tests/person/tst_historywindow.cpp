@@ -83,8 +83,13 @@ private slots:
         QCOMPARE(firstLines, (QStringList{QStringLiteral("21.12.2026 10:30"), pf.session().userName,
                                           QStringLiteral("Değişiklik"), QStringLiteral("Ev Tel"), QString(),
                                           QStringLiteral("0312 111 11 11"), QString(), QStringLiteral("Cep Tel")}));
-        QVERIFY(pf.prompts().texts().contains(
-            QStringLiteral("Kişi kayıt formundaki kaydedilmemiş değişiklikler bırakılacak. Devam edilsin mi ...?")));
+        const QString discard =
+            QStringLiteral("Kişi kayıt formundaki kaydedilmemiş değişiklikler bırakılacak. Devam edilsin mi ...?");
+        QVERIFY(pf.prompts().texts().contains(discard));
+        // Throwing the edits away is never one Enter away.
+        for (const auto& s : pf.prompts().shown())
+            if (s.text == discard)
+                QVERIFY(s.question && s.asked.noByDefault);
         QCOMPARE(c.scalar(QStringLiteral("select E62 from C_MUSTERI where Musteri_Key = ?"), {key}).toString(),
                  QStringLiteral("0532 123 45 67"));
         // Loaded anew: the undone value shows and the unsaved edit is gone.

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -234,21 +235,32 @@ private slots:
     }
 };
 
+// The general list of `persons` persons "SPORCU 00", "SPORCU 01", ... with
+// registry numbers from 3000000.
+Report generalListOf(db::Connection& c, int persons, const QString& title)
+{
+    const int digits = int(QString::number(std::max(0, persons - 1)).size());
+    {
+        db::Transaction tx(c);
+        for (int i = 0; i < persons; ++i)
+            test::addPerson(c, {{"Ad_Soyad", QStringLiteral("SPORCU %1").arg(i, digits, 10, QChar(u'0'))},
+                                {"Vergi_Numarasi", QString::number(3000000 + i)}});
+        tx.commit();
+    }
+    GeneralList list;
+    list.setTitle(title);
+    list.setDate(QStringLiteral("21.12.2026"));
+    list.restartNumbering();
+    return list.build(c);
+}
+
 class PreviewTest : public QObject {
     Q_OBJECT
 private slots:
     void navigationAndSaving()
     {
         test::ProgramFolder pf;
-        db::Connection& c = pf.createClubDatabase();
-        for (int i = 0; i < 70; ++i)
-            test::addPerson(c, {{"Ad_Soyad", QStringLiteral("SPORCU %1").arg(i, 2, 10, QChar(u'0'))},
-                                {"Vergi_Numarasi", QString::number(3000000 + i)}});
-        GeneralList list;
-        list.setTitle(QStringLiteral("ÖNİZLEME"));
-        list.setDate(QStringLiteral("21.12.2026"));
-        list.restartNumbering();
-        const Report r = list.build(c);
+        const Report r = generalListOf(pf.createClubDatabase(), 70, QStringLiteral("ÖNİZLEME"));
         const int pages = paginate(r).size();
         QVERIFY(pages >= 2);
 
@@ -301,6 +313,40 @@ private slots:
         // Cancelled: nothing happens.
         pf.prompts().answerFile(QString());
         QVERIFY(!p.saveExport(ExportFormat::Text));
+    }
+
+    // Once the pages are all laid out the counter says so: no "…" left
+    // behind, whether the end came from the preview laying out by itself or
+    // from a caller asking for the count (the print dialog).
+    void pageCounterComesToItsEnd_data()
+    {
+        QTest::addColumn<int>("persons");
+        QTest::addColumn<bool>("askCount");
+        QTest::newRow("no row, laid out by itself") << 0 << false;
+        QTest::newRow("one page, laid out by itself") << 3 << false;
+        QTest::newRow("two pages, laid out by itself") << 70 << false;
+        QTest::newRow("two pages, count asked") << 70 << true;
+        QTest::newRow("many pages, laid out by itself") << 700 << false;
+    }
+    void pageCounterComesToItsEnd()
+    {
+        QFETCH(int, persons);
+        QFETCH(bool, askCount);
+        test::ProgramFolder pf;
+        const Report r = generalListOf(pf.createClubDatabase(), persons, QStringLiteral("SAYAÇ"));
+        const int pages = int(paginate(r).size());
+        QCOMPARE(pages > 1, persons >= 70);
+
+        ReportPreview p(pf.context(), r);
+        p.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        auto* counter = p.findChild<QLabel*>(QStringLiteral("pageLabel"));
+        QVERIFY(counter);
+        if (askCount)
+            QCOMPARE(p.pageCount(), pages);
+        const QString whole = QStringLiteral("Sayfa 1 / %1").arg(pages);
+        QTRY_COMPARE(counter->text(), whole);
+        QVERIFY(p.view()->allKnown());
     }
 
     // The hook the person list calls: an empty title gives the default title,

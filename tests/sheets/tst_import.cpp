@@ -461,6 +461,9 @@ wb.save(sys.argv[1])
         QCOMPARE(f.pf.prompts().texts().first(),
                  QStringLiteral("Bu aktarımla eklenen 2 kişi silinecektir. Silinen kayıtlar \"Silinen Kayıtlar\"dan "
                                 "geri alınabilir. Eminmisiniz ...?"));
+        // A deletion: Enter presses "Hayır".
+        QVERIFY(f.pf.prompts().shown().first().question);
+        QVERIFY(f.pf.prompts().shown().first().asked.noByDefault);
         QCOMPARE(f.pf.prompts().lastText(), QStringLiteral("2 kişi silindi ...!"));
         QCOMPARE(f.persons(), 1);
         QCOMPARE(f.person(QStringLiteral("1 = 1")).value(QStringLiteral("Musteri_Key")).toLongLong(), kept);

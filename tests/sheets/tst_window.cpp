@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -68,6 +69,21 @@ private slots:
         f.pf.prompts().answer(true);
         QTest::mouseClick(commit, Qt::LeftButton);
         QCOMPARE(f.pf.prompts().lastText(), QStringLiteral("1 kişi eklendi, 0 kişinin bilgileri güncellendi ...!"));
+        // The trying and the writing each showed their progress to the end,
+        // and neither was still standing when the question or the closing
+        // message came (a progress window left open covered the message).
+        const QList<test::ScriptedPrompts::ProgressSeen> works = f.pf.prompts().progresses();
+        QCOMPARE(works.size(), 2);
+        QCOMPARE(works[0].text, QStringLiteral("Satırlar deneniyor ..."));
+        QCOMPARE(works[1].text, QStringLiteral("Kişiler kaydediliyor ..."));
+        for (const auto& work : works) {
+            QVERIFY(!work.open);
+            QCOMPARE(work.lastDone, work.lastTotal);
+        }
+        QCOMPARE(works[1].lastTotal, 1);
+        for (const auto& s : f.pf.prompts().shown())
+            QCOMPARE(s.progressesOpen, 0);
+        QVERIFY(w.findChildren<QProgressDialog*>().isEmpty());
         QCOMPARE(f.persons(), 1);
         QCOMPARE(f.person(QStringLiteral("1 = 1")).value(QStringLiteral("E38")).toString(), QStringLiteral("0"));
         QVERIFY(!commit->isEnabled());

@@ -1,5 +1,5 @@
-// The one reader of request heads: what it takes, what it refuses, and that the HTTP server behind it never
-// gets to read a head otherwise (the whole exchange on a real connection, the bytes sent at once and trickled).
+// The one reader of request heads: what it takes, what it refuses, and that the site never reads a head
+// otherwise (the whole exchange on a real connection, the bytes sent at once and trickled).
 #include "site/head.h"
 #include "sitefixture.h"
 #include "support/testmain.h"
@@ -83,7 +83,7 @@ private slots:
     }
 
     // On a real connection: a head the reader refuses gets one 400 and nothing of what follows it, however the
-    // bytes come; the HTTP server behind never answers a request hidden in them.
+    // bytes come; the site never answers a request hidden in them.
     void refusedHeadsHideNoRequest_data()
     {
         QTest::addColumn<QByteArray>("request");

@@ -1,6 +1,7 @@
 // Requests no program sends: climbing out of the data folder, oversized,
 // endless and malformed ones. Each is refused, nothing outside the data folder
 // is read or written, and the site goes on answering.
+#include "site/guard.h"
 #include "sitefixture.h"
 #include "support/testmain.h"
 #include "web/clubwebname.h"
@@ -26,6 +27,20 @@ bool stillAnswering(quint16 port)
     const test::RawAnswer a = test::rawExchange(port, get("/db/klfile.asp"));
     return a.status == 200 && a.body.contains("FIRST");
 }
+
+// A connection to the site that gathers everything it is sent and notes when the site closes it.
+struct Held {
+    QTcpSocket s;
+    QByteArray all;
+    bool closed = false;
+    bool open(quint16 port)
+    {
+        QObject::connect(&s, &QTcpSocket::readyRead, [this] { all += s.readAll(); });
+        QObject::connect(&s, &QTcpSocket::disconnected, [this] { closed = true; });
+        s.connectToHost(QHostAddress::LocalHost, port);
+        return QTest::qWaitFor([&] { return s.state() == QAbstractSocket::ConnectedState; }, 10000);
+    }
+};
 
 }  // namespace
 
@@ -187,25 +202,122 @@ private slots:
     {
         test::SiteFixture f;
         QVERIFY(f.start());
-        QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, f.port());
-        QVERIFY(QTest::qWaitFor([&] { return s.state() == QAbstractSocket::ConnectedState; }, 10000));
-        QByteArray all;
-        bool closed = false;
-        connect(&s, &QTcpSocket::readyRead, this, [&] { all += s.readAll(); });
-        connect(&s, &QTcpSocket::disconnected, this, [&] { closed = true; });
+        Held c;
+        QVERIFY(c.open(f.port()));
         // A body whose bytes look like a request, a stray empty line, then two real requests, all in one
         // write: the guard must count the body as body and take each following head as a head.
         const QByteArray body = "GET /destek/zep.exe HTTP/1.1\r\n\r\n";
-        s.write("POST /db/klfile.asp HTTP/1.1\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
-                body + "\r\n" + "GET /destek/update.asp HTTP/1.1\r\n\r\n" + "GET /db/klfile.asp HTTP/1.1\r\n\r\n");
+        c.s.write("POST /db/klfile.asp HTTP/1.1\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
+                  body + "\r\n" + "GET /destek/update.asp HTTP/1.1\r\n\r\n" + "GET /db/klfile.asp HTTP/1.1\r\n\r\n");
         QVERIFY(QTest::qWaitFor(
-            [&] { return closed || (all.count("HTTP/1.1 ") == 3 && all.endsWith("</body></html>\r\n")); }, 15000));
-        QCOMPARE(all.count("HTTP/1.1 "), 3);
-        QVERIFY(all.startsWith("HTTP/1.1 405"));
-        QVERIFY(all.contains("<title>SURUM YOK</title>"));
-        QVERIFY(all.contains("FIRST"));
-        QVERIFY(!all.contains("HTTP/1.1 404"));
+            [&] { return c.closed || (c.all.count("HTTP/1.1 ") == 3 && c.all.endsWith("</body></html>\r\n")); },
+            15000));
+        QCOMPARE(c.all.count("HTTP/1.1 "), 3);
+        QVERIFY(c.all.startsWith("HTTP/1.1 405"));
+        QVERIFY(c.all.contains("<title>SURUM YOK</title>"));
+        QVERIFY(c.all.contains("FIRST"));
+        QVERIFY(!c.all.contains("HTTP/1.1 404"));
+    }
+
+    // Requests sent one after another without waiting (pipelined), in one write or in pieces that end inside a
+    // head: each is answered once, in its order, with its own page, and a request sent later on the same
+    // connection gets its own answer too.
+    void pipelinedRequestsAreEachAnsweredOnceInOrder_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("piece");  // bytes a write; 0: all in one
+        QTest::newRow("three at once") << 3 << 0;
+        QTest::newRow("300 at once") << 300 << 0;
+        QTest::newRow("300 in pieces of 1000 bytes") << 300 << 1000;
+        QTest::newRow("40 in pieces of 7 bytes") << 40 << 7;
+    }
+    void pipelinedRequestsAreEachAnsweredOnceInOrder()
+    {
+        QFETCH(int, count);
+        QFETCH(int, piece);
+        test::SiteFixture f;
+        QVERIFY(f.start());
+        Held c;
+        QVERIFY(c.open(f.port()));
+        const QByteArray update = "GET /destek/update.asp HTTP/1.1\r\nHost: x\r\n\r\n";
+        const QByteArray list = "GET /db/klfile.asp HTTP/1.1\r\nHost: x\r\n\r\n";
+        QByteArray requests;
+        for (int i = 0; i < count; ++i)
+            requests += i % 3 == 2 ? list : update;
+        if (piece == 0) {
+            c.s.write(requests);
+        } else {
+            for (qsizetype i = 0; i < requests.size() && !c.closed; i += piece) {
+                c.s.write(requests.mid(i, piece));
+                QVERIFY(c.s.waitForBytesWritten(5000));
+                QTest::qWait(1);
+            }
+        }
+        auto answers = [&] {
+            QList<QByteArray> out;
+            for (qsizetype at = c.all.indexOf("HTTP/1.1 "); at >= 0;) {
+                const qsizetype next = c.all.indexOf("HTTP/1.1 ", at + 1);
+                out.append(c.all.mid(at, next < 0 ? -1 : next - at));
+                at = next;
+            }
+            return out;
+        };
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return c.closed || (answers().size() == count && test::answerIsWhole(answers().last())); },
+                     30000),
+                 qPrintable(QString::number(answers().size())));
+        c.s.write("GET /destek/update.asp HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(c.closed, 15000);
+        const QList<QByteArray> got = answers();
+        QCOMPARE(got.size(), count + 1);
+        for (int i = 0; i <= count; ++i) {
+            const bool isList = i < count && i % 3 == 2;
+            QVERIFY2(got[i].startsWith("HTTP/1.1 200"), qPrintable(QString::number(i)));
+            QVERIFY2(got[i].contains(isList ? "FIRST" : "<title>SURUM YOK</title>"), qPrintable(QString::number(i)));
+        }
+        QCOMPARE(f.server().queuedRequests(), 0);
+    }
+
+    // However many requests a client sends ahead without reading its answers, the site holds only a few of
+    // them at a time; the rest wait unread in the network until the client takes its answers.
+    void aClientThatReadsNothingHoldsFewRequests()
+    {
+        test::SiteFixture f;
+        // A club list of some 20 KB: what the network holds of the answers is soon full, however large the
+        // system lets its buffers grow.
+        for (int i = 0; i < 300; ++i)
+            f.addClub(QStringLiteral("DENEME %1 ZORVAN GENÇLİK SPOR KULÜBÜ").arg(i), QStringLiteral("ANKARA"));
+        site::SiteOptions o;
+        o.idleTimeoutMs = 60000;
+        o.answerTimeoutMs = 60000;
+        QByteArrayList lines;
+        o.accessLog = [&lines](const QByteArray& l) { lines.append(l); };
+        QVERIFY(f.start(o));
+        QTcpSocket s;
+        s.setReadBufferSize(1);
+        s.connectToHost(QHostAddress::LocalHost, f.port());
+        QVERIFY(QTest::qWaitFor([&] { return s.state() == QAbstractSocket::ConnectedState; }, 10000));
+        const QByteArray request = "GET /db/klfile.asp HTTP/1.1\r\nHost: x\r\n\r\n";
+        const int count = 3000;
+        s.write(request.repeated(count));
+        int most = 0;
+        qint64 before = -1;
+        // Until the site takes no more: its answers fill what the network holds for a client that reads none.
+        for (int quiet = 0; quiet < 20;) {
+            QTest::qWait(50);
+            most = std::max(most, f.server().queuedRequests());
+            quiet = lines.size() == before ? quiet + 1 : 0;
+            before = lines.size();
+        }
+        QVERIFY2(lines.size() < count, qPrintable(QString::number(lines.size())));
+        QVERIFY2(most <= site::kMostQueuedRequests, qPrintable(QString::number(most)));
+        QCOMPARE(s.state(), QAbstractSocket::ConnectedState);
+        // Once it reads, every request is answered.
+        qInfo("taken before the client read: %lld of %d requests, at most %d held", qint64(lines.size()), count, most);
+        s.setReadBufferSize(0);
+        QByteArray answers;
+        connect(&s, &QTcpSocket::readyRead, this, [&] { answers += s.readAll(); });
+        QTRY_COMPARE_WITH_TIMEOUT(answers.count("HTTP/1.1 200"), qsizetype(count), 120000);
     }
 
     void registryOutOfReachGivesAnErrorPageNotACrash()

@@ -19,13 +19,6 @@ using namespace zep;
 
 namespace {
 
-// The admin command beside the build's site, or the one a run elsewhere (the
-// package test's sandbox) names.
-QString zepadmin()
-{
-    return qEnvironmentVariable("ZEPADMIN_BINARY", QStringLiteral(ZEPADMIN_BINARY));
-}
-
 const QString kClub = QStringLiteral("ÇAĞ SPOR KULÜBÜ");
 const QString kRegion = QStringLiteral("İZMİR");
 
@@ -132,13 +125,15 @@ private slots:
         const qint64 key = f.addClub(kClub, kRegion);
         QVERIFY(f.start());
         QProcess admin;
-        admin.start(zepadmin(), {QStringLiteral("club-secret"), f.officePath(), QString::number(key)});
+        admin.start(qEnvironmentVariable("ZEPADMIN_BINARY", QStringLiteral(ZEPADMIN_BINARY)),
+                    {QStringLiteral("club-secret"), f.officePath(), QString::number(key)});
         QVERIFY(admin.waitForFinished(30000));
         QCOMPARE(admin.exitCode(), 2);
         QVERIFY(admin.readAllStandardOutput().trimmed().isEmpty());
         QVERIFY(QString::fromUtf8(admin.readAllStandardError()).contains(QStringLiteral("--data")));
-        admin.start(zepadmin(), {QStringLiteral("club-secret"), f.officePath(), QString::number(key),
-                                 QStringLiteral("--data"), f.data()});
+        admin.start(
+            qEnvironmentVariable("ZEPADMIN_BINARY", QStringLiteral(ZEPADMIN_BINARY)),
+            {QStringLiteral("club-secret"), f.officePath(), QString::number(key), QStringLiteral("--data"), f.data()});
         QVERIFY(admin.waitForFinished(30000));
         QCOMPARE(admin.exitCode(), 0);
         const QByteArray secret = admin.readAllStandardOutput().trimmed();
@@ -153,7 +148,7 @@ private slots:
         test::SiteFixture f;
         const QString log = QDir(f.root()).filePath(QStringLiteral("access.log"));
         QProcess site;
-        site.start(QStringLiteral(ZEPSITE_BINARY),
+        site.start(qEnvironmentVariable("ZEPSITE_BINARY", QStringLiteral(ZEPSITE_BINARY)),
                    {QStringLiteral("--db"), f.officePath(), QStringLiteral("--data"), f.data(),
                     QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--access-log"), log});
         QVERIFY(site.waitForStarted(10000));

@@ -229,8 +229,9 @@ private slots:
         test::SiteFixture f;
         const Clubs c(f);
         site::SiteOptions o;
+        // Long enough that three requests fit in it on a loaded machine.
         o.maxFailedSecrets = 2;
-        o.failedSecretWindowMs = 400;
+        o.failedSecretWindowMs = 2000;
         QVERIFY(f.start(o));
         const QString target = resultsTarget(kClub, c.own, kRegion);
         const QByteArray wrong = test::bearer(QString(64, u'c'));
@@ -238,7 +239,7 @@ private slots:
         QCOMPARE(test::rawExchange(f.port(), get(target, wrong)).status, 401);
         QCOMPARE(test::rawExchange(f.port(), get(target, wrong)).status, 429);
         // Once the window has passed, the count starts again.
-        QTest::qWait(600);
+        QTest::qWait(2300);
         QCOMPARE(test::rawExchange(f.port(), get(target, wrong)).status, 401);
         QCOMPARE(test::rawExchange(f.port(), get(target, wrong)).status, 401);
         QCOMPARE(test::rawExchange(f.port(), get(target, wrong)).status, 429);
@@ -377,8 +378,29 @@ private slots:
         QCOMPARE(test::rawExchange(f.port(), get(resultsTarget(kClub, c.own, kRegion), header)).status, status);
     }
 
+    // The whole head within its time of its first byte, however the bytes trickle in: header lines that never
+    // end the head, or empty lines before it (which HTTP lets a client send), on a new connection and after an
+    // answer on a kept one.
+    void headMustArriveWithinItsTime_data()
+    {
+        QTest::addColumn<bool>("afterAnAnswer");
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("trickle");
+        QTest::addColumn<QByteArray>("answer");  // what the client gets: a 408, or nothing (no request began)
+        QTest::newRow("header lines") << false << QByteArray("GET /db/klfile.asp HTTP/1.1\r\n")
+                                      << QByteArray("X-Slow: 1\r\n") << QByteArray("HTTP/1.1 408");
+        QTest::newRow("empty lines") << false << QByteArray("\r\n") << QByteArray("\r\n") << QByteArray("HTTP/1.1 408");
+        QTest::newRow("header lines after an answer") << true << QByteArray("GET /db/klfile.asp HTTP/1.1\r\n")
+                                                      << QByteArray("X-Slow: 1\r\n") << QByteArray("HTTP/1.1 408");
+        QTest::newRow("empty lines after an answer")
+            << true << QByteArray("\r\n") << QByteArray("\r\n") << QByteArray();
+    }
     void headMustArriveWithinItsTime()
     {
+        QFETCH(bool, afterAnAnswer);
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, trickle);
+        QFETCH(QByteArray, answer);
         test::SiteFixture f;
         site::SiteOptions o;
         o.headTimeoutMs = 500;
@@ -386,15 +408,23 @@ private slots:
         QVERIFY(f.start(o));
         QTcpSocket s;
         QVERIFY(connectFrom(s, f.port()));
-        QByteArray answer;
-        connect(&s, &QTcpSocket::readyRead, this, [&] { answer += s.readAll(); });
-        s.write("GET /db/klfile.asp HTTP/1.1\r\n");
-        // A header line every 100 ms: every byte comes well within the idle time, the head never ends.
-        for (int i = 0; i < 40 && s.state() == QAbstractSocket::ConnectedState && answer.isEmpty(); ++i) {
-            s.write("X-Slow: " + QByteArray::number(i) + "\r\n");
+        QByteArray got;
+        connect(&s, &QTcpSocket::readyRead, this, [&] { got += s.readAll(); });
+        if (afterAnAnswer) {
+            s.write(get(web::pages::kClubList));
+            QTRY_VERIFY_WITH_TIMEOUT(test::answerIsWhole(got), 10000);
+            got.clear();
+        }
+        s.write(first);
+        // A line every 100 ms: every byte comes well within the idle time, the head never ends.
+        int sent = 0;
+        for (; sent < 100 && s.state() == QAbstractSocket::ConnectedState && got.isEmpty(); ++sent) {
+            s.write(trickle);
             QTest::qWait(100);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(answer.startsWith("HTTP/1.1 408"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.state() == QAbstractSocket::UnconnectedState, 10000);
+        QVERIFY2(sent < 100, "the connection outlived ten head times");
+        QVERIFY2(answer.isEmpty() ? got.isEmpty() : got.startsWith(answer), got.left(40).constData());
     }
 
     void idleKeepAliveIsClosed()

@@ -90,8 +90,9 @@ private slots:
         test::SiteFixture f;
         const QString secret = f.issueSecret(f.addClub(kClub, kRegion));
         site::SiteOptions o;
+        // Long enough that three uploads fit in it on a loaded machine.
         o.quota.maxUploads = 2;
-        o.quota.periodMs = 1500;
+        o.quota.periodMs = 5000;
         o.quota.minFreeBytes = 0;
         QVERIFY(f.start(o));
         const QByteArray body = uploadBody(examPackage());
@@ -103,7 +104,7 @@ private slots:
         QVERIFY(third.closed);
         QVERIFY(third.body.contains("en çok 2 paket"));
         QCOMPARE(packages(f).size(), 2);
-        QTest::qWait(1700);
+        QTest::qWait(5300);
         QCOMPARE(titleOf(test::rawExchange(f.port(), uploadRequest(body, secret)).body), QStringLiteral("ALINDI"));
         QCOMPARE(packages(f).size(), 3);
     }

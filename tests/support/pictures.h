@@ -15,4 +15,10 @@ int differingPixels(const QImage& a, const QImage& b, int tolerance = 48);
 // resource (fileName), in the given format. Returns whether it wrote one.
 bool writePreparedPicture(const QString& fileName, const QImage& drawing, QImage::Format format);
 
+// A small JPEG photo whose pixels spell the seed (two seeds, two different
+// files). With a size, the file is padded to exactly that many bytes with
+// comment segments every decoder skips; a size below the bare photo's gives
+// the bare photo.
+QByteArray jpegPhoto(quint32 seed, qint64 size = 0);
+
 }  // namespace zep::test

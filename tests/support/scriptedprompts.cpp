@@ -31,6 +31,7 @@ public:
     ScriptedProgress(std::shared_ptr<ScriptedPrompts::ProgressSeen> seen, int cancelAt)
         : seen_(std::move(seen)), cancelAt_(cancelAt)
     {}
+    ~ScriptedProgress() override { seen_->open = false; }
     bool step(qint64 done, qint64 total) override
     {
         if (seen_->cancelled)
@@ -91,15 +92,25 @@ void ScriptedPrompts::message(MessageKind kind, const QString& text)
     if (show)
         qInfo("message (%d): %s", int(kind), qPrintable(text));
     shown_.append(Shown{false, kind, text, {}});
-    if (whileShown)
-        whileShown(text);
+    shown_.last().progressesOpen = progressesOpen();
+    if (onShown)
+        onShown(shown_.last());
+}
+
+int ScriptedPrompts::progressesOpen() const
+{
+    int open = 0;
+    for (const auto& p : progresses_)
+        open += p->open ? 1 : 0;
+    return open;
 }
 
 bool ScriptedPrompts::confirm(const Question& q)
 {
     shown_.append(Shown{true, MessageKind::Plain, q.text, q});
-    if (whileShown)
-        whileShown(q.text);
+    shown_.last().progressesOpen = progressesOpen();
+    if (onShown)
+        onShown(shown_.last());
     if (confirms_.isEmpty()) {
         unscripted(QStringLiteral("question: ") + q.text);
         return false;

@@ -21,7 +21,14 @@ public:
         MessageKind kind = MessageKind::Plain;
         QString text;
         Question asked;  // for questions: buttons and raise
+        // Long works whose progress was still open when the text came: a
+        // progress window left standing would cover the message.
+        int progressesOpen = 0;
     };
+
+    // Called as each message or question is shown (a test looks at what
+    // holds while the person would be reading it).
+    std::function<void(const Shown&)> onShown;
 
     // Scripting.
     void answer(bool yes) { confirms_.enqueue(yes); }
@@ -40,6 +47,7 @@ public:
         qint64 lastDone = 0;
         qint64 lastTotal = 0;
         bool cancelled = false;
+        bool open = true;  // not yet ended by its caller
     };
     QList<ProgressSeen> progresses() const;
 
@@ -61,10 +69,6 @@ public:
     bool allAnswersUsed() const;
     void clear();
 
-    // Called as each message or question is shown, for a test to look at
-    // what holds while the person reads it (no transaction open, say).
-    std::function<void(const QString& text)> whileShown;
-
     void message(MessageKind kind, const QString& text) override;
     bool confirm(const Question& question) override;
     QString openFileName(const FileRequest& request) override;
@@ -85,6 +89,8 @@ public:
     std::unique_ptr<Progress> progress(const QString& text) override;
 
 private:
+    int progressesOpen() const;
+
     QList<Shown> shown_;
     QQueue<bool> confirms_;
     QQueue<QString> files_;

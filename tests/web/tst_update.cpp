@@ -418,9 +418,15 @@ private slots:
         using namespace web::texts;
         QTest::newRow("server error") << "500" << QString() << 1;
         QTest::newRow("no connection") << "closed" << QString() << 0;
-        QTest::newRow("no manifest") << "nomanifest" << QString() << 0;
-        QTest::newRow("no manifest signature") << "nomanifestsig" << QString() << 0;
-        QTest::newRow("manifest over its cap") << "hugemanifest" << QString() << 0;
+        // A release that cannot be checked is refused, with the reason: no failed download.
+        QTest::newRow("no manifest") << "nomanifest" << kRefusedNoManifest << 0;
+        QTest::newRow("manifest gone") << "gonemanifest" << kRefusedNoManifest << 0;
+        QTest::newRow("no manifest signature") << "nomanifestsig" << kRefusedNoSignature << 0;
+        QTest::newRow("manifest over its cap") << "hugemanifest" << kRefusedManifest << 0;
+        QTest::newRow("manifest signature over its cap") << "hugesig" << kRefusedSignature << 0;
+        // The site fails to send it: a failed download.
+        QTest::newRow("manifest: server error") << "manifest500" << QString() << 0;
+        QTest::newRow("manifest signature: server error") << "sig500" << QString() << 0;
         QTest::newRow("longer than signed") << "longer" << QString() << 1;
         QTest::newRow("endless body") << "endless" << QString() << 1;
         QTest::newRow("server stops answering") << "stall" << QString() << 1;
@@ -454,8 +460,16 @@ private slots:
         in.site.setResponse(web::release::kProgram, r);
         if (kind == QLatin1String("nomanifest"))
             in.serve(web::release::kManifest, "Not Found", 404);
+        else if (kind == QLatin1String("gonemanifest"))
+            in.serve(web::release::kManifest, "Gone", 410);
+        else if (kind == QLatin1String("manifest500"))
+            in.serve(web::release::kManifest, "Internal Server Error", 500);
         else if (kind == QLatin1String("nomanifestsig"))
             in.serve(web::release::kManifestSignature, "Not Found", 404);
+        else if (kind == QLatin1String("sig500"))
+            in.serve(web::release::kManifestSignature, "Internal Server Error", 500);
+        else if (kind == QLatin1String("hugesig"))
+            in.serve(web::release::kManifestSignature, QByteArray(web::release::kManifestCap + 1, 's'));
         else if (kind == QLatin1String("hugemanifest"))
             in.publishManifest(web::manifestText(Installation::manifestOf(p, QStringLiteral("2.1"))) +
                                QByteArray(web::release::kManifestCap, '#'));
@@ -473,6 +487,7 @@ private slots:
         using namespace web::texts;
         QCOMPARE(in.pf.prompts().texts(),
                  (QStringList{kUpdateAnnounce, refusedFor.isEmpty() ? kUpdateDownloadFailed : refusal(refusedFor)}));
+        QCOMPARE(in.pf.prompts().lastKind(), refusedFor.isEmpty() ? MessageKind::Plain : MessageKind::Warning);
         QCOMPARE(in.programRequests(), programRequests);
         in.unchanged();
         QVERIFY(in.ex.updateRunning);

@@ -6,7 +6,9 @@
 #include "core/ui/busyanimation.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
@@ -151,15 +153,16 @@ void TYedekleme::build(Context& ctx)
     connect(close_, &QPushButton::clicked, this, &QDialog::close);
     connect(drives_, &QComboBox::activated, this, [this](int index) {
         const QChar letter = index >= 0 ? drives_->itemData(index).toChar() : QChar();
-        // The last entry, "Klasör Seç ...", asks for a folder; given none,
-        // the choice stays as it was.
-        if (index >= 0 && letter.isNull() && logic_->chooseFolder())
+        // The last entry, "Klasör Seç ...", asks for a folder when it is
+        // chosen from the open list; given none, the choice stays as it was.
+        if (index >= 0 && letter.isNull() && !stepping_ && logic_->chooseFolder())
             fillDrives();
         else if (!letter.isNull())
             logic_->chooseDrive(letter);
         refresh();
     });
     connect(backups_, &QComboBox::activated, this, [this](int index) { logic_->chooseBackup(index); });
+    drives_->installEventFilter(this);
     connect(logic_, &Backup::changed, this, &TYedekleme::refresh);
 }
 
@@ -172,6 +175,29 @@ void TYedekleme::showEvent(QShowEvent* event)
     logic_->open();
     fillDrives();
     refresh();
+}
+
+bool TYedekleme::eventFilter(QObject* watched, QEvent* event)
+{
+    // A closed list steps to the next entry on an arrow key or the wheel and
+    // reports it as chosen: the folder picker would open under the keys of
+    // someone only looking through the drives.
+    if (watched == drives_ && !stepping_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::Wheel)) {
+        bool steps = event->type() == QEvent::Wheel;
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            steps = !(key->modifiers() & Qt::AltModifier) &&
+                    (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_PageUp ||
+                     key->key() == Qt::Key_PageDown || key->key() == Qt::Key_Home || key->key() == Qt::Key_End);
+        }
+        if (steps) {
+            stepping_ = true;
+            QCoreApplication::sendEvent(drives_, event);
+            stepping_ = false;
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TYedekleme::fillDrives()

@@ -36,6 +36,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build(Context& ctx);
@@ -53,6 +54,9 @@ private:
     QPushButton* close_;
     BusyAnimation* animation_;
     bool running_ = false;  // a backup was under way at the last refresh
+    // The drive list is being stepped through with the arrows or the wheel:
+    // passing over "Klasör Seç ..." opens no folder picker then.
+    bool stepping_ = false;
 };
 
 }  // namespace zep::backup

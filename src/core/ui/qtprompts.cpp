@@ -1,6 +1,7 @@
 #include "core/ui/qtprompts.h"
 
 #include "core/ui/qtprogress.h"
+#include "core/ui/screenfit.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeDatabase>
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -140,12 +143,25 @@ QString dialogStartFolder(const FileRequest& request, const QString& lastFolder,
 
 QVariant TurkishFileList::data(const QModelIndex& index, int role) const
 {
-    if (role == Qt::DisplayRole && (index.column() == 1 || index.column() == 3)) {
+    if (role == Qt::DisplayRole && index.column() >= 1 && index.column() <= 3) {
         if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel())) {
             static const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
             const QModelIndex source = mapToSource(index);
             if (index.column() == 3)
                 return turkish.toString(files->lastModified(source), QStringLiteral("dd.MM.yyyy HH:mm"));
+            if (index.column() == 2) {
+                // The kind, which Qt names in English ("Folder", "xlsx File");
+                // the extension in Latin capitals ("INI", not "İNİ").
+                const QFileInfo info = files->fileInfo(source);
+                if (info.isRoot())
+                    return QStringLiteral("Sürücü");
+                if (info.isDir())
+                    return QStringLiteral("Klasör");
+                if (info.isSymLink())
+                    return QStringLiteral("Kısayol");
+                const QString suffix = info.suffix();
+                return suffix.isEmpty() ? QStringLiteral("Dosya") : suffix.toUpper() + QStringLiteral(" Dosyası");
+            }
             if (!files->isDir(source))
                 return turkish.formattedDataSize(files->size(source));
         }
@@ -156,7 +172,8 @@ QVariant TurkishFileList::data(const QModelIndex& index, int role) const
 namespace {
 // A file dialog of the program's: Qt's own dialog shows its dates and sizes
 // in Turkish (a dialog of the desktop goes by the desktop's language).
-QString runFileDialog(QWidget* parent, const QString& title, const QString& start, const QString& filter, bool save)
+QString runFileDialog(QWidget* parent, const QString& title, const QString& start, const QString& filter,
+                      QFileDialog::FileMode mode, bool save)
 {
     // A start that names a file opens in its folder with the name chosen.
     const QFileInfo startInfo(start);
@@ -165,8 +182,23 @@ QString runFileDialog(QWidget* parent, const QString& title, const QString& star
     if (named)
         dialog.selectFile(startInfo.fileName());
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setFileMode(mode);
+    if (mode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setProxyModel(new TurkishFileList(&dialog));
+    // The kind and the date columns as wide as their Turkish texts (Qt's own
+    // widths cut the date to "04.01.2...7 17:59").
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const int margins = 4 * details->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, details);
+        const QFontMetrics fm = details->fontMetrics();
+        const QPair<int, QString> widest[] = {{2, QStringLiteral("XLSX Dosyası")},
+                                              {3, QStringLiteral("00.00.0000 00:00")}};
+        for (const auto& [column, text] : widest)
+            if (details->header()->sectionSize(column) < fm.horizontalAdvance(text) + margins)
+                details->header()->resizeSection(column, fm.horizontalAdvance(text) + margins);
+    }
+    // Room for the four columns at once, within the screen.
+    fitToScreen(&dialog, dialog.size().expandedTo(QSize(800, 480)));
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles().value(0);
@@ -176,8 +208,8 @@ QString runFileDialog(QWidget* parent, const QString& title, const QString& star
 QString QtPrompts::openFileName(const FileRequest& r)
 {
     QWidget* p = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent_;
-    const QString name =
-        runFileDialog(p, r.title, dialogStartFolder(r, lastFolder_, defaultFolder_), qtFileFilter(r.filter), false);
+    const QString name = runFileDialog(p, r.title, dialogStartFolder(r, lastFolder_, defaultFolder_),
+                                       qtFileFilter(r.filter), QFileDialog::ExistingFile, false);
     if (!name.isEmpty())
         lastFolder_ = QFileInfo(name).absolutePath();
     return name;
@@ -189,7 +221,7 @@ QString QtPrompts::saveFileName(const FileRequest& r)
     QString start = dialogStartFolder(r, lastFolder_, defaultFolder_);
     if (!r.suggestedName.isEmpty())
         start = start.isEmpty() ? r.suggestedName : start + u'/' + r.suggestedName;
-    QString name = runFileDialog(p, r.title, start, qtFileFilter(r.filter), true);
+    QString name = runFileDialog(p, r.title, start, qtFileFilter(r.filter), QFileDialog::AnyFile, true);
     if (!name.isEmpty() && !r.defaultSuffix.isEmpty() && !name.contains(u'.'))
         name += u'.' + r.defaultSuffix;
     if (!name.isEmpty())
@@ -254,7 +286,7 @@ QString QtPrompts::folderName(const FileRequest& r)
 {
     QWidget* p = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent_;
     const QString name =
-        QFileDialog::getExistingDirectory(p, r.title, dialogStartFolder(r, lastFolder_, defaultFolder_));
+        runFileDialog(p, r.title, dialogStartFolder(r, lastFolder_, defaultFolder_), {}, QFileDialog::Directory, false);
     if (!name.isEmpty())
         lastFolder_ = name;
     return name;

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHorizontalBarSeries>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -55,6 +56,10 @@ QChartView* chartView(const QString& name, const QString& accessible, QWidget* p
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->hide();
     chart->setMargins(QMargins(4, 4, 4, 4));
+    // The numbers on the bars and the axes grouped as the tiles group them
+    // ("100.008", not "100008").
+    chart->setLocalizeNumbers(true);
+    chart->setLocale(QLocale(QLocale::Turkish, QLocale::Turkey));
     auto* view = new QChartView(chart, parent);
     view->setObjectName(name);
     view->setAccessibleName(accessible);
@@ -100,7 +105,7 @@ void fill(QChartView* view, const QString& title, const QList<Count>& counts, bo
     // Room beyond the longest bar for its number.
     values->setRange(0, std::max<qint64>(4, top + top / 6 + 1));
     values->applyNiceNumbers();
-    values->setLabelFormat(QStringLiteral("%d"));
+    values->setLabelFormat(QStringLiteral("%.0f"));
     if (!horizontal) {
         // Side by side the names get little room: a smaller face keeps them whole.
         QFont small = categories->labelsFont();

@@ -428,6 +428,8 @@ QWidget* TBilgiAktar::buildDetails()
     connect(list_, &QPushButton::clicked, logic_, &ExamScreen::listAndTransfer);
     connect(web_, &QPushButton::clicked, logic_, &ExamScreen::webTransfer);
     connect(close_, &QPushButton::clicked, this, &QDialog::close);
+    // From the event loop, not from inside the end of the post that raised it.
+    connect(logic_, &ExamScreen::closeDue, this, &TBilgiAktar::reject, Qt::QueuedConnection);
     return box;
 }
 

@@ -105,6 +105,26 @@ QString dateText(const QLineEdit* edit)
     return digits.isEmpty() ? dates::kEmptyMask : shown;
 }
 
+void FieldSet::setCaption(const QString& column, const QString& text)
+{
+    ClickLabel* label = captions_.value(column);
+    if (!label)
+        return;
+    label->setText(text);
+    // The first field of the row is named by the caption itself (its buddy);
+    // its pick button and list carry the name as a text of their own.
+    auto* first = qobject_cast<QLineEdit*>(label->buddy());
+    if (!first)
+        return;
+    const QString name = QString(text).remove(u'&');
+    if (QToolButton* button = buttons_.value(first->objectName())) {
+        button->setAccessibleName(name + QStringLiteral(" listesini aç"));
+        button->setToolTip(name + QStringLiteral(" listesi (F4)"));
+    }
+    if (QMenu* menu = menus_.value(first->objectName()))
+        menu->setAccessibleName(name);
+}
+
 QWidget* FieldSet::row(const QString& captionText, const QList<Field>& fields, QWidget* parent)
 {
     auto* row = new QWidget(parent);

@@ -56,6 +56,9 @@ public:
 
     QLineEdit* edit(const QString& column) const { return edits_.value(column); }
     ClickLabel* caption(const QString& column) const { return captions_.value(column); }
+    // Gives the row of the column another caption; the pick button and the
+    // list of its first field, named after the caption, follow it.
+    void setCaption(const QString& column, const QString& text);
     QWidget* rowOf(const QString& column) const { return rows_.value(column); }
     QToolButton* pickButton(const QString& column) const { return buttons_.value(column); }
     // The entries of a pick field (object name "menu_" + column).

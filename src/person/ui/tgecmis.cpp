@@ -140,10 +140,14 @@ void TGecmis::refresh()
 
 void TGecmis::undoLast()
 {
-    if (formChanged_ &&
-        !ctx_.prompts.ask(QStringLiteral("Kişi kayıt formundaki kaydedilmemiş değişiklikler bırakılacak. Devam "
-                                         "edilsin mi ...?")))
-        return;
+    if (formChanged_) {
+        Question q{
+            QStringLiteral("Kişi kayıt formundaki kaydedilmemiş değişiklikler bırakılacak. Devam "
+                           "edilsin mi ...?")};
+        q.noByDefault = true;  // Enter keeps the edits: throwing them away is asked for by "Evet"
+        if (!ctx_.prompts.confirm(q))
+            return;
+    }
     if (undoLastChange(ctx_, c_, key_)) {
         undone_ = true;
         formChanged_ = false;

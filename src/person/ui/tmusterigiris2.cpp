@@ -417,9 +417,9 @@ void TMusteriGiris2::applyMode()
         leftLayout->insertWidget(at++, visaRow_);
         for (const char* col : {"E38", "E15", "E75", "E25"})
             leftLayout->insertWidget(at++, fields_.rowOf(QLatin1String(col)));
-        fields_.caption(QStringLiteral("Vergi_Numarasi"))->setText(QStringLiteral("Sicil No"));
-        fields_.caption(QStringLiteral("E26"))->setText(QStringLiteral("Lisans No"));
-        fields_.caption(QStringLiteral("E25"))->setText(QStringLiteral("Yeni Kuşağı"));
+        fields_.setCaption(QStringLiteral("Vergi_Numarasi"), QStringLiteral("Sicil No"));
+        fields_.setCaption(QStringLiteral("E26"), QStringLiteral("Lisans No"));
+        fields_.setCaption(QStringLiteral("E25"), QStringLiteral("Yeni Kuşağı"));
     }
     modeApplied_ = true;
     fields_.edit(QStringLiteral("E75"))->setEnabled(logic_->oldBeltEnabled());
@@ -458,7 +458,7 @@ void TMusteriGiris2::applyCaptionColours()
     // 038 club-title captions.
     for (const char* col : {"E70", "E72"}) {
         ui::ClickLabel* l = fields_.caption(QLatin1String(col));
-        l->setText(logic_->captionOf(l->defaultCaption()));
+        fields_.setCaption(QLatin1String(col), logic_->captionOf(l->defaultCaption()));
     }
 }
 

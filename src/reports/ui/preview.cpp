@@ -15,7 +15,9 @@
 #include <QShowEvent>
 #include <QToolBar>
 #include <QToolButton>
+
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zep::reports {
 
@@ -120,6 +122,14 @@ ReportPreview::ReportPreview(Context& context, Document document, QWidget* paren
     add(QStringLiteral("closeAction"), QStringLiteral("Kapat"), QStringLiteral("Kapat"),
         {QKeySequence(Qt::CTRL | Qt::Key_W)}, [this] { accept(); });
 
+    // On a narrow screen or at a large scale the last commands go behind the
+    // tool bar's "»" button: it is reached by Tab and named as the others.
+    if (auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        more->setFocusPolicy(Qt::TabFocus);
+        more->setAccessibleName(QStringLiteral("Diğer Komutlar"));
+        more->setToolTip(QStringLiteral("Diğer Komutlar"));
+    }
+
     view_->fitToWidth();
     updatePageLabel();
     view_->setFocus();
@@ -134,7 +144,13 @@ void ReportPreview::showEvent(QShowEvent* event)
 {
     if (!sized_) {
         sized_ = true;
-        fitToScreen(this, QSize(900, 1000));
+        // Wide enough for the whole tool bar where the screen allows, so that
+        // "Kapat" and the exports are not hidden behind its "»".
+        int width = 900;
+        if (const auto* bar = findChild<QToolBar*>())
+            width = std::max(width, bar->sizeHint().width() + layout()->contentsMargins().left() +
+                                        layout()->contentsMargins().right());
+        fitToScreen(this, QSize(width, 1000));
         view_->fitToWidth();
     }
     QDialog::showEvent(event);

@@ -59,6 +59,7 @@ bool PreviewPages::knowPage(int index)
     if (failed_)
         return false;
     const int before = int(pages_.size());
+    const bool knownBefore = allKnown();
     LaidPage laid;
     try {
         while (index >= pages_.size() && flow_.next(laid))
@@ -68,10 +69,12 @@ bool PreviewPages::knowPage(int index)
         failed_ = true;
         throw;
     }
-    if (pages_.size() != before) {
+    if (pages_.size() != before)
         updateScrollBars();
+    // The end is often found by a look past the last page, which adds none:
+    // told all the same, or the count would go on saying it is still counting.
+    if (pages_.size() != before || allKnown() != knownBefore)
         emit pagesKnownChanged(int(pages_.size()), allKnown());
-    }
     return index < pages_.size();
 }
 

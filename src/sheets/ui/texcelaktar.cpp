@@ -14,7 +14,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTabWidget>
@@ -283,17 +282,12 @@ void TExcelAktar::fillMapping()
 
 bool TExcelAktar::progress(const QString& label, int done, int total)
 {
-    if (!progress_) {
-        progress_ = new QProgressDialog(label, QStringLiteral("Vazgeç"), 0, total, this);
-        progress_->setWindowTitle(windowTitle());
-        progress_->setWindowModality(Qt::WindowModal);
-        progress_->setMinimumDuration(300);
-        progress_->setAutoClose(false);
-        progress_->setAutoReset(false);
-    }
-    progress_->setMaximum(total);
-    progress_->setValue(done);  // a modal progress dialog keeps the window painted
-    return !progress_->wasCanceled();
+    if (!work_)
+        work_ = ctx_.prompts.progress(label);
+    const bool go = work_->step(done, total);
+    if (!go || (total > 0 && done >= total))
+        work_.reset();
+    return go;
 }
 
 void TExcelAktar::runPreview()
@@ -306,8 +300,7 @@ void TExcelAktar::runPreview()
     const bool ok = import_->preview(
         [this](int done, int total) { return progress(QStringLiteral("Satırlar deneniyor ..."), done, total); });
     QApplication::restoreOverrideCursor();
-    delete progress_;
-    progress_ = nullptr;
+    work_.reset();
     fillPreview();
     updateSummary();
     if (ok) {
@@ -377,16 +370,11 @@ void TExcelAktar::commit()
 {
     if (!import_)
         return;
-    const bool done = import_->commit([this](int d, int total) {
-        // The question has been answered by now: the wait is the writing's.
-        if (!QApplication::overrideCursor())
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        return progress(QStringLiteral("Kişiler kaydediliyor ..."), d, total);
-    });
-    if (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
-    delete progress_;
-    progress_ = nullptr;
+    // The progress (and its busy cursor) begins once the question has been
+    // answered: the wait is the writing's.
+    const bool done = import_->commit(
+        [this](int d, int total) { return progress(QStringLiteral("Kişiler kaydediliyor ..."), d, total); });
+    work_.reset();
     fillPreview();
     updateSummary();
     fillRuns();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/prompts.h"
 #include "sheets/personimport.h"
 
 #include <QDialog>
@@ -8,7 +9,6 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QProgressDialog;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
@@ -76,7 +76,10 @@ private:
     QPushButton* deleteRunButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
     bool filling_ = false;
-    QProgressDialog* progress_ = nullptr;
+    // The long work under way (the prompts' progress: busy cursor, a window
+    // with "İptal" when it lasts), closed as soon as the work ends so that
+    // it never stands over the message that follows.
+    std::unique_ptr<Progress> work_;
 };
 
 }  // namespace zep::sheets

@@ -4,7 +4,10 @@
 // list's deletion, the recycle bin) and says on its standard output, one
 // line each, what it has done once it is done ("saved 12 ALİ5 YILMAZ").
 // A line is written only after the action's commit, so every line is a
-// confirmation the person at the screen would have seen.
+// confirmation the person at the screen would have seen; the changes,
+// deletions and bring-backs are also announced before they start
+// ("updating", "deleting", "restoring"), so that one cut off by a kill is
+// known.
 //
 //   registrydriver ROOT save TAG      new persons and changes, until stopped
 //   registrydriver ROOT bin           deletes the seed persons ("TOHUM...")
@@ -20,10 +23,22 @@
 //                                     until told
 //   registrydriver ROOT crash FILE    a transaction spilled into the file,
 //                                     then waits to be killed
+//   registrydriver ROOT backup        backs the registry up onto drive D
+//                                     through the backup window's logic,
+//                                     one backup after another
+//   registrydriver ROOT restore-backup
+//                                     puts the newest backup of drive D in
+//                                     place through the same window, once
 //
-// "save", "bin" and "open" run until their standard input ends (or they are
+// ZEP_DRIVER_FILE_LIMIT (bytes), when set, is the largest file the driver
+// may write: a write past it ends the driver there (SIGXFSZ), as a kill in
+// the middle of writing that file would.
+//
+// "save", "bin", "open" and "backup" run until their standard input ends (or they are
 // killed); the others as said. Each random choice comes from the seed of the
 // command line's last number (default 1), so a run can be played again.
+#include "backup/backup.h"
+#include "backup/texts.h"
 #include "core/clock.h"
 #include "core/context.h"
 #include "data/db.h"
@@ -34,6 +49,7 @@
 #include "person/save.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -44,6 +60,7 @@
 #include <cstdio>
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace zep;
@@ -135,6 +152,8 @@ int save(Program& p, const QString& tag)
             person::FormState& s = mine[n % mine.size()];
             const QString phone = QStringLiteral("0312 %1").arg(n);
             s.set(QStringLiteral("Telefonlar"), phone);
+            // Announced first: a change cut off after its commit may be there.
+            say(QStringLiteral("updating %1 %2").arg(s.personKey).arg(phone));
             if (person::savePerson(p.ctx, *c, s, view))
                 say(QStringLiteral("updated %1 %2").arg(s.personKey).arg(phone));
             continue;
@@ -204,6 +223,52 @@ int openLoop(Program& p)
         people.search();
         people.model().fetchAll();
         say(QStringLiteral("opened %1 %2").arg(people.count()).arg(people.model().rowCount()));
+    }
+    return 0;
+}
+
+int backupLoop(Program& p)
+{
+    login::Login l(p.ctx);
+    db::Connection* c = p.open(l);
+    if (!c)
+        return 3;
+    for (int n = 1; !told(); ++n) {
+        backup::Backup b(p.ctx, *c);
+        b.open();
+        b.chooseDrive(u'D');
+        QEventLoop wait;
+        QObject::connect(&b, &backup::Backup::finished, &wait, &QEventLoop::quit);
+        say(QStringLiteral("backing up %1").arg(n));
+        b.save();
+        if (b.busy())
+            wait.exec();
+        if (!b.archiveWritten()) {
+            say(QStringLiteral("refused %1").arg(b.instruction()));
+            return 4;
+        }
+        say(QStringLiteral("backed up %1 %2").arg(n).arg(c->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI"))));
+    }
+    return 0;
+}
+
+int restoreBackup(Program& p)
+{
+    login::Login l(p.ctx);
+    db::Connection* c = p.open(l);
+    if (!c)
+        return 3;
+    backup::Backup b(p.ctx, *c);
+    b.open();
+    b.chooseDrive(u'D');
+    say(QStringLiteral("restoring"));
+    if (!b.restore() || p.prompts.last != backup::text::kRestored) {
+        say(QStringLiteral("refused %1").arg(p.prompts.last));
+        return 4;
+    }
+    say(QStringLiteral("restored %1").arg(c->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI"))));
+    char ch;
+    while (::read(0, &ch, 1) > 0) {
     }
     return 0;
 }
@@ -293,6 +358,13 @@ int crash(const QString& file)
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsSet("ZEP_DRIVER_FILE_LIMIT")) {
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+        const rlim_t bytes = rlim_t(qEnvironmentVariable("ZEP_DRIVER_FILE_LIMIT").toLongLong());
+        const rlimit limit{bytes, bytes};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
     if (a.size() < 3)
@@ -314,5 +386,9 @@ int main(int argc, char** argv)
         return read(arg);
     if (mode == QLatin1String("crash"))
         return crash(arg);
+    if (mode == QLatin1String("backup"))
+        return backupLoop(p);
+    if (mode == QLatin1String("restore-backup"))
+        return restoreBackup(p);
     return 2;
 }
