@@ -219,6 +219,21 @@ void benchSave(test::TestServer& server, int runs)
         rw.push_back(pw.back() / bw.back());
         rc.push_back(pc.back() / std::max(bc.back(), 1e-6));
     }
+    // Both wrote the same persons, with the same numbers.
+    {
+        const QString q = QStringLiteral(
+            "SELECT Musteri_Key, Ad_Soyad, Vergi_Numarasi, E16 FROM C_MUSTERI WHERE Adi "
+            "LIKE 'MASA%' ORDER BY Musteri_Key");
+        auto readA = db::Connection::open(a), readB = db::Connection::open(b);
+        const db::Rows ra = readA->rows(q), rb = readB->rows(q);
+        bool same = ra.size() == rb.size() && ra.size() == runs + 5;
+        for (qsizetype i = 0; same && i < ra.size(); ++i)
+            for (int col = 0; col < 4; ++col)
+                same = same && ra[i].value(col) == rb[i].value(col);
+        if (!same)
+            qFatal("the program's and the bare saves wrote different persons (%lld / %lld)", qint64(ra.size()),
+                   qint64(rb.size()));
+    }
     std::printf("save of a new person (%lld statements, %d runs, registry of 5,000): program %.2f ms, bare %.2f ms; ",
                 qint64(sent.size()), runs, bench::spreadOf(pw).median, bench::spreadOf(bw).median);
     printSpread("wall", bench::spreadOf(rw));
@@ -393,6 +408,15 @@ void benchCopy(test::TestServer& server, int persons, int runs)
             baseline();
             program();
         }
+        // Both copies in hold every person, and the copy out holds them too.
+        for (const QString& where : {a, b}) {
+            auto c = db::Connection::open(where);
+            if (c->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")) != persons)
+                qFatal("a copy into the server lacks persons");
+        }
+        if (db::Connection::open(out, db::OpenMode::ReadOnly)
+                ->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")) != persons)
+            qFatal("the copy out lacks persons");
         inR.push_back(inP.back() / inB.back());
         outR.push_back(outP.back() / outB.back());
     }
