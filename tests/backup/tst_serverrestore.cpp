@@ -17,21 +17,6 @@ namespace text = backup::text;
 
 namespace {
 
-// Every person row, column by column (names as the file writes them).
-QStringList dump(db::Connection& c)
-{
-    QStringList out;
-    for (const QSqlRecord& r : c.rows(QStringLiteral("SELECT * FROM C_MUSTERI ORDER BY Musteri_Key"))) {
-        QStringList cols;
-        for (int i = 0; i < r.count(); ++i)
-            // A null is told apart from an empty text and a zero (the
-            // engines' drivers give a null number differently).
-            cols << r.fieldName(i).toLower() + u'=' + (r.isNull(i) ? QStringLiteral("<null>") : r.value(i).toString());
-        out << cols.join(u'|');
-    }
-    return out;
-}
-
 // 25 persons, backed up on drive D; then work the restore undoes.
 struct Backed {
     test::BackupFolder f;
@@ -43,7 +28,7 @@ struct Backed {
         for (int i = 0; i < 25; ++i)
             test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("SPORCU%1").arg(i)},
                                 {QStringLiteral("E63"), QStringLiteral("s%1@ornek.tr").arg(i)}});
-        atBackup = dump(c);
+        atBackup = test::personRows(c);
         persons = c.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI"));
     }
     bool backUp()
@@ -59,7 +44,7 @@ struct Backed {
         test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("SONRADAN")}});
         c.exec(QStringLiteral("DELETE FROM C_MUSTERI WHERE Adi = 'SPORCU3'"));
         c.exec(QStringLiteral("UPDATE C_MUSTERI SET E63 = 'degisti' WHERE Adi = 'SPORCU7'"));
-        later = dump(c);
+        later = test::personRows(c);
     }
     bool restore()
     {
@@ -98,20 +83,20 @@ private slots:
         {
             auto file = db::Connection::open(copy, db::OpenMode::ReadOnly);
             QVERIFY(!file->onServer());
-            QCOMPARE(dump(*file), t.atBackup);
+            QCOMPARE(test::personRows(*file), t.atBackup);
         }
         t.changeLater();
         QVERIFY(t.later != t.atBackup);
 
         QVERIFY(t.restore());
         QCOMPARE(t.f.pf.prompts().lastText(), text::kRestored);
-        QCOMPARE(dump(c), t.atBackup);
+        QCOMPARE(test::personRows(c), t.atBackup);
         // What the server held before is kept as a dated file.
         const QStringList kept = t.kept();
         QCOMPARE(kept.size(), 1);
         {
             auto old = db::Connection::open(kept.first(), db::OpenMode::ReadOnly);
-            QCOMPARE(dump(*old), t.later);
+            QCOMPARE(test::personRows(*old), t.later);
         }
         // The server's keys go on above every restored one.
         const qint64 highest = c.scalar(QStringLiteral("SELECT max(Musteri_Key) FROM C_MUSTERI")).toLongLong();
@@ -135,11 +120,11 @@ private slots:
         QVERIFY2(t.f.pf.prompts().lastText().startsWith(text::kRestoreFailed), qPrintable(t.f.pf.prompts().lastText()));
         QVERIFY(t.f.pf.prompts().lastText().contains(QStringLiteral("disk dolu")));
         QCOMPARE(c.transactionDepth(), 0);
-        QCOMPARE(dump(c), t.later);
+        QCOMPARE(test::personRows(c), t.later);
         test::unrefuse(c, QStringLiteral("refuse"), QStringLiteral("C_MUSTERI"));
         // The same backup goes in once the fault is gone.
         QVERIFY(t.restore());
-        QCOMPARE(dump(c), t.atBackup);
+        QCOMPARE(test::personRows(c), t.atBackup);
     }
 };
 
