@@ -117,7 +117,9 @@ QString registry(test::TestServer& server, int persons)
     return server.connectionString(name);
 }
 
-// A new official of the office's club, as a clerk types one.
+// A new athlete of the office's club, as a clerk types one in region mode
+// (every check of the save passes): a name, a registry number and an
+// identity number of its own.
 person::FormState newPerson(int n)
 {
     person::FormState s;
@@ -128,12 +130,42 @@ person::FormState newPerson(int n)
     QString name;
     for (int k = n; k > 0 || name.isEmpty(); k /= 26)
         name.prepend(QChar(u'A' + k % 26));
-    s.set(QStringLiteral("Adi"), QStringLiteral("MASA") + name);
-    s.set(QStringLiteral("Soyadi"), QStringLiteral("KAYIT"));
-    s.set(QStringLiteral("Vergi_Dairesi"), QStringLiteral("ANKARA"));
-    s.set(QStringLiteral("E43"), QStringLiteral("BAŞKAN"));
-    s.set(QStringLiteral("E16"), QStringLiteral("ZORVAN GENÇLİK SPOR KULÜBÜ"));
-    s.set(QStringLiteral("E62"), QStringLiteral("0532 000 00 00"));
+    const std::pair<const char*, QString> fields[] = {
+        {"Adi", QStringLiteral("MASA") + name},
+        {"Soyadi", QStringLiteral("KAYIT")},
+        // Above every generated person's number.
+        {"Vergi_Numarasi", QString::number(5000000 + n).rightJustified(7, u'0')},
+        {"E42", db::identityNumberFrom(QString::number(400000000 + n))},
+        {"E25", QStringLiteral("SARI KUŞAK")},
+        {"E75", QStringLiteral("BEYAZ KUŞAK")},
+        {"Vergi_Dairesi", QStringLiteral("ANKARA")},
+        {"E58", QStringLiteral("ANKARA")},
+        {"E16", QStringLiteral("ZORVAN GENÇLİK SPOR KULÜBÜ")},
+        {"E50", QStringLiteral("SPORCU")},
+        {"E53", QStringLiteral("KATA")},
+        {"E15", QStringLiteral("ERKEK")},
+        {"E38", QStringLiteral("40")},
+        {"Adres", QStringLiteral("ATATÜRK CAD. 5")},
+        {"Sokak", QStringLiteral("ÇANKAYA/ANKARA")},
+        {"E49", QStringLiteral("ZORVAN GENÇLİK SPOR KULÜBÜ")},
+        {"E48", QStringLiteral("MEHMET DEMİR")},
+        {"E62", QStringLiteral("0532 123 45 67")},
+        {"E23", QStringLiteral("BABA") + name},
+        {"E22", QStringLiteral("AYŞE")},
+        {"E17", QStringLiteral("ANKARA")},
+        {"M3", dates::format(QDate::currentDate().addYears(-6))},
+        {"E39", QStringLiteral("A RH+")},
+        {"E18", QStringLiteral("BEKAR")},
+        {"E27", QStringLiteral("ANKARA")},
+        {"E28", QStringLiteral("ÇANKAYA")},
+        {"E29", QStringLiteral("KIZILAY")},
+        {"E31", QStringLiteral("12")},
+        {"E30", QStringLiteral("34")},
+        {"E32", QStringLiteral("56")},
+        {"M2", dates::format(QDate::currentDate())},
+    };
+    for (const auto& [col, value] : fields)
+        s.set(QLatin1String(col), value);
     s.changed = true;
     return s;
 }
@@ -150,10 +182,12 @@ public:
 struct Desk {
     explicit Desk(const QString& where) : dir(), office(dir.path()), c(db::Connection::open(where))
     {
-        office.edition.regionMode = false;  // the office's save gives registry numbers
+        // An office's desk, as every login makes it: the registry number is
+        // typed (only a club's file hands numbers out of its counter).
+        office.edition.regionMode = true;
         office.session.userName = QStringLiteral("KAYITÇI");
         office.session.loggedIn = true;
-        office.prompts.quiet = true;
+        office.prompts.quiet = !qEnvironmentVariableIsSet("ZEP_BENCH_SAY");
     }
     bool save(int n)
     {
