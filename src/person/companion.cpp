@@ -24,6 +24,7 @@
 #include <QtDebug>
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace zep::person {
 
@@ -319,9 +320,26 @@ int replayPendingCompanion(Context& ctx, db::Connection& club)
     const db::Rows notes = club.rows(
         QStringLiteral("SELECT Musteri_Key, Islem, Alanlar, Kullanici FROM C_VIO_BEKLEYEN ORDER BY Musteri_Key"));
     int left = 0;
-    for (const QSqlRecord& n : notes) {
-        const qint64 key = db::integer(n, QStringLiteral("Musteri_Key"));
+    for (const QSqlRecord& read : notes) {
+        const qint64 key = db::integer(read, QStringLiteral("Musteri_Key"));
         try {
+            // On a server another desk may carry out or replace the note
+            // meanwhile (a person brought back from the bin while this
+            // opening read the note of its deletion): the note is read again
+            // under its row's lock, carried out only as it stands then, and
+            // cleared in the same transaction, so that a newer note waits for
+            // this one and none is carried out stale.
+            std::optional<db::Transaction> held;
+            std::optional<QSqlRecord> current;
+            if (club.onServer()) {
+                held.emplace(club);
+                current = club.first(QStringLiteral("SELECT Musteri_Key, Islem, Alanlar, Kullanici FROM "
+                                                    "C_VIO_BEKLEYEN WHERE Musteri_Key = ? FOR UPDATE"),
+                                     {key});
+                if (!current)
+                    continue;
+            }
+            const QSqlRecord& n = current ? *current : read;
             if (db::text(n, QStringLiteral("Islem")) == kResync) {
                 resyncMembers(ctx, club);
             } else if (db::text(n, QStringLiteral("Islem")) == kRemove) {
@@ -336,6 +354,8 @@ int replayPendingCompanion(Context& ctx, db::Connection& club)
                 writeMember(ctx, key, fields, db::text(n, QStringLiteral("Kullanici")));
             }
             clearPending(club, key);
+            if (held)
+                held->commit();
         } catch (const db::DbError& e) {
             // Tried again at the next opening.
             qWarning() << "companion: pending write of" << key << "failed:" << e.text();
