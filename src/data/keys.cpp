@@ -3,7 +3,9 @@
 #include "data/binnumbers.h"
 #include "data/db.h"
 
+#include <QCryptographicHash>
 #include <algorithm>
+#include <cstring>
 
 namespace zep::db {
 
@@ -104,6 +106,22 @@ qint64 takeKey(Connection& c, Counter counter)
     setCounter(c, counter, next);
     tx.commit();
     return next;
+}
+
+void lockValue(Connection& c, const QString& what)
+{
+    if (!c.onServer())
+        return;
+    if (c.transactionDepth() == 0)
+        throw DbError(QStringLiteral("Değer kilidi yalnız bir işlemin içinde alınır."));
+    // The server's locks are known by two numbers: the first eight bytes of
+    // the name's hash.
+    const QByteArray h =
+        QCryptographicHash::hash(QByteArrayLiteral("zep-deger:") + what.toUtf8(), QCryptographicHash::Sha256);
+    qint32 keys[2];
+    memcpy(keys, h.constData(), sizeof keys);
+    c.scalar(QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS integer), CAST(? AS integer))"),
+             {keys[0], keys[1]});
 }
 
 }  // namespace zep::db

@@ -45,4 +45,11 @@ QString lastRegistryNumber(Connection& c);
 qint64 counterValue(Connection& c, Counter counter);
 void setCounter(Connection& c, Counter counter, qint64 value);
 
+// On a server, waits for and holds until the caller's transaction ends the
+// lock of a value the registry keeps once (a typed registry number): two
+// desks saving it at the same moment take turns, and the later one's check
+// in its transaction sees the earlier one's commit. Nothing on a file, whose
+// write lock keeps writers apart already. Only inside a transaction.
+void lockValue(Connection& c, const QString& what);
+
 }  // namespace zep::db

@@ -369,7 +369,17 @@ void Saver::write()
             row.insert(QStringLiteral("Client_Key"), club->value(QStringLiteral("Durum_Key")));
     }
 
-    // 15.
+    // 15. The check before the save ran outside its transaction: another desk
+    // may have saved the same registry number since, or (on a server) be
+    // saving it now. The number's lock makes such saves take turns, and the
+    // check is made again under it.
+    if (!f("Vergi_Numarasi").isEmpty()) {
+        db::lockValue(c, QStringLiteral("Vergi_Numarasi:") + f("Vergi_Numarasi"));
+        if (c.count(QStringLiteral("select count(*) from C_MUSTERI where Musteri_Key <> ? and Vergi_Numarasi <> '' "
+                                   "and Vergi_Numarasi = ?"),
+                    {s.personKey, f("Vergi_Numarasi")}) > 0)
+            throw db::DbError(QStringLiteral("Aynı Sicil Numarası Kayıtlı Bulunmaktadır ...!"));
+    }
     if (isNew) {
         row.insert(QStringLiteral("Musteri_Key"), s.personKey);
         db::insertRow(c, QStringLiteral("C_MUSTERI"), row);

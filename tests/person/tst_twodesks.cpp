@@ -1,9 +1,14 @@
+#include "data/keys.h"
+#include "person/checks.h"
 #include "person/personform.h"
+#include "person/save.h"
 #include "personfixture.h"
 #include "support/fixture.h"
 #include "support/testmain.h"
 
 #include <QTest>
+#include <atomic>
+#include <thread>
 
 using namespace zep;
 
@@ -126,6 +131,71 @@ private slots:
         QVERIFY(!a.save());
         QVERIFY(pf.prompts().lastText().contains(QStringLiteral("Kişi kaydı bulunamadı")));
         QCOMPARE(c.count(QStringLiteral("select count(*) from C_MUSTERI")), 0);
+    }
+
+    // Another desk saves a person with the same registry number after this
+    // desk's checks passed: the save is refused, and the number stays the
+    // other person's alone.
+    void sameNumberSavedAfterTheChecks()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        person::FormState s = test::regionPerson();
+        s.set(QStringLiteral("Vergi_Numarasi"), QStringLiteral("0000777"));
+        test::RecordingView view;
+        QVERIFY2(person::checkPerson(pf.context(), c, s, view), qPrintable(pf.prompts().texts().join(u'|')));
+        auto other = pf.openRegistry();
+        test::addPerson(*other, {{"Adi", "BORA"}, {"Vergi_Numarasi", "0000777"}});
+        QVERIFY(!person::savePerson(pf.context(), c, s, view));
+        QVERIFY2(pf.prompts().lastText().contains(QStringLiteral("Aynı Sicil Numarası Kayıtlı Bulunmaktadır")),
+                 qPrintable(pf.prompts().lastText()));
+        QCOMPARE(s.personKey, 0);
+        QCOMPARE(c.count(QStringLiteral("select count(*) from C_MUSTERI where Vergi_Numarasi = '0000777'")), 1);
+        // Another number goes through.
+        s.set(QStringLiteral("Vergi_Numarasi"), QStringLiteral("0000778"));
+        QVERIFY2(person::savePerson(pf.context(), c, s, view), qPrintable(pf.prompts().lastText()));
+        QCOMPARE(c.count(QStringLiteral("select count(*) from C_MUSTERI where Vergi_Numarasi like '000077_'")), 2);
+    }
+
+    // Two desks save the same registry number at the same moment on a
+    // server: the second waits for the first's transaction and is refused
+    // once it has committed.
+    void sameNumberAtTheSameMoment()
+    {
+        test::ProgramFolder pf;
+        db::Connection& c = pf.createClubDatabase();
+        if (!c.onServer())
+            QSKIP("a file's write lock keeps two saves apart");
+        auto first = pf.openRegistry();
+        db::Transaction tx(*first);
+        db::lockValue(*first, QStringLiteral("Vergi_Numarasi:0000777"));
+        test::addPerson(*first, {{"Adi", "BORA"}, {"Vergi_Numarasi", "0000777"}});
+
+        const QString where = pf.registry();
+        std::atomic<int> saved{-1};
+        std::thread second([&] {
+            auto own = db::Connection::open(where);
+            person::FormState s = test::regionPerson();
+            s.set(QStringLiteral("Vergi_Numarasi"), QStringLiteral("0000777"));
+            test::RecordingView view;
+            saved = person::checkAndSave(pf.context(), *own, s, view) ? 1 : 0;
+        });
+        // The second save waits on the number's lock.
+        const bool waits = QTest::qWaitFor(
+            [&] {
+                return saved != -1 ||
+                       c.count(QStringLiteral("select count(*) from pg_locks where locktype = 'advisory' and not "
+                                              "granted")) > 0;
+            },
+            60000);
+        QVERIFY(waits);
+        QCOMPARE(saved.load(), -1);
+        tx.commit();
+        second.join();
+        QCOMPARE(saved.load(), 0);
+        QVERIFY2(pf.prompts().lastText().contains(QStringLiteral("Aynı Sicil Numarası Kayıtlı Bulunmaktadır")),
+                 qPrintable(pf.prompts().lastText()));
+        QCOMPARE(c.count(QStringLiteral("select count(*) from C_MUSTERI where Vergi_Numarasi = '0000777'")), 1);
     }
 };
 
