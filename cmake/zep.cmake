@@ -50,14 +50,31 @@ function(zep_tests)
   add_executable(${Z_NAME} ${srcs})
   target_link_libraries(${Z_NAME} PRIVATE zep_testsupport ${Z_DEPS})
   file(GLOB tsts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+  set(env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;ZEP_TEST_SOURCE=${PROJECT_SOURCE_DIR}")
+  # The server's runs share the server of the pgserver fixture (tests/CMakeLists.txt).
+  set(server_env "${env};ZEP_TEST_PG=${ZEP_TEST_PG_FOLDER}")
   foreach(f ${tsts})
-    file(STRINGS ${f} lines REGEX "^ZEP_TEST\\([A-Za-z0-9_]+\\)")
+    # ZEP_TEST(Class): on a file. ZEP_TEST_BOTH(Class): on a file and, as
+    # <program>.<Class>.pg, on the test server. ZEP_TEST_SERVER(Class): on the
+    # test server only.
+    file(STRINGS ${f} lines REGEX "^ZEP_TEST(_BOTH|_SERVER)?\\([A-Za-z0-9_]+\\)")
     foreach(l ${lines})
-      string(REGEX REPLACE "^ZEP_TEST\\(([A-Za-z0-9_]+)\\).*" "\\1" cls "${l}")
-      add_test(NAME ${Z_NAME}.${cls} COMMAND ${Z_NAME} --class ${cls})
-      set_tests_properties(${Z_NAME}.${cls} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;ZEP_TEST_SOURCE=${PROJECT_SOURCE_DIR}"
-        TIMEOUT 600)
+      string(REGEX MATCH "^ZEP_TEST(_BOTH|_SERVER)?\\(([A-Za-z0-9_]+)\\)" matched "${l}")
+      set(kind "${CMAKE_MATCH_1}")
+      set(cls "${CMAKE_MATCH_2}")
+      if(NOT kind STREQUAL "_SERVER")
+        add_test(NAME ${Z_NAME}.${cls} COMMAND ${Z_NAME} --class ${cls})
+        set_tests_properties(${Z_NAME}.${cls} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+      endif()
+      if(kind STREQUAL "_BOTH")
+        add_test(NAME ${Z_NAME}.${cls}.pg COMMAND ${Z_NAME} --class ${cls})
+        set_tests_properties(${Z_NAME}.${cls}.pg PROPERTIES ENVIRONMENT "${server_env};ZEP_TEST_ENGINE=server"
+          TIMEOUT 600 FIXTURES_REQUIRED pgserver)
+      elseif(kind STREQUAL "_SERVER")
+        add_test(NAME ${Z_NAME}.${cls} COMMAND ${Z_NAME} --class ${cls})
+        set_tests_properties(${Z_NAME}.${cls} PROPERTIES ENVIRONMENT "${server_env};ZEP_TEST_ENGINE=server"
+          TIMEOUT 600 FIXTURES_REQUIRED pgserver)
+      endif()
     endforeach()
   endforeach()
 endfunction()

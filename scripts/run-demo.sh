@@ -7,6 +7,8 @@
 # its signed release) and starts the program, talking to that site. The site
 # stops with the program. Demo login: user YÖNETİCİ, password 1234.
 #   --offline  no site: the program's site stays a closed local port
+#   --server   the demo office on a PostgreSQL server of its own instead, with
+#              two desks on it (scripts/demo-server.sh)
 #   ZEP_SITE_PORT  the site's port (default 0: a free one)
 #   ZEP_DEMO_RELEASE  the program file the site publishes as its release
 #                  (default: the installed program, so nothing is updated; give
@@ -16,33 +18,29 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 offline=0
+server=0
 args=()
 for a in "$@"; do
-  if [ "$a" = "--offline" ]; then offline=1; else args+=("$a"); fi
+  case "$a" in
+    --offline) offline=1 ;;
+    --server) server=1 ;;
+    *) args+=("$a") ;;
+  esac
 done
 # Only what the demo runs: the program, the admin command and the site.
 "$top/scripts/build.sh" zep zepadmin zepsite
 build="${ZEP_BUILD_DIR:-$top/build}"
+if [ "$server" = 1 ]; then
+  exec env ZEP_BUILD_DIR="$build" "$top/scripts/demo-server.sh" "${args[@]}"
+fi
 root="${ZEP_DEMO_ROOT:-$top/demo/C}"
 cmake --install "$build" --prefix "$root" --component demo >/dev/null
 db="$root/CO/TRN_PROG/PLT.MDB"
 ini="$root/CO/TRN_PROG/ZEP.INI"
 siteroot="${ZEP_SITE_DEMO_ROOT:-$top/demo/site}"
 
-# Sets KEY=VALUE in [SECTION] of an ini file, keeping every other line.
-ini_set() {
-  local file="$1" section="$2" key="$3" value="$4" tmp
-  tmp="$(mktemp "$file.XXXXXX")"
-  [ -f "$file" ] || : > "$file"
-  awk -v s="[$section]" -v k="$key" -v v="$value" '
-    function put() { if (!done) { print k "=" v; done = 1 } }
-    /^\[.*\][[:space:]]*$/ { if (insec) put(); insec = ($0 == s); seen = seen || insec; print; next }
-    insec && index($0, k "=") == 1 { put(); next }
-    { print }
-    END { if (insec) put(); else if (!seen) { print s; print k "=" v } else if (!done) { print k "=" v } }
-  ' "$file" > "$tmp"
-  mv -f "$tmp" "$file"
-}
+# shellcheck source=scripts/ini.sh
+. "$top/scripts/ini.sh"
 
 if [ ! -f "$db" ]; then
   "$build/tools/zepadmin" demo "$db" "YÖNETİCİ" "1234"

@@ -1,6 +1,7 @@
 // The administration command: creates club databases and manages program users.
 #include "demo.h"
 #include "demooffice.h"
+#include "registrycopy.h"
 #include "releasekey.h"
 
 #include "backup/kept.h"
@@ -11,11 +12,13 @@
 #include "data/filecheck.h"
 #include "data/reference.h"
 #include "data/schema.h"
+#include "data/server.h"
 #include "site/secrets.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 #include <csignal>
@@ -44,6 +47,12 @@ int usage()
            "  zepadmin release FILE [SECRET_KEY] [--version V]\n"
            "                                            zep.exe'yi sürüm olarak yayıma hazırlar\n"
            "                                            (FILE.sig, FILE.manifest, FILE.manifest.sig)\n"
+           "  zepadmin copy-in FILE REGISTRY            bir büronun kayıt dosyasını sunucudaki boş\n"
+           "                                            veritabanına kopyalar\n"
+           "  zepadmin copy-out REGISTRY FILE           sunucudaki kayıtları yeni bir dosyaya kopyalar\n"
+           "  zepadmin site-role REGISTRY ROLE          sitenin rolüne kayıtları yalnız okuma izni verir\n"
+           "  (REGISTRY, OFFICE_DB ve FILE yerine sunucudaki bir veritabanının bağlantı metni de\n"
+           "  verilebilir: postgresql://sunucu/zep, service=zep; şifre ~/.pgpass dosyasında durur)\n"
            "  zepadmin restore ARCHIVE [FILE]           yedeği (Vud.zip veya Backup.mdb) kulüp\n"
            "                                            veritabanının yerine koyar (FILE yoksa\n"
            "                                            programın kendi PLT.MDB dosyası)\n"
@@ -64,23 +73,41 @@ void warnIfUntypable(const QString& pw)
         }
 }
 
-// An existing club database is checked as the login checks it before the
-// command writes to it.
-std::unique_ptr<db::Connection> openChecked(const QString& file)
+// An existing club database (a file, or a registry on a server: its
+// connection string) is checked as the login checks it before the command
+// writes to it.
+std::unique_ptr<db::Connection> openChecked(const QString& where)
 {
-    const db::FileCheck check = db::checkDatabaseFile(file);
-    if (!check)
-        throw db::DbError(QStringLiteral("Veritabanı dosyası kullanılamaz: ") + check.message);
-    auto c = db::Connection::open(file);
+    if (!db::isServerString(where)) {
+        const db::FileCheck check = db::checkDatabaseFile(where);
+        if (!check)
+            throw db::DbError(QStringLiteral("Veritabanı dosyası kullanılamaz: ") + check.message);
+    }
+    auto c = db::Connection::open(where);
+    if (c->onServer()) {
+        const QString foreign = db::schema::foreignObject(*c, db::schema::Missing::Rebuilt);
+        if (!foreign.isEmpty())
+            throw db::DbError(QStringLiteral("Sunucudaki veritabanı kullanılamaz: ") + foreign);
+    }
     db::schema::ensureClub(*c);
     return c;
 }
 
-std::unique_ptr<db::Connection> createNew(const QString& file)
+// A new registry: a new file, or the program's tables in an empty database
+// of a server (which its administrator made with createdb).
+std::unique_ptr<db::Connection> createNew(const QString& where)
 {
-    if (QFileInfo::exists(file))
-        throw db::DbError(QStringLiteral("Dosya zaten var, üzerine yazılmaz: ") + file);
-    auto c = db::Connection::open(file, db::OpenMode::Create);
+    if (db::isServerString(where)) {
+        auto c = openChecked(where);
+        if (c->count(QStringLiteral("SELECT count(*) FROM C_UYELIKTURU")) > 0 ||
+            c->count(QStringLiteral("SELECT count(*) FROM C_MUSTERI")) > 0)
+            throw db::DbError(QStringLiteral("Sunucudaki veritabanı boş değil, üzerine yazılmaz."));
+        db::fillReference(*c);
+        return c;
+    }
+    if (QFileInfo::exists(where))
+        throw db::DbError(QStringLiteral("Dosya zaten var, üzerine yazılmaz: ") + where);
+    auto c = db::Connection::open(where, db::OpenMode::Create);
     db::schema::ensureClub(*c);
     db::fillReference(*c);
     return c;
@@ -98,6 +125,8 @@ int restore(const QString& archive, QString target)
     QTextStream out(stdout);
     SystemClock clock;
     backup::Restore r(clock, nullptr, target);
+    // A server's registry is kept as a file in the current folder first.
+    r.setKeepFolder(QDir::currentPath());
     const backup::Restore::Found found = r.prepare(archive);
     if (!found) {
         QTextStream(stderr) << "Bu yedek geri yüklenemez: " << found.error << '\n';
@@ -119,6 +148,8 @@ int restore(const QString& archive, QString target)
     if (!r.keptCopy().isEmpty())
         out << " Önceki veritabanı: " << r.keptCopy();
     out << '\n';
+    if (!r.copied().isEmpty())
+        out << "Sunucuya yazılan satırlar: " << r.copied() << '\n';
     return 0;
 }
 
@@ -229,6 +260,14 @@ int main(int argc, char** argv)
             return keptBackup(a);
         } else if (cmd == QLatin1String("restore") && a.size() <= 3) {
             return restore(file, a.size() == 3 ? a[2] : QString());
+        } else if (cmd == QLatin1String("site-role") && a.size() == 3) {
+            auto c = openChecked(file);
+            db::grantSiteReader(*c, a[2]);
+            QTextStream(stdout) << a[2] << " rolü kayıtları okuyabilir, hiçbirini değiştiremez.\n";
+        } else if (cmd == QLatin1String("copy-in") && a.size() == 3) {
+            return tools::copyIn(file, a[2]);
+        } else if (cmd == QLatin1String("copy-out") && a.size() == 3) {
+            return tools::copyOut(file, a[2]);
         } else {
             return usage();
         }

@@ -70,7 +70,7 @@ qint64 bareReadAll(sqlite3* db, std::vector<std::string>& held)
     for (;;) {
         const M::PageStart start =
             rows == 0 ? M::PageStart::First : (lastNull ? M::PageStart::AfterNull : M::PageStart::AfterName);
-        const QByteArray sql = M::pageStatement({}, start).toUtf8();
+        const QByteArray sql = M::pageStatement({}, start, db::Engine::File).toUtf8();
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
             std::exit(1);

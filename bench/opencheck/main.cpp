@@ -159,8 +159,8 @@ bool round(const QString& file, int runs, bool oneCore, bool& goalMet)
         std::fprintf(stderr, "the file did not pass one of the checks\n");
         return false;
     }
-    std::printf("%s (%d interleaved runs)%s          min   median      max\n",
-                oneCore ? "one core" : "all cores", runs, pinned ? "" : " [affinity not set]");
+    std::printf("%s (%d interleaved runs)%s          min   median      max\n", oneCore ? "one core" : "all cores", runs,
+                pinned ? "" : " [affinity not set]");
     printRow("open check, CPU", spread(checkCpu), "ms");
     printRow("bare quick_check, CPU", spread(quickCpu), "ms");
     printRow("open check, wall", spread(checkWall), "ms");

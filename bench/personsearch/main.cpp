@@ -148,7 +148,7 @@ public:
             }
         } else {
             const list::Condition exact = list::exactCondition(name);
-            const list::Condition found = list::searchCondition({name, {}}, list::NamePath::Scan);
+            const list::Condition found = list::searchCondition({name, {}}, list::NamePath::Scan, db::Engine::File);
             sqlite3_stmt* st =
                 prepare(QStringLiteral("SELECT Musteri_Key, ") + exact.sql + QStringLiteral(" FROM C_MUSTERI WHERE ") +
                             found.sql + QStringLiteral(" ORDER BY ") + db::nameOrderKey(QStringLiteral("Ad_Soyad")) +
@@ -166,7 +166,8 @@ public:
         qint64 read = 0;
         for (size_t at = 0; at < keys.size() && (wanted < 0 || read < wanted); at += page) {
             const size_t n = std::min(keys.size() - at, page);
-            read += readRows(list::PersonResultModel::keyPageStatement(), {keyArray(keys, at, n)}, nullptr);
+            read +=
+                readRows(list::PersonResultModel::keyPageStatement(db::Engine::File), {keyArray(keys, at, n)}, nullptr);
         }
         *rowsRead = read;
         return qint64(keys.size());
@@ -234,7 +235,8 @@ private:
                 params << last.key;
             }
             params << page;
-            const qint64 got = readRows(list::PersonResultModel::pageStatement({}, start), params, &last);
+            const qint64 got =
+                readRows(list::PersonResultModel::pageStatement({}, start, db::Engine::File), params, &last);
             read += got;
             if (got < page || read >= total || (wanted >= 0 && read >= wanted))
                 break;
@@ -503,7 +505,7 @@ int main(int argc, char** argv)
                     if (raw.count(list::PersonResultModel::countStatement({}), {}) < 0)
                         std::exit(1);
                     read = raw.firstPage(list::PersonResultModel::orderedPageStatement(
-                                             {}, order, list::PersonResultModel::OrderedStart::First),
+                                             {}, order, list::PersonResultModel::OrderedStart::First, db::Engine::File),
                                          {list::PersonResultModel::kPageSize});
                 };
                 const bench::Comparison c = bench::compare(
@@ -546,11 +548,13 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsSet("ZEP_BENCH_PLAN")) {
         std::printf("\nquery plans\n");
         for (const QString& name : {QStringLiteral("AY"), QStringLiteral("KAYA"), QStringLiteral("YILDIZ")}) {
-            const list::Condition cond = list::searchCondition({name, {}}, list::NamePath::Scan);
+            const list::Condition cond = list::searchCondition({name, {}}, list::NamePath::Scan, db::Engine::File);
             db::Params p = cond.params;
             p << 100;
             std::printf("   \"%s\", a page along the names\n", qPrintable(name));
-            raw.plan(list::PersonResultModel::pageStatement(cond.sql, list::PersonResultModel::PageStart::First), p);
+            raw.plan(list::PersonResultModel::pageStatement(cond.sql, list::PersonResultModel::PageStart::First,
+                                                            db::Engine::File),
+                     p);
         }
     }
     bench::printLoad("at the end");

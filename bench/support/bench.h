@@ -17,7 +17,7 @@ class Connection;
 // the context a window's logic is given, and the median of repeated runs.
 namespace zep::bench {
 
-// Prompts for a benchmark: messages go to standard error (unless quiet),
+// Prompts for a benchmark: messages and questions go to standard error (unless quiet),
 // every question gets the set answer and every dialog is cancelled.
 class SilentPrompts final : public Prompts {
 public:
@@ -29,7 +29,12 @@ public:
         if (!quiet)
             std::fprintf(stderr, "%s\n", qPrintable(text));
     }
-    bool confirm(const Question&) override { return answer; }
+    bool confirm(const Question& q) override
+    {
+        if (!quiet)
+            std::fprintf(stderr, "%s -> %s\n", qPrintable(q.text), answer ? "evet" : "hayır");
+        return answer;
+    }
     QString openFileName(const FileRequest&) override { return {}; }
     QString saveFileName(const FileRequest&) override { return {}; }
     bool openWithSystem(const QString&) override { return true; }

@@ -227,6 +227,8 @@ bool Backup::restore()
         return false;
     }
     Restore r(ctx_.clock, club, club->path());
+    if (club->onServer())
+        r.setKeepFolder(ctx_.host(ctx_.dataFolder()));
     const Restore::Found found = r.prepare(source);
     if (!found) {
         ctx_.prompts.error(text::kRestoreRefused + found.error);
@@ -310,7 +312,10 @@ Backup::Copy Backup::takeCopy(QString& copyHostPath)
         qWarning() << "backup: copy failed:" << e.text();
         files::remove(partial);
         // A full disk and a damaged database fail alike; the engine's own
-        // check of the live file tells them apart.
+        // check of the live file tells them apart. A server's registry is
+        // the server's to check.
+        if (club->onServer())
+            return Copy::Failed;
         try {
             if (club->scalar(QStringLiteral("PRAGMA quick_check(1)")).toString() != QLatin1String("ok"))
                 return Copy::Damaged;

@@ -6,10 +6,12 @@
 #include "data/clubs.h"
 #include "data/filecheck.h"
 #include "data/schema.h"
+#include "data/servercopy.h"
 #include "data/vfs.h"
 #include "person/companion.h"
 
 #include <sqlite3.h>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,7 +31,19 @@ bool isZip(const QString& hostPath)
 }  // namespace
 
 Restore::Restore(const Clock& clock, db::Connection* club, QString clubHostPath)
-    : clock_(clock), club_(club), clubHost_(std::move(clubHostPath))
+    : clock_(clock),
+      club_(club),
+      clubHost_(std::move(clubHostPath)),
+      server_(db::isServerString(clubHost_)),
+      work_(
+          server_
+              ? QDir(QDir::tempPath())
+                    .filePath(
+                        QStringLiteral("zep-geri-") +
+                        QString::fromLatin1(
+                            QCryptographicHash::hash(clubHost_.toUtf8(), QCryptographicHash::Sha256).toHex().left(16)))
+              : clubHost_),
+      keepFolder_(QDir::currentPath())
 {}
 
 Restore::~Restore()
@@ -122,15 +136,15 @@ Restore::Found Restore::prepare(const QString& sourceHostPath)
 {
     Found out;
     if (!lock_) {
-        lock_ = lockFile(lockName(clubHost_));
+        lock_ = lockFile(lockName(work_));
         if (!lock_->tryLock(0)) {
             lock_.reset();
             out.error = QStringLiteral("Bu veritabanına başka bir programda şu anda yedek geri yükleniyor.");
             return out;
         }
     }
-    removeLeftovers(clubHost_);
-    temp_ = clubHost_ + QStringLiteral(".geri");
+    removeLeftovers(work_);
+    temp_ = work_ + QStringLiteral(".geri");
     if (!files::exists(sourceHostPath)) {
         out.error = text::kNoBackup;
         return out;
@@ -186,8 +200,42 @@ Restore::Found Restore::prepare(const QString& sourceHostPath)
     return out;
 }
 
+QString Restore::applyOnServer()
+{
+    std::unique_ptr<db::Connection> own;
+    db::Connection* server = club_;
+    try {
+        if (!server) {
+            own = db::Connection::open(clubHost_, db::OpenMode::ReadWrite);
+            server = own.get();
+        }
+        // What the server holds now is kept first, as a backup would hold it.
+        const QString stamp = clock_.now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+        QString kept = QDir(keepFolder_).filePath(QStringLiteral("PLT_%1.MDB").arg(stamp));
+        for (int n = 2; QFileInfo::exists(kept); ++n)
+            kept = QDir(keepFolder_).filePath(QStringLiteral("PLT_%1_%2.MDB").arg(stamp).arg(n));
+        server->copyTo(kept);
+        if (beforeReplace_ && !beforeReplace_())
+            throw db::DbError(QStringLiteral("Yedek yerine konulamadı."));
+        // A backup of an older version is brought up to date like any
+        // older database, before its rows go over.
+        auto file = db::Connection::open(temp_, db::OpenMode::ReadWrite);
+        db::schema::ensureClub(*file);
+        copied_ = db::copyFileToServer(*file, *server).summary();
+        file.reset();
+        files::remove(temp_);
+        temp_.clear();
+        kept_ = kept;
+    } catch (const db::DbError& e) {
+        return e.text();
+    }
+    return {};
+}
+
 QString Restore::apply()
 {
+    if (server_)
+        return temp_.isEmpty() || !files::exists(temp_) ? text::kNoBackup : applyOnServer();
     if (temp_.isEmpty() || !files::exists(temp_))
         return text::kNoBackup;
     const QFileInfo club(clubHost_);
@@ -267,6 +315,9 @@ QString Restore::applyAsNew(const Place& place)
 {
     if (temp_.isEmpty() || !files::exists(temp_))
         return text::kNoBackup;
+    // A server's registry is always there: its rows are replaced.
+    if (server_)
+        return applyOnServer();
     if (!place(temp_, clubHost_))
         return QStringLiteral("Yedek dosyası yerine konulamadı.");
     temp_.clear();

@@ -21,11 +21,23 @@ namespace zep::backup {
 // have it open read the restored database next, as after any commit, and a
 // stop halfway leaves the current one (its journal is rolled back). The
 // companion database is not touched at all.
+//
+// A registry on a server (its connection string in place of the path) gets
+// the same checks; the current registry is kept as a dated copy in the keep
+// folder (the file a backup holds), and the checked file's rows take the place
+// of the server's in one server transaction.
 class Restore {
 public:
     // club: the shared connection to the club database, closed for the swap
     // and opened again after it (null when nothing holds the file open).
+    // clubHostPath: the file, or the server's connection string.
     Restore(const Clock& clock, db::Connection* club, QString clubHostPath);
+
+    // Where the dated copy of a server's registry goes (default: the current
+    // folder); a file's copy stays beside the file.
+    void setKeepFolder(const QString& hostFolder) { keepFolder_ = hostFolder; }
+    // The rows the last apply() put on the server, by table.
+    const QString& copied() const { return copied_; }
     ~Restore();
     Restore(const Restore&) = delete;
     Restore& operator=(const Restore&) = delete;
@@ -87,9 +99,16 @@ public:
     static std::unique_ptr<QLockFile> lockFile(const QString& hostPath);
 
 private:
+    QString applyOnServer();
     const Clock& clock_;
     db::Connection* club_;
     QString clubHost_;
+    // A server's registry: the checked file, the lock and the leftovers are
+    // named after this path in the temporary folder of this machine.
+    bool server_ = false;
+    QString work_;
+    QString keepFolder_;
+    QString copied_;
     QString temp_;  // the checked file, until it is in place
     QString kept_;
     std::function<bool()> beforeReplace_;

@@ -11,6 +11,17 @@ QString Context::databasePathForDataFolder() const
     return asciiUpper(userSettings.odbcDbq(QStringLiteral("vud")));
 }
 
+QString Context::registry() const
+{
+    const QString server = installSettings.value(QStringLiteral("registry/url")).trimmed();
+    return server.isEmpty() ? host(fixed::kClubDatabase) : server;
+}
+
+bool Context::registryOnServer() const
+{
+    return !installSettings.value(QStringLiteral("registry/url")).trimmed().isEmpty();
+}
+
 QString Context::federationSite() const
 {
     const QString key = QStringLiteral("site/") + edition.sportCode;

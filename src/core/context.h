@@ -27,6 +27,13 @@ struct Context {
     // The data folder of that path.
     QString dataFolder() const { return zep::dataFolder(databasePathForDataFolder()); }
 
+    // The registry the program opens: the database on a server that ZEP.INI
+    // names (`[registry] url=postgresql://host/zep`, a federation office with
+    // several desks), else the club database file PLT.MDB, the embedded
+    // default. A file's host path or the server's connection string.
+    QString registry() const;
+    bool registryOnServer() const;
+
     // The federation site of the edition: the installation setting
     // "site/<sport code>", https by default.
     QString federationSite() const;

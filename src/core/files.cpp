@@ -1,5 +1,10 @@
 #include "core/files.h"
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "core/paths.h"
 
 #include <QDir>
@@ -58,6 +63,21 @@ bool rename(const QString& fromHostPath, const QString& toHostPath)
     noteRemoved(fromHostPath);
     noteWritten(toHostPath);
     return true;
+}
+
+bool sync(const QString& hostPath)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(hostPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+#else
+    QFile f(hostPath);
+    return f.open(QIODevice::ReadWrite) && f.flush();
+#endif
 }
 
 qint64 size(const QString& hostPath)

@@ -16,6 +16,9 @@ bool remove(const QString& hostPath);
 bool copyOver(const QString& srcHostPath, const QString& dstHostPath);
 // Renames from to to; to must not exist. False when it failed.
 bool rename(const QString& fromHostPath, const QString& toHostPath);
+// Writes what the system holds of the file to the disk; false when it
+// could not.
+bool sync(const QString& hostPath);
 // -1 when the file does not exist.
 qint64 size(const QString& hostPath);
 // Creates the folder and its parents.

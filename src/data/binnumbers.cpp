@@ -1,6 +1,7 @@
 #include "data/binnumbers.h"
 
 #include "data/db.h"
+#include "data/dialect.h"
 
 namespace zep::db {
 
@@ -78,8 +79,9 @@ void keepBinNumbers(Connection& c, qint64 binKey, qint64 personKey, const QStrin
 {
     if (!c.hasTable(kTable))
         return;
-    c.exec(QStringLiteral("INSERT OR REPLACE INTO C_SILINEN_NO (Silinen_Key, Musteri_Key, Vergi_Numarasi, E42, E26) "
-                          "VALUES (?, ?, ?, ?, ?)"),
+    c.exec(QStringLiteral("INSERT INTO C_SILINEN_NO (Silinen_Key, Musteri_Key, Vergi_Numarasi, E42, E26) VALUES (?, "
+                          "?, ?, ?, ?) ON CONFLICT (Silinen_Key) DO UPDATE SET Musteri_Key = excluded.Musteri_Key, "
+                          "Vergi_Numarasi = excluded.Vergi_Numarasi, E42 = excluded.E42, E26 = excluded.E26"),
            {binKey, personKey, registry.trimmed(), identity.trimmed(), licence.trimmed()});
 }
 
@@ -113,28 +115,34 @@ bool binHoldsKey(Connection& c, qint64 personKey)
     return false;
 }
 
+// Registry numbers of digits only, as numbers: the file casts them, the
+// server reads their digits (it refuses a cast of a text that is no number,
+// and its order of the conditions is its own).
 bool registryNumberHeld(Connection& c, qint64 number)
 {
-    if (c.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE CAST(Vergi_Numarasi AS INTEGER) = ? AND "
-                               "trim(Vergi_Numarasi) <> '' AND trim(Vergi_Numarasi) NOT GLOB '*[^0-9]*'"),
+    const Engine e = c.engine();
+    const QString trimmed = QStringLiteral("trim(Vergi_Numarasi)");
+    if (c.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI WHERE %1 = ? AND %2")
+                    .arg(dialect::integerKey(e, QStringLiteral("Vergi_Numarasi")), dialect::allDigits(e, trimmed)),
                 {number}) > 0)
         return true;
-    return c.hasTable(kTable) &&
-           c.count(QStringLiteral("SELECT count(*) FROM C_SILINEN_NO WHERE CAST(Vergi_Numarasi AS INTEGER) = ? AND "
-                                  "Vergi_Numarasi <> '' AND Vergi_Numarasi NOT GLOB '*[^0-9]*'"),
-                   {number}) > 0;
+    return c.hasTable(kTable) && c.count(QStringLiteral("SELECT count(*) FROM C_SILINEN_NO WHERE %1 = ? AND %2")
+                                             .arg(dialect::integerKey(e, QStringLiteral("Vergi_Numarasi")),
+                                                  dialect::allDigits(e, QStringLiteral("Vergi_Numarasi"))),
+                                         {number}) > 0;
 }
 
 qint64 highestRegistryNumber(Connection& c)
 {
-    qint64 high = c.scalar(QStringLiteral("SELECT coalesce(max(CAST(trim(Vergi_Numarasi) AS INTEGER)), 0) FROM "
-                                          "C_MUSTERI WHERE trim(Vergi_Numarasi) <> '' AND trim(Vergi_Numarasi) NOT "
-                                          "GLOB '*[^0-9]*'"))
+    const Engine e = c.engine();
+    const QString trimmed = QStringLiteral("trim(Vergi_Numarasi)");
+    qint64 high = c.scalar(QStringLiteral("SELECT coalesce(max(%1), 0) FROM C_MUSTERI WHERE %2")
+                               .arg(dialect::integerKey(e, trimmed), dialect::allDigits(e, trimmed)))
                       .toLongLong();
     if (c.hasTable(kTable))
-        high = std::max(high, c.scalar(QStringLiteral("SELECT coalesce(max(CAST(Vergi_Numarasi AS INTEGER)), 0) FROM "
-                                                      "C_SILINEN_NO WHERE Vergi_Numarasi <> '' AND Vergi_Numarasi "
-                                                      "NOT GLOB '*[^0-9]*'"))
+        high = std::max(high, c.scalar(QStringLiteral("SELECT coalesce(max(%1), 0) FROM C_SILINEN_NO WHERE %2")
+                                           .arg(dialect::integerKey(e, QStringLiteral("Vergi_Numarasi")),
+                                                dialect::allDigits(e, QStringLiteral("Vergi_Numarasi"))))
                                   .toLongLong());
     return high;
 }

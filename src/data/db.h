@@ -2,10 +2,12 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -70,24 +72,45 @@ enum class OpenMode {
     Create,     // created when missing
 };
 
-// One connection to one database file (SQLite inside, whatever its name).
-// Rollback journal and synchronous FULL: a committed transaction is on disk and
-// a copy of a closed file is whole. Every value goes in as a bound parameter.
+// The two engines a registry lives on: a database file (SQLite inside,
+// whatever its name), or a database on a PostgreSQL server, named by a
+// connection string.
+enum class Engine { File, Server };
+
+// True when the text names a registry on a server ("postgresql://host/zep",
+// "service=zep", "host=... dbname=...") rather than a file.
+bool isServerString(const QString& where);
+
+class EngineLink;
+
+// One connection to one registry: a database file, or a database on a server.
+// On a file: rollback journal and synchronous FULL, so a committed transaction
+// is on disk and a copy of a closed file is whole. On a server: one session,
+// its transactions the server's. Every value goes in as a bound parameter.
 class Connection {
 public:
-    // Throws DbError when the file cannot be opened.
-    static std::unique_ptr<Connection> open(const QString& hostPath, OpenMode mode = OpenMode::ReadWrite);
+    // A file's host path, or a server's connection string (isServerString).
+    // Throws DbError when the registry cannot be opened, with a message for
+    // the person at the screen.
+    static std::unique_ptr<Connection> open(const QString& where, OpenMode mode = OpenMode::ReadWrite);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
+    // The host path of the file, or the server's connection string as given.
     const QString& path() const { return path_; }
+    Engine engine() const;
+    bool onServer() const { return engine() == Engine::Server; }
     // Opened read-only, or the file itself cannot be written (the engine then
     // opens it read-only even when asked for writing).
     bool readOnly() const { return readOnly_; }
     QSqlDatabase sql() const { return QSqlDatabase::database(name_, false); }
-    // The engine's handle of the connection (for the checks that read the
-    // file's pages through it); null when it is not open.
+    // A name of the schema (table or column) as it is written between double
+    // quotes: the file keeps names as they were written, the server folds
+    // the unquoted names of the schema to lower case.
+    QString quoted(const QString& name) const;
+    // The engine's handle of a file's connection (for the checks that read
+    // the file's pages through it); null when it is not open, or on a server.
     sqlite3* handle() const;
 
     // A statement without rows; returns the number of rows changed.
@@ -116,9 +139,15 @@ public:
     // given against it.
     using ColumnNames = QHash<QString, QString>;
     ColumnNames knownColumns(const QString& table);
+    // The columns of a table that hold numbers, by their stored names, where
+    // the engine keeps to the column's type: on the server (a file stores what
+    // it is given, as its affinity allows). Empty on a file.
+    QSet<QString> numericColumns(const QString& table);
 
     // A consistent copy of the live database into a new file (VACUUM INTO),
     // taken while this connection stays open. An existing target is replaced.
+    // From a server: the same file, made from one state of the server's
+    // registry (servercopy.h); no transaction of this connection may be open.
     void copyTo(const QString& targetHostPath);
 
     int transactionDepth() const { return depth_; }
@@ -132,22 +161,38 @@ public:
     // before a reopen (it may be another file now) is stale when this changed.
     int reopenings() const { return reopenings_; }
 
+    // Told each statement as it is sent, with its values (a benchmark sends
+    // the same statements through the driver alone); none by default.
+    using Observer = std::function<void(const QString& statement, const Params& params)>;
+    void setObserver(Observer o) { observer_ = std::move(o); }
+
+    // The server's session was lost (the server stopped, the network cut):
+    // the next statement outside a transaction opens it again.
+    bool lost() const;
+
 private:
     // Statements are prepared once per connection and kept by their text;
     // a Running is one use of one of them (or of a statement of its own when
     // that text is still in use further up the stack).
     struct Statements;
     class Running;
-    void applyPragmas();
     void dropStatements();
+    // Before a statement: a lost session is opened again when no transaction
+    // depends on it.
+    void reconnectIfLost();
+    template <typename Step>
+    auto resending(const QString& statement, Step step);
     friend class Transaction;
-    Connection(QString name, QString path, bool readOnly);
+    friend class Snapshot;
+    Connection(QString name, QString path, std::unique_ptr<EngineLink> link);
     QString name_;
     QString path_;
-    bool readOnly_;
+    bool readOnly_ = false;
     int depth_ = 0;
     int reopenings_ = 0;
+    std::unique_ptr<EngineLink> link_;
     std::unique_ptr<Statements> statements_;
+    Observer observer_;
 };
 
 // Rolls back unless committed. Nests (savepoints), so a routine that needs a
@@ -163,8 +208,23 @@ public:
 private:
     Connection& c_;
     QString name_;
-    bool outer_;  // BEGIN IMMEDIATE rather than a savepoint
+    bool outer_;  // the outermost transaction rather than a savepoint
     bool done_ = false;
+};
+
+// One state of the whole registry for every read made while it lives (a
+// backup, a copy, a check): on a server a read-only transaction of repeatable
+// read, on a file a read transaction. Must be the outermost transaction.
+class Snapshot {
+public:
+    explicit Snapshot(Connection& c);
+    ~Snapshot();
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+
+private:
+    Connection& c_;
+    bool open_ = false;
 };
 
 // Reading columns of a row as the forms do: an empty column reads as empty

@@ -7,6 +7,7 @@
 namespace zep::db {
 
 class Connection;
+enum class Engine;
 
 struct ColumnDef {
     const char* name;
@@ -27,11 +28,28 @@ namespace schema {
 const std::vector<TableDef>& clubTables();
 const TableDef* clubTable(const QString& name);
 
+// Fills a file's (empty) trigram indexes from the persons, as the upgrade
+// step of its version made them (folded: the folded names and their capitals,
+// else the a-to-z capitals of the first releases).
+void fillNameIndex(Connection& c, bool folded);
+
+// The office registry's table of the site's club secrets (site/secrets.h),
+// made when the first secret is issued; nothing when it is there.
+void ensureSiteSecrets(Connection& c);
+
 // The companion membership database (Vio.MDB): the tables and columns the
 // program uses.
 const std::vector<TableDef>& companionTables();
 
-// The version written into PRAGMA user_version by the newest upgrade step.
+// The statement that makes the table on the engine.
+QString createStatement(Engine e, const TableDef& t);
+
+// A name of the schema (table or column) as the schema writes it, for a name
+// the server gives back folded to lower case; other names stay as they are.
+QString storedName(const QString& name);
+
+// The version written by the newest upgrade step (schemaversion.h: PRAGMA
+// user_version in a file, C_SURUM on a server).
 int currentVersion();
 
 // Creates the schema on an empty database, or upgrades an older one step by

@@ -105,7 +105,7 @@ void ExamScreen::open()
     region_.clear();
     if (db::Connection* c = club_ ? club_() : nullptr) {
         try {
-            for (const QSqlRecord& r : c->rows(QStringLiteral("select Kusak_Adi from KUSAK order by rowid")))
+            for (const QSqlRecord& r : c->rows(QStringLiteral("select Kusak_Adi from KUSAK order by Kusak_Key")))
                 belts_.append(db::text(r, QStringLiteral("Kusak_Adi")));
             loadClub(*c);
             loadCandidates(*c, 0);

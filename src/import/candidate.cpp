@@ -99,6 +99,7 @@ QList<reports::StatusLine> CandidateStep::run(const QSqlRecord& candidate)
     for (int attempt = 0; attempt < kMaxTries; ++attempt) {
         Lines lines = checks;
         Merged m;
+        files_.rolledBack();
         try {
             if (beforeTransaction)
                 beforeTransaction(packageKey);
@@ -117,6 +118,7 @@ QList<reports::StatusLine> CandidateStep::run(const QSqlRecord& candidate)
                 }
             }
         } catch (const NeedAnswer& need) {
+            files_.rolledBack();
             // Rolled back; nothing of this try counts.
             held_.takeMessages();
             merger_.take();
@@ -125,6 +127,7 @@ QList<reports::StatusLine> CandidateStep::run(const QSqlRecord& candidate)
         } catch (const db::DbError& e) {
             // Rolled back whole: registry, result copy and log agree that
             // the candidate was not written.
+            files_.rolledBack();
             if (!m.tried)
                 m = merger_.take();
             merger_.rolledBack(m);
@@ -136,6 +139,14 @@ QList<reports::StatusLine> CandidateStep::run(const QSqlRecord& candidate)
         }
         showMessages(held_);
         if (m.saved) {
+            // On a server the result copy's mark comes now; a copy that
+            // cannot take it is told, and the next run of the package marks
+            // it from the log.
+            try {
+                files_.committed();
+            } catch (const db::DbError& e) {
+                lines.add(name + QStringLiteral(" --> Sonuç Dosyasına İşlenemedi: ") + e.text(), StatusColour::Red);
+            }
             merger_.committed(m);
             written_ = m.personKey;
             if (afterCommit)

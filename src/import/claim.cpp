@@ -1,5 +1,6 @@
 #include "import/claim.h"
 
+#include "data/db.h"
 #include "import/safefiles.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstring>
 
 namespace zep::import {
 
@@ -46,9 +48,11 @@ Claim::~Claim()
     release();
 }
 
-Claim::Claim(Claim&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_))
+Claim::Claim(Claim&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)), server_(other.server_), keys_{other.keys_[0], other.keys_[1]}
 {
     other.fd_ = -1;
+    other.server_ = nullptr;
 }
 
 Claim& Claim::operator=(Claim&& other) noexcept
@@ -57,7 +61,11 @@ Claim& Claim::operator=(Claim&& other) noexcept
         release();
         fd_ = other.fd_;
         path_ = std::move(other.path_);
+        server_ = other.server_;
+        keys_[0] = other.keys_[0];
+        keys_[1] = other.keys_[1];
         other.fd_ = -1;
+        other.server_ = nullptr;
     }
     return *this;
 }
@@ -110,8 +118,45 @@ Claim Claim::take(const QString& folderHost, const QString& what, const QString&
     return c;
 }
 
+Claim Claim::takeOnServer(db::Connection& server, const QString& what, QString* heldBy, QString* error)
+{
+    Claim c;
+    if (heldBy)
+        heldBy->clear();
+    // The server's locks are known by two numbers: the first eight bytes of
+    // the name's hash.
+    const QByteArray h =
+        QCryptographicHash::hash(QByteArrayLiteral("zep-aktarim:") + what.toUtf8(), QCryptographicHash::Sha256);
+    qint32 keys[2];
+    memcpy(keys, h.constData(), sizeof keys);
+    try {
+        if (!server
+                 .scalar(QStringLiteral("SELECT pg_try_advisory_lock(CAST(? AS integer), CAST(? AS integer))"),
+                         {keys[0], keys[1]})
+                 .toBool())
+            return c;
+    } catch (const db::DbError& e) {
+        if (error)
+            *error = e.text();
+        return c;
+    }
+    c.server_ = &server;
+    c.keys_[0] = keys[0];
+    c.keys_[1] = keys[1];
+    return c;
+}
+
 void Claim::release()
 {
+    if (server_) {
+        try {
+            server_->scalar(QStringLiteral("SELECT pg_advisory_unlock(CAST(? AS integer), CAST(? AS integer))"),
+                            {keys_[0], keys_[1]});
+        } catch (const db::DbError&) {
+            // Given up with the session at the latest.
+        }
+        server_ = nullptr;
+    }
     if (fd_ < 0)
         return;
     // Removed while still held, so that nobody takes the name's old file after us.

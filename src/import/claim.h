@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace zep::db {
+class Connection;
+}
+
 namespace zep::import {
 
 // One process's hold on a thing that two desks must not import at once (a
@@ -25,14 +29,21 @@ public:
     // "" when it cannot be read); on any other failure `error` says why.
     static Claim take(const QString& folderHost, const QString& what, const QString& holder, QString* heldBy,
                       QString* error);
+    // The same for desks that share a registry on a server (they share no
+    // folder): the hold is a lock of the server's, held by the connection's
+    // session until it is given up or the session ends, however it ends. The
+    // server keeps no holder text: heldBy stays empty.
+    static Claim takeOnServer(db::Connection& server, const QString& what, QString* heldBy, QString* error);
 
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return fd_ >= 0 || server_; }
     // Gives the hold up (also on destruction).
     void release();
 
 private:
     int fd_ = -1;
     QString path_;
+    db::Connection* server_ = nullptr;
+    qint32 keys_[2] = {0, 0};
 };
 
 // The text a hold names its holder by: the user, the computer, the process

@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <algorithm>
 
 namespace zep::import {
@@ -274,7 +275,8 @@ void ImportRun::body()
     // The hold, or its refusal shown (heldText: %1 names the holder).
     auto hold = [&](const QString& what, const QString& heldText, const QString& failedText) {
         QString heldBy, error;
-        Claim claim = Claim::take(claims, what, holder, &heldBy, &error);
+        Claim claim = office_.onServer() ? Claim::takeOnServer(office_, what, &heldBy, &error)
+                                         : Claim::take(claims, what, holder, &heldBy, &error);
         if (!claim.held())
             ctx_.prompts.plain(error.isEmpty() ? heldText.arg(heldBy.isEmpty() ? QStringLiteral("bilinmiyor") : heldBy)
                                                : failedText + QStringLiteral(" ...!\r") + error);
@@ -304,11 +306,15 @@ void ImportRun::body()
     } tidy{*this, *package};
     const QString folder = package->folder();
     const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
-    Claim folderClaim = hold(QStringLiteral("klasör:") + canonicalFolder,
-                             QStringLiteral("Seçilen klasördeki sonuç dosyası (fed.mdb) şu anda başka bir masadaki "
-                                            "aktarmada kullanılıyor ...!\rAktaran: %1\rLütfen o aktarma bittikten "
-                                            "sonra tekrar deneyiniz."),
-                             QStringLiteral("Sonuç klasörünün kullanılmakta olduğu işaretlenemedi"));
+    // On a server the desks share no folder: a result folder is this
+    // machine's.
+    Claim folderClaim =
+        hold(QStringLiteral("klasör:") + (office_.onServer() ? QSysInfo::machineHostName() + u':' : QString()) +
+                 canonicalFolder,
+             QStringLiteral("Seçilen klasördeki sonuç dosyası (fed.mdb) şu anda başka bir masadaki "
+                            "aktarmada kullanılıyor ...!\rAktaran: %1\rLütfen o aktarma bittikten "
+                            "sonra tekrar deneyiniz."),
+             QStringLiteral("Sonuç klasörünün kullanılmakta olduğu işaretlenemedi"));
     if (!folderClaim.held())
         return;
 
@@ -339,7 +345,7 @@ void ImportRun::body()
         if (!files)
             files = std::make_unique<RunFiles>(office_, resultHost, logHost);
     };
-    if (QFileInfo::exists(logHost)) {
+    if (office_.onServer() || QFileInfo::exists(logHost)) {
         attach();
         done = files->done(packageId);
         finishedOn = files->finishedOn(packageId);

@@ -24,7 +24,7 @@ const QString kStage2 = QStringLiteral("Vergi_Numarasi = ? and Vergi_Dairesi = ?
 // A beginner registered before its old belt was kept holds the lowest belt as
 // its current one and no old belt: it is the same white belt.
 const QString kStage3 =
-    QStringLiteral("Ad_Soyad = ? and Vergi_Dairesi = ? and (E75 = ? or (ifnull(E75, '') = '' and E25 = ?))");
+    QStringLiteral("Ad_Soyad = ? and Vergi_Dairesi = ? and (E75 = ? or (coalesce(E75, '') = '' and E25 = ?))");
 const QString kStage4 = QStringLiteral("Ad_Soyad = ? and Vergi_Dairesi = ? and E25 = ?");
 const QString kStage5 = QStringLiteral("E26 = ? and Ad_Soyad = ? and Vergi_Dairesi = ?");
 const QString kStage6 = QStringLiteral("Ad_Soyad = ? and Vergi_Dairesi = ?");

@@ -8,6 +8,8 @@
 #include "core/text.h"
 #include "data/clubs.h"
 #include "data/db.h"
+#include "data/dialect.h"
+#include "data/keys.h"
 #include "import/held.h"
 #include "person/fieldinfo.h"
 #include "person/personform.h"
@@ -271,10 +273,11 @@ void Merger::raiseRegistryCounter()
     // typed by hand above it is caught by the check before the commit.
     if (!heldMax_)
         heldMax_ = office_
-                       .scalar(QStringLiteral("select max(cast(Vergi_Numarasi as integer)) from C_MUSTERI where "
-                                              "Vergi_Numarasi <> '' and Vergi_Numarasi not glob '*[^0-9]*'"))
+                       .scalar(QStringLiteral("select max(%1) from C_MUSTERI where %2")
+                                   .arg(db::dialect::integerKey(office_.engine(), QStringLiteral("Vergi_Numarasi")),
+                                        db::dialect::allDigits(office_.engine(), QStringLiteral("Vergi_Numarasi"))))
                        .toLongLong();
-    const QString last = office_.scalar(QStringLiteral("select SonSicil from C_SAYI")).toString();
+    const QString last = db::lastRegistryNumber(office_);
     const auto counter = numbers::parseInteger(last);
     if (!counter || *counter < *heldMax_)
         office_.exec(QStringLiteral("update C_SAYI set SonSicil = ?"), {numbers::zeroPadded(*heldMax_, 7)});

@@ -10,8 +10,25 @@
 
 namespace zep::import {
 
-RunFiles::RunFiles(db::Connection& office, const QString& resultHost, const QString& logHost) : office_(office)
+RunFiles::RunFiles(db::Connection& office, const QString& resultHost, const QString& logHost)
+    : office_(office), resultHost_(resultHost), server_(office.onServer())
 {
+    if (server_) {
+        // Made when missing, as the file's log is: the registry's schema
+        // check knows both tables.
+        if (!office_.hasTable(QStringLiteral("C_AKTARILAN")) || !office_.hasTable(QStringLiteral("C_AKTARIM"))) {
+            db::Transaction tx(office_);
+            office_.exec(QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS C_AKTARILAN (Paket text COLLATE \"C\" NOT NULL, Aday_Key bigint NOT NULL, "
+                "Musteri_Key bigint NOT NULL, Vergi_Numarasi text COLLATE \"C\", Yeni bigint NOT NULL, Tarih text "
+                "COLLATE \"C\" NOT NULL, Satirlar text COLLATE \"C\", PRIMARY KEY (Paket, Aday_Key))"));
+            office_.exec(
+                QStringLiteral("CREATE TABLE IF NOT EXISTS C_AKTARIM (Paket text COLLATE \"C\" NOT NULL "
+                               "PRIMARY KEY, Bitti text COLLATE \"C\")"));
+            tx.commit();
+        }
+        return;
+    }
     try {
         office_.exec(QStringLiteral("ATTACH DATABASE ? AS ") + kResult, {resultHost});
         result_ = true;
@@ -63,8 +80,15 @@ RunFiles::~RunFiles()
     detach();
 }
 
+QString RunFiles::table(const QString& name) const
+{
+    return server_ ? name : kLog + u'.' + name;
+}
+
 void RunFiles::detach()
 {
+    if (server_)
+        return;
     // The registry's connection goes back to what every other user of it
     // expects.
     try {
@@ -91,8 +115,8 @@ QHash<qint64, RunFiles::Done> RunFiles::done(const QString& packageId)
     QHash<qint64, Done> out;
     for (const QSqlRecord& r :
          office_.rows(QStringLiteral("select Aday_Key, Musteri_Key, Vergi_Numarasi, Yeni, Tarih, Satirlar from "
-                                     "%1.C_AKTARILAN where Paket = ?")
-                          .arg(kLog),
+                                     "%1 where Paket = ?")
+                          .arg(table(QStringLiteral("C_AKTARILAN"))),
                       {packageId}))
         out.insert(db::integer(r, QStringLiteral("Aday_Key")),
                    Done{db::integer(r, QStringLiteral("Musteri_Key")), db::text(r, QStringLiteral("Vergi_Numarasi")),
@@ -103,28 +127,49 @@ QHash<qint64, RunFiles::Done> RunFiles::done(const QString& packageId)
 
 QString RunFiles::finishedOn(const QString& packageId)
 {
-    return office_.scalar(QStringLiteral("select Bitti from %1.C_AKTARIM where Paket = ?").arg(kLog), {packageId})
+    return office_
+        .scalar(QStringLiteral("select Bitti from %1 where Paket = ?").arg(table(QStringLiteral("C_AKTARIM"))),
+                {packageId})
         .toString();
 }
 
 void RunFiles::note(const QString& packageId, qint64 packageKey, const Done& done)
 {
     office_.exec(
-        QStringLiteral("insert or replace into %1.C_AKTARILAN (Paket, Aday_Key, Musteri_Key, Vergi_Numarasi, "
-                       "Yeni, Tarih, Satirlar) values (?, ?, ?, ?, ?, ?, ?)")
-            .arg(kLog),
+        QStringLiteral("insert into %1 (Paket, Aday_Key, Musteri_Key, Vergi_Numarasi, Yeni, Tarih, Satirlar) values "
+                       "(?, ?, ?, ?, ?, ?, ?) on conflict (Paket, Aday_Key) do update set Musteri_Key = "
+                       "excluded.Musteri_Key, Vergi_Numarasi = excluded.Vergi_Numarasi, Yeni = excluded.Yeni, Tarih = "
+                       "excluded.Tarih, Satirlar = excluded.Satirlar")
+            .arg(table(QStringLiteral("C_AKTARILAN"))),
         {packageId, packageKey, done.personKey, done.registry, done.isNew ? 1 : 0, done.date, encodeLines(done.lines)});
 }
 
 void RunFiles::finish(const QString& packageId, const QString& date)
 {
-    office_.exec(QStringLiteral("insert or replace into %1.C_AKTARIM (Paket, Bitti) values (?, ?)").arg(kLog),
+    office_.exec(QStringLiteral("insert into %1 (Paket, Bitti) values (?, ?) on conflict (Paket) do update set Bitti = "
+                                "excluded.Bitti")
+                     .arg(table(QStringLiteral("C_AKTARIM"))),
                  {packageId, date});
 }
 
 void RunFiles::markResult(qint64 packageKey, const QString& registry, const QString& date)
 {
-    markResult(office_, kResult, packageKey, registry, date);
+    if (server_)
+        pendingMarks_.append({packageKey, registry, date});
+    else
+        markResult(office_, kResult, packageKey, registry, date);
+}
+
+void RunFiles::committed()
+{
+    if (pendingMarks_.isEmpty())
+        return;
+    const QList<Mark> marks = std::exchange(pendingMarks_, {});
+    auto result = db::Connection::open(resultHost_, db::OpenMode::ReadWrite);
+    db::Transaction tx(*result);
+    for (const Mark& m : marks)
+        markResult(*result, QStringLiteral("main"), m.packageKey, m.registry, m.date);
+    tx.commit();
 }
 
 void RunFiles::markResult(db::Connection& result, const QString& schema, qint64 packageKey, const QString& registry,
@@ -139,7 +184,7 @@ void RunFiles::markResult(db::Connection& result, const QString& schema, qint64 
 bool RunFiles::stillHeld(const Done& done)
 {
     return office_.count(QStringLiteral("select count(*) from C_MUSTERI where Musteri_Key = ? and "
-                                        "ifnull(Vergi_Numarasi, '') = ?"),
+                                        "coalesce(Vergi_Numarasi, '') = ?"),
                          {done.personKey, done.registry}) == 1;
 }
 

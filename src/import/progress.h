@@ -24,6 +24,14 @@ namespace zep::import {
 // stop, or to put right what failed) takes those candidates as done: their
 // marks go into the new result copy at once and their lines into its list,
 // so the result copy always shows everyone the package promoted.
+//
+// On a server the log is the registry's own tables (C_AKTARILAN,
+// C_AKTARIM), so a candidate's change and its note commit in one server
+// transaction. The result copy is a file of this machine that no server
+// transaction reaches: a candidate's mark goes into it on a connection of
+// its own once the candidate has committed (committed()), and a stop in
+// between is mended by the next run of the package, which marks every
+// candidate of the log again.
 class RunFiles {
 public:
     // Schema names of the attached files in the statements of the run.
@@ -53,8 +61,14 @@ public:
     void finish(const QString& packageId, const QString& date);
 
     // The candidate's mark in the result copy: the registry number it has,
-    // the new belt as the current one, the office's stamp of the day.
+    // the new belt as the current one, the office's stamp of the day. In the
+    // candidate's transaction; on a server it waits for committed().
     void markResult(qint64 packageKey, const QString& registry, const QString& date);
+    // The candidate's transaction committed: on a server its marks go into
+    // the result copy now. Throws db::DbError when the copy cannot take them.
+    void committed();
+    // The candidate's transaction was rolled back: its marks are dropped.
+    void rolledBack() { pendingMarks_.clear(); }
     // The same on a connection to the result copy itself (schema "main").
     static void markResult(db::Connection& result, const QString& schema, qint64 packageKey, const QString& registry,
                            const QString& date);
@@ -68,7 +82,17 @@ public:
 
 private:
     void detach();
+    // The log's table as the statements name it.
+    QString table(const QString& name) const;
     db::Connection& office_;
+    QString resultHost_;
+    bool server_ = false;
+    struct Mark {
+        qint64 packageKey = 0;
+        QString registry;
+        QString date;
+    };
+    QList<Mark> pendingMarks_;
     bool result_ = false;
     bool log_ = false;
 };

@@ -10,7 +10,9 @@ struct sqlite3_stmt;
 
 // The person list steps its hot statements through the engine itself: texts
 // come out as the UTF-8 they are stored in, with no variant or UTF-16 copy of
-// every value between.
+// every value between. On a server the statement runs through the
+// connection (its rows fetched at once: a page, a count), behind the same
+// interface.
 namespace zep::list {
 
 // The engine handle beneath the connection; null while it is not open.
@@ -46,9 +48,17 @@ public:
 
 private:
     [[noreturn]] void fail() const;
+    // The server's current row, column by column.
+    const QVariant& at(int column) const;
     sqlite3* h_ = nullptr;
     sqlite3_stmt* st_ = nullptr;
     QString sql_;
+    db::Connection* server_ = nullptr;
+    db::Params params_;
+    QList<QVariantList> rows_;
+    qsizetype row_ = -1;
+    bool ran_ = false;
+    mutable QList<QByteArray> texts_;
 };
 
 }  // namespace zep::list

@@ -1,5 +1,7 @@
 #include "list/matches.h"
 
+#include "core/text.h"
+#include "data/dialect.h"
 #include "data/nameorder.h"
 #include "list/engine.h"
 #include "list/search.h"
@@ -22,23 +24,43 @@ std::vector<qint64> matchesOf(db::Connection& c, const QString& index, const QVa
 
 }  // namespace
 
+// The server's trigram indexes serve the conditions of the two forms.
+std::vector<qint64> serverMatches(db::Connection& c, const Condition& cond)
+{
+    EngineStatement st(c, QStringLiteral("SELECT Musteri_Key FROM C_MUSTERI WHERE ") + cond.sql +
+                              QStringLiteral(" ORDER BY Musteri_Key"));
+    st.bind(cond.params);
+    std::vector<qint64> keys;
+    while (st.next())
+        keys.push_back(st.integer(0));
+    return keys;
+}
+
 std::vector<qint64> indexMatches(db::Connection& c, const QString& name)
 {
+    if (c.onServer())
+        return serverMatches(c, searchCondition({name, {}}, NamePath::Scan, db::Engine::Server));
     return matchesOf(c, QStringLiteral("C_MUSTERI_ARAMA"), indexMatchValue(name));
 }
 
 std::vector<qint64> exactIndexMatches(db::Connection& c, const QString& name)
 {
+    if (c.onServer())
+        return serverMatches(c, exactCondition(name));
     return matchesOf(c, QStringLiteral("C_MUSTERI_ARAMA_TAM"), exactMatchValue(name));
 }
 
 Walked walkNameOrder(db::Connection& c, const QString& name, const QString& number)
 {
     const Condition exact = exactCondition(name);
-    const Condition found = searchCondition({name, number}, NamePath::Scan);
-    EngineStatement st(c, QStringLiteral("SELECT Musteri_Key, ") + exact.sql +
+    const Condition found = searchCondition({name, number}, NamePath::Scan, c.engine());
+    // The server gives the exact test as true or false, the file as 1 or 0.
+    const QString exactColumn =
+        c.onServer() ? QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(exact.sql) : exact.sql;
+    EngineStatement st(c, QStringLiteral("SELECT Musteri_Key, ") + exactColumn +
                               QStringLiteral(" FROM C_MUSTERI WHERE ") + found.sql + QStringLiteral(" ORDER BY ") +
-                              db::nameOrderKey(QStringLiteral("Ad_Soyad")) + QStringLiteral(", Musteri_Key"));
+                              db::dialect::orderTerm(c.engine(), db::nameOrderKey(QStringLiteral("Ad_Soyad"))) +
+                              QStringLiteral(", Musteri_Key"));
     st.bind(exact.params + found.params);
     Walked w;
     while (st.next()) {
@@ -71,17 +93,18 @@ void exactFirst(std::vector<qint64>& keys, const std::vector<qint64>& exactKeys)
     exactFirst(keys, exact);
 }
 
-QByteArray keyArray(const qint64* keys, qsizetype count)
+QByteArray keyArray(db::Engine engine, const qint64* keys, qsizetype count)
 {
+    const bool server = engine == db::Engine::Server;
     QByteArray json;
     json.reserve(count * 8 + 2);
-    json.append('[');
+    json.append(server ? '{' : '[');
     for (qsizetype i = 0; i < count; ++i) {
         if (i)
             json.append(',');
         json.append(QByteArray::number(keys[i]));
     }
-    json.append(']');
+    json.append(server ? '}' : ']');
     return json;
 }
 
@@ -89,10 +112,13 @@ std::vector<qint64> withNumber(db::Connection& c, const std::vector<qint64>& key
 {
     if (keys.empty())
         return {};
-    EngineStatement st(c, QStringLiteral("SELECT m.Musteri_Key FROM json_each(?) AS j CROSS JOIN C_MUSTERI AS m "
-                                         "ON m.Musteri_Key = j.value "
-                                         "WHERE m.Vergi_Numarasi LIKE CAST(? AS TEXT) ESCAPE '\\'"));
-    st.bind({keyArray(keys.data(), qsizetype(keys.size())), containsPattern(number)});
+    EngineStatement st(c, QStringLiteral("SELECT m.Musteri_Key FROM ") + db::dialect::keyListJoin(c.engine()) +
+                              (c.onServer() ? QStringLiteral(" WHERE upper(m.Vergi_Numarasi) LIKE CAST(? AS TEXT) "
+                                                             "ESCAPE '\\'")
+                                            : QStringLiteral(" WHERE m.Vergi_Numarasi LIKE CAST(? AS TEXT) ESCAPE "
+                                                             "'\\'")));
+    st.bind({keyArray(c.engine(), keys.data(), qsizetype(keys.size())),
+             c.onServer() ? asciiUpper(containsPattern(number)) : containsPattern(number)});
     std::vector<qint64> out;
     while (st.next())
         out.push_back(st.integer(0));
@@ -105,10 +131,9 @@ void sortByOrder(db::Connection& c, std::vector<qint64>& keys, const SortOrder& 
         return;
     // The key expressions name the person's columns plainly; none of them is
     // a column of json_each.
-    EngineStatement st(c, QStringLiteral("SELECT m.Musteri_Key FROM json_each(?) AS j CROSS JOIN C_MUSTERI AS m "
-                                         "ON m.Musteri_Key = j.value ORDER BY ") +
-                              orderByClause(order));
-    st.bind({keyArray(keys.data(), qsizetype(keys.size()))});
+    EngineStatement st(c, QStringLiteral("SELECT m.Musteri_Key FROM ") + db::dialect::keyListJoin(c.engine()) +
+                              QStringLiteral(" ORDER BY ") + orderByClause(order, c.engine()));
+    st.bind({keyArray(c.engine(), keys.data(), qsizetype(keys.size()))});
     std::vector<qint64> out;
     out.reserve(keys.size());
     while (st.next())

@@ -42,8 +42,9 @@ std::vector<qint64> withNumber(db::Connection& c, const std::vector<qint64>& key
 // person's sort keys by key. Throws DbError.
 void sortByOrder(db::Connection& c, std::vector<qint64>& keys, const SortOrder& order);
 
-// Keys as one bound value: a JSON array for json_each().
-QByteArray keyArray(const qint64* keys, qsizetype count);
+// Keys as one bound value: a JSON array for json_each() on a file, an array
+// of the server's ("{1,2}") there.
+QByteArray keyArray(db::Engine engine, const qint64* keys, qsizetype count);
 
 // Where each person stands in the list's order (IX_MUSTERI_SIRA: the Turkish
 // name order, then Musteri_Key), read by one walk over that index and kept

@@ -14,6 +14,9 @@ constexpr qint64 kMergeAfterNotes = 1000;
 
 bool hasNameIndex(db::Connection& c)
 {
+    // The server's trigram indexes are kept by the server with every write.
+    if (c.onServer())
+        return true;
     // A file of the first releases, read where it cannot be upgraded, has
     // the index of the capitals alone, which the folded search cannot use.
     return c.hasTable(QStringLiteral("C_MUSTERI_ARAMA")) && c.hasTable(QStringLiteral("C_MUSTERI_ARAMA_TAM")) &&
@@ -27,6 +30,8 @@ bool refreshNameIndex(db::Connection& c)
 
 bool applyNameIndexNotes(db::Connection& c)
 {
+    if (c.onServer())
+        return true;
     try {
         if (c.count(QStringLiteral("select count(*) from (select 1 from C_MUSTERI_ARAMA_BEKLEYEN limit 1)")) == 0)
             return true;

@@ -12,7 +12,8 @@ class Connection;
 // notes are applied here, just before the index is searched.
 namespace zep::list {
 
-// True when the database carries the index.
+// True when the database carries the index (a server's is always there, and
+// always in step).
 bool hasNameIndex(db::Connection& c);
 
 // Brings the index in step with C_MUSTERI. False when it cannot be used (no

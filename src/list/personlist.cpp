@@ -3,6 +3,7 @@
 #include "core/context.h"
 #include "core/dates.h"
 #include "core/files.h"
+#include "data/dialect.h"
 #include "data/nameorder.h"
 #include "list/engine.h"
 #include "list/matches.h"
@@ -25,6 +26,8 @@ const QString kUnmarked = QStringLiteral("o");
 
 void ensureCache(db::Connection& c)
 {
+    if (c.onServer())
+        return;  // the server's cache is the server's
     try {
         const qint64 v = c.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
         const qint64 bytes = v < 0 ? -v * 1024 : v * c.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
@@ -96,7 +99,7 @@ void PersonList::open()
     // told the user that nothing is saved, and the list reads it as it is.
     if (ctx_.edition.regionMode && !c_.readOnly()) {
         try {
-            c_.exec(QStringLiteral("UPDATE C_MUSTERI SET Klup_Yetkilisi = ? WHERE Klup_Yetkilisi IS NOT ?"),
+            c_.exec(QStringLiteral("UPDATE C_MUSTERI SET Klup_Yetkilisi = ? WHERE Klup_Yetkilisi IS DISTINCT FROM ?"),
                     {kUnmarked, kUnmarked});
         } catch (const db::DbError& e) {
             ctx_.prompts.error(texts::kMarkFailed + e.text());
@@ -128,7 +131,7 @@ PersonList::Plan PersonList::plan(bool forGrid)
 {
     Plan p;
     if (criteria_.name.isEmpty()) {
-        p.page = searchCondition(criteria_, NamePath::Scan);
+        p.page = searchCondition(criteria_, NamePath::Scan, c_.engine());
         p.whole = p.page;
         return p;
     }
@@ -136,7 +139,9 @@ PersonList::Plan PersonList::plan(bool forGrid)
         hasIndex_ = hasNameIndex(c_) ? 1 : 0;  // the schema does not change while the program runs
     std::vector<qint64> found;
     bool fromIndex = false;
-    if (useNameIndex_ && hasIndex_ == 1 && nameCanUseIndex(criteria_.name) && notesInStep()) {
+    // The file's trigram path; on a server the walk below is served by the
+    // server's own trigram index, which its planner chooses.
+    if (!c_.onServer() && useNameIndex_ && hasIndex_ == 1 && nameCanUseIndex(criteria_.name) && notesInStep()) {
         try {
             // One pass over the index gives the persons, and so the count.
             found = indexMatches(c_, criteria_.name);
@@ -147,7 +152,7 @@ PersonList::Plan PersonList::plan(bool forGrid)
                     throw db::DbError(QString());
                 found = indexMatches(c_, criteria_.name);
             }
-            p.whole = searchCondition(criteria_, NamePath::Index);
+            p.whole = searchCondition(criteria_, NamePath::Index, c_.engine());
             // Many persons of a registry number as well are found by walking
             // the names, which tests both at once.
             fromIndex = criteria_.number.isEmpty() || pagePathFor(qint64(found.size())) == NamePath::Index;
@@ -156,7 +161,7 @@ PersonList::Plan PersonList::plan(bool forGrid)
         }
     }
     if (!fromIndex)
-        p.whole = searchCondition(criteria_, NamePath::Scan);
+        p.whole = searchCondition(criteria_, NamePath::Scan, c_.engine());
     if (!forGrid)
         return p;
 
@@ -189,7 +194,7 @@ PersonList::Plan PersonList::plan(bool forGrid)
     } else if (pagePathFor(qint64(found.size())) == NamePath::Index) {
         sortByOrder(c_, found, sort_);
     } else {
-        p.page = searchCondition(criteria_, NamePath::Scan);
+        p.page = searchCondition(criteria_, NamePath::Scan, c_.engine());
         return p;
     }
     p.keys = QList<qint64>(found.begin(), found.end());
@@ -369,10 +374,10 @@ bool PersonList::setAllMarks(bool checked)
         return false;
     // The persons a name found are those of the result, by key; the others
     // by the condition.
-    Condition cond = searchCondition(criteria_, NamePath::Scan);
+    Condition cond = searchCondition(criteria_, NamePath::Scan, c_.engine());
     if (hasFound_) {
-        cond.sql = QStringLiteral("Musteri_Key IN (SELECT value FROM json_each(?))");
-        cond.params = {QString::fromLatin1(keyArray(found_.data(), qsizetype(found_.size())))};
+        cond.sql = QStringLiteral("Musteri_Key IN (") + db::dialect::keyListQuery(c_.engine()) + u')';
+        cond.params = {db::dialect::keyListValue(c_.engine(), QList<qint64>(found_.begin(), found_.end()))};
     }
     db::Params params{checked ? kMarked : kUnmarked};
     params << cond.params;
@@ -415,7 +420,8 @@ QString PersonList::UretKey_Hesapla()
     QString sql = QStringLiteral("SELECT Musteri_Key FROM C_MUSTERI WHERE ");
     if (!cond.sql.isEmpty())
         sql += u'(' + cond.sql + QStringLiteral(") AND ");
-    sql += QStringLiteral("Klup_Yetkilisi = ? ORDER BY ") + db::nameOrderKey(QStringLiteral("Ad_Soyad")) +
+    sql += QStringLiteral("Klup_Yetkilisi = ? ORDER BY ") +
+           db::dialect::orderTerm(c_.engine(), db::nameOrderKey(QStringLiteral("Ad_Soyad"))) +
            QStringLiteral(", Musteri_Key");
     db::Params params = cond.params;
     params << kMarked;
@@ -515,7 +521,7 @@ void PersonList::exportSheet(SheetKind kind)
     if (!checkLaunch(texts::kSearchFirst))
         return;
     const bool marked = !UretKey_Hesapla().isEmpty();
-    db::PersonSet set = list::personSet(criteria_, QString());
+    db::PersonSet set = list::personSet(criteria_, QString(), c_.engine());
     if (marked) {
         Question q{texts::kExportWhich.arg(markedKeys_.count(u',') + 1).arg(count())};
         q.yesText = texts::kExportMarked;
@@ -526,7 +532,7 @@ void PersonList::exportSheet(SheetKind kind)
     }
     // In the order the grid shows: in the opening order the persons with the
     // name criterion's own letters first.
-    set.orderBy = orderByClause(sort_);
+    set.orderBy = orderByClause(sort_, c_.engine());
     if (sort_.isDefault() && !criteria_.name.isEmpty() && exactMayDiffer(criteria_.name)) {
         const Condition exact = exactCondition(criteria_.name);
         set.orderBy = QStringLiteral("CASE WHEN %1 THEN 0 ELSE 1 END, ").arg(exact.sql) + set.orderBy;

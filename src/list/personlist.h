@@ -121,7 +121,7 @@ public:
     const QString& markedKeys() const { return markedKeys_; }
 
     // The person set of the launches: the search and the marked keys.
-    db::PersonSet personSet() const { return list::personSet(criteria_, markedKeys_); }
+    db::PersonSet personSet() const { return list::personSet(criteria_, markedKeys_, c_.engine()); }
 
     // "Kayıt Sil" on the current row.
     void KayitSil();

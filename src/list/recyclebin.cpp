@@ -117,15 +117,17 @@ void RecycleBin::keep(qint64 key, const QString& photoHost)
         if (!m->photo.isEmpty())
             memberPhoto = m->photo;
     }
-    c_.exec(QStringLiteral("INSERT INTO C_SILINEN (Musteri_Key, Ad_Soyad, Vergi_Numarasi, Silinme, Kullanici, "
-                           "Satirlar, Foto, Uye, UyeFoto) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {key, person->value(QStringLiteral("Ad_Soyad")), person->value(QStringLiteral("Vergi_Numarasi")),
-             ctx_.clock.now().toString(kTimeFormat), ctx_.session.userName,
-             QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)), photo, member, memberPhoto});
+    const qint64 binKey =
+        c_.scalar(QStringLiteral("INSERT INTO C_SILINEN (Musteri_Key, Ad_Soyad, Vergi_Numarasi, Silinme, "
+                                 "Kullanici, Satirlar, Foto, Uye, UyeFoto) VALUES (?, ?, ?, ?, ?, ?, ?, "
+                                 "?, ?) RETURNING Silinen_Key"),
+                  {key, person->value(QStringLiteral("Ad_Soyad")), person->value(QStringLiteral("Vergi_Numarasi")),
+                   ctx_.clock.now().toString(kTimeFormat), ctx_.session.userName,
+                   QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)), photo, member, memberPhoto})
+            .toLongLong();
     // Its numbers stay its own while it is in the bin.
-    db::keepBinNumbers(c_, c_.scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong(), key,
-                       db::text(*person, QStringLiteral("Vergi_Numarasi")), db::text(*person, QStringLiteral("E42")),
-                       db::text(*person, QStringLiteral("E26")));
+    db::keepBinNumbers(c_, binKey, key, db::text(*person, QStringLiteral("Vergi_Numarasi")),
+                       db::text(*person, QStringLiteral("E42")), db::text(*person, QStringLiteral("E26")));
     // The photo file goes after the commit; the note finishes it after a stop.
     if (!photoHost.isEmpty())
         person::notePhotoRemoval(c_, key);

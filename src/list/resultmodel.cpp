@@ -1,6 +1,7 @@
 #include "list/resultmodel.h"
 
 #include "core/dates.h"
+#include "data/dialect.h"
 #include "data/nameorder.h"
 
 #include "list/engine.h"
@@ -179,7 +180,7 @@ QString PersonResultModel::countStatement(const QString& condition)
     return sql;
 }
 
-QString PersonResultModel::pageStatement(const QString& condition, PageStart start)
+QString PersonResultModel::pageStatement(const QString& condition, PageStart start, db::Engine engine)
 {
     QString sql = selectList(QString(), nameKey()) + QStringLiteral(" FROM C_MUSTERI");
     QStringList where;
@@ -195,28 +196,29 @@ QString PersonResultModel::pageStatement(const QString& condition, PageStart sta
         where << QStringLiteral("%1 >= ? AND (%1, Musteri_Key) > (?, ?)").arg(nameKey());
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    return sql + QStringLiteral(" ORDER BY %1, Musteri_Key LIMIT ?").arg(nameKey());
+    return sql + QStringLiteral(" ORDER BY %1, Musteri_Key LIMIT ?").arg(db::dialect::orderTerm(engine, nameKey()));
 }
 
-QString PersonResultModel::keyPageStatement()
+QString PersonResultModel::keyPageStatement(db::Engine engine)
 {
     // json_each walks the array in its order and each key is one look-up;
     // the columns are named through the table, so that none of json_each's
-    // own can be taken for one of them.
-    return selectList(QStringLiteral("m."), QStringLiteral("NULL")) +
-           QStringLiteral(
-               " FROM json_each(?) AS j CROSS JOIN C_MUSTERI AS m ON m.Musteri_Key = j.value ORDER BY j.key");
+    // own can be taken for one of them. (The server's array is unnested
+    // with each key's place, under the same names.)
+    return selectList(QStringLiteral("m."), QStringLiteral("NULL")) + QStringLiteral(" FROM ") +
+           db::dialect::keyListJoin(engine) + QStringLiteral(" ORDER BY j.key");
 }
 
-QString PersonResultModel::orderedPageStatement(const QString& condition, const SortOrder& order, OrderedStart start)
+QString PersonResultModel::orderedPageStatement(const QString& condition, const SortOrder& order, OrderedStart start,
+                                                db::Engine engine)
 {
-    const QStringList keys = sortKeys(order.column);
+    const QStringList keys = sortKeys(order.column, engine);
     QString sql = selectList(QString(), keys.join(QStringLiteral(", "))) + QStringLiteral(" FROM C_MUSTERI");
     QStringList where;
     if (!condition.isEmpty())
         where << u'(' + condition + u')';
     const bool desc = order.descending;
-    QString orderBy = orderByClause(order);
+    QString orderBy = orderByClause(order, engine);
     switch (start) {
         case OrderedStart::First:
             break;
@@ -242,7 +244,7 @@ QString PersonResultModel::orderedPageStatement(const QString& condition, const 
             if (start == OrderedStart::AfterNull)
                 nulls << (desc ? QStringLiteral("Musteri_Key < ?") : QStringLiteral("Musteri_Key > ?"));
             where << nulls;
-            orderBy = desc ? QStringLiteral("Musteri_Key DESC") : QStringLiteral("Musteri_Key");
+            orderBy = db::dialect::orderTerm(engine, QStringLiteral("Musteri_Key"), desc);
             break;
         }
         case OrderedStart::NonNull:
@@ -272,7 +274,7 @@ PersonResultModel::Page PersonResultModel::readPage(int limit) const
         params << rows_.last().key;
     }
     params << limit;
-    EngineStatement st(c_, pageStatement(condition_, start));
+    EngineStatement st(c_, pageStatement(condition_, start, c_.engine()));
     st.bind(params);
     Page page;
     page.rows.reserve(limit);
@@ -282,13 +284,13 @@ PersonResultModel::Page PersonResultModel::readPage(int limit) const
 
 PersonResultModel::Page PersonResultModel::readOrderedPage(int limit) const
 {
-    const int trailing = int(sortKeys(order_.column).size());
+    const int trailing = int(sortKeys(order_.column, c_.engine()).size());
     Page page;
     page.rows.reserve(limit);
     const auto run = [&](OrderedStart start, const db::Params& position) {
         db::Params params = params_;
         params << position << (limit - int(page.rows.size()));
-        EngineStatement st(c_, orderedPageStatement(condition_, order_, start));
+        EngineStatement st(c_, orderedPageStatement(condition_, order_, start, c_.engine()));
         st.bind(params);
         const qsizetype before = page.rows.size();
         const QVariantList last = readPackedRows(st, page.rows, pageColumnCount(), trailing);
@@ -323,8 +325,8 @@ PersonResultModel::Page PersonResultModel::readKeyPage(int limit) const
     qsizetype used = keysUsed_;
     while (page.rows.size() < limit && used < keys_.size()) {
         const qsizetype n = std::min<qsizetype>(limit - page.rows.size(), keys_.size() - used);
-        EngineStatement st(c_, keyPageStatement());
-        st.bind({keyArray(keys_.constData() + used, n)});
+        EngineStatement st(c_, keyPageStatement(c_.engine()));
+        st.bind({keyArray(c_.engine(), keys_.constData() + used, n)});
         readPackedRows(st, page.rows, pageColumnCount());
         used += n;
     }

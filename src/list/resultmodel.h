@@ -61,10 +61,10 @@ public:
     enum class PageStart { First, AfterName, AfterNull };
     static int pageColumnCount();
     static QString countStatement(const QString& condition);
-    static QString pageStatement(const QString& condition, PageStart start);
+    static QString pageStatement(const QString& condition, PageStart start, db::Engine engine);
     // A page of a result given as its keys in order: one value, the page's
     // keys as a JSON array (keyArray()); the same columns, in the keys' order.
-    static QString keyPageStatement();
+    static QString keyPageStatement(db::Engine engine);
     // A page in another order than the names A to Z (sortorder.h). Columns as
     // above, then the order's keys. Values: the condition's, then (After) the
     // last row's first key, all its keys and its Musteri_Key, or (AfterNull)
@@ -72,7 +72,8 @@ public:
     // first (last when reversed), by key: Nulls reads them from their start,
     // AfterNull on from a key, NonNull the other rows from their start.
     enum class OrderedStart { First, After, Nulls, AfterNull, NonNull };
-    static QString orderedPageStatement(const QString& condition, const SortOrder& order, OrderedStart start);
+    static QString orderedPageStatement(const QString& condition, const SortOrder& order, OrderedStart start,
+                                        db::Engine engine);
 
     // The order of the next search (setQuery(), setKeys()); for setKeys() the
     // keys must already be in it.

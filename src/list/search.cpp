@@ -1,5 +1,7 @@
 #include "list/search.h"
 
+#include "core/text.h"
+#include "data/dialect.h"
 #include "data/nameorder.h"
 
 #include <QStringList>
@@ -72,12 +74,18 @@ const QString& nameCapitals()
 
 // Values are cast to text in the statement: the Qt driver binds UTF-16, and a
 // UTF-16 pattern would be converted again for every row LIKE looks at.
-Condition searchCondition(const Criteria& criteria, NamePath path)
+Condition searchCondition(const Criteria& criteria, NamePath path, db::Engine engine)
 {
     QStringList parts;
     Condition c;
+    // The folded forms are capitals on both sides. The file's LIKE folds
+    // ASCII letters, the server's does not: there the registry number is
+    // compared in ASCII capitals (upper() of the server's byte-ordered text
+    // folds ASCII only, as the file's LIKE does). The server's trigram index
+    // serves the folded name's condition itself.
+    const bool server = engine == db::Engine::Server;
     if (!criteria.name.isEmpty()) {
-        if (path == NamePath::Index && nameCanUseIndex(criteria.name)) {
+        if (!server && path == NamePath::Index && nameCanUseIndex(criteria.name)) {
             parts << QStringLiteral(
                 "Musteri_Key IN (SELECT rowid FROM C_MUSTERI_ARAMA "
                 "WHERE C_MUSTERI_ARAMA MATCH CAST(? AS TEXT))");
@@ -90,8 +98,13 @@ Condition searchCondition(const Criteria& criteria, NamePath path)
         }
     }
     if (!criteria.number.isEmpty()) {
-        parts << QStringLiteral("Vergi_Numarasi LIKE CAST(? AS TEXT) ESCAPE '\\'");
-        c.params << containsPattern(criteria.number);
+        if (server) {
+            parts << QStringLiteral("upper(Vergi_Numarasi) LIKE CAST(? AS TEXT) ESCAPE '\\'");
+            c.params << asciiUpper(containsPattern(criteria.number));
+        } else {
+            parts << QStringLiteral("Vergi_Numarasi LIKE CAST(? AS TEXT) ESCAPE '\\'");
+            c.params << containsPattern(criteria.number);
+        }
     }
     c.sql = parts.join(QStringLiteral(" AND "));
     return c;
@@ -113,10 +126,12 @@ bool exactMayDiffer(const QString& name)
     return false;
 }
 
-db::PersonSet personSet(const Criteria& criteria, const QString& markedKeys)
+db::PersonSet personSet(const Criteria& criteria, const QString& markedKeys, db::Engine engine)
 {
-    const Condition search = searchCondition(criteria, NamePath::Scan);
+    const Condition search = searchCondition(criteria, NamePath::Scan, engine);
     db::PersonSet set;
+    set.orderBy =
+        db::dialect::orderTerm(engine, db::nameOrderKey(QStringLiteral("Ad_Soyad"))) + QStringLiteral(", Musteri_Key");
     set.condition = search.sql;
     set.params = search.params;
     if (markedKeys.isEmpty())
@@ -132,11 +147,11 @@ db::PersonSet personSet(const Criteria& criteria, const QString& markedKeys)
         }
         inList = QStringLiteral("Musteri_Key IN (") + marks.join(u',') + u')';
     } else {
-        inList = QStringLiteral("Musteri_Key IN (SELECT value FROM json_each(?))");
-        QStringList numbers;
+        inList = QStringLiteral("Musteri_Key IN (") + db::dialect::keyListQuery(engine) + u')';
+        QList<qint64> numbers;
         for (const QString& k : keys)
-            numbers << QString::number(k.toLongLong());
-        set.params << (u'[' + numbers.join(u',') + u']');
+            numbers << k.toLongLong();
+        set.params << db::dialect::keyListValue(engine, numbers);
     }
     set.condition = set.condition.isEmpty() ? inList : u'(' + set.condition + QStringLiteral(") AND ") + inList;
     return set;

@@ -64,8 +64,10 @@ NamePath pagePathFor(qint64 matches);
 QVariant indexMatchValue(const QString& name);
 QVariant exactMatchValue(const QString& name);
 
-// The search conditions; the index path needs a name that can use the index.
-Condition searchCondition(const Criteria& criteria, NamePath path = NamePath::Scan);
+// The search conditions; the index path needs a name that can use the index
+// (the file's trigram index: a server's search is always the scan's
+// condition, which the server's own trigram index serves).
+Condition searchCondition(const Criteria& criteria, NamePath path, db::Engine engine);
 
 // The condition that a person's name holds the criterion's own letters (its
 // capitals, whatever the case of either), the rank of the exact matches.
@@ -81,6 +83,6 @@ constexpr int kMaxKeyParams = 999;
 
 // The persons of the search (all of them when the marked-key list is empty,
 // else only the marked ones), ordered by Ad_Soyad.
-db::PersonSet personSet(const Criteria& criteria, const QString& markedKeys);
+db::PersonSet personSet(const Criteria& criteria, const QString& markedKeys, db::Engine engine);
 
 }  // namespace zep::list

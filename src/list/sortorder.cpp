@@ -1,5 +1,6 @@
 #include "list/sortorder.h"
 
+#include "data/dialect.h"
 #include "data/nameorder.h"
 #include "list/resultmodel.h"
 
@@ -43,7 +44,7 @@ SortKind sortKind(int column)
     }
 }
 
-QStringList sortKeys(int column)
+QStringList sortKeys(int column, db::Engine engine)
 {
     const QString name = M::columnName(column);
     // Identity numbers are eleven digits each: their text orders as their
@@ -56,18 +57,17 @@ QStringList sortKeys(int column)
         case SortKind::Date:
             return {name};
         case SortKind::Number:
-            return {QStringLiteral("CAST(%1 AS INTEGER)").arg(name), name};
+            return {db::dialect::integerKey(engine, name), name};
     }
     return {};
 }
 
-QString orderByClause(const SortOrder& order)
+QString orderByClause(const SortOrder& order, db::Engine engine)
 {
-    QStringList keys = sortKeys(order.column);
+    QStringList keys = sortKeys(order.column, engine);
     keys << QStringLiteral("Musteri_Key");
-    const QString dir = order.descending ? QStringLiteral(" DESC") : QString();
     for (QString& k : keys)
-        k += dir;
+        k = db::dialect::orderTerm(engine, k, order.descending);
     return keys.join(QStringLiteral(", "));
 }
 

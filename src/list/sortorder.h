@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/db.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -32,9 +34,9 @@ SortKind sortKind(int column);
 // The key expressions of a column's order, most significant first; the list
 // adds Musteri_Key after them. The first key is null exactly when the column
 // is, and then so are the others.
-QStringList sortKeys(int column);
+QStringList sortKeys(int column, db::Engine engine);
 
 // "k1 [DESC], ..., Musteri_Key [DESC]".
-QString orderByClause(const SortOrder& order);
+QString orderByClause(const SortOrder& order, db::Engine engine);
 
 }  // namespace zep::list

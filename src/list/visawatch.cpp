@@ -1,5 +1,7 @@
 #include "list/visawatch.h"
 
+#include "data/dialect.h"
+
 #include "reports/band.h"
 
 namespace zep::list {
@@ -19,9 +21,10 @@ QString filled(const QString& column)
 
 // A visa year behind the given one, or none at all (a year that does not read
 // as a number is none too: the record's checks never let one in).
-QString yearBehind(const QString& column)
+QString yearBehind(db::Engine engine, const QString& column)
 {
-    return QStringLiteral("(TRIM(COALESCE(CAST(%1 AS TEXT), '')) = '' OR CAST(%1 AS INTEGER) < ?)").arg(column);
+    return QStringLiteral("(TRIM(COALESCE(CAST(%1 AS TEXT), '')) = '' OR %2 < ?)")
+        .arg(column, db::dialect::integerKey(engine, column));
 }
 
 }  // namespace
@@ -42,21 +45,23 @@ VisaWatch::VisaWatch(const Edition& edition, const QDate& today)
       seasonStart_(season_.left(4).toInt())
 {}
 
-db::PersonSet VisaWatch::lapsedSet() const
+db::PersonSet VisaWatch::lapsedSet(db::Engine engine) const
 {
     db::PersonSet set;
     QStringList lapsed;
     if (edition_.is("052")) {
         // A season of this turn or a later one; a plain year is from before the seasons began.
-        lapsed << QStringLiteral(
-                      "(%1 AND (LENGTH(TRIM(COALESCE(CAST(E67 AS TEXT), ''))) <> 9"
-                      " OR CAST(SUBSTR(TRIM(CAST(E67 AS TEXT)), 1, 4) AS INTEGER) < ?))")
-                      .arg(filled(QStringLiteral("E26")));
+        lapsed << QStringLiteral("(%1 AND (LENGTH(TRIM(COALESCE(CAST(E67 AS TEXT), ''))) <> 9 OR %2 < ?))")
+                      .arg(filled(QStringLiteral("E26")),
+                           db::dialect::integerKey(engine, QStringLiteral("SUBSTR(TRIM(CAST(E67 AS TEXT)), 1, 4)")));
         set.params << seasonStart_;
     } else {
-        lapsed << QStringLiteral("(%1 AND %2)").arg(filled(QStringLiteral("E26")), yearBehind(QStringLiteral("E67")))
-               << QStringLiteral("(%1 AND %2)").arg(filled(QStringLiteral("E52")), yearBehind(QStringLiteral("E69")))
-               << QStringLiteral("(%1 AND %2)").arg(filled(QStringLiteral("E51")), yearBehind(QStringLiteral("E68")));
+        lapsed << QStringLiteral("(%1 AND %2)")
+                      .arg(filled(QStringLiteral("E26")), yearBehind(engine, QStringLiteral("E67")))
+               << QStringLiteral("(%1 AND %2)")
+                      .arg(filled(QStringLiteral("E52")), yearBehind(engine, QStringLiteral("E69")))
+               << QStringLiteral("(%1 AND %2)")
+                      .arg(filled(QStringLiteral("E51")), yearBehind(engine, QStringLiteral("E68")));
         set.params << year_ << year_ << year_;
     }
     set.condition =
@@ -66,7 +71,7 @@ db::PersonSet VisaWatch::lapsedSet() const
 
 qint64 VisaWatch::count(db::Connection& connection) const
 {
-    const db::PersonSet set = lapsedSet();
+    const db::PersonSet set = lapsedSet(connection.engine());
     return connection.count(QStringLiteral("select count(*) from C_MUSTERI where ") + set.condition, set.params);
 }
 
@@ -104,7 +109,7 @@ QStringList VisaWatch::missingFor(const QVariant& licenceNumber, const QVariant&
 
 QList<VisaLapse> VisaWatch::read(db::Connection& connection) const
 {
-    const db::PersonSet set = lapsedSet();
+    const db::PersonSet set = lapsedSet(connection.engine());
     QList<VisaLapse> out;
     const db::Rows rows = connection.rows(
         set.select(QStringLiteral("Musteri_Key, Ad_Soyad, Vergi_Numarasi, E26, E67, E52, E69, E51, E68, Tip")),

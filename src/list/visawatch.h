@@ -41,7 +41,7 @@ public:
 
     // The lapsed persons as a person set (Turkish name order), for the count
     // and for whoever prints or lists them.
-    db::PersonSet lapsedSet() const;
+    db::PersonSet lapsedSet(db::Engine engine) const;
     qint64 count(db::Connection& connection) const;
     // Every lapsed person with what is missing. Throws db::DbError.
     QList<VisaLapse> read(db::Connection& connection) const;

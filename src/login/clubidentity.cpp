@@ -146,7 +146,7 @@ bool ClubIdentity::checkDuplicates(const ClubValues& values)
     const QString& region = values[ClubField::Region];
     const bool skip = mode_ == Mode::EditExisting;
     const db::Rows rows =
-        c_.rows(QStringLiteral("SELECT Durum_Key, Durum, Ad_Soyad, E1 FROM C_UYELIKSURESI ORDER BY rowid"));
+        c_.rows(QStringLiteral("SELECT Durum_Key, Durum, Ad_Soyad, E1 FROM C_UYELIKSURESI ORDER BY Durum_Key"));
     for (const QSqlRecord& r : rows) {
         if (skip && db::integer(r, QStringLiteral("Durum_Key")) == editedKey_)
             continue;

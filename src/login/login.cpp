@@ -4,6 +4,7 @@
 #include "core/password.h"
 #include "data/filecheck.h"
 #include "data/schema.h"
+#include "data/schemaversion.h"
 #include "login/passwords.h"
 #include "login/provinces.h"
 #include "login/texts.h"
@@ -20,6 +21,8 @@ Login::~Login() = default;
 
 bool Login::databasePresent() const
 {
+    if (ctx_.registryOnServer())
+        return true;
     const QString file = ctx_.host(fixed::kClubDatabase);
     return !file.isEmpty() && QFileInfo(file).isFile();
 }
@@ -32,7 +35,7 @@ Login::Opened Login::open()
     users_.clear();
     rows_.clear();
 
-    const QString file = ctx_.host(fixed::kClubDatabase);
+    const QString registry = ctx_.registry();
     if (!databasePresent()) {
         ctx_.prompts.message(MessageKind::Plain, texts::kDatabaseMissing);
         state_ = LoginState::DatabaseMissing;
@@ -41,20 +44,31 @@ Login::Opened Login::open()
 
     // Nothing is written to the file before it has passed its checks: an
     // empty file would otherwise become a new database, and a trigger the
-    // program did not make would run on the first write.
-    const db::FileCheck check = db::checkDatabaseFile(file);
-    if (!check) {
-        ctx_.prompts.error(texts::kDatabaseUnusable + u'\r' + check.message);
-        return Opened::Unusable;
+    // program did not make would run on the first write. A server's database
+    // is checked the same way once the session is open; an empty one gets the
+    // program's schema.
+    if (!ctx_.registryOnServer()) {
+        const db::FileCheck check = db::checkDatabaseFile(registry);
+        if (!check) {
+            ctx_.prompts.error(texts::kDatabaseUnusable + u'\r' + check.message);
+            return Opened::Unusable;
+        }
     }
 
+    const bool server = ctx_.registryOnServer();
+    const QString& unusable = server ? texts::kServerUnusable : texts::kDatabaseUnusable;
     try {
-        auto c = db::Connection::open(file, db::OpenMode::ReadWrite);
+        auto c = db::Connection::open(registry, db::OpenMode::ReadWrite);
+        if (c->onServer()) {
+            const QString foreign = db::schema::foreignObject(*c, db::schema::Missing::Rebuilt);
+            if (!foreign.isEmpty())
+                throw db::DbError(foreign);
+        }
         if (c->readOnly()) {
             // A file that cannot be written is read as it is; its clear
             // passwords are hashed at the next opening that can write.
-            if (int(c->scalar(QStringLiteral("PRAGMA user_version")).toLongLong()) < db::schema::currentVersion())
-                throw db::DbError(texts::kReadOnlyOld);
+            if (db::schema::schemaVersion(*c) < db::schema::currentVersion())
+                throw db::DbError(server ? texts::kServerReadOnlyOld : texts::kReadOnlyOld);
             // What it lacks of the program's schema cannot be put back either
             // (without the name index's triggers its search would come up short).
             const QString missing = db::schema::foreignObject(*c, db::schema::Missing::Refused);
@@ -80,11 +94,11 @@ Login::Opened Login::open()
         // Each upgrade step is its own transaction: a failure leaves the file
         // as the last finished step left it, never half-written.
         connection_.reset();
-        ctx_.prompts.error(texts::kDatabaseUnusable + u'\r' + e.text());
+        ctx_.prompts.error(unusable + u'\r' + e.text());
         return Opened::Unusable;
     }
     if (readOnly_)
-        ctx_.prompts.warning(texts::kReadOnly);
+        ctx_.prompts.warning(server ? texts::kServerReadOnly : texts::kReadOnly);
 
     try {
         if (!readOnly_)
@@ -110,7 +124,7 @@ Login::Opened Login::open()
     } catch (const db::DbError& e) {
         users_.clear();
         rows_.clear();
-        ctx_.prompts.error(texts::kDatabaseUnusable + u'\r' + e.text());
+        ctx_.prompts.error(unusable + u'\r' + e.text());
         return Opened::Unusable;
     }
     return Opened::Ready;

@@ -35,8 +35,8 @@ void renameFirst(db::Connection& c, const QString& from, const QString& to)
     const auto row =
         c.first(QStringLiteral("SELECT Durum_Key, Durum FROM C_UYELIKTURU WHERE Durum = ? ORDER BY Durum_Key"), {from});
     if (row && db::text(*row, QStringLiteral("Durum")) == from)
-        c.exec(QStringLiteral("UPDATE C_UYELIKTURU SET Durum = ? WHERE rowid = (SELECT rowid FROM C_UYELIKTURU "
-                              "WHERE Durum = ? ORDER BY Durum_Key LIMIT 1)"),
+        c.exec(QStringLiteral("UPDATE C_UYELIKTURU SET Durum = ? WHERE Durum_Key = (SELECT Durum_Key FROM "
+                              "C_UYELIKTURU WHERE Durum = ? ORDER BY Durum_Key LIMIT 1)"),
                {to, from});
 }
 
@@ -53,8 +53,8 @@ bool migrateProvinceNames(db::Connection& c, Prompts& prompts)
         renameFirst(c, kAfyon, kAfyonNew);
         renameFirst(c, kIcel, kIcelNew);
 
-        const db::Rows people =
-            c.rows(QStringLiteral("SELECT rowid AS r, Adi, Soyadi, Ad_Soyad FROM C_MUSTERI ORDER BY rowid"));
+        const db::Rows people = c.rows(
+            QStringLiteral("SELECT Musteri_Key AS r, Adi, Soyadi, Ad_Soyad FROM C_MUSTERI ORDER BY Musteri_Key"));
         for (const QSqlRecord& p : people) {
             const QString adi = tidy(db::text(p, QStringLiteral("Adi")));
             const QString soyadi = tidy(db::text(p, QStringLiteral("Soyadi")));
@@ -62,7 +62,7 @@ bool migrateProvinceNames(db::Connection& c, Prompts& prompts)
             if (adi == db::text(p, QStringLiteral("Adi")) && soyadi == db::text(p, QStringLiteral("Soyadi")) &&
                 adSoyad == db::text(p, QStringLiteral("Ad_Soyad")))
                 continue;  // already tidy: nothing to store
-            c.exec(QStringLiteral("UPDATE C_MUSTERI SET Adi = ?, Soyadi = ?, Ad_Soyad = ? WHERE rowid = ?"),
+            c.exec(QStringLiteral("UPDATE C_MUSTERI SET Adi = ?, Soyadi = ?, Ad_Soyad = ? WHERE Musteri_Key = ?"),
                    {adi, soyadi, adSoyad, p.value(QStringLiteral("r"))});
         }
 

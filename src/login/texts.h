@@ -16,6 +16,14 @@ inline const QString kReadOnly = QStringLiteral(
     "kaydedilemez ...!");
 inline const QString kReadOnlyOld =
     QStringLiteral("Veritabanı dosyası salt okunur ve bu sürüme güncellenmesi gerekiyor. Dosyaya yazma izni veriniz.");
+// The same on an office's registry on a database server.
+inline const QString kServerUnusable = QStringLiteral("SUNUCUDAKİ VERİTABANI AÇILAMADI ...!");
+inline const QString kServerReadOnly = QStringLiteral(
+    "Sunucudaki veritabanına bu bağlantının yazma izni yok. Bilgileri görebilirsiniz, fakat yaptığınız "
+    "değişiklikler kaydedilemez ...!");
+inline const QString kServerReadOnlyOld = QStringLiteral(
+    "Sunucudaki veritabanının bu sürüme güncellenmesi gerekiyor, ama bu bağlantının yazma izni yok. Programı bir "
+    "kez yazma izni olan bir kullanıcıyla açınız.");
 inline const QString kMigrationFailed =
     QStringLiteral("İL ADI GÜNCELLEMESİ YAPILAMADI. VERİTABANINDA HİÇBİR DEĞİŞİKLİK YAPILMADI ...!");
 inline const QString kChooseUser = QStringLiteral("Lütfen Kullanıcı Seçiniz ...!");

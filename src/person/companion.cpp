@@ -24,6 +24,7 @@
 #include <QtDebug>
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace zep::person {
 
@@ -231,8 +232,9 @@ bool notePendingRestore(const Context& ctx, db::Connection& club, qint64 personK
         return false;
     const QJsonObject o{{QStringLiteral("row"), QJsonDocument::fromJson(member.row.toUtf8()).object()},
                         {QStringLiteral("photo"), QString::fromLatin1(member.photo.toBase64())}};
-    club.exec(QStringLiteral("INSERT OR REPLACE INTO C_VIO_BEKLEYEN (Musteri_Key, Islem, Alanlar, Kullanici) "
-                             "VALUES (?, ?, ?, NULL)"),
+    club.exec(QStringLiteral("INSERT INTO C_VIO_BEKLEYEN (Musteri_Key, Islem, Alanlar, Kullanici) "
+                             "VALUES (?, ?, ?, NULL) ON CONFLICT (Musteri_Key) DO UPDATE SET Islem = excluded.Islem, "
+                             "Alanlar = excluded.Alanlar, Kullanici = excluded.Kullanici"),
               {personKey, kRestore, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))});
     return true;
 }
@@ -280,8 +282,9 @@ bool notePendingMember(Context& ctx, db::Connection& club, qint64 personKey, con
     QJsonObject o;
     for (auto it = fields.begin(); it != fields.end(); ++it)
         o.insert(it.key(), it.value());
-    club.exec(QStringLiteral("INSERT OR REPLACE INTO C_VIO_BEKLEYEN (Musteri_Key, Islem, Alanlar, Kullanici) "
-                             "VALUES (?, ?, ?, ?)"),
+    club.exec(QStringLiteral("INSERT INTO C_VIO_BEKLEYEN (Musteri_Key, Islem, Alanlar, Kullanici) "
+                             "VALUES (?, ?, ?, ?) ON CONFLICT (Musteri_Key) DO UPDATE SET Islem = excluded.Islem, "
+                             "Alanlar = excluded.Alanlar, Kullanici = excluded.Kullanici"),
               {personKey, kWrite, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)), userStamp(ctx)});
     return true;
 }
@@ -290,17 +293,21 @@ bool notePendingRemoval(const Context& ctx, db::Connection& club, qint64 personK
 {
     if (companionFile(ctx).isEmpty())
         return false;
-    club.exec(QStringLiteral("INSERT OR REPLACE INTO C_VIO_BEKLEYEN (Musteri_Key, Islem, Alanlar, Kullanici) "
-                             "VALUES (?, ?, NULL, NULL)"),
-              {personKey, kRemove});
+    club.exec(
+        QStringLiteral("INSERT INTO C_VIO_BEKLEYEN (Musteri_Key, Islem, Alanlar, Kullanici) "
+                       "VALUES (?, ?, NULL, NULL) ON CONFLICT (Musteri_Key) DO UPDATE SET Islem = excluded.Islem, "
+                       "Alanlar = excluded.Alanlar, Kullanici = excluded.Kullanici"),
+        {personKey, kRemove});
     return true;
 }
 
 void noteResync(db::Connection& club)
 {
-    club.exec(QStringLiteral("INSERT OR REPLACE INTO C_VIO_BEKLEYEN (Musteri_Key, Islem, Alanlar, Kullanici) "
-                             "VALUES (0, ?, NULL, NULL)"),
-              {kResync});
+    club.exec(
+        QStringLiteral("INSERT INTO C_VIO_BEKLEYEN (Musteri_Key, Islem, Alanlar, Kullanici) "
+                       "VALUES (0, ?, NULL, NULL) ON CONFLICT (Musteri_Key) DO UPDATE SET Islem = excluded.Islem, "
+                       "Alanlar = excluded.Alanlar, Kullanici = excluded.Kullanici"),
+        {kResync});
 }
 
 void clearPending(db::Connection& club, qint64 personKey)
@@ -313,9 +320,26 @@ int replayPendingCompanion(Context& ctx, db::Connection& club)
     const db::Rows notes = club.rows(
         QStringLiteral("SELECT Musteri_Key, Islem, Alanlar, Kullanici FROM C_VIO_BEKLEYEN ORDER BY Musteri_Key"));
     int left = 0;
-    for (const QSqlRecord& n : notes) {
-        const qint64 key = db::integer(n, QStringLiteral("Musteri_Key"));
+    for (const QSqlRecord& read : notes) {
+        const qint64 key = db::integer(read, QStringLiteral("Musteri_Key"));
         try {
+            // On a server another desk may carry out or replace the note
+            // meanwhile (a person brought back from the bin while this
+            // opening read the note of its deletion): the note is read again
+            // under its row's lock, carried out only as it stands then, and
+            // cleared in the same transaction, so that a newer note waits for
+            // this one and none is carried out stale.
+            std::optional<db::Transaction> held;
+            std::optional<QSqlRecord> current;
+            if (club.onServer()) {
+                held.emplace(club);
+                current = club.first(QStringLiteral("SELECT Musteri_Key, Islem, Alanlar, Kullanici FROM "
+                                                    "C_VIO_BEKLEYEN WHERE Musteri_Key = ? FOR UPDATE"),
+                                     {key});
+                if (!current)
+                    continue;
+            }
+            const QSqlRecord& n = current ? *current : read;
             if (db::text(n, QStringLiteral("Islem")) == kResync) {
                 resyncMembers(ctx, club);
             } else if (db::text(n, QStringLiteral("Islem")) == kRemove) {
@@ -330,6 +354,8 @@ int replayPendingCompanion(Context& ctx, db::Connection& club)
                 writeMember(ctx, key, fields, db::text(n, QStringLiteral("Kullanici")));
             }
             clearPending(club, key);
+            if (held)
+                held->commit();
         } catch (const db::DbError& e) {
             // Tried again at the next opening.
             qWarning() << "companion: pending write of" << key << "failed:" << e.text();

@@ -51,6 +51,9 @@ struct FormState {
     // marks exam candidates in the same column: a stored "ş" is held here,
     // never shown as the title, and written back while the title stays empty.
     QString heldMark;
+    // The person's row as the form read it (changedsince.h: rowStamp), empty
+    // for a new person; a save goes on only while the row is still so.
+    QString openedStamp;
     bool notActive = false;   // "Faal Değil"
     bool individual = false;  // "Ferdi Sporcu"
     int competeCount = 0;     // "Katılm Sayısı": 0 "YARIŞMAYACAK", 1, 2, 3

@@ -60,8 +60,13 @@ qint64 record(Context& ctx, db::Connection& c, qint64 personKey, const QString& 
 {
     if (fields.isEmpty() || !c.hasTable(kTable))
         return 0;
-    // Taken under the save's write lock, so two desks never share a number.
-    const qint64 id = c.scalar(QStringLiteral("SELECT COALESCE(MAX(Islem_Key), 0) + 1 FROM C_DEGISIKLIK")).toLongLong();
+    // Taken under the save's write lock on a file, from a sequence on the
+    // server (whose desks write at the same time), so two desks never share a
+    // number.
+    const qint64 id =
+        c.onServer()
+            ? c.scalar(QStringLiteral("SELECT nextval('c_degisiklik_islem')")).toLongLong()
+            : c.scalar(QStringLiteral("SELECT COALESCE(MAX(Islem_Key), 0) + 1 FROM C_DEGISIKLIK")).toLongLong();
     const QString at = ctx.clock.now().toString(kTimeFormat);
     const QVariant none = db::null();
     for (const FieldChange& f : fields)

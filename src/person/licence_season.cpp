@@ -5,12 +5,13 @@
 #include "core/numbers.h"
 #include "data/binnumbers.h"
 #include "data/db.h"
+#include "data/keys.h"
 
 namespace zep::person {
 
 void automaticRegistryNumber(Context& ctx, db::Connection& c, FormState& s, QStringList* deferred)
 {
-    const QString last = c.scalar(QStringLiteral("select SonSicil from C_SAYI")).toString();
+    const QString last = db::lastRegistryNumber(c);
     std::optional<qint64> next;
     if (last.trimmed().isEmpty()) {
         next = 1;

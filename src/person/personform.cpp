@@ -1,5 +1,7 @@
 #include "person/personform.h"
 
+#include "person/changedsince.h"
+
 #include "core/context.h"
 #include "core/dates.h"
 #include "core/files.h"
@@ -151,6 +153,7 @@ void PersonForm::readPerson()
     emptyFields();
     if (!row)
         return;
+    s_.openedStamp = rowStamp(*row);
     static const QStringList clubOnly = {QStringLiteral("DosyaNo"), QStringLiteral("E77"),    QStringLiteral("E78"),
                                          QStringLiteral("E79"),     QStringLiteral("E80"),    QStringLiteral("E81"),
                                          QStringLiteral("Stil"),    QStringLiteral("Stiller")};

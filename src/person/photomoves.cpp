@@ -63,14 +63,16 @@ bool carryOut(Context& ctx, db::Connection& club, qint64 key, const QVariant& ph
 void notePhotoPut(db::Connection& club, qint64 personKey, const QByteArray& photo)
 {
     if (club.hasTable(kNotes))
-        club.exec(QStringLiteral("INSERT OR REPLACE INTO C_FOTO_BEKLEYEN (Musteri_Key, Foto) VALUES (?, ?)"),
+        club.exec(QStringLiteral("INSERT INTO C_FOTO_BEKLEYEN (Musteri_Key, Foto) VALUES (?, ?) ON CONFLICT "
+                                 "(Musteri_Key) DO UPDATE SET Foto = excluded.Foto"),
                   {personKey, photo});
 }
 
 void notePhotoRemoval(db::Connection& club, qint64 personKey)
 {
     if (club.hasTable(kNotes))
-        club.exec(QStringLiteral("INSERT OR REPLACE INTO C_FOTO_BEKLEYEN (Musteri_Key, Foto) VALUES (?, NULL)"),
+        club.exec(QStringLiteral("INSERT INTO C_FOTO_BEKLEYEN (Musteri_Key, Foto) VALUES (?, NULL) ON CONFLICT "
+                                 "(Musteri_Key) DO UPDATE SET Foto = excluded.Foto"),
                   {personKey});
 }
 

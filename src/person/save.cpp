@@ -9,6 +9,7 @@
 #include "data/db.h"
 #include "data/keys.h"
 #include "data/rows.h"
+#include "person/changedsince.h"
 #include "person/checks.h"
 #include "person/companion.h"
 #include "person/history.h"
@@ -269,10 +270,14 @@ void Saver::write()
         if (!region())
             automaticRegistryNumber(ctx, c, s, &notices);
     } else {
-        // Read as it stands under the save's write lock: the history compares with it.
-        stored = c.first(QStringLiteral("select * from C_MUSTERI where Musteri_Key = ?"), {s.personKey});
+        // Read as it stands under the save's write lock: the history compares
+        // with it, and a row changed since the form read it is not written
+        // over (another desk, or the exam screen, saved it meanwhile).
+        stored = lockPersonRow(c, s.personKey);
         if (!stored)
             throw db::DbError(QStringLiteral("Kişi kaydı bulunamadı (Musteri_Key = %1)").arg(s.personKey));
+        if (!s.openedStamp.isEmpty() && rowStamp(*stored) != s.openedStamp)
+            throw db::DbError(changedSinceOpenedText(c, s.personKey, *stored));
     }
 
     // 2. Dates in their normal form.
@@ -364,7 +369,17 @@ void Saver::write()
             row.insert(QStringLiteral("Client_Key"), club->value(QStringLiteral("Durum_Key")));
     }
 
-    // 15.
+    // 15. The check before the save ran outside its transaction: another desk
+    // may have saved the same registry number since, or (on a server) be
+    // saving it now. The number's lock makes such saves take turns, and the
+    // check is made again under it.
+    if (!f("Vergi_Numarasi").isEmpty()) {
+        db::lockValue(c, QStringLiteral("Vergi_Numarasi:") + f("Vergi_Numarasi"));
+        if (c.count(QStringLiteral("select count(*) from C_MUSTERI where Musteri_Key <> ? and Vergi_Numarasi <> '' "
+                                   "and Vergi_Numarasi = ?"),
+                    {s.personKey, f("Vergi_Numarasi")}) > 0)
+            throw db::DbError(QStringLiteral("Aynı Sicil Numarası Kayıtlı Bulunmaktadır ...!"));
+    }
     if (isNew) {
         row.insert(QStringLiteral("Musteri_Key"), s.personKey);
         db::insertRow(c, QStringLiteral("C_MUSTERI"), row);
@@ -379,6 +394,11 @@ void Saver::write()
         pendingDetailRows();
     if (s.importMode)
         importRows();
+
+    // The row as this save leaves it is what the form holds from now on: its
+    // next save is no change of another's.
+    if (const auto written = c.first(QStringLiteral("select * from C_MUSTERI where Musteri_Key = ?"), {s.personKey}))
+        s.openedStamp = rowStamp(*written);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // zepsite: the federation site the program talks to, served from a federation
 // office's registry and a data folder.
+#include "data/db.h"
+#include "data/schema.h"
 #include "site/listener.h"
 #include "site/server.h"
 
@@ -77,8 +79,21 @@ int main(int argc, char** argv)
     site::SiteOptions o;
     o.officeDb = p.value(db);
     o.dataFolder = p.value(data);
-    if (!QFileInfo(o.officeDb).isFile())
+    // A file, or a registry on a database server (its connection string).
+    if (db::isServerString(o.officeDb)) {
+        try {
+            // The site reads through a role that may write nothing of the
+            // persons; the registry it is given must be the program's.
+            auto c = db::Connection::open(o.officeDb, db::OpenMode::ReadOnly);
+            const QString foreign = db::schema::foreignObject(*c, db::schema::Missing::Refused);
+            if (!foreign.isEmpty())
+                return fail(QStringLiteral("Sunucudaki veritabanı kullanılamaz: ") + foreign);
+        } catch (const db::DbError& e) {
+            return fail(e.text());
+        }
+    } else if (!QFileInfo(o.officeDb).isFile()) {
         return fail(QStringLiteral("Veritabanı dosyası bulunamadı: ") + o.officeDb);
+    }
     if (!QFileInfo(o.dataFolder).isDir())
         return fail(QStringLiteral("Veri klasörü bulunamadı: ") + o.dataFolder);
     // A whole number option within its bounds, or the message that says them.

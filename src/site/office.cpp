@@ -81,7 +81,9 @@ db::Connection& OfficeRegistry::connection() const
         all = workers.localData();
     }
     KeptConnection& k = (*all)[path_.toStdString()];
-    const QByteArray identity = fileIdentity(path_);
+    // A server's registry is always the same one; its session is opened
+    // again by the connection itself when it was lost.
+    const QByteArray identity = db::isServerString(path_) ? QByteArrayLiteral("server") : fileIdentity(path_);
     if (!k.connection || identity.isEmpty() || identity != k.identity) {
         k.connection.reset();
         k.connection = db::Connection::open(path_, db::OpenMode::ReadOnly);
@@ -92,6 +94,20 @@ db::Connection& OfficeRegistry::connection() const
 
 QByteArray OfficeRegistry::changeStamp() const
 {
+    if (db::isServerString(path_)) {
+        // The server's write-ahead log moves on with every change it makes (of
+        // this registry or any other; the place written to, not the place
+        // flushed to): while it stands, nothing changed.
+        try {
+            return QByteArrayLiteral("wal:") +
+                   connection()
+                       .scalar(QStringLiteral("SELECT CAST(pg_current_wal_insert_lsn() AS text)"))
+                       .toString()
+                       .toLatin1();
+        } catch (const db::DbError&) {
+            return {};
+        }
+    }
     const QByteArray path = QFile::encodeName(path_);
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)

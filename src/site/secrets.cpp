@@ -1,6 +1,7 @@
 #include "site/secrets.h"
 
 #include "data/db.h"
+#include "data/schema.h"
 
 #include <fcntl.h>
 #include <sodium.h>
@@ -39,8 +40,7 @@ const QByteArray& formerKey()
 
 void ensureTable(db::Connection& office)
 {
-    office.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + kSecretsTable +
-                QStringLiteral(" (Durum_Key INTEGER PRIMARY KEY, Ozet TEXT NOT NULL)"));
+    db::schema::ensureSiteSecrets(office);
 }
 
 QByteArray readKey(const QString& path)
@@ -113,9 +113,10 @@ QString issueClubSecret(db::Connection& office, qint64 clubKey, const QByteArray
     sodium_memzero(raw, sizeof raw);
     db::Transaction tx(office);
     ensureTable(office);
-    office.exec(
-        QStringLiteral("INSERT OR REPLACE INTO ") + kSecretsTable + QStringLiteral(" (Durum_Key, Ozet) VALUES (?, ?)"),
-        {clubKey, QString::fromLatin1(kKeyedMark + digestOf(secret, digestKey))});
+    office.exec(QStringLiteral("INSERT INTO ") + kSecretsTable +
+                    QStringLiteral(
+                        " (Durum_Key, Ozet) VALUES (?, ?) ON CONFLICT (Durum_Key) DO UPDATE SET Ozet = excluded.Ozet"),
+                {clubKey, QString::fromLatin1(kKeyedMark + digestOf(secret, digestKey))});
     tx.commit();
     return QString::fromLatin1(secret);
 }

@@ -67,7 +67,7 @@ SiteOptions absolute(SiteOptions o)
 {
     if (!o.dataFolder.isEmpty())
         o.dataFolder = QDir::cleanPath(QFileInfo(o.dataFolder).absoluteFilePath());
-    if (!o.officeDb.isEmpty())
+    if (!o.officeDb.isEmpty() && !db::isServerString(o.officeDb))
         o.officeDb = QDir::cleanPath(QFileInfo(o.officeDb).absoluteFilePath());
     return o;
 }

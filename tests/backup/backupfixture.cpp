@@ -15,6 +15,18 @@ BackupFolder::BackupFolder()
     club = &pf.createClubDatabase();
 }
 
+QStringList personRows(db::Connection& c)
+{
+    QStringList out;
+    for (const QSqlRecord& r : c.rows(QStringLiteral("SELECT * FROM C_MUSTERI ORDER BY Musteri_Key"))) {
+        QStringList cols;
+        for (int i = 0; i < r.count(); ++i)
+            cols << r.fieldName(i).toLower() + u'=' + (r.isNull(i) ? QStringLiteral("<null>") : r.value(i).toString());
+        out << cols.join(u'|');
+    }
+    return out;
+}
+
 QString BackupFolder::onDrive(QChar letter, const QString& name) const
 {
     return pf.drive(letter) + u'/' + name;

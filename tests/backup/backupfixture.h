@@ -27,6 +27,11 @@ struct BackupFolder {
     QTemporaryDir extra;
 };
 
+// Every person row, column by column, as the file names the columns; a null
+// told apart from an empty text and a zero (the engines' drivers give a null
+// number differently).
+QStringList personRows(db::Connection& c);
+
 // Presses "Kaydet" and waits until the archiver has ended. True when the
 // window then says the archive was written.
 bool runBackup(backup::Backup& b);

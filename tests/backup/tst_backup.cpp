@@ -528,7 +528,7 @@ private slots:
     }
 };
 
-ZEP_TEST(BackupRotation)
+ZEP_TEST_BOTH(BackupRotation)
 ZEP_TEST(BackupFailures)
 ZEP_TEST(BackupClose)
 #include "tst_backup.moc"

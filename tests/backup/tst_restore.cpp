@@ -20,19 +20,6 @@ namespace text = backup::text;
 
 namespace {
 
-// Every person row, column by column.
-QStringList dump(db::Connection& c)
-{
-    QStringList out;
-    for (const QSqlRecord& r : c.rows(QStringLiteral("SELECT * FROM C_MUSTERI ORDER BY Musteri_Key"))) {
-        QStringList cols;
-        for (int i = 0; i < r.count(); ++i)
-            cols << r.fieldName(i) + u'=' + r.value(i).toString();
-        out << cols.join(u'|');
-    }
-    return out;
-}
-
 // The files of the program folder that a restore may leave: kept copies.
 QStringList keptCopies(test::BackupFolder& f)
 {
@@ -61,7 +48,7 @@ private slots:
         for (int i = 0; i < 25; ++i)
             test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("SPORCU%1").arg(i)},
                                 {QStringLiteral("E63"), QStringLiteral("s%1@ornek.tr").arg(i)}});
-        const QStringList atBackup = dump(c);
+        const QStringList atBackup = test::personRows(c);
         const qint64 persons = c.count(QStringLiteral("SELECT count(*) FROM C_MUSTERI"));
         Backup b(f.pf.context(), c);
         b.open();
@@ -78,7 +65,7 @@ private slots:
         test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("SONRADAN")}});
         c.exec(QStringLiteral("DELETE FROM C_MUSTERI WHERE Adi = 'SPORCU3'"));
         c.exec(QStringLiteral("UPDATE C_MUSTERI SET E63 = 'degisti' WHERE Adi = 'SPORCU7'"));
-        const QStringList later = dump(c);
+        const QStringList later = test::personRows(c);
         const QByteArray laterBytes = test::readAll(c.path());
 
         b.open();
@@ -92,7 +79,7 @@ private slots:
         QCOMPARE(f.pf.prompts().lastText(), text::kRestored);
 
         // The same connection object reads the restored rows.
-        QCOMPARE(dump(c), atBackup);
+        QCOMPARE(test::personRows(c), atBackup);
         QCOMPARE(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
         QCOMPARE(c.scalar(QStringLiteral("PRAGMA user_version")).toInt(), db::schema::currentVersion());
         // And it can write again.
@@ -104,7 +91,7 @@ private slots:
         QCOMPARE(test::readAll(f.pf.programFile(kept.first())), laterBytes);
         {
             auto old = db::Connection::open(f.pf.programFile(kept.first()), db::OpenMode::ReadOnly);
-            QCOMPARE(dump(*old), later);
+            QCOMPARE(test::personRows(*old), later);
         }
         QCOMPARE(test::readAll(vio), QByteArray("the companion stays as it is"));
         QVERIFY(!QFile::exists(c.path() + QStringLiteral(".geri")));
@@ -221,7 +208,7 @@ private slots:
         }
         QFile::remove(work);
         const QByteArray before = test::readAll(c.path());
-        const QStringList rows = dump(c);
+        const QStringList rows = test::personRows(c);
 
         Backup b(f.pf.context(), c);
         b.open();
@@ -238,7 +225,7 @@ private slots:
         // Nothing asked, nothing changed, nothing left behind.
         QVERIFY(!f.pf.prompts().lastWasQuestion());
         QCOMPARE(test::readAll(c.path()), before);
-        QCOMPARE(dump(c), rows);
+        QCOMPARE(test::personRows(c), rows);
         QVERIFY(keptCopies(f).isEmpty());
         QVERIFY(!QFile::exists(c.path() + QStringLiteral(".geri")));
         QVERIFY(!QFile::exists(c.path() + QStringLiteral(".geri.part")));
@@ -277,7 +264,7 @@ private slots:
         QVERIFY(test::runBackup(b));
         test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("SONRADAN")}});
         const QByteArray before = test::readAll(c.path());
-        const QStringList rows = dump(c);
+        const QStringList rows = test::personRows(c);
 
         {
             Restore r(f.pf.clock(), &c, c.path());
@@ -289,7 +276,7 @@ private slots:
             QVERIFY(r.keptCopy().isEmpty());
         }
         QCOMPARE(test::readAll(c.path()), before);
-        QCOMPARE(dump(c), rows);
+        QCOMPARE(test::personRows(c), rows);
         QVERIFY(keptCopies(f).isEmpty());
         QVERIFY(!QFile::exists(c.path() + QStringLiteral(".geri")));
         test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("YİNE")}});
@@ -419,7 +406,7 @@ private slots:
             test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("YEDEKTE%1").arg(i)}});
         const QString copy = f.pf.drive(u'D') + QStringLiteral("/copy.mdb");
         c.copyTo(copy);
-        const QStringList atBackup = dump(c);
+        const QStringList atBackup = test::personRows(c);
         const QString vud = f.onDrive(u'D', text::kArchive);
         QVERIFY(archive::packFile(vud, text::kCopy, copy).ok);
         QFile::remove(copy);
@@ -471,7 +458,7 @@ private slots:
         {
             auto back = db::Connection::open(file);
             QCOMPARE(back->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
-            QCOMPARE(dump(*back), atBackup);
+            QCOMPARE(test::personRows(*back), atBackup);
         }
         // The dated copy opens whole, with what was committed before the crash.
         auto old = db::Connection::open(kept);
@@ -506,7 +493,7 @@ private slots:
             auto w = db::Connection::open(copy);
             w->exec(QStringLiteral("CREATE VIEW V_KOTU AS SELECT 1"));
         }
-        const QStringList atBackup = dump(c);
+        const QStringList atBackup = test::personRows(c);
         const QString vud = f.onDrive(u'D', text::kArchive);
         QVERIFY(archive::packFile(vud, text::kCopy, copy).ok);
         test::addPerson(c, {{QStringLiteral("Adi"), QStringLiteral("SONRADAN")}});
@@ -527,7 +514,7 @@ private slots:
             return;
         }
         auto back = db::Connection::open(file, db::OpenMode::ReadOnly);
-        QCOMPARE(dump(*back), atBackup);
+        QCOMPARE(test::personRows(*back), atBackup);
         QVERIFY(
             QString::fromUtf8(admin.readAllStandardOutput()).contains(QStringLiteral("ZORVAN GENÇLİK SPOR KULÜBÜ")));
     }

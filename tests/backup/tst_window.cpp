@@ -325,5 +325,5 @@ private slots:
     }
 };
 
-ZEP_TEST(TYedeklemeWindow)
+ZEP_TEST_BOTH(TYedeklemeWindow)
 #include "tst_window.moc"

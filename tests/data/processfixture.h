@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/db.h"
+#include "data/keys.h"
 #include "data/reference.h"
 #include "data/schema.h"
 #include "support/fixture.h"
@@ -230,7 +231,9 @@ inline void verifyRegistry(ProgramFolder& pf, const Confirmed& confirmed, int se
     login::Login l(pf.context());
     QCOMPARE(l.open(), login::Login::Opened::Ready);
     db::Connection& c = *l.connection();
-    QCOMPARE(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    // The file whole (a server's registry is the server's to keep whole).
+    if (!c.onServer())
+        QCOMPARE(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 
     for (auto it = confirmed.saved.begin(); it != confirmed.saved.end(); ++it) {
         const auto row =
@@ -266,7 +269,7 @@ inline void verifyRegistry(ProgramFolder& pf, const Confirmed& confirmed, int se
     const qint64 highest =
         std::max(c.scalar(QStringLiteral("SELECT coalesce(max(Musteri_Key), 0) FROM C_MUSTERI")).toLongLong(),
                  c.scalar(QStringLiteral("SELECT coalesce(max(Musteri_Key), 0) FROM C_SILINEN")).toLongLong());
-    QVERIFY(c.scalar(QStringLiteral("SELECT sayi_uye FROM C_SAYI")).toLongLong() >= highest);
+    QVERIFY(db::counterValue(c, db::Counter::Person) >= highest);
     QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_SILINEN")),
              c.count(QStringLiteral("SELECT count(*) FROM C_SILINEN_NO")));
     QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_VIO_BEKLEYEN")), 0);

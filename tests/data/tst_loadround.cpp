@@ -120,5 +120,5 @@ private slots:
     }
 };
 
-ZEP_TEST(LoadRoundTest)
+ZEP_TEST_BOTH(LoadRoundTest)
 #include "tst_loadround.moc"

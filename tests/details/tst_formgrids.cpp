@@ -99,5 +99,5 @@ private slots:
     }
 };
 
-ZEP_TEST(GridsInPersonForm)
+ZEP_TEST_BOTH(GridsInPersonForm)
 #include "tst_formgrids.moc"

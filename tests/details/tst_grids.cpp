@@ -472,8 +472,7 @@ private slots:
         g.open(p.s.personKey);
         const int row = g.insert();
         QVERIFY(g.setValue(row, 0, QStringLiteral("SALON")));
-        p.c->exec(
-            QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON F_GOR BEGIN SELECT RAISE(ABORT, 'dolu'); END"));
+        test::refuse(*p.c, QStringLiteral("refuse"), QStringLiteral("BEFORE INSERT ON F_GOR"), QStringLiteral("dolu"));
         const qint64 counter = db::counterValue(*p.c, db::Counter::Detail);
         QVERIFY(!g.post());
         QCOMPARE(p.prompts().lastKind(), MessageKind::Error);
@@ -485,5 +484,5 @@ private slots:
     }
 };
 
-ZEP_TEST(DetailGridRules)
+ZEP_TEST_BOTH(DetailGridRules)
 #include "tst_grids.moc"

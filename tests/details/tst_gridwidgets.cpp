@@ -296,5 +296,5 @@ private slots:
     }
 };
 
-ZEP_TEST(DetailGridWidgets)
+ZEP_TEST_BOTH(DetailGridWidgets)
 #include "tst_gridwidgets.moc"

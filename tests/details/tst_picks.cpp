@@ -172,6 +172,6 @@ private slots:
     }
 };
 
-ZEP_TEST(FormPicks)
+ZEP_TEST_BOTH(FormPicks)
 
 #include "tst_picks.moc"

@@ -199,12 +199,14 @@ private slots:
         test::ClubPerson p;
         p.s.set(QStringLiteral("E52"), QStringLiteral("ANTRENÖR"));
         p.s.pickedCoachKey = 11;
-        p.c->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON F_ANT BEGIN SELECT RAISE(ABORT, 'x'); END"));
+        test::refuse(*p.c, QStringLiteral("refuse"), QStringLiteral("BEFORE INSERT ON F_ANT"), QStringLiteral("x"));
         const qint64 counter = db::counterValue(*p.c, db::Counter::Detail);
         p.prompts().answerGrade(confirmed(QStringLiteral("ANKARA"), QString()));
         reactions::coachGradeChanged(p.ctx(), *p.c, p.s, p.view);
         QCOMPARE(p.prompts().lastKind(), MessageKind::Error);
-        QCOMPARE(db::counterValue(*p.c, db::Counter::Detail), counter);
+        // A file gives the key back; the server's sequence keeps it spent.
+        if (!p.c->onServer())
+            QCOMPARE(db::counterValue(*p.c, db::Counter::Detail), counter);
         QCOMPARE(p.count(QStringLiteral("F_ANT")), 0);
         QVERIFY(p.view.reloaded.isEmpty());
     }
@@ -506,7 +508,7 @@ private slots:
     }
 };
 
-ZEP_TEST(GradeReactions)
-ZEP_TEST(BeltReactions)
-ZEP_TEST(ClubAndBirthReactions)
+ZEP_TEST_BOTH(GradeReactions)
+ZEP_TEST_BOTH(BeltReactions)
+ZEP_TEST_BOTH(ClubAndBirthReactions)
 #include "tst_reactions.moc"

@@ -456,7 +456,7 @@ private slots:
     }
 };
 
-ZEP_TEST(GradeDialogChecks)
-ZEP_TEST(LicenceDialogChecks)
-ZEP_TEST(EntryDialogWidgets)
+ZEP_TEST_BOTH(GradeDialogChecks)
+ZEP_TEST_BOTH(LicenceDialogChecks)
+ZEP_TEST_BOTH(EntryDialogWidgets)
 #include "tst_entry.moc"

@@ -21,7 +21,8 @@ namespace zep::test {
 // photo, a coach, a valid identity number and a one-step belt change unless a
 // test says otherwise. The preview records what it was given.
 struct ExamFixture {
-    ExamFixture() : c(pf.createClubDatabase()) { db::addUser(c, QStringLiteral("ADMİN"), QStringLiteral("1234"), 1); }
+    // A club's exam: its database stays on the club's file on a server run too.
+    ExamFixture() : c(pf.createClubDatabase(true, true, test::ProgramFolder::Where::OnFile)) { db::addUser(c, QStringLiteral("ADMİN"), QStringLiteral("1234"), 1); }
 
     qint64 candidate(const QString& name, QVariantMap columns = {}, bool withPhoto = true)
     {

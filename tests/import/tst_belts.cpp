@@ -296,5 +296,5 @@ private slots:
     }
 };
 
-ZEP_TEST(BeltChecks)
+ZEP_TEST_BOTH(BeltChecks)
 #include "tst_belts.moc"

@@ -91,5 +91,5 @@ private slots:
     }
 };
 
-ZEP_TEST(EndToEnd)
+ZEP_TEST_BOTH(EndToEnd)
 #include "tst_endtoend.moc"

@@ -560,5 +560,5 @@ private slots:
     }
 };
 
-ZEP_TEST(ExamToOffice)
+ZEP_TEST_BOTH(ExamToOffice)
 #include "tst_examtooffice.moc"

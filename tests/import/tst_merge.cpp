@@ -488,5 +488,5 @@ private slots:
     }
 };
 
-ZEP_TEST(Merge)
+ZEP_TEST_BOTH(Merge)
 #include "tst_merge.moc"

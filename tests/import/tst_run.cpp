@@ -473,5 +473,5 @@ private slots:
     }
 };
 
-ZEP_TEST(ImportRunSteps)
+ZEP_TEST_BOTH(ImportRunSteps)
 #include "tst_run.moc"

@@ -112,9 +112,8 @@ private slots:
         addDetails(f.c, key, 100);
         const QString photo = f.pf.programFile(QStringLiteral("R%1.jpg").arg(key));
         writePhoto(photo);
-        f.c.exec(
-            QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON C_MUSTERI BEGIN "
-                           "SELECT RAISE(ABORT, 'refused'); END"));
+        test::refuse(f.c, QStringLiteral("refuse"), QStringLiteral("BEFORE DELETE ON C_MUSTERI"),
+                     QStringLiteral("refused"));
         f.list->open();
         f.pf.prompts().answer(true);
         f.list->KayitSil();
@@ -249,9 +248,8 @@ private slots:
             f.list->toggleMark(f.rowOf(can));
         }
         if (how == QLatin1String("failure"))
-            f.c.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON C_MUSTERI WHEN old.Musteri_Key = %1 "
-                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")
-                         .arg(can));
+            test::refuse(f.c, QStringLiteral("refuse"), QStringLiteral("BEFORE DELETE ON C_MUSTERI"),
+                         QStringLiteral("refused"), QStringLiteral("old.Musteri_Key = %1").arg(can));
         if (how == QLatin1String("closed"))
             f.list->close();
         f.pf.prompts().clear();
@@ -473,7 +471,7 @@ private slots:
         QCOMPARE(calls.exam, 1);
         QCOMPARE(namesOf(f.c, calls.candidates), (QStringList{"ALİ VELİ", "MEHMET ALKAN"}));
         QCOMPARE(namesOf(f.c, calls.set), (QStringList{"ALİ VELİ", "MEHMET ALKAN"}));
-        QCOMPARE(calls.candidates.orderBy, db::PersonSet{}.orderBy);
+        QCOMPARE(calls.candidates.orderBy, list::personSet({}, QString(), f.c.engine()).orderBy);
         QVERIFY(f.pf.prompts().shown().isEmpty());
     }
 };
@@ -514,8 +512,8 @@ private slots:
     }
 };
 
-ZEP_TEST(DeleteTest)
-ZEP_TEST(LaunchTest)
-ZEP_TEST(OpenPersonTest)
+ZEP_TEST_BOTH(DeleteTest)
+ZEP_TEST_BOTH(LaunchTest)
+ZEP_TEST_BOTH(OpenPersonTest)
 
 #include "tst_commands.moc"

@@ -261,6 +261,6 @@ private slots:
     }
 };
 
-ZEP_TEST(ExportTest)
+ZEP_TEST_BOTH(ExportTest)
 
 #include "tst_export.moc"

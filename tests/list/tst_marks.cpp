@@ -263,13 +263,13 @@ private slots:
         QCOMPARE(set.params.size(), 1);
         QCOMPARE(f.c.rows(set.select(), set.params).size(), list::kMaxKeyParams + 5);
         // Just under the cap, each key is a bound value of its own.
-        const db::PersonSet few = list::personSet({}, QStringLiteral("1,2,3"));
+        const db::PersonSet few = list::personSet({}, QStringLiteral("1,2,3"), f.c.engine());
         QCOMPARE(few.params, (db::Params{1, 2, 3}));
         QCOMPARE(f.c.rows(few.select(), few.params).size(), 3);
     }
 };
 
-ZEP_TEST(MarksTest)
-ZEP_TEST(PersonSetTest)
+ZEP_TEST_BOTH(MarksTest)
+ZEP_TEST_BOTH(PersonSetTest)
 
 #include "tst_marks.moc"

@@ -180,7 +180,10 @@ private slots:
         QCOMPARE(db::nameCapitals(name), capitals);
         QCOMPARE(db::nameFolded(name), folded);
         ListFixture f;
-        const QString column = QStringLiteral("?");
+        // As a column of the registry: the server's text columns compare
+        // and change case byte by byte ("C"), whatever the database's own
+        // rules say.
+        const QString column = f.c.onServer() ? QStringLiteral("(CAST(? AS TEXT) COLLATE \"C\")") : QStringLiteral("?");
         QCOMPARE(f.c.scalar(QStringLiteral("select ") + db::nameCapitalsExpr(column), {name}).toString(), capitals);
         QCOMPARE(f.c.scalar(QStringLiteral("select ") + db::nameFoldedExpr(column), {name}).toString(), folded);
         QCOMPARE(f.c.scalar(QStringLiteral("select ") + db::nameOrderKey(column), {name}).toString(),
@@ -238,7 +241,8 @@ private slots:
         QCOMPARE(fromSet, expected);
 
         // The file stays sound for any SQLite tool.
-        QCOMPARE(f.c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        if (!f.c.onServer())
+            QCOMPARE(f.c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
 
     // Names written in small letters by another program stand among the
@@ -318,6 +322,8 @@ private slots:
     void gridUsesTheIndex()
     {
         ListFixture f;
+        if (f.c.onServer())
+            QSKIP("the file's query plan; the server plans its statements itself");
         using M = list::PersonResultModel;
         for (M::PageStart start : {M::PageStart::First, M::PageStart::AfterName}) {
             db::Params params;
@@ -325,8 +331,8 @@ private slots:
                 params << QStringLiteral("ALİ") << QStringLiteral("ALİ") << 1;
             params << 100;
             QStringList plan;
-            for (const QSqlRecord& r :
-                 f.c.rows(QStringLiteral("EXPLAIN QUERY PLAN ") + M::pageStatement(QString(), start), params))
+            for (const QSqlRecord& r : f.c.rows(
+                     QStringLiteral("EXPLAIN QUERY PLAN ") + M::pageStatement(QString(), start, f.c.engine()), params))
                 plan << r.value(QStringLiteral("detail")).toString();
             const QString text = plan.join(u'\n');
             QVERIFY2(text.contains(QStringLiteral("IX_MUSTERI_SIRA")), qPrintable(text));
@@ -338,6 +344,6 @@ private slots:
     }
 };
 
-ZEP_TEST(NameOrderTest)
+ZEP_TEST_BOTH(NameOrderTest)
 
 #include "tst_order.moc"

@@ -32,8 +32,7 @@ QStringList snapshot(db::Connection& c, qint64 key)
     QStringList out;
     for (const char* t : kTables)
         for (const QSqlRecord& r :
-             c.rows(QStringLiteral("SELECT * FROM %1 WHERE Musteri_Key = ? ORDER BY rowid").arg(QLatin1String(t)),
-                    {key})) {
+             c.rows(QStringLiteral("SELECT * FROM %1 WHERE Musteri_Key = ? ORDER BY 1").arg(QLatin1String(t)), {key})) {
             QStringList cells;
             for (int i = 0; i < r.count(); ++i) {
                 const QVariant v = r.value(i);
@@ -308,8 +307,8 @@ private slots:
         Scene s;
         s.deletePerson();
         const qint64 id = s.binId();
-        s.f.c.exec(
-            QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON F_HAKEM BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        test::refuse(s.f.c, QStringLiteral("refuse"), QStringLiteral("BEFORE INSERT ON F_HAKEM"),
+                     QStringLiteral("refused"));
         const QStringList left = snapshot(s.f.c, s.key);
         s.f.pf.prompts().answer(true);
         QVERIFY(!list::RecycleBin(s.f.pf.context(), s.f.c).restore(id));
@@ -377,7 +376,7 @@ private slots:
         QCOMPARE(s.f.c.count(QStringLiteral("SELECT count(*) FROM C_SILINEN")), 1);
         QTemporaryDir out;
         exam::PackageJob job;
-        job.clubHost = s.f.pf.programFile(QStringLiteral("PLT.MDB"));
+        job.clubHost = s.f.pf.registry();
         job.copyHost = out.filePath(QStringLiteral("BG1.mdb"));
         job.archiveHost = out.filePath(QStringLiteral("F1.zip"));
         job.entries = {archive::Entry{QStringLiteral("BG1.mdb"), job.copyHost}};
@@ -518,7 +517,7 @@ private slots:
     }
 };
 
-ZEP_TEST(RecycleBinTest)
-ZEP_TEST(RecycleBinWindowTest)
+ZEP_TEST_BOTH(RecycleBinTest)
+ZEP_TEST_BOTH(RecycleBinWindowTest)
 
 #include "tst_recyclebin.moc"

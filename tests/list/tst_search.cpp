@@ -59,11 +59,11 @@ private slots:
         if (list::nameCanUseIndex(criterion))
             QCOMPARE(qsizetype(list::indexMatches(f.c, criterion).size()), expected.size());
         for (auto path : {list::NamePath::Scan, list::NamePath::Index}) {
-            const list::Condition cond = list::searchCondition({criterion, {}}, path);
+            const list::Condition cond = list::searchCondition({criterion, {}}, path, f.c.engine());
             QStringList names;
-            for (const QSqlRecord& r :
-                 f.c.rows(list::PersonResultModel::pageStatement(cond.sql, list::PersonResultModel::PageStart::First),
-                          cond.params + db::Params{100}))
+            for (const QSqlRecord& r : f.c.rows(list::PersonResultModel::pageStatement(
+                                                    cond.sql, list::PersonResultModel::PageStart::First, f.c.engine()),
+                                                cond.params + db::Params{100}))
                 names << db::text(r, QStringLiteral("Ad_Soyad"));
             QCOMPARE(names, expected);
         }
@@ -131,7 +131,7 @@ private slots:
         }
         // The reports print the same persons in name order.
         QStringList printed;
-        const db::PersonSet set = list::personSet({criterion, {}}, {});
+        const db::PersonSet set = list::personSet({criterion, {}}, {}, f.c.engine());
         for (const QSqlRecord& r : f.c.rows(set.select(QStringLiteral("Ad_Soyad")), set.params))
             printed << r.value(0).toString();
         QStringList inOrder = expected;
@@ -235,6 +235,8 @@ private slots:
     void indexKeptInStep()
     {
         ListFixture f;
+        if (f.c.onServer())
+            QSKIP("the file's notes of the trigram index; the server keeps its index itself");
         const qint64 ali = f.person(QStringLiteral("ALİ VELİ"));
         const qint64 can = f.person(QStringLiteral("CAN DEMİR"));
         QCOMPARE(f.search(QStringLiteral("DEMİR")), QStringList{"CAN DEMİR"});
@@ -248,9 +250,10 @@ private slots:
         QCOMPARE(f.c.count(QStringLiteral("select count(*) from C_MUSTERI_ARAMA")), 2);
         // The indexed form really goes through the index.
         QVERIFY(list::refreshNameIndex(f.c));
-        const list::Condition cond = list::searchCondition({QStringLiteral("DEMİR"), {}}, list::NamePath::Index);
+        const list::Condition cond =
+            list::searchCondition({QStringLiteral("DEMİR"), {}}, list::NamePath::Index, f.c.engine());
         QVERIFY(cond.sql.contains(QStringLiteral("MATCH")));
-        QVERIFY(!list::searchCondition({QStringLiteral("DE"), {}}, list::NamePath::Index)
+        QVERIFY(!list::searchCondition({QStringLiteral("DE"), {}}, list::NamePath::Index, f.c.engine())
                      .sql.contains(QStringLiteral("MATCH")));
     }
 
@@ -260,6 +263,8 @@ private slots:
     void notesOfAnotherConnectionApplied()
     {
         ListFixture f;
+        if (f.c.onServer())
+            QSKIP("the file's notes of the trigram index; the server keeps its index itself");
         const qint64 can = f.person(QStringLiteral("CAN DEMİR"));
         QCOMPARE(f.search(QStringLiteral("DEMİR")), QStringList{"CAN DEMİR"});
         QCOMPARE(f.search(QStringLiteral("DEMİR")), QStringList{"CAN DEMİR"});
@@ -354,6 +359,8 @@ private slots:
     void readOnlyFileScans()
     {
         ListFixture f;
+        if (f.c.onServer())
+            QSKIP("a file that cannot be written; the server's index needs no writer");
         f.person(QStringLiteral("CAN DEMİR"));
         auto ro = db::Connection::open(f.c.path(), db::OpenMode::ReadOnly);
         QVERIFY(!list::refreshNameIndex(*ro));
@@ -397,6 +404,6 @@ private slots:
     }
 };
 
-ZEP_TEST(SearchTest)
+ZEP_TEST_BOTH(SearchTest)
 
 #include "tst_search.moc"

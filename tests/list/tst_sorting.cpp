@@ -234,7 +234,7 @@ private slots:
             sql += QStringLiteral(" WHERE Ad_Soyad LIKE ?");
             params << u'%' + name + u'%';
         }
-        sql += QStringLiteral(" ORDER BY ") + list::orderByClause(l.sortOrder());
+        sql += QStringLiteral(" ORDER BY ") + list::orderByClause(l.sortOrder(), big->c.engine());
         QList<qint64> want;
         for (const QSqlRecord& rec : big->c.rows(sql, params))
             want << rec.value(0).toLongLong();
@@ -260,11 +260,13 @@ private slots:
     {
         QFETCH(int, column);
         QFETCH(bool, descending);
+        if (test::serverRun())
+            QSKIP("the file's query plans; the server plans its statements itself");
         ListFixture f;
         const list::SortOrder order{column, descending};
         using S = M::OrderedStart;
         for (S start : {S::First, S::After, S::Nulls, S::AfterNull, S::NonNull}) {
-            const QString sql = M::orderedPageStatement({}, order, start);
+            const QString sql = M::orderedPageStatement({}, order, start, f.c.engine());
             const int marks = int(sql.count(u'?'));
             db::Params params;
             for (int i = 0; i < marks; ++i)
@@ -280,7 +282,7 @@ private slots:
     }
 };
 
-ZEP_TEST(SortTest)
+ZEP_TEST_BOTH(SortTest)
 
 class MarkedCountTest : public QObject {
     Q_OBJECT
@@ -326,7 +328,7 @@ private slots:
         Registry r;
         list::PersonList& l = *r.f.list;
         QCOMPARE(l.markedCount(), 0);
-        auto other = db::Connection::open(r.f.pf.programFile(QStringLiteral("PLT.MDB")));
+        auto other = r.f.pf.openRegistry();
         other->exec(QStringLiteral("UPDATE C_MUSTERI SET Klup_Yetkilisi = 'ş' WHERE Musteri_Key = ?"), {r.k[6]});
         l.search();
         QCOMPARE(l.markedText(), QStringLiteral("İşaretli : 1"));
@@ -340,7 +342,7 @@ private slots:
     }
 };
 
-ZEP_TEST(MarkedCountTest)
+ZEP_TEST_BOTH(MarkedCountTest)
 
 class TypingTest : public QObject {
     Q_OBJECT
@@ -413,6 +415,6 @@ private slots:
     }
 };
 
-ZEP_TEST(TypingTest)
+ZEP_TEST_BOTH(TypingTest)
 
 #include "tst_sorting.moc"

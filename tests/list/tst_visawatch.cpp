@@ -233,5 +233,5 @@ private slots:
     }
 };
 
-ZEP_TEST(VisaWatchTest)
+ZEP_TEST_BOTH(VisaWatchTest)
 #include "tst_visawatch.moc"

@@ -291,6 +291,6 @@ private slots:
     }
 };
 
-ZEP_TEST(ListWindowTest)
+ZEP_TEST_BOTH(ListWindowTest)
 
 #include "tst_window.moc"

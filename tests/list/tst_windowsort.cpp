@@ -146,6 +146,6 @@ private slots:
     }
 };
 
-ZEP_TEST(ListWindowSortTest)
+ZEP_TEST_BOTH(ListWindowSortTest)
 
 #include "tst_windowsort.moc"

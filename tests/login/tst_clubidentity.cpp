@@ -41,7 +41,7 @@ struct Snapshot {
         : clubs(c.count(QStringLiteral("SELECT count(*) FROM C_UYELIKSURESI"))),
           counter(db::counterValue(c, db::Counter::Club)),
           linkE3(c.scalar(QStringLiteral("SELECT E3 FROM C_UYELIKSURESI WHERE Durum_Key = 1")).toString()),
-          e16(c.scalar(QStringLiteral("SELECT group_concat(coalesce(E16, '-')) FROM C_MUSTERI")).toString())
+          e16(test::joined(c, QStringLiteral("SELECT coalesce(E16, '-') FROM C_MUSTERI ORDER BY Musteri_Key")))
     {}
     bool operator==(const Snapshot&) const = default;
 };
@@ -364,9 +364,8 @@ private slots:
         db::Connection& c = pf.createClubDatabase(true, false);
         test::addPerson(c, {{"Adi", "A"}, {"E16", "ESKİ"}});
         c.exec(QStringLiteral("UPDATE C_UYELIKSURESI SET E3 = '0042' WHERE Durum_Key = 1"));
-        c.exec(
-            QStringLiteral("CREATE TRIGGER kilit BEFORE UPDATE OF E16 ON C_MUSTERI "
-                           "BEGIN SELECT RAISE(ABORT, 'kilitli'); END"));
+        test::refuse(c, QStringLiteral("kilit"), QStringLiteral("BEFORE UPDATE OF E16 ON C_MUSTERI"),
+                     QStringLiteral("kilitli"));
         web::Exchange ex;
         login::ClubIdentity ci(pf.context(), c, ex);
         ci.open();

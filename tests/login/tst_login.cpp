@@ -158,7 +158,8 @@ private slots:
         db::addUser(c, QStringLiteral("YENİ"), QStringLiteral("5555"), 4);
         const QString kept = c.scalar(QStringLiteral("SELECT Sifre FROM C_SIFRE WHERE Key_No = 4")).toString();
         const QString file = pf.programFile(QStringLiteral("PLT.MDB"));
-        QVERIFY(test::readAll(file).contains(secret.toUtf8()));
+        if (!pf.onServer())
+            QVERIFY(test::readAll(file).contains(secret.toUtf8()));
 
         login::Login l(pf.context());
         QCOMPARE(l.open(), login::Login::Opened::Ready);
@@ -168,9 +169,11 @@ private slots:
         // A row that was hashed already keeps its hash.
         QCOMPARE(c.scalar(QStringLiteral("SELECT Sifre FROM C_SIFRE WHERE Key_No = 4")).toString(), kept);
         // Not even a free page of the file keeps the old text.
-        const QByteArray bytes = test::readAll(file);
-        QVERIFY(!bytes.contains(secret.toUtf8()));
-        QVERIFY(!bytes.contains("KAYIT9876"));
+        if (!pf.onServer()) {
+            const QByteArray bytes = test::readAll(file);
+            QVERIFY(!bytes.contains(secret.toUtf8()));
+            QVERIFY(!bytes.contains("KAYIT9876"));
+        }
         // The passwords still log in.
         QCOMPARE(l.enter(QStringLiteral("KAYITÇI"), QStringLiteral("KAYIT9876")), login::Login::Attempt::LoggedIn);
 
@@ -202,6 +205,8 @@ private slots:
     void migrationFailureIsReportedAndRolledBack()
     {
         test::ProgramFolder pf;
+        if (test::serverRun())
+            QSKIP("a file's size limit; a refusal of the server's is tried by ProvinceMigrationTest");
         db::Connection& c = pf.createClubDatabase();
         db::addUser(c, QStringLiteral("YÖNETİCİ"), QStringLiteral("1234"), 1);
         c.exec(QStringLiteral("UPDATE C_UYELIKTURU SET Durum = 'İÇEL' WHERE Durum = 'MERSİN'"));
@@ -345,9 +350,8 @@ private slots:
         oldProvinceNames(c);
         c.exec(QStringLiteral("UPDATE C_UYELIKSURESI SET E1 = 'AFYON' WHERE Durum_Key = 2"));
         test::addPerson(c, {{"Adi", " A  B "}, {"Soyadi", "C"}});
-        c.exec(
-            QStringLiteral("CREATE TRIGGER kilit BEFORE UPDATE OF Vergi_Dairesi ON C_MUSTERI "
-                           "BEGIN SELECT RAISE(ABORT, 'kilitli'); END"));
+        test::refuse(c, QStringLiteral("kilit"), QStringLiteral("BEFORE UPDATE OF Vergi_Dairesi ON C_MUSTERI"),
+                     QStringLiteral("kilitli"));
         QVERIFY_THROWS_EXCEPTION(db::DbError, login::migrateProvinceNames(c, pf.prompts()));
         QVERIFY(pf.prompts().shown().isEmpty());
         QCOMPARE(c.transactionDepth(), 0);
@@ -358,6 +362,6 @@ private slots:
     }
 };
 
-ZEP_TEST(LoginTest)
-ZEP_TEST(ProvinceMigrationTest)
+ZEP_TEST_BOTH(LoginTest)
+ZEP_TEST_BOTH(ProvinceMigrationTest)
 #include "tst_login.moc"

@@ -507,6 +507,6 @@ private slots:
         QCOMPARE(person::TCKimlikDogrula(number), valid);
     }
 };
-ZEP_TEST(ChecksTest)
+ZEP_TEST_BOTH(ChecksTest)
 
 #include "tst_checks.moc"

@@ -250,6 +250,8 @@ private slots:
                            {"M3", QDate(2000, 1, 1).addDays(i % 150).toString(Qt::ISODate)},
                            {"Vergi_Numarasi", QString()},
                            {"E42", QString()}});
+        if (c.onServer())
+            QSKIP("the file's query plan; the server plans its statements itself");
         c.exec(QStringLiteral("ANALYZE"));
         QStringList plan;
         for (const QSqlRecord& r : c.rows(QStringLiteral("EXPLAIN QUERY PLAN ") + person::possibleDuplicateQuery(),
@@ -263,5 +265,5 @@ private slots:
     }
 };
 
-ZEP_TEST(DuplicateTest)
+ZEP_TEST_BOTH(DuplicateTest)
 #include "tst_duplicate.moc"

@@ -658,6 +658,6 @@ private slots:
         QCOMPARE(form.captionOf("Mesleği"), QStringLiteral("Mesleği"));
     }
 };
-ZEP_TEST(FormTest)
+ZEP_TEST_BOTH(FormTest)
 
 #include "tst_form.moc"

@@ -181,5 +181,5 @@ private slots:
     }
 };
 
-ZEP_TEST(FormKeysTest)
+ZEP_TEST_BOTH(FormKeysTest)
 #include "tst_keys.moc"

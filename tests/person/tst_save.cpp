@@ -63,11 +63,18 @@ class CommitCounter {
 public:
     explicit CommitCounter(db::Connection& c)
     {
+        // The server's commits are its own; only a file's are counted.
+        if (c.onServer())
+            return;
         const QVariant h = c.sql().driver()->handle();
         handle_ = *static_cast<sqlite3* const*>(h.constData());
         sqlite3_commit_hook(handle_, &CommitCounter::hook, this);
     }
-    ~CommitCounter() { sqlite3_commit_hook(handle_, nullptr, nullptr); }
+    ~CommitCounter()
+    {
+        if (handle_)
+            sqlite3_commit_hook(handle_, nullptr, nullptr);
+    }
     int commits = 0;
 
 private:
@@ -432,8 +439,8 @@ private slots:
         test::ProgramFolder pf;
         pf.edition().regionMode = false;
         db::Connection& c = pf.createClubDatabase();
-        c.exec(QStringLiteral(
-            "create trigger refuse before insert on F_HAKEM begin select raise(abort, 'disk dolu'); end"));
+        test::refuse(c, QStringLiteral("refuse"), QStringLiteral("BEFORE INSERT ON F_HAKEM"),
+                     QStringLiteral("disk dolu"));
         const QStringList tables = {"C_MUSTERI", "C_SAYI", "F_KUSAK", "F_ANT", "F_HAKEM", "F_LNC"};
         QStringList before;
         for (const QString& t : tables)
@@ -457,7 +464,7 @@ private slots:
         QVERIFY(s.changed && !s.saved && !s.saveSucceeded);
 
         // Once the fault is gone the same form saves.
-        c.exec(QStringLiteral("drop trigger refuse"));
+        test::unrefuse(c, QStringLiteral("refuse"), QStringLiteral("F_HAKEM"));
         QVERIFY(person::checkAndSave(pf.context(), c, s, view));
         QCOMPARE(c.count(QStringLiteral("select count(*) from F_HAKEM")), 1);
         QCOMPARE(db::text(personRow(c, s.personKey), "Vergi_Numarasi"), QStringLiteral("0000001"));
@@ -486,7 +493,8 @@ private slots:
         QVERIFY(person::savePerson(pf.context(), c, next, view));
         QCOMPARE(next.personKey, 7);
         // The insert is what tells the name search to index the new row.
-        QCOMPARE(c.count(QStringLiteral("select count(*) from C_MUSTERI_ARAMA_BEKLEYEN where Musteri_Key = 6")), 1);
+        if (!pf.onServer())
+            QCOMPARE(c.count(QStringLiteral("select count(*) from C_MUSTERI_ARAMA_BEKLEYEN where Musteri_Key = 6")), 1);
     }
 
     // A style edited on a saved person goes to the first matching belt row in date order.
@@ -507,7 +515,7 @@ private slots:
         test::RecordingView view;
         QVERIFY(person::checkAndSave(pf.context(), c, s, view));
         QCOMPARE(
-            c.scalar(QStringLiteral("select group_concat(Kus_Key) from F_KUSAK where Stil = 'SHOTOKAN'")).toString(),
+            test::joined(c, QStringLiteral("select Kus_Key from F_KUSAK where Stil = 'SHOTOKAN' order by Kus_Key")),
             QStringLiteral("3"));
         QVERIFY(!s.styleChanged);
         QVERIFY(view.reloaded.contains("F_KUSAK"));
@@ -654,7 +662,8 @@ private slots:
         {
             CommitCounter counter(c);
             QVERIFY(person::checkAndSave(pf.context(), c, s, view));
-            QCOMPARE(counter.commits, commits);
+            if (!c.onServer())
+                QCOMPARE(counter.commits, commits);
         }
         QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM C_VIO_BEKLEYEN")), notesLeft);
         if (vio)
@@ -763,6 +772,6 @@ private slots:
         QCOMPARE(s.field("E67"), QString());
     }
 };
-ZEP_TEST(SaveTest)
+ZEP_TEST_BOTH(SaveTest)
 
 #include "tst_save.moc"

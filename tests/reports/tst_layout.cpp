@@ -234,6 +234,6 @@ private slots:
     }
 };
 
-ZEP_TEST(LayoutTest)
+ZEP_TEST_BOTH(LayoutTest)
 
 #include "tst_layout.moc"

@@ -518,7 +518,7 @@ private slots:
     }
 };
 
-ZEP_TEST(GeneralListTest)
-ZEP_TEST(ExamListTest)
+ZEP_TEST_BOTH(GeneralListTest)
+ZEP_TEST_BOTH(ExamListTest)
 
 #include "tst_lists.moc"

@@ -710,7 +710,7 @@ private slots:
     }
 };
 
-ZEP_TEST(RegistryTest)
+ZEP_TEST_BOTH(RegistryTest)
 
 namespace {
 
@@ -900,6 +900,6 @@ private slots:
     }
 };
 
-ZEP_TEST(LongRegistryTest)
+ZEP_TEST_BOTH(LongRegistryTest)
 
 #include "tst_registry.moc"

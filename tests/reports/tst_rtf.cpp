@@ -311,7 +311,7 @@ private slots:
     }
 };
 
-ZEP_TEST(RtfTest)
-ZEP_TEST(StatusReportTest)
+ZEP_TEST_BOTH(RtfTest)
+ZEP_TEST_BOTH(StatusReportTest)
 
 #include "tst_rtf.moc"

@@ -211,5 +211,5 @@ private slots:
     }
 };
 
-ZEP_TEST(SpreadsheetTest)
+ZEP_TEST_BOTH(SpreadsheetTest)
 #include "tst_spreadsheet.moc"

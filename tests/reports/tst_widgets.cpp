@@ -528,9 +528,9 @@ private slots:
     }
 };
 
-ZEP_TEST(TitleDialogTest)
-ZEP_TEST(StatusWindowTest)
-ZEP_TEST(PreviewTest)
-ZEP_TEST(PreviewPagesTest)
+ZEP_TEST_BOTH(TitleDialogTest)
+ZEP_TEST_BOTH(StatusWindowTest)
+ZEP_TEST_BOTH(PreviewTest)
+ZEP_TEST_BOTH(PreviewPagesTest)
 
 #include "tst_widgets.moc"

@@ -23,11 +23,25 @@
 
 namespace zep::test {
 
-SiteFixture::SiteFixture()
+TestServer& SiteFixture::dbServer()
 {
+    return quiet_ ? *quiet_ : TestServer::shared();
+}
+
+SiteFixture::SiteFixture(bool quietServer)
+{
+    if (quietServer && serverRun())
+        quiet_ = TestServer::own();
     data_ = dir_.filePath(QStringLiteral("data"));
     QDir().mkpath(data_);
-    officePath_ = dir_.filePath(QStringLiteral("office.mdb"));
+    // On a server run the office's registry is a database of the test
+    // server, which the site reads as it reads the file.
+    if (serverRun()) {
+        database_ = dbServer().createRegistry();
+        officePath_ = dbServer().connectionString(database_);
+    } else {
+        officePath_ = dir_.filePath(QStringLiteral("office.mdb"));
+    }
     office_ = db::Connection::open(officePath_, db::OpenMode::Create);
     db::schema::ensureClub(*office_);
     db::fillReference(*office_);
@@ -40,6 +54,8 @@ SiteFixture::~SiteFixture()
 {
     server_.reset();
     office_.reset();
+    if (!database_.isEmpty())
+        dbServer().dropDatabase(database_);
 }
 
 qint64 SiteFixture::addClub(const QString& name, const QString& region, const QString& accessCode)
@@ -66,9 +82,14 @@ qint64 SiteFixture::addPerson(qint64 club, const QString& first, const QString& 
                                       {QStringLiteral("Klup_Yetkilisi"), QStringLiteral("o")}});
 }
 
+void SiteFixture::readAs(const QString& role)
+{
+    siteOffice_ = dbServer().connectionString(database_, role);
+}
+
 bool SiteFixture::start(site::SiteOptions options)
 {
-    options.officeDb = officePath_;
+    options.officeDb = siteOffice_.isEmpty() ? officePath_ : siteOffice_;
     options.dataFolder = data_;
     options.clock = &clock;
     server_ = std::make_unique<site::SiteServer>(options);

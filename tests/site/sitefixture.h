@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "data/db.h"
 #include "site/server.h"
+#include "support/pgserver.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>
@@ -15,7 +16,10 @@ namespace zep::test {
 // The folder around them holds a file that no request may ever reach.
 class SiteFixture {
 public:
-    SiteFixture();
+    // quietServer: on a server run, a server of the fixture's own, where no
+    // other test writes (the site tells a change by the server's log, which
+    // every database of a server moves on).
+    explicit SiteFixture(bool quietServer = false);
     ~SiteFixture();
 
     db::Connection& office() { return *office_; }
@@ -31,6 +35,11 @@ public:
 
     // A new secret of the club, as the office gives it.
     QString issueSecret(qint64 club);
+
+    // On a server run: the database's name, and the site reading through
+    // another role of the server from now on.
+    QString databaseName() const { return database_; }
+    void readAs(const QString& role);
 
     // Starts the site; false when it does not listen.
     bool start(site::SiteOptions options = {});
@@ -50,6 +59,10 @@ private:
     QTemporaryDir dir_;
     QString data_;
     QString officePath_;
+    QString siteOffice_;  // what the site is given to read; the office's own registry when empty
+    QString database_;    // the server's, on a server run
+    std::unique_ptr<TestServer> quiet_;
+    TestServer& dbServer();
     std::unique_ptr<db::Connection> office_;
     std::unique_ptr<site::SiteServer> server_;
 };

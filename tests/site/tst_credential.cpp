@@ -170,6 +170,6 @@ private slots:
     }
 };
 
-ZEP_TEST(SiteCredentialTest)
+ZEP_TEST_BOTH(SiteCredentialTest)
 
 #include "tst_credential.moc"

@@ -164,6 +164,6 @@ private slots:
     }
 };
 
-ZEP_TEST(SiteLoadTest)
+ZEP_TEST_BOTH(SiteLoadTest)
 
 #include "tst_load.moc"

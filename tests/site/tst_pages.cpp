@@ -327,13 +327,16 @@ private slots:
     // person (of any club: the registry tells no more) reads the club's persons once more.
     void recordsFileReusedUntilTheRegistryChanges()
     {
-        test::SiteFixture f;
+        test::SiteFixture f(true);
         const qint64 key = f.addClub(QStringLiteral("ÇAĞ SPOR KULÜBÜ"), QStringLiteral("İZMİR"));
         const qint64 ali = f.addPerson(key, QStringLiteral("ALİ"), QStringLiteral("YILMAZ"),
                                        QStringLiteral("SARI KUŞAK"), QStringLiteral("0000042"));
         const QByteArray auth = test::bearer(f.issueSecret(key));
         // Written an hour ago, as a registry is between the office's sessions.
         const auto setOld = [&] {
+            // A server's registry has no file time; its log tells a change.
+            if (test::serverRun())
+                return;
             QFile file(f.officePath());
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
@@ -422,6 +425,6 @@ private slots:
     }
 };
 
-ZEP_TEST(SitePagesTest)
+ZEP_TEST_BOTH(SitePagesTest)
 
 #include "tst_pages.moc"

@@ -38,5 +38,5 @@ private slots:
     }
 };
 
-ZEP_TEST(RecordsHistoryTest)
+ZEP_TEST_BOTH(RecordsHistoryTest)
 #include "tst_recordshistory.moc"

@@ -573,6 +573,6 @@ private slots:
     }
 };
 
-ZEP_TEST(SiteSecretTest)
+ZEP_TEST_BOTH(SiteSecretTest)
 
 #include "tst_secret.moc"

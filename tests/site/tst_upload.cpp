@@ -349,6 +349,6 @@ private slots:
     }
 };
 
-ZEP_TEST(SiteUploadTest)
+ZEP_TEST_BOTH(SiteUploadTest)
 
 #include "tst_upload.moc"

@@ -33,6 +33,18 @@ ProgramFolder::ProgramFolder() : clock_(QDateTime(QDate(2026, 12, 21), QTime(10,
 ProgramFolder::~ProgramFolder()
 {
     club_.reset();
+    if (!database_.isEmpty())
+        TestServer::shared().dropDatabase(database_);
+}
+
+QString ProgramFolder::registry() const
+{
+    return context_->registry();
+}
+
+std::unique_ptr<db::Connection> ProgramFolder::openRegistry(db::OpenMode mode) const
+{
+    return db::Connection::open(registry(), mode);
 }
 
 QString ProgramFolder::drive(QChar letter) const
@@ -45,10 +57,21 @@ QString ProgramFolder::programFile(const QString& name) const
     return drive(u'C') + QStringLiteral("/CO/TRN_PROG/") + name;
 }
 
-db::Connection& ProgramFolder::createClubDatabase(bool reference, bool clubIdentity)
+db::Connection& ProgramFolder::createClubDatabase(bool reference, bool clubIdentity, Where where)
 {
     club_.reset();
-    club_ = db::Connection::open(programFile(QStringLiteral("PLT.MDB")), db::OpenMode::Create);
+    if (serverRun() && where == Where::ForRun) {
+        TestServer& server = TestServer::shared();
+        if (!database_.isEmpty())
+            server.dropDatabase(database_);
+        database_ = server.createRegistry();
+        install_->setValue(QStringLiteral("registry/url"), server.connectionString(database_));
+        // Other programs started on this folder read it too.
+        install_->sync();
+        club_ = db::Connection::open(registry(), db::OpenMode::Create);
+    } else {
+        club_ = db::Connection::open(programFile(QStringLiteral("PLT.MDB")), db::OpenMode::Create);
+    }
     db::schema::ensureClub(*club_);
     if (reference) {
         db::fillReference(*club_);
@@ -57,6 +80,38 @@ db::Connection& ProgramFolder::createClubDatabase(bool reference, bool clubIdent
                         QStringLiteral("AHMET YILMAZ"));
     }
     return *club_;
+}
+
+QString joined(db::Connection& c, const QString& query, const db::Params& params)
+{
+    QStringList out;
+    for (const QSqlRecord& r : c.rows(query, params))
+        out.append(r.value(0).toString());
+    return out.join(u',');
+}
+
+void refuse(db::Connection& c, const QString& name, const QString& when, const QString& text, const QString& condition)
+{
+    if (!c.onServer()) {
+        c.exec(QStringLiteral("CREATE TRIGGER %1 %2 %3BEGIN SELECT RAISE(ABORT, '%4'); END")
+                   .arg(name, when, condition.isEmpty() ? QString() : QStringLiteral("WHEN %1 ").arg(condition), text));
+        return;
+    }
+    c.exec(QStringLiteral("CREATE OR REPLACE FUNCTION %1_f() RETURNS trigger LANGUAGE plpgsql AS "
+                          "$$BEGIN RAISE EXCEPTION '%2'; END$$")
+               .arg(name, text));
+    c.exec(QStringLiteral("CREATE TRIGGER %1 %2 FOR EACH ROW %3EXECUTE FUNCTION %1_f()")
+               .arg(name, when, condition.isEmpty() ? QString() : QStringLiteral("WHEN (%1) ").arg(condition)));
+}
+
+void unrefuse(db::Connection& c, const QString& name, const QString& table)
+{
+    if (!c.onServer()) {
+        c.exec(QStringLiteral("DROP TRIGGER %1").arg(name));
+        return;
+    }
+    c.exec(QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, table));
+    c.exec(QStringLiteral("DROP FUNCTION %1_f()").arg(name));
 }
 
 qint64 addPerson(db::Connection& c, QVariantMap columns)

@@ -87,6 +87,10 @@ void ScriptedPrompts::clear()
 
 void ScriptedPrompts::message(MessageKind kind, const QString& text)
 {
+    // ZEP_TEST_SHOW_PROMPTS=1 prints every message, to see why a test failed.
+    static const bool show = qEnvironmentVariableIsSet("ZEP_TEST_SHOW_PROMPTS");
+    if (show)
+        qInfo("message (%d): %s", int(kind), qPrintable(text));
     shown_.append(Shown{false, kind, text, {}});
     shown_.last().progressesOpen = progressesOpen();
     if (onShown)

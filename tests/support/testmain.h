@@ -12,3 +12,8 @@ bool registerTest(const char* name, Factory make);
 // CTest test of each registered class. Write it at the start of a line.
 #define ZEP_TEST(Class) \
     static const bool zep_registered_##Class = ::zep::test::registerTest(#Class, [] { return new Class; });
+// The same class, run once on a file and once on the test server
+// (support/pgserver.h: serverRun()).
+#define ZEP_TEST_BOTH(Class) ZEP_TEST(Class)
+// A class that only makes sense on a server.
+#define ZEP_TEST_SERVER(Class) ZEP_TEST(Class)

@@ -178,7 +178,7 @@ int bin(Program& p, quint32 seed)
     list::PersonList people(p.ctx, *c);
     while (!told()) {
         const db::Rows seeds =
-            c->rows(QStringLiteral("SELECT Musteri_Key, Adi FROM C_MUSTERI WHERE Adi GLOB 'TOHUM*' ORDER BY "
+            c->rows(QStringLiteral("SELECT Musteri_Key, Adi FROM C_MUSTERI WHERE Adi LIKE 'TOHUM%' ORDER BY "
                                    "Musteri_Key"));
         const QList<list::DeletedPerson> inBin = list::RecycleBin(p.ctx, *c).list();
         // Deletes as often as the seeds are in the registry, else brings
