@@ -547,6 +547,7 @@ bool Checker::run()
     if (region()) {
         if (!requiredFields() || !uniqueIdentity() || !licenceRequired() || !uniqueLicence())
             return false;
+        s.numbersChecked = true;
     }
     // Last, once every check has passed and before anything is written; a
     // save the import drives has nobody to ask.
@@ -577,6 +578,7 @@ QString normalMobile(const QString& typed)
 
 bool checkPerson(Context& ctx, db::Connection& c, FormState& s, FormView& view)
 {
+    s.numbersChecked = false;
     return Checker(ctx, c, s, view).run();
 }
 

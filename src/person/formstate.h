@@ -43,6 +43,9 @@ struct FormState {
     bool styleAdding = false;     // "Stil Ekle" running
     bool newAchievement = false;  // an achievement row was created and not yet stored
     bool saveSucceeded = false;   // read by the exam import
+    // The checks found the registry, identity and licence numbers unique
+    // (region mode); the save looks at them again under their locks.
+    bool numbersChecked = false;
 
     // The text of every field of the form, by the C_MUSTERI column it shows
     // ("Adi" -> "ALİ"); date fields hold dd.mm.yyyy or the empty mask.

@@ -369,16 +369,33 @@ void Saver::write()
             row.insert(QStringLiteral("Client_Key"), club->value(QStringLiteral("Durum_Key")));
     }
 
-    // 15. The check before the save ran outside its transaction: another desk
-    // may have saved the same registry number since, or (on a server) be
-    // saving it now. The number's lock makes such saves take turns, and the
-    // check is made again under it.
-    if (!f("Vergi_Numarasi").isEmpty()) {
-        db::lockValue(c, QStringLiteral("Vergi_Numarasi:") + f("Vergi_Numarasi"));
-        if (c.count(QStringLiteral("select count(*) from C_MUSTERI where Musteri_Key <> ? and Vergi_Numarasi <> '' "
-                                   "and Vergi_Numarasi = ?"),
-                    {s.personKey, f("Vergi_Numarasi")}) > 0)
-            throw db::DbError(QStringLiteral("Aynı Sicil Numarası Kayıtlı Bulunmaktadır ...!"));
+    // 15. The checks of numbers that must be unique ran outside the save's
+    // transaction: another desk may have saved the same number since, or (on
+    // a server) be saving it now. The number's lock makes such saves take
+    // turns, and the check is made again under it. Only numbers the checks
+    // found unique (region mode's) are looked at again, and only one this
+    // save gives the person: one a person already had stays as it was.
+    if (s.numbersChecked) {
+        struct Unique {
+            const char* column;
+            const char* refusal;
+        };
+        static const Unique kUnique[] = {
+            {"Vergi_Numarasi", "Aynı Sicil Numarası Kayıtlı Bulunmaktadır ...!"},
+            {"E42", "Aynı T.C. Kimlik Numarası Kayıtlı Bulunmaktadır ...!"},
+            {"E26", "Aynı Lisans Numarası Kayıtlı Bulunmaktadır ...!"},
+        };
+        for (const Unique& u : kUnique) {
+            const QString column = QLatin1String(u.column);
+            const QString value = row.value(column).toString();
+            if (value.isEmpty() || (stored && stored->value(column).toString() == value))
+                continue;
+            db::lockValue(c, column + u':' + value);
+            if (c.count(QStringLiteral("select count(*) from C_MUSTERI where Musteri_Key <> ? and %1 <> '' and %1 = ?")
+                            .arg(column),
+                        {s.personKey, value}) > 0)
+                throw db::DbError(QString::fromUtf8(u.refusal));
+        }
     }
     if (isNew) {
         row.insert(QStringLiteral("Musteri_Key"), s.personKey);

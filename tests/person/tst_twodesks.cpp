@@ -133,28 +133,80 @@ private slots:
         QCOMPARE(c.count(QStringLiteral("select count(*) from C_MUSTERI")), 0);
     }
 
-    // Another desk saves a person with the same registry number after this
-    // desk's checks passed: the save is refused, and the number stays the
-    // other person's alone.
+    // Another desk saves a person with the same registry, identity or licence
+    // number after this desk's checks passed: the save is refused, and the
+    // number stays the other person's alone.
+    void sameNumberSavedAfterTheChecks_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("another");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("registry number") << "Vergi_Numarasi"
+                                         << "0000777"
+                                         << "0000778"
+                                         << "Aynı Sicil Numarası Kayıtlı Bulunmaktadır";
+        QTest::newRow("identity number") << "E42" << db::identityNumberFrom(QStringLiteral("223456789"))
+                                         << db::identityNumberFrom(QStringLiteral("323456789"))
+                                         << "Aynı T.C. Kimlik Numarası Kayıtlı Bulunmaktadır";
+        QTest::newRow("licence number") << "E26"
+                                        << "06077701"
+                                        << "06077702"
+                                        << "Aynı Lisans Numarası Kayıtlı Bulunmaktadır";
+    }
     void sameNumberSavedAfterTheChecks()
     {
+        QFETCH(QString, field);
+        QFETCH(QString, number);
+        QFETCH(QString, another);
+        QFETCH(QString, refusal);
         test::ProgramFolder pf;
         db::Connection& c = pf.createClubDatabase();
         person::FormState s = test::regionPerson();
-        s.set(QStringLiteral("Vergi_Numarasi"), QStringLiteral("0000777"));
+        s.set(field, number);
+        s.set(QStringLiteral("E67"), QStringLiteral("2027"));
         test::RecordingView view;
         QVERIFY2(person::checkPerson(pf.context(), c, s, view), qPrintable(pf.prompts().texts().join(u'|')));
         auto other = pf.openRegistry();
-        test::addPerson(*other, {{"Adi", "BORA"}, {"Vergi_Numarasi", "0000777"}});
+        test::addPerson(*other, {{"Adi", "BORA"}, {field, number}});
         QVERIFY(!person::savePerson(pf.context(), c, s, view));
-        QVERIFY2(pf.prompts().lastText().contains(QStringLiteral("Aynı Sicil Numarası Kayıtlı Bulunmaktadır")),
-                 qPrintable(pf.prompts().lastText()));
+        QVERIFY2(pf.prompts().lastText().contains(refusal), qPrintable(pf.prompts().lastText()));
         QCOMPARE(s.personKey, 0);
-        QCOMPARE(c.count(QStringLiteral("select count(*) from C_MUSTERI where Vergi_Numarasi = '0000777'")), 1);
+        const QString holders = QStringLiteral("select count(*) from C_MUSTERI where %1 = ?").arg(field);
+        QCOMPARE(c.count(holders, {number}), 1);
+        QCOMPARE(c.count(QStringLiteral("select count(*) from C_MUSTERI")), 1);
         // Another number goes through.
-        s.set(QStringLiteral("Vergi_Numarasi"), QStringLiteral("0000778"));
+        s.set(field, another);
         QVERIFY2(person::savePerson(pf.context(), c, s, view), qPrintable(pf.prompts().lastText()));
-        QCOMPARE(c.count(QStringLiteral("select count(*) from C_MUSTERI where Vergi_Numarasi like '000077_'")), 2);
+        QCOMPARE(c.count(holders, {another}), 1);
+        QCOMPARE(c.count(QStringLiteral("select count(*) from C_MUSTERI")), 2);
+    }
+
+    // Club mode's checks hold no registry number unique: two persons of an
+    // older file that share one are both saved, and the save looks at nothing
+    // again.
+    void sharedNumbersOfClubModeStay()
+    {
+        test::ProgramFolder pf;
+        pf.edition().regionMode = false;
+        db::Connection& c = pf.createClubDatabase();
+        const QVariantMap common = {{"Vergi_Dairesi", "ANKARA"},
+                                    {"E43", "BAŞKAN"},
+                                    {"E16", "ZORVAN GENÇLİK SPOR KULÜBÜ"},
+                                    {"Vergi_Numarasi", "0007777"}};
+        QVariantMap bora = common, cem = common;
+        bora.insert(QStringLiteral("Adi"), QStringLiteral("BORA"));
+        cem.insert(QStringLiteral("Adi"), QStringLiteral("CEM"));
+        test::addPerson(c, bora);
+        const qint64 key = test::addPerson(c, cem);
+        test::RecordingView view;
+        person::PersonForm a(pf.context(), c, view);
+        a.setPersonKey(key);
+        a.load();
+        a.edit(QStringLiteral("E10"), QStringLiteral("5"));
+        QVERIFY2(a.save(), qPrintable(pf.prompts().texts().join(u'|')));
+        QCOMPARE(column(c, key, "E10"), QStringLiteral("5"));
+        QCOMPARE(c.count(QStringLiteral("select count(*) from C_MUSTERI where Vergi_Numarasi = '0007777'")), 2);
     }
 
     // Two desks save the same registry number at the same moment on a
