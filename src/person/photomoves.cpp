@@ -90,11 +90,15 @@ bool finishPhotoMove(Context& ctx, db::Connection& club, qint64 personKey)
 {
     if (!club.hasTable(kNotes))
         return true;
-    // Under the file's write lock: another program carrying out the same note
-    // (a second desk's opening) waits, then finds it gone; the photo's
-    // temporary file is only ever written by the one holding the lock.
+    // Under the file's write lock, or on a server the note's row lock: another
+    // program carrying out the same note (a second desk's opening) waits, then
+    // finds it gone or as another desk left it since, never as it was read
+    // before; the photo's temporary file is only ever written by the one
+    // holding the lock.
     db::Transaction tx(club);
-    const auto note = club.first(QStringLiteral("SELECT Foto FROM C_FOTO_BEKLEYEN WHERE Musteri_Key = ?"), {personKey});
+    const auto note = club.first(QStringLiteral("SELECT Foto FROM C_FOTO_BEKLEYEN WHERE Musteri_Key = ?") +
+                                     (club.onServer() ? QStringLiteral(" FOR UPDATE") : QString()),
+                                 {personKey});
     if (!note)
         return true;
     if (!carryOut(ctx, club, personKey, note->value(0)))

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -9,22 +10,27 @@
 namespace zep::test {
 
 namespace {
-std::map<std::string, Factory>& registry()
+struct Registered {
+    Factory make;
+    bool needsServer = false;
+};
+std::map<std::string, Registered>& registry()
 {
-    static std::map<std::string, Factory> r;
+    static std::map<std::string, Registered> r;
     return r;
 }
 }  // namespace
 
-bool registerTest(const char* name, Factory make)
+bool registerTest(const char* name, Factory make, bool needsServer)
 {
-    registry()[name] = std::move(make);
+    registry()[name] = Registered{std::move(make), needsServer};
     return true;
 }
 
 }  // namespace zep::test
 
-// Runs every registered class, or only the one named by --class NAME. Other
+// Runs every registered class, or only the one named by --class NAME; a
+// class that needs the test database server only where one is named. Other
 // arguments go to Qt Test.
 int main(int argc, char** argv)
 {
@@ -43,11 +49,16 @@ int main(int argc, char** argv)
     }
     int failed = 0;
     bool ran = false;
-    for (auto& [name, make] : zep::test::registry()) {
+    const bool withServer = qEnvironmentVariable("ZEP_TEST_ENGINE") == QLatin1String("server");
+    for (auto& [name, registered] : zep::test::registry()) {
         if (!only.empty() && name != only)
             continue;
         ran = true;
-        std::unique_ptr<QObject> t(make());
+        if (registered.needsServer && !withServer) {
+            printf("SKIP   : %s needs the test database server (ZEP_TEST_ENGINE=server)\n", name.c_str());
+            continue;
+        }
+        std::unique_ptr<QObject> t(registered.make());
         failed += QTest::qExec(t.get(), rest);
     }
     if (!ran) {
